@@ -1,0 +1,315 @@
+#include "platform/database.h"
+
+#include "platform/errors.h"
+#include "platform/pathcase.h"
+
+#include <QAtomicInt>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+
+namespace {
+
+constexpr int MaxTextSize = 255;
+
+QString newConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("platform-db-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+[[noreturn]] void fail(const QString &description)
+{
+    throw PlatformError(ErrorCode::Generic, description);
+}
+
+bool looksLikeSqlite(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+// Opens the connection; a connection that failed is removed again.
+void openConnection(const QString &path, const QString &name)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    // One thread per program: waiting on our own lock never helps, so the
+    // wait is short and only serves another process reading the file.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
+    if (!db.open()) {
+        const QString why = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        fail(QStringLiteral("Cannot open database %1: %2").arg(path, why));
+    }
+}
+
+QString columnDefinition(const FieldDef &field)
+{
+    const QString name = Database::quoteIdentifier(field.name);
+    switch (field.type) {
+    case FieldType::AutoNumber:
+        return name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+    case FieldType::Text: {
+        const int size = field.size == 0 ? MaxTextSize : field.size;
+        if (size < 1 || size > MaxTextSize)
+            fail(QStringLiteral("The size of text field %1 must be 1 to 255.").arg(field.name));
+        return name + QStringLiteral(" TEXT(%1)").arg(size);
+    }
+    case FieldType::Memo:
+        return name + QStringLiteral(" TEXT");
+    case FieldType::Integer:
+    case FieldType::Long:
+    case FieldType::YesNo:
+        return name + QStringLiteral(" INTEGER");
+    }
+    fail(QStringLiteral("Unknown type of field %1.").arg(field.name));
+}
+
+int textSize(const QString &declaredType)
+{
+    static const QRegularExpression sized(QStringLiteral("^\\s*TEXT\\s*\\(\\s*(\\d+)\\s*\\)\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = sized.match(declaredType);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+} // namespace
+
+Database::Database(QString path, QString connection)
+    : m_path(std::move(path)), m_connection(std::move(connection))
+{
+}
+
+Database Database::open(const QString &path)
+{
+    const QString found = findFileIgnoringCase(path);
+    const QFileInfo info(found);
+    if (!info.exists())
+        throw PlatformError(ErrorCode::FileNotFound,
+                            QStringLiteral("Could not find file '%1'.").arg(path));
+    // Only a file that already says it is an SQLite database is handed to
+    // SQLite, so a foreign file is never changed.
+    if (!info.isFile() || !looksLikeSqlite(found))
+        fail(QStringLiteral("'%1' is not a valid database file.").arg(found));
+
+    const QString name = newConnectionName();
+    openConnection(found, name);
+    Database db(found, name);
+    QSqlQuery check(db.connection());
+    if (!check.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        fail(QStringLiteral("'%1' is not a valid database file: %2")
+                 .arg(found, check.lastError().text()));
+    check.finish();
+    // Write-ahead logging lets a bound view keep reading while another
+    // connection to the same file writes. A file that cannot switch now (held
+    // by another connection, read-only) still works in its own mode.
+    try {
+        db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    } catch (const PlatformError &) {
+    }
+    return db;
+}
+
+Database Database::create(const QString &path)
+{
+    const QString found = findFileIgnoringCase(path);
+    if (QFileInfo::exists(found))
+        fail(QStringLiteral("The database '%1' already exists.").arg(found));
+
+    const QString name = newConnectionName();
+    openConnection(path, name);
+    Database db(path, name);
+    // Switching the journal mode writes the file header, so the new file is a
+    // database at once and not an empty file.
+    db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    return db;
+}
+
+Database::Database(Database &&other) noexcept
+    : m_path(std::move(other.m_path)), m_connection(std::exchange(other.m_connection, {}))
+{
+}
+
+Database &Database::operator=(Database &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_path = std::move(other.m_path);
+        m_connection = std::exchange(other.m_connection, {});
+    }
+    return *this;
+}
+
+Database::~Database()
+{
+    close();
+}
+
+QSqlDatabase Database::connection() const
+{
+    if (m_connection.isEmpty())
+        return {};
+    return QSqlDatabase::database(m_connection, false);
+}
+
+bool Database::isOpen() const
+{
+    return connection().isOpen();
+}
+
+void Database::close()
+{
+    if (m_connection.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+    m_connection.clear();
+}
+
+QVariant Database::storedValue(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return QVariant(value.toBool() ? -1 : 0);
+    return value;
+}
+
+QSqlQuery Database::exec(const QString &sql, const QVariantList &params) const
+{
+    if (m_connection.isEmpty())
+        fail(QStringLiteral("The database is closed."));
+    QSqlQuery query(connection());
+    if (!query.prepare(sql))
+        fail(query.lastError().text());
+    for (const QVariant &param : params)
+        query.addBindValue(storedValue(param));
+    if (!query.exec())
+        fail(query.lastError().text());
+    return query;
+}
+
+QString Database::storedTableName(const QString &name) const
+{
+    QSqlQuery query =
+        exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? "
+                            "COLLATE NOCASE ORDER BY rowid"),
+             {name});
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+bool Database::tableExists(const QString &name) const
+{
+    return !storedTableName(name).isEmpty();
+}
+
+QStringList Database::tableNames() const
+{
+    QSqlQuery query =
+        exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                            "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+    QStringList names;
+    while (query.next())
+        names << query.value(0).toString();
+    return names;
+}
+
+QList<Column> Database::columns(const QString &table) const
+{
+    QSqlQuery query = exec(
+        QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"), {table});
+    QList<Column> result;
+    while (query.next()) {
+        Column column;
+        column.name = query.value(0).toString();
+        column.declaredType = query.value(1).toString();
+        column.autoNumber = query.value(2).toInt() > 0 &&
+                            column.declaredType.compare(u"INTEGER", Qt::CaseInsensitive) == 0;
+        column.maxChars = textSize(column.declaredType);
+        result << column;
+    }
+    return result;
+}
+
+QStringList Database::fieldNames(const QString &table) const
+{
+    QStringList names;
+    for (const Column &column : columns(table))
+        names << column.name;
+    return names;
+}
+
+void Database::createTable(const QString &name, const QList<FieldDef> &fields)
+{
+    if (fields.isEmpty())
+        fail(QStringLiteral("Table %1 needs at least one field.").arg(name));
+    QStringList definitions;
+    int autoNumbers = 0;
+    for (const FieldDef &field : fields) {
+        if (field.type == FieldType::AutoNumber && ++autoNumbers > 1)
+            fail(QStringLiteral("Table %1 can have only one AutoNumber field.").arg(name));
+        definitions << columnDefinition(field);
+    }
+    exec(QStringLiteral("CREATE TABLE %1 (%2)")
+             .arg(quoteIdentifier(name), definitions.join(QStringLiteral(", "))));
+}
+
+void Database::dropTable(const QString &name)
+{
+    exec(QStringLiteral("DROP TABLE %1").arg(quoteIdentifier(name)));
+}
+
+void Database::addField(const QString &table, const FieldDef &field)
+{
+    if (field.type == FieldType::AutoNumber)
+        fail(QStringLiteral("An AutoNumber field cannot be added to table %1.").arg(table));
+    exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+             .arg(quoteIdentifier(table), columnDefinition(field)));
+}
+
+void Database::dropField(const QString &table, const QString &field)
+{
+    exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2")
+             .arg(quoteIdentifier(table), quoteIdentifier(field)));
+}
+
+QString Database::quoteIdentifier(const QString &name)
+{
+    if (name.isEmpty())
+        fail(QStringLiteral("A name cannot be empty."));
+    if (name.contains(QChar(0)))
+        fail(QStringLiteral("A name cannot contain a NUL character."));
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+Database::Transaction::Transaction(Database &db) : m_connection(db.connectionName())
+{
+    QSqlDatabase connection = db.connection();
+    if (!connection.transaction())
+        fail(QStringLiteral("Cannot begin a transaction: %1").arg(connection.lastError().text()));
+    m_active = true;
+}
+
+Database::Transaction::~Transaction()
+{
+    if (m_active)
+        QSqlDatabase::database(m_connection, false).rollback();
+}
+
+void Database::Transaction::commit()
+{
+    if (!m_active)
+        fail(QStringLiteral("The transaction has already ended."));
+    QSqlDatabase connection = QSqlDatabase::database(m_connection, false);
+    if (!connection.commit())
+        fail(QStringLiteral("Cannot commit: %1").arg(connection.lastError().text()));
+    m_active = false;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "platform/dbtypes.h"
+#include "platform/recordset.h"
+
+class Database {
+public:
+    // Opens an existing database. A missing file throws
+    // PlatformError(FileNotFound) (SQLite would create it silently); a file
+    // that is not an SQLite database throws a Generic PlatformError saying so
+    // and is left untouched. The file name's last component matches without
+    // regard to case.
+    static Database open(const QString &path);
+    // Makes a new, empty database file; refuses (Generic) when it exists.
+    static Database create(const QString &path);
+
+    Database(Database &&other) noexcept;
+    Database &operator=(Database &&other) noexcept;
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+    // Closes the connection and removes it. Queries and models made on
+    // connection() must be gone by then.
+    ~Database();
+
+    QString path() const { return m_path; }
+    QString connectionName() const { return m_connection; }
+    QSqlDatabase connection() const;
+    bool isOpen() const;
+    void close();
+
+    // Runs one statement with its values bound in order (bool goes in as -1
+    // or 0). Throws PlatformError with the driver's text on failure.
+    QSqlQuery exec(const QString &sql, const QVariantList &params = {}) const;
+
+    bool tableExists(const QString &name) const;
+    // The table's name as stored, found without regard to case; empty when none.
+    QString storedTableName(const QString &name) const;
+    // User tables in the order they were created.
+    QStringList tableNames() const;
+    QList<Column> columns(const QString &table) const;
+    QStringList fieldNames(const QString &table) const;
+
+    void createTable(const QString &name, const QList<FieldDef> &fields);
+    void dropTable(const QString &name);
+    void addField(const QString &table, const FieldDef &field);
+    void dropField(const QString &table, const QString &field);
+
+    // "name" with embedded quotes doubled. Throws (Generic) for an empty name
+    // or one holding a NUL character.
+    static QString quoteIdentifier(const QString &name);
+    // The stored form of a value: bool becomes -1 or 0, everything else as is.
+    static QVariant storedValue(const QVariant &value);
+
+    // Changes that belong together: commit() keeps them, leaving the scope
+    // without commit() rolls them back.
+    class Transaction {
+    public:
+        explicit Transaction(Database &db);
+        ~Transaction();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+        void commit();
+
+    private:
+        QString m_connection;
+        bool m_active = false;
+    };
+
+private:
+    Database(QString path, QString connection);
+
+    QString m_path;
+    QString m_connection;
+};

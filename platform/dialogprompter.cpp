@@ -1,0 +1,88 @@
+#include "platform/dialogprompter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace {
+
+bool haveWidgets()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+int showBox(QWidget *parent, const QString &text, const QString &title,
+            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, text, buttons, parent);
+    // Texts from outside (caller data, names) must never be read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    return box.exec();
+}
+
+} // namespace
+
+void DialogPrompter::showMessage(QWidget *parent, const QString &text, const QString &title)
+{
+    if (haveWidgets())
+        showBox(parent, text, title, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool DialogPrompter::showYesNo(QWidget *parent, const QString &text, const QString &title)
+{
+    if (!haveWidgets())
+        return false;
+    return showBox(parent, text, title, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
+}
+
+std::optional<QString> DialogPrompter::showInput(QWidget *parent, const QString &prompt,
+                                                 const QString &title, const QString &defaultText,
+                                                 bool passwordEcho)
+{
+    if (!haveWidgets())
+        return std::nullopt;
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setLabelText(prompt);
+    if (auto *label = dialog.findChild<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+    dialog.setTextValue(defaultText);
+    dialog.setTextEchoMode(passwordEcho ? QLineEdit::Password : QLineEdit::Normal);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+std::optional<QString> DialogPrompter::showFileDialog(PromptKind kind, QWidget *parent,
+                                                      const QString &title,
+                                                      const QString &directory,
+                                                      const QString &filter)
+{
+    if (!haveWidgets())
+        return std::nullopt;
+    const QString chosen = kind == PromptKind::SaveFile
+                               ? QFileDialog::getSaveFileName(parent, title, directory, filter)
+                               : QFileDialog::getOpenFileName(parent, title, directory, filter);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
+std::optional<QFont> DialogPrompter::showFont(QWidget *parent, const QFont &initial,
+                                              const QString &title)
+{
+    if (!haveWidgets())
+        return std::nullopt;
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial, parent, title);
+    if (!ok)
+        return std::nullopt;
+    return chosen;
+}

@@ -1,0 +1,39 @@
+#include "platform/errors.h"
+
+namespace {
+
+QString describe(ErrorCode code, const QString &description)
+{
+    return description.isEmpty() ? PlatformError::standardDescription(code) : description;
+}
+
+} // namespace
+
+PlatformError::PlatformError(ErrorCode code, const QString &description)
+    : std::runtime_error(describe(code, description).toStdString()), m_code(code),
+      m_description(describe(code, description))
+{
+}
+
+QString PlatformError::standardDescription(ErrorCode code)
+{
+    switch (code) {
+    case ErrorCode::Generic:
+        return QStringLiteral("Operation failed.");
+    case ErrorCode::PathNotFound:
+        return QStringLiteral("Path not found.");
+    case ErrorCode::NoCurrentRecord:
+        return QStringLiteral("No current record.");
+    case ErrorCode::FileNotFound:
+        return QStringLiteral("File not found.");
+    case ErrorCode::CancelledByBoundControl:
+        return QStringLiteral("The operation was cancelled by a bound control.");
+    case ErrorCode::PortNotAvailable:
+        return QStringLiteral("The port is not available.");
+    case ErrorCode::AddressInUse:
+        return QStringLiteral("Address in use.");
+    case ErrorCode::SocketNotConnected:
+        return QStringLiteral("The socket is not connected.");
+    }
+    return QStringLiteral("Operation failed.");
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// The platform's error numbers that the system's handlers act on. Anything
+// else is Generic and only ever traced.
+enum class ErrorCode : int {
+    Generic = 0,
+    PathNotFound = 76,
+    NoCurrentRecord = 3021,
+    FileNotFound = 3024,
+    CancelledByBoundControl = 3426,
+    PortNotAvailable = 8012,
+    AddressInUse = 10048,
+    SocketNotConnected = 40006,
+};
+
+class PlatformError : public std::runtime_error {
+public:
+    explicit PlatformError(ErrorCode code, const QString &description = {});
+
+    ErrorCode code() const noexcept { return m_code; }
+    QString description() const { return m_description; }
+
+    // The text a code carries when the thrower has nothing more precise to say.
+    static QString standardDescription(ErrorCode code);
+
+private:
+    ErrorCode m_code;
+    QString m_description;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+// The modal boxes of the programs: message boxes, yes/no questions, input
+// boxes and the common dialogs, behind one interface so that tests and the
+// scripted demo can answer them. Texts are shown as plain text. A box given
+// no title carries the program's name (QCoreApplication::applicationName()).
+
+enum class PromptKind { Message, YesNo, Input, OpenFile, SaveFile, Font };
+
+// "message", "yesno", "input", "openfile", "savefile", "font".
+QString promptKindName(PromptKind kind);
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+
+    void message(QWidget *parent, const QString &text, const QString &title = {});
+    // True for Yes.
+    bool askYesNo(QWidget *parent, const QString &text, const QString &title = {});
+    // The typed text, or nullopt for Cancel.
+    std::optional<QString> input(QWidget *parent, const QString &prompt, const QString &title = {},
+                                 const QString &defaultText = {}, bool passwordEcho = false);
+    // The chosen file, or nullopt for Cancel.
+    std::optional<QString> openFileName(QWidget *parent, const QString &title = {},
+                                        const QString &directory = {}, const QString &filter = {});
+    std::optional<QString> saveFileName(QWidget *parent, const QString &title = {},
+                                        const QString &directory = {}, const QString &filter = {});
+    std::optional<QFont> font(QWidget *parent, const QFont &initial, const QString &title = {});
+
+    // The prompter in force: the installed one, else the scripted one when
+    // LH_PROMPT_SCRIPT or LH_PROMPT_LOG is set (see ScriptedPrompter), else
+    // the one that shows real dialogs.
+    static Prompter &instance();
+    // Puts `prompter` in force (not owned; nullptr goes back to the default)
+    // and returns the one installed before.
+    static Prompter *install(Prompter *prompter);
+
+    // The title a box shows: `title`, or the program's name when it is empty.
+    static QString boxTitle(const QString &title);
+
+protected:
+    // Called with the final title (message, yes/no and input boxes) or the
+    // caller's title (file and font dialogs, which have titles of their own).
+    virtual void showMessage(QWidget *parent, const QString &text, const QString &title) = 0;
+    virtual bool showYesNo(QWidget *parent, const QString &text, const QString &title) = 0;
+    virtual std::optional<QString> showInput(QWidget *parent, const QString &prompt,
+                                             const QString &title, const QString &defaultText,
+                                             bool passwordEcho) = 0;
+    virtual std::optional<QString> showFileDialog(PromptKind kind, QWidget *parent,
+                                                  const QString &title, const QString &directory,
+                                                  const QString &filter) = 0;
+    virtual std::optional<QFont> showFont(QWidget *parent, const QFont &initial,
+                                          const QString &title) = 0;
+};
+
+// Installs a prompter for the life of a scope (tests), then restores the one
+// before.
+class ScopedPrompter {
+public:
+    explicit ScopedPrompter(Prompter *prompter) : m_previous(Prompter::install(prompter)) {}
+    ~ScopedPrompter() { Prompter::install(m_previous); }
+    ScopedPrompter(const ScopedPrompter &) = delete;
+    ScopedPrompter &operator=(const ScopedPrompter &) = delete;
+
+private:
+    Prompter *m_previous;
+};

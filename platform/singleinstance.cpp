@@ -1,0 +1,49 @@
+#include "platform/singleinstance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+
+QString lockDirectory()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+}
+
+// The name becomes a file name: keep it to one path component.
+QString lockFileName(QString name)
+{
+    if (name.isEmpty())
+        name = QCoreApplication::applicationName();
+    if (name.isEmpty())
+        name = QStringLiteral("program");
+    name.replace(u'/', u'_');
+    name.replace(QChar(0), u'_');
+    return name + QStringLiteral(".lock");
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString &name, const QString &directory)
+    : m_path(QDir(directory.isEmpty() ? lockDirectory() : directory).filePath(lockFileName(name))),
+      m_lock(std::make_unique<QLockFile>(m_path))
+{
+    // Age alone never makes a lock stale: only a dead holder does.
+    m_lock->setStaleLockTime(0);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::tryLock()
+{
+    if (m_lock->isLocked())
+        return true;
+    return m_lock->tryLock(0);
+}
+
+QString SingleInstance::lockFilePath() const
+{
+    return m_path;
+}

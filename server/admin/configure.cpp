@@ -1,0 +1,206 @@
+#include "server/admin/configure.h"
+
+#include "server/admin/forms.h"
+#include "server/engine/linehub.h"
+
+#include "common/trace.h"
+#include "platform/errors.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+Configure::Configure(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("Configure"));
+    setWindowTitle(QStringLiteral("Configure"));
+    buildFrames();
+    timShow = new QTimer(this);
+    timShow->setInterval(1000);
+    connect(timShow, &QTimer::timeout, this, &Configure::timShow_Timer);
+    connect(ExitButton, &QPushButton::clicked, this, &Configure::ExitButton_Click);
+}
+
+Configure::~Configure() = default;
+
+QString Configure::databasePath()
+{
+    const QString home = MainWindow() ? MainWindow()->StartDirectory() : QDir::currentPath();
+    return QDir(home).filePath(QStringLiteral("StudioConfig.mdb"));
+}
+
+void Configure::buildFrames()
+{
+    auto *outer = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+
+    LineFrame = new QGroupBox(QStringLiteral("Lines"), this);
+    auto *lines = new QVBoxLayout(LineFrame);
+    LineGrid = new QTableView(LineFrame);
+    LineGrid->setObjectName(QStringLiteral("LineGrid"));
+    LineGrid->verticalHeader()->hide();
+    lines->addWidget(LineGrid);
+    auto *lineButtons = new QHBoxLayout;
+    AddLines = new QPushButton(QStringLiteral("&Add"), LineFrame);
+    RemoveLines = new QPushButton(QStringLiteral("&Remove"), LineFrame);
+    lineButtons->addWidget(AddLines);
+    lineButtons->addWidget(RemoveLines);
+    lines->addLayout(lineButtons);
+    top->addWidget(LineFrame, 1);
+
+    PodFrame = new QGroupBox(QStringLiteral("Interfaces"), this);
+    auto *pods = new QGridLayout(PodFrame);
+    auto combo = [](QWidget *parent, const char *name) {
+        auto *box = new QComboBox(parent);
+        box->setObjectName(QString::fromLatin1(name));
+        return box;
+    };
+    DBCombo1 = combo(PodFrame, "DBCombo1");
+    DBCombo2 = combo(PodFrame, "DBCombo2");
+    DBCombo3 = combo(PodFrame, "DBCombo3");
+    DBCombo7 = combo(PodFrame, "DBCombo7");
+    PodEdit = new QPushButton(QStringLiteral("&Edit"), PodFrame);
+    pods->addWidget(new QLabel(QStringLiteral("INT Number:"), PodFrame), 0, 0);
+    pods->addWidget(DBCombo1, 0, 1);
+    pods->addWidget(new QLabel(QStringLiteral("INT Name:"), PodFrame), 1, 0);
+    pods->addWidget(DBCombo2, 1, 1);
+    pods->addWidget(PodEdit, 1, 2);
+    pods->addWidget(new QLabel(QStringLiteral("Comm Port #:"), PodFrame), 2, 0);
+    pods->addWidget(DBCombo3, 2, 1);
+    pods->addWidget(new QLabel(QStringLiteral("INT Type:"), PodFrame), 3, 0);
+    pods->addWidget(DBCombo7, 3, 1);
+    PodLinesList = new QListWidget(PodFrame);
+    PodLinesList->setObjectName(QStringLiteral("PodLinesList"));
+    AvailableLinesList = new QListWidget(PodFrame);
+    AvailableLinesList->setObjectName(QStringLiteral("AvailableLinesList"));
+    LinesTo = new QPushButton(QStringLiteral("<<"), PodFrame);
+    LinesFrom = new QPushButton(QStringLiteral(">>"), PodFrame);
+    pods->addWidget(new QLabel(QStringLiteral("Lines Used by Interface"), PodFrame), 4, 0);
+    pods->addWidget(new QLabel(QStringLiteral("Available Lines"), PodFrame), 4, 2);
+    pods->addWidget(PodLinesList, 5, 0, 2, 1);
+    pods->addWidget(LinesTo, 5, 1);
+    pods->addWidget(LinesFrom, 6, 1);
+    pods->addWidget(AvailableLinesList, 5, 2, 2, 1);
+    AddPod = new QPushButton(QStringLiteral("Add &Interface"), PodFrame);
+    RemovePod = new QPushButton(QStringLiteral("Remo&ve INT"), PodFrame);
+    pods->addWidget(AddPod, 7, 0);
+    pods->addWidget(RemovePod, 7, 2);
+    top->addWidget(PodFrame, 1);
+    outer->addLayout(top);
+
+    Frame1 = new QGroupBox(QStringLiteral("Studio Definition"), this);
+    auto *studio = new QGridLayout(Frame1);
+    DBCombo4 = combo(Frame1, "DBCombo4");
+    DBCombo5 = combo(Frame1, "DBCombo5");
+    DBCombo6 = combo(Frame1, "DBCombo6");
+    StudioEdit = new QPushButton(QStringLiteral("E&dit"), Frame1);
+    studio->addWidget(new QLabel(QStringLiteral("Studio Name:"), Frame1), 0, 0);
+    studio->addWidget(DBCombo4, 0, 1);
+    studio->addWidget(StudioEdit, 0, 2);
+    studio->addWidget(new QLabel(QStringLiteral("Studio Number:"), Frame1), 1, 0);
+    studio->addWidget(DBCombo5, 1, 1);
+    studio->addWidget(new QLabel(QStringLiteral("Int:"), Frame1), 2, 0);
+    studio->addWidget(DBCombo6, 2, 1);
+    KappaCheck[0] = new QCheckBox(QStringLiteral("Hybrid 1"), Frame1);
+    KappaCheck[1] = new QCheckBox(QStringLiteral("Hybrid 2"), Frame1);
+    MitelOption[0] = new QCheckBox(QStringLiteral("Mitel 1"), Frame1);
+    MitelOption[1] = new QCheckBox(QStringLiteral("Mitel 2"), Frame1);
+    studio->addWidget(KappaCheck[0], 3, 0);
+    studio->addWidget(KappaCheck[1], 3, 1);
+    studio->addWidget(MitelOption[0], 4, 0);
+    studio->addWidget(MitelOption[1], 4, 1);
+    AddStudio = new QPushButton(QStringLiteral("Add S&tudio"), Frame1);
+    RemoveStudio = new QPushButton(QStringLiteral("Remove &Studio"), Frame1);
+    studio->addWidget(AddStudio, 5, 0);
+    studio->addWidget(RemoveStudio, 5, 1);
+    StudioLineList = new QListWidget(Frame1);
+    StudioLineList->setObjectName(QStringLiteral("StudioLineList"));
+    StudioAvailableList = new QListWidget(Frame1);
+    StudioAvailableList->setObjectName(QStringLiteral("StudioAvailableList"));
+    StudioLinesTo = new QPushButton(QStringLiteral("<<"), Frame1);
+    StudioLinesFrom = new QPushButton(QStringLiteral(">>"), Frame1);
+    studio->addWidget(new QLabel(QStringLiteral("Studio Lines"), Frame1), 0, 3);
+    studio->addWidget(new QLabel(QStringLiteral("Available Lines"), Frame1), 0, 5);
+    studio->addWidget(StudioLineList, 1, 3, 5, 1);
+    studio->addWidget(StudioLinesTo, 2, 4);
+    studio->addWidget(StudioLinesFrom, 3, 4);
+    studio->addWidget(StudioAvailableList, 1, 5, 5, 1);
+    outer->addWidget(Frame1);
+
+    ExitButton = new QPushButton(QStringLiteral("E&xit"), this);
+    auto *exitRow = new QHBoxLayout;
+    exitRow->addStretch();
+    exitRow->addWidget(ExitButton);
+    exitRow->addStretch();
+    outer->addLayout(exitRow);
+    resize(720, 620);
+}
+
+void Configure::Form_Load()
+{
+    try {
+        try {
+            openDataControls();
+        } catch (const PlatformError &e) {
+            if (e.code() != ErrorCode::FileNotFound)
+                throw;
+            CreateDatabase();
+            // One creation per load: when it left no file, the load ends here.
+            openDataControls();
+        }
+        DBCombo1->setEditText(QStringLiteral("1"));
+        DBCombo1_Click(2);
+        DBCombo5->setEditText(QStringLiteral("1"));
+        DBCombo5_Click(2);
+        PodLineRefresh();
+        AvailableLineRefresh();
+    } catch (const std::exception &e) {
+        WriteTrace(QStringLiteral("Configure_Form_Load Error - ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void Configure::openDataControls()
+{
+    db_.reset();
+    Data1.reset();
+    Data2.reset();
+    Data3.reset();
+    Data4.reset();
+    Data5.reset();
+    Data6.reset();
+    db_.emplace(Database::open(databasePath()));
+    Data1 = std::make_unique<Recordset>(*db_, QStringLiteral("Lines"));
+    Data2 = std::make_unique<Recordset>(*db_, QStringLiteral("Pods"));
+    Data4 = std::make_unique<Recordset>(*db_, QStringLiteral("StudioDefs"));
+    Data5 = std::make_unique<Recordset>(*db_, QStringLiteral("Pods"));
+    Data3 = std::make_unique<Recordset>(*db_, QStringLiteral("Ports"));
+    Data6 = std::make_unique<Recordset>(*db_, QStringLiteral("Pod Types"));
+}
+
+void Configure::timShow_Timer()
+{
+    timShow->stop();
+    show();
+    raise();
+    activateWindow();
+}
+
+void Configure::closeEvent(QCloseEvent *event)
+{
+    // The close box unloads the window without applying; the edits stay in the database.
+    event->accept();
+    if (Forms::configureIfLoaded() == this)
+        Forms::unloadConfigure();
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class QTcpServer;
+class PodPorts;
+
+// Linehub's main window: the Pod table, the operator log, the File menu, and the
+// listening socket. The window lives from start-up to the end of the program.
+class Linehub : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Linehub(QWidget *parent = nullptr);
+    ~Linehub() override;
+
+    // Start-up and shut-down
+    void Form_Load(const QStringList &arguments);
+    void LinehubExitMenuItem_Click();
+    void mnuForceShutdown_Click();
+    void PassReqMenu_Click();
+    // Ends the program as the forced shut-down does, without questions (SIGTERM, SIGINT).
+    void TerminateWithoutQuestions();
+
+    // Pod table and operator log
+    void FillGrid();
+    void ClearLog_Click();
+    void AboutLinehub_Click();
+    void AppendLog(const QString &text);
+    void SetOpenCell(int podNumber, bool open);
+    void SetStatusCell(int podNumber, const QByteArray &status);
+
+    // The "&Password Required" mark.
+    bool passwordRequired() const;
+    void setPasswordRequired(bool on);
+
+    // The port listened on, or 0 while nothing listens.
+    quint16 listenPort() const;
+    // Tries to listen on the port; true on success. Leaves the old listener alone on failure.
+    bool listenOn(quint16 port, QString *error = nullptr);
+
+    // The directory that was current when the program started: home of Linehub.inf,
+    // LHDebug.txt and the two databases.
+    QString StartDirectory() const { return startDirectory_; }
+
+    PodPorts *pods() const { return pods_; }
+    QTcpServer *Winsock1() const { return winsock_; }
+
+    // Controls named as in the window's design.
+    QTableWidget *Grid1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QPlainTextEdit *Text1 = nullptr;
+    QPushButton *ClearLog = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *Command2 = nullptr;
+    QMenu *LinehubFileMenuItem = nullptr;
+    QAction *AboutLinehub = nullptr;
+    QAction *ReinitializeHybrid = nullptr;
+    QAction *TSOCKNUM = nullptr;
+    QAction *ChangePassword = nullptr;
+    QAction *PassReqMenu = nullptr;
+    QAction *LinehubExitMenuItem = nullptr;
+    QAction *mnuForceShutdown = nullptr;
+
+    // How the program ends; tests replace it to watch the shut-down without leaving.
+    static void setEndProgram(std::function<void()> end);
+
+    // Administrator commands behind the password gate; the gate fills these in.
+    std::function<void()> onConfigure;
+    std::function<void()> onEditUsers;
+    std::function<void()> onModifyUserRights;
+    std::function<void()> onSocketNumber;
+    std::function<void()> onReinitializeHybrids;
+
+    // A key on the window, seen before its controls: F5 shows the debug window in debug mode.
+    void Form_KeyDown(int KeyCode);
+
+Q_SIGNALS:
+    // The listening socket was replaced (start-up or a change of port).
+    void listenerChanged(QTcpServer *listener);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildLayout();
+    bool Form_Unload();
+    void readSettings();
+    void startListening();
+    void writeSettings(const char *where);
+    void endProgram();
+
+    QString startDirectory_;
+    QByteArray ServerPassword;
+    QTcpServer *winsock_ = nullptr;
+    quint16 designPort_ = 2001;
+    PodPorts *pods_ = nullptr;
+    bool ending_ = false;
+};
+
+// The one main window of the program (nullptr before it exists).
+Linehub *MainWindow();

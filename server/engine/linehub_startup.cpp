@@ -1,0 +1,230 @@
+// Start-up, settings file and the two shut-downs of the main window.
+#include "server/admin/forms.h"
+#include "server/admin/configure.h"
+#include "server/admin/userdata.h"
+#include "server/engine/linehub.h"
+#include "server/engine/model.h"
+#include "server/engine/serversettings.h"
+
+#include "common/debugform.h"
+#include "common/trace.h"
+#include "platform/numbers.h"
+#include "platform/prompter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QTcpServer>
+
+#include <unistd.h>
+
+namespace {
+std::function<void()> &endProgramHook()
+{
+    // The program ends at once, even from inside a wait that lets events run; everything
+    // worth keeping has been written by then.
+    static std::function<void()> hook = [] { ::_exit(0); };
+    return hook;
+}
+
+QString description(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+} // namespace
+
+void Linehub::setEndProgram(std::function<void()> end)
+{
+    endProgramHook() = std::move(end);
+}
+
+void Linehub::Form_Load(const QStringList &arguments)
+{
+    startDirectory_ = QDir::currentPath();
+    // Until listening starts, a failure ends the start-up with the window up and nothing
+    // else running.
+    try {
+        if (arguments.join(QLatin1Char(' ')) == QLatin1String("D")) {
+            SetDebugMode(true);
+            if (!OpenDebugLog(QDir(startDirectory_).filePath(QStringLiteral("LHDebug.txt"))))
+                throw std::runtime_error("Cannot open LHDebug.txt");
+        }
+        show();
+        setCursor(Qt::WaitCursor);
+        readSettings();
+    } catch (const std::exception &e) {
+        WriteTrace(QStringLiteral("Linehub_Form_Load Error - ") + description(e));
+        return;
+    }
+    // From here on a failure is traced and the next step runs.
+    RunTraced("Linehub_Form_Load", [this] { startListening(); });
+    RunTraced("Linehub_Form_Load", [] { Forms::configure()->ExitButton_Click(); });
+    RunTraced("Linehub_Form_Load", [] {
+        Forms::userData();
+        Forms::unloadUserData();
+    });
+    unsetCursor();
+}
+
+void Linehub::readSettings()
+{
+    const QString path = QDir(startDirectory_).filePath(QStringLiteral("Linehub.inf"));
+    QFile probe(path);
+    const bool empty = !probe.exists() || probe.size() == 0;
+    const ServerSettingsRecord record = readServerSettings(path);
+    ServerPassword = record.ServerPassword;
+    if (empty)
+        return; // the port and the mark keep their design values
+    designPort_ = quint16(qBound(0, record.ListenPort, 65535));
+    if (record.ListenPort < 1 || record.ListenPort > 65535)
+        designPort_ = 2001; // a stored port that cannot be used falls back to the default
+    PassReqMenu->setChecked(record.PasswordRequired);
+}
+
+bool Linehub::listenOn(quint16 port, QString *error)
+{
+    auto *candidate = new QTcpServer(this);
+    if (!candidate->listen(QHostAddress::Any, port)) {
+        if (error)
+            *error = candidate->errorString();
+        const bool inUse = candidate->serverError() == QAbstractSocket::AddressInUseError;
+        delete candidate;
+        if (!inUse && error && error->isEmpty())
+            *error = QStringLiteral("Cannot listen");
+        return false;
+    }
+    // The new listener takes over; whoever accepts connections follows the signal.
+    candidate->setObjectName(QStringLiteral("Winsock1"));
+    QTcpServer *old = winsock_;
+    winsock_ = candidate;
+    designPort_ = port;
+    if (old) {
+        old->close();
+        old->deleteLater();
+    }
+    Q_EMIT listenerChanged(winsock_);
+    return true;
+}
+
+quint16 Linehub::listenPort() const
+{
+    return winsock_ && winsock_->isListening() ? winsock_->serverPort() : 0;
+}
+
+void Linehub::startListening()
+{
+    quint16 port = designPort_;
+    for (;;) {
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::Any, port)) {
+            probe.close();
+            QString error;
+            if (listenOn(port, &error))
+                return;
+        } else if (probe.serverError() != QAbstractSocket::AddressInUseError) {
+            throw std::runtime_error(probe.errorString().toStdString());
+        }
+        const auto answer = Prompter::instance().input(
+            this,
+            QStringLiteral("The Current Socket Port %1 is in use.  Please choose another socket.")
+                .arg(port),
+            QString(), QString::number(port), false);
+        if (!answer)
+            throw std::runtime_error("No port chosen; not listening");
+        const auto chosen = toInt32(leadingNumber(*answer));
+        if (chosen && *chosen >= 1 && *chosen <= 65535)
+            port = quint16(*chosen);
+    }
+}
+
+void Linehub::closeEvent(QCloseEvent *event)
+{
+    if (ending_ || Form_Unload()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void Linehub::LinehubExitMenuItem_Click()
+{
+    close();
+}
+
+bool Linehub::Form_Unload()
+{
+    for (const auto &studio : Model().StudioCollection) {
+        if (!studio->Client_Collection.isEmpty()) {
+            Prompter::instance().message(
+                this, QStringLiteral("There are clients still using this resource.  It cannot be "
+                                     "shut down.  Please shut down all Cuebird clients before "
+                                     "terminating Linehub or Select Force Shutdown from the File "
+                                     "Menu."));
+            return false;
+        }
+    }
+    writeSettings("Linehub_Form_Unload");
+    endProgram();
+    return true;
+}
+
+void Linehub::mnuForceShutdown_Click()
+{
+    for (const auto &studio : Model().StudioCollection) {
+        if (studio->Client_Collection.isEmpty())
+            continue;
+        if (!Prompter::instance().askYesNo(
+                this, QStringLiteral("There are clients still using this resource.  Are you sure "
+                                     "you want to shutdown?")))
+            return;
+    }
+    writeSettings("Linehub_mnuForceShutdown_Click");
+    endProgram();
+}
+
+void Linehub::TerminateWithoutQuestions()
+{
+    writeSettings("Linehub_mnuForceShutdown_Click");
+    endProgram();
+}
+
+void Linehub::writeSettings(const char *where)
+{
+    RunTraced(where, [this] {
+        ServerSettingsRecord record;
+        record.ListenPort = listenPort() ? listenPort() : designPort_;
+        record.ServerPassword = ServerPassword;
+        record.PasswordRequired = PassReqMenu->isChecked();
+        writeServerSettings(QDir(startDirectory_).filePath(QStringLiteral("Linehub.inf")),
+                            record);
+    });
+}
+
+void Linehub::endProgram()
+{
+    ending_ = true;
+    CloseDebugLog();
+    endProgramHook()();
+}
+
+void Linehub::PassReqMenu_Click()
+{
+    PassReqMenu->setChecked(!PassReqMenu->isChecked());
+}
+
+bool Linehub::passwordRequired() const
+{
+    return PassReqMenu->isChecked();
+}
+
+void Linehub::setPasswordRequired(bool on)
+{
+    PassReqMenu->setChecked(on);
+}
+
+void Linehub::Form_KeyDown(int KeyCode)
+{
+    if (DebugMode() && KeyCode == 116)
+        ShowDebugWindow();
+}

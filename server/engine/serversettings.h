@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Linehub.inf: one 21-byte record, little-endian, no gaps.
+//   0  4  ListenPort (signed 32-bit)
+//   4 15  ServerPassword, scrambled, space-padded or cut
+//  19  2  PasswordRequired, -1 or 0
+struct ServerSettingsRecord {
+    static constexpr int Length = 21;
+    static constexpr const char *DefaultPassword = "plumage";
+
+    qint32 ListenPort = 2001;
+    QByteArray ServerPassword = DefaultPassword; // plain text
+    bool PasswordRequired = true;
+
+    // The record's bytes; the password is scrambled on the way out.
+    QByteArray encode() const;
+    // Reads a stored record; a short record reads its missing bytes as zeros.
+    static ServerSettingsRecord decode(const QByteArray &bytes);
+};
+
+// Reads Linehub.inf, creating it empty when it is missing. An empty file gives the
+// defaults. Throws PlatformError when the file cannot be opened or created.
+ServerSettingsRecord readServerSettings(const QString &path);
+// Writes the whole record so that the file is always either the old record or the new one.
+void writeServerSettings(const QString &path, const ServerSettingsRecord &record);

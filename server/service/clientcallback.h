@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+// The callback interface every registered console offers: the console's own object on
+// the bus, or the forwarder of a TCP connection that turns each call into a packet.
+// Each call answers false when the console could not be reached.
+class ClientCallback {
+public:
+    virtual ~ClientCallback() = default;
+
+    virtual bool ReturnCallerData(const QByteArray &ReturnData, qint16 ALineNumber,
+                                  qint16 AGroup) = 0;
+    virtual bool ReturnCommand(const QByteArray &ReturnCode, qint16 AGroup) = 0;
+    virtual bool ReturnMessageData(const QByteArray &MessageString, qint16 MessageGroupValue,
+                                   qint32 TheBackColor, qint32 TheForeColor) = 0;
+    virtual bool ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal) = 0;
+};

@@ -1,0 +1,283 @@
+#include "platform/dialogprompter.h"
+#include "platform/scriptedprompter.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Runs `act` on the modal dialog of type T once it is up.
+template <typename T> void whenModal(std::function<void(T *)> act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(dialog);
+        }
+    });
+    poll->start();
+}
+
+QStringList readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    return text.split(u'\n');
+}
+
+} // namespace
+
+class TestPrompter : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void scriptedAnswers_data();
+    void scriptedAnswers();
+    void questionsAreRecordedWithTheProgramNameAsDefaultTitle();
+    void runningOutGivesTheDefaults();
+    void environmentScriptAndLog();
+    void environmentWithoutVariablesIsOff();
+    void installedPrompterIsInForce();
+
+    void messageBoxShowsPlainTextUnderTheProgramName();
+    void inputBoxGivesTheTypedTextOrCancel();
+};
+
+void TestPrompter::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Linehub"));
+}
+
+void TestPrompter::scriptedAnswers_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("expected"); // "<none>" for Cancel
+    QTest::addColumn<int>("defaulted");
+
+    const int yesNo = int(PromptKind::YesNo), input = int(PromptKind::Input),
+              open = int(PromptKind::OpenFile), font = int(PromptKind::Font);
+    QTest::newRow("yes") << "yes" << yesNo << "true" << 0;
+    QTest::newRow("no") << "no" << yesNo << "false" << 0;
+    QTest::newRow("cancel to a question") << "cancel" << yesNo << "false" << 0;
+    QTest::newRow("text to a question") << "text:yes" << yesNo << "false" << 1;
+    QTest::newRow("typed text") << "text:2002" << input << "2002" << 0;
+    QTest::newRow("typed text keeps blanks") << "text:  a b " << input << "  a b " << 0;
+    QTest::newRow("typed nothing") << "text:" << input << "" << 0;
+    QTest::newRow("ok takes the proposal") << "ok" << input << "2001" << 0;
+    QTest::newRow("cancelled input") << "cancel" << input << "<none>" << 0;
+    QTest::newRow("yes to an input box") << "yes" << input << "2001" << 1;
+    QTest::newRow("file chosen") << "text:/tmp/NoName.TXT" << open << "/tmp/NoName.TXT" << 0;
+    QTest::newRow("file cancelled") << "cancel" << open << "<none>" << 0;
+    QTest::newRow("font chosen") << "font:DejaVu Sans,14,-1,5,700,0,0,0,0,0,0,0,0,0,0,1" << font
+                                 << "DejaVu Sans 14" << 0;
+    QTest::newRow("font kept") << "ok" << font << "Serif 9" << 0;
+    QTest::newRow("font cancelled") << "cancel" << font << "<none>" << 0;
+}
+
+void TestPrompter::scriptedAnswers()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, kind);
+    QFETCH(QString, expected);
+    QFETCH(int, defaulted);
+
+    ScriptedPrompter prompter({answer});
+    QString got;
+    switch (PromptKind(kind)) {
+    case PromptKind::YesNo:
+        got = prompter.askYesNo(nullptr, QStringLiteral("Sure?")) ? "true" : "false";
+        break;
+    case PromptKind::Input:
+        got = prompter.input(nullptr, QStringLiteral("Port?"), {}, QStringLiteral("2001"))
+                  .value_or(QStringLiteral("<none>"));
+        break;
+    case PromptKind::OpenFile:
+        got = prompter.openFileName(nullptr, QStringLiteral("Open")).value_or("<none>");
+        break;
+    case PromptKind::Font: {
+        const auto font = prompter.font(nullptr, QFont(QStringLiteral("Serif"), 9));
+        got = font ? QStringLiteral("%1 %2").arg(font->family()).arg(font->pointSize())
+                   : QStringLiteral("<none>");
+        break;
+    }
+    default:
+        QFAIL("kind not in the table");
+    }
+    QCOMPARE(got, expected);
+    QCOMPARE(prompter.defaultedCount(), defaulted);
+    QCOMPARE(prompter.pendingAnswers(), 0);
+}
+
+void TestPrompter::questionsAreRecordedWithTheProgramNameAsDefaultTitle()
+{
+    ScriptedPrompter prompter({"ok", "text:9", "yes"});
+    prompter.message(nullptr, QStringLiteral("Each Studio Group must have at least one line."));
+    prompter.input(nullptr, QStringLiteral("How many?"), QStringLiteral("Setup"),
+                   QStringLiteral("10"));
+    prompter.askYesNo(nullptr, QStringLiteral("Continue?"));
+
+    const QList<PromptQuestion> &asked = prompter.questions();
+    QCOMPARE(asked.size(), 3);
+    QCOMPARE(asked[0].kind, PromptKind::Message);
+    QCOMPARE(asked[0].title, QStringLiteral("Linehub"));
+    QCOMPARE(asked[0].text, QStringLiteral("Each Studio Group must have at least one line."));
+    QCOMPARE(asked[1].kind, PromptKind::Input);
+    QCOMPARE(asked[1].title, QStringLiteral("Setup"));
+    QCOMPARE(asked[1].defaultText, QStringLiteral("10"));
+    QCOMPARE(asked[2].kind, PromptKind::YesNo);
+    QCOMPARE(asked[2].title, QStringLiteral("Linehub"));
+}
+
+void TestPrompter::runningOutGivesTheDefaults()
+{
+    ScriptedPrompter prompter;
+    QCOMPARE(prompter.askYesNo(nullptr, QStringLiteral("Sure?")), false);
+    QCOMPARE(prompter.input(nullptr, QStringLiteral("Port?"), {}, QStringLiteral("2001")),
+             std::optional<QString>(QStringLiteral("2001")));
+    QVERIFY(!prompter.saveFileName(nullptr));
+    QVERIFY(!prompter.font(nullptr, QFont()));
+    prompter.message(nullptr, QStringLiteral("Done"));
+    QCOMPARE(prompter.defaultedCount(), 5);
+    QCOMPARE(prompter.questions().size(), 5);
+}
+
+void TestPrompter::environmentScriptAndLog()
+{
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("answers.txt"));
+    const QString logPath = dir.filePath(QStringLiteral("asked.log"));
+    {
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# the port question, then the name\r\n"
+                   "text:2002\r\n"
+                   "\r\n"
+                   "text:Main Pod\n"
+                   "no\n");
+    }
+    qputenv("LH_PROMPT_SCRIPT", script.toLocal8Bit());
+    qputenv("LH_PROMPT_LOG", logPath.toLocal8Bit());
+    const std::unique_ptr<ScriptedPrompter> prompter = ScriptedPrompter::fromEnvironment();
+    qunsetenv("LH_PROMPT_SCRIPT");
+    qunsetenv("LH_PROMPT_LOG");
+    QVERIFY(prompter);
+    QCOMPARE(prompter->pendingAnswers(), 3);
+
+    const QString portQuestion =
+        QStringLiteral("The Current Socket Port 2001 is in use.  Please choose another socket.");
+    QCOMPARE(prompter->input(nullptr, portQuestion, {}, QStringLiteral("2001")),
+             std::optional<QString>(QStringLiteral("2002")));
+    // Every question is in the file as soon as it is asked.
+    QCOMPARE(readLines(logPath), QStringList{QStringLiteral("input\t") + portQuestion});
+
+    QCOMPARE(prompter->input(nullptr, QStringLiteral("Enter a unique name for Interface 1")),
+             std::optional<QString>(QStringLiteral("Main Pod")));
+    const QString twoLines =
+        QStringLiteral("There are 2 connections! \r\nDo you wish\tto continue?");
+    QCOMPARE(prompter->askYesNo(nullptr, twoLines), false);
+    QCOMPARE(prompter->input(nullptr, QStringLiteral("How many?"), {}, QStringLiteral("c:\\x")),
+             std::optional<QString>(QStringLiteral("c:\\x")));
+
+    QCOMPARE(readLines(logPath),
+             (QStringList{QStringLiteral("input\t") + portQuestion,
+                          QStringLiteral("input\tEnter a unique name for Interface 1"),
+                          QStringLiteral("yesno\tThere are 2 connections! \\r\\nDo you wish\\tto "
+                                         "continue?"),
+                          QStringLiteral("input\tHow many?"), QStringLiteral("exhausted\tinput")}));
+    QCOMPARE(ScriptedPrompter::logLine(PromptKind::YesNo, twoLines), readLines(logPath).at(2));
+}
+
+void TestPrompter::environmentWithoutVariablesIsOff()
+{
+    qunsetenv("LH_PROMPT_SCRIPT");
+    qunsetenv("LH_PROMPT_LOG");
+    QVERIFY(!ScriptedPrompter::fromEnvironment());
+
+    // A log alone answers every box with its default rather than showing it.
+    QTemporaryDir dir;
+    qputenv("LH_PROMPT_LOG", dir.filePath(QStringLiteral("asked.log")).toLocal8Bit());
+    const auto prompter = ScriptedPrompter::fromEnvironment();
+    qunsetenv("LH_PROMPT_LOG");
+    QVERIFY(prompter);
+    QCOMPARE(prompter->askYesNo(nullptr, QStringLiteral("Sure?")), false);
+    QCOMPARE(readLines(dir.filePath(QStringLiteral("asked.log"))),
+             (QStringList{"yesno\tSure?", "exhausted\tyesno"}));
+}
+
+void TestPrompter::installedPrompterIsInForce()
+{
+    ScriptedPrompter scripted({"yes"});
+    {
+        ScopedPrompter scope(&scripted);
+        QCOMPARE(&Prompter::instance(), &scripted);
+        QVERIFY(Prompter::instance().askYesNo(nullptr, QStringLiteral("Sure?")));
+    }
+    QVERIFY(&Prompter::instance() != &scripted);
+}
+
+void TestPrompter::messageBoxShowsPlainTextUnderTheProgramName()
+{
+    DialogPrompter prompter;
+    QString title, text;
+    Qt::TextFormat format = Qt::AutoText;
+    whenModal<QMessageBox>([&](QMessageBox *box) {
+        title = box->windowTitle();
+        text = box->text();
+        format = box->textFormat();
+        box->button(QMessageBox::Ok)->click();
+    });
+    prompter.message(nullptr, QStringLiteral("<b>Caller</b> & co"));
+    QCOMPARE(title, QStringLiteral("Linehub"));
+    QCOMPARE(text, QStringLiteral("<b>Caller</b> & co"));
+    QCOMPARE(format, Qt::PlainText);
+
+    bool answeredNo = true;
+    whenModal<QMessageBox>([&](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
+    answeredNo = !prompter.askYesNo(nullptr, QStringLiteral("Sure?"), QStringLiteral("Quit"));
+    QVERIFY(!answeredNo);
+}
+
+void TestPrompter::inputBoxGivesTheTypedTextOrCancel()
+{
+    DialogPrompter prompter;
+    QString label, proposed;
+    Qt::TextFormat format = Qt::AutoText;
+    whenModal<QInputDialog>([&](QInputDialog *dialog) {
+        label = dialog->labelText();
+        proposed = dialog->textValue();
+        if (auto *shown = dialog->findChild<QLabel *>())
+            format = shown->textFormat();
+        dialog->setTextValue(QStringLiteral("2002"));
+        dialog->accept();
+    });
+    QCOMPARE(prompter.input(nullptr, QStringLiteral("<i>Port</i>?"), {}, QStringLiteral("2001")),
+             std::optional<QString>(QStringLiteral("2002")));
+    QCOMPARE(label, QStringLiteral("<i>Port</i>?"));
+    QCOMPARE(proposed, QStringLiteral("2001"));
+    QCOMPARE(format, Qt::PlainText);
+
+    whenModal<QInputDialog>([](QInputDialog *dialog) { dialog->reject(); });
+    QVERIFY(!prompter.input(nullptr, QStringLiteral("Password?"), {}, {}, true));
+}
+
+QTEST_MAIN(TestPrompter)
+#include "tst_prompter.moc"
