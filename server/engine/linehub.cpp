@@ -40,7 +40,6 @@ Linehub::Linehub(QWidget *parent) : QMainWindow(parent)
     theMainWindow = this;
     setObjectName(QStringLiteral("Linehub"));
     setWindowTitle(QStringLiteral("Linehub"));
-    winsock_ = new QTcpServer(this);
     buildMenus();
     buildLayout();
     pods_ = new PodPorts(this);

@@ -44,8 +44,9 @@ public:
 
     // The port listened on, or 0 while nothing listens.
     quint16 listenPort() const;
-    // Tries to listen on the port; true on success. Leaves the old listener alone on failure.
-    bool listenOn(quint16 port, QString *error = nullptr);
+    // Tries to listen on the port (0: any free port); true on success. Leaves the old
+    // listener alone on failure and tells whether the port was in use.
+    bool listenOn(quint16 port, QString *error = nullptr, bool *inUse = nullptr);
 
     // The directory that was current when the program started: home of Linehub.inf,
     // LHDebug.txt and the two databases.
@@ -101,7 +102,7 @@ private:
 
     QString startDirectory_;
     QByteArray ServerPassword;
-    QTcpServer *winsock_ = nullptr;
+    QTcpServer *winsock_ = nullptr; // nullptr until listening starts
     quint16 designPort_ = 2001;
     PodPorts *pods_ = nullptr;
     bool ending_ = false;

@@ -76,29 +76,29 @@ void Linehub::readSettings()
     ServerPassword = record.ServerPassword;
     if (empty)
         return; // the port and the mark keep their design values
-    designPort_ = quint16(qBound(0, record.ListenPort, 65535));
-    if (record.ListenPort < 1 || record.ListenPort > 65535)
-        designPort_ = 2001; // a stored port that cannot be used falls back to the default
+    // Port 0 lets the system choose a free port; a stored port that no socket can have
+    // falls back to the design port.
+    if (record.ListenPort >= 0 && record.ListenPort <= 65535)
+        designPort_ = quint16(record.ListenPort);
     PassReqMenu->setChecked(record.PasswordRequired);
 }
 
-bool Linehub::listenOn(quint16 port, QString *error)
+bool Linehub::listenOn(quint16 port, QString *error, bool *inUse)
 {
     auto *candidate = new QTcpServer(this);
     if (!candidate->listen(QHostAddress::Any, port)) {
         if (error)
             *error = candidate->errorString();
-        const bool inUse = candidate->serverError() == QAbstractSocket::AddressInUseError;
+        if (inUse)
+            *inUse = candidate->serverError() == QAbstractSocket::AddressInUseError;
         delete candidate;
-        if (!inUse && error && error->isEmpty())
-            *error = QStringLiteral("Cannot listen");
         return false;
     }
     // The new listener takes over; whoever accepts connections follows the signal.
     candidate->setObjectName(QStringLiteral("Winsock1"));
     QTcpServer *old = winsock_;
     winsock_ = candidate;
-    designPort_ = port;
+    designPort_ = candidate->serverPort();
     if (old) {
         old->close();
         old->deleteLater();
@@ -116,22 +116,20 @@ void Linehub::startListening()
 {
     quint16 port = designPort_;
     for (;;) {
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::Any, port)) {
-            probe.close();
-            QString error;
-            if (listenOn(port, &error))
-                return;
-        } else if (probe.serverError() != QAbstractSocket::AddressInUseError) {
-            throw std::runtime_error(probe.errorString().toStdString());
-        }
+        QString error;
+        bool inUse = false;
+        if (listenOn(port, &error, &inUse))
+            return;
+        if (!inUse)
+            throw std::runtime_error(error.toStdString());
         const auto answer = Prompter::instance().input(
             this,
             QStringLiteral("The Current Socket Port %1 is in use.  Please choose another socket.")
                 .arg(port),
             QString(), QString::number(port), false);
+        // Cancelling leaves the server without a listening port rather than asking forever.
         if (!answer)
-            throw std::runtime_error("No port chosen; not listening");
+            throw std::runtime_error("No free port chosen; not listening for consoles");
         const auto chosen = toInt32(leadingNumber(*answer));
         if (chosen && *chosen >= 1 && *chosen <= 65535)
             port = quint16(*chosen);

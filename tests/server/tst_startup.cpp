@@ -1,34 +1,383 @@
-// Linehub's start-up in an empty or seeded directory, its settings file and its shut-down.
+// Linehub's start-up in an empty or seeded directory, its settings file and its shut-downs.
 #include "tests/support/linehubharness.h"
+#include "tests/support/podsimprocess.h"
 #include "tests/support/seedconfig.h"
 
 #include "server/admin/configure.h"
 #include "server/admin/forms.h"
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
+#include "server/engine/serversettings.h"
+#include "server/service/clientcallback.h"
 
+#include "common/passcode.h"
+#include "common/trace.h"
 #include "platform/database.h"
+#include "platform/eventwait.h"
 
 #include <QAction>
+#include <QFile>
 #include <QTableWidget>
+#include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
+
+namespace {
+struct SilentConsole : ClientCallback {
+    bool ReturnCallerData(const QByteArray &, qint16, qint16) override { return true; }
+    bool ReturnCommand(const QByteArray &, qint16) override { return true; }
+    bool ReturnMessageData(const QByteArray &, qint16, qint32, qint32) override { return true; }
+    bool ReturnNextCall(qint16, qint16) override { return true; }
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int rowCount(Database &db, const QString &table)
+{
+    auto q = db.exec(QStringLiteral("SELECT COUNT(*) FROM ") + Database::quoteIdentifier(table));
+    q.next();
+    return q.value(0).toInt();
+}
+
+QByteArray portBytes(qint32 port)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((port >> (8 * i)) & 0xff);
+    return b;
+}
+
+QStringList askedTexts(ScriptedPrompter &p)
+{
+    QStringList texts;
+    for (const auto &q : p.questions())
+        texts << q.text;
+    return texts;
+}
+} // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void firstStartCreatesTheConfiguration();
+    void settingsFileRoundTrip();
+    void takenPortIsReplacedAndSaved();
+    void debugModeOnlyForExactlyD_data();
+    void debugModeOnlyForExactlyD();
     void seededConfigurationBuildsTheModel();
+    void registeredConsolesHoldTheShutDown();
+    void secondCopyEndsAndSigtermSaves();
 };
+
+void StartupTest::firstStartCreatesTheConfiguration()
+{
+    LinehubHarness harness;
+    harness.keepDefaultSettings();
+    harness.prompter().addAnswers({QStringLiteral("text:-5"), QStringLiteral("ok"),
+                                   QStringLiteral("text:12 lines"), QStringLiteral("text:2"),
+                                   QStringLiteral("text:"), QStringLiteral("text:Main Pod"),
+                                   QStringLiteral("text: Second"), QStringLiteral("ok")});
+    Linehub &w = harness.start();
+
+    const QStringList asked = askedTexts(harness.prompter());
+    QCOMPARE(asked, (QStringList{
+                        QStringLiteral("How many total phone lines will this server control?"),
+                        QStringLiteral("Please enter a number from 0 to 2970."),
+                        QStringLiteral("How many total phone lines will this server control?"),
+                        QStringLiteral("How many total Interfaces will this server control?"),
+                        QStringLiteral("Enter a unique name for Interface 1"),
+                        QStringLiteral("Enter a unique name for Interface 1"),
+                        QStringLiteral("Enter a unique name for Interface 2"),
+                        QStringLiteral("Each Studio Group must have at least one line assigned to it."),
+                    }));
+
+    Database db = Database::open(harness.path(QStringLiteral("StudioConfig.mdb")));
+    QCOMPARE(db.tableNames(), (QStringList{QStringLiteral("Lines"), QStringLiteral("Pods"),
+                                           QStringLiteral("StudioDefs"), QStringLiteral("Ports"),
+                                           QStringLiteral("Pod Types")}));
+    QCOMPARE(rowCount(db, QStringLiteral("Lines")), 12);
+    QCOMPARE(rowCount(db, QStringLiteral("Ports")), 100);
+    auto pods = db.exec(QStringLiteral(
+        "SELECT \"Pod Number\", \"Pod ID\", \"Comm Port\", \"Pod Type\", \"PodLine 30\" FROM Pods"));
+    QVERIFY(pods.next());
+    QCOMPARE(pods.value(1).toString(), QStringLiteral("Main Pod"));
+    QCOMPARE(pods.value(2).toInt(), 98);
+    QCOMPARE(pods.value(3).toInt(), 1);
+    QCOMPARE(pods.value(4).toInt(), 0);
+    QVERIFY(pods.next());
+    QCOMPARE(pods.value(1).toString(), QStringLiteral(" Second")); // kept as typed
+    QCOMPARE(pods.value(2).toInt(), 97);
+    auto studio = db.exec(QStringLiteral(
+        "SELECT \"Studio Number\", \"Studio ID\", PodNum, Kappa1Enabled, Mitel2Enabled, "
+        "LineEnabled1, LineEnabled20, CountID FROM StudioDefs"));
+    QVERIFY(studio.next());
+    QCOMPARE(studio.value(1).toString(), QStringLiteral("Studio A"));
+    QCOMPARE(studio.value(2).toInt(), 1);
+    QCOMPARE(studio.value(3).toInt(), -1);
+    QCOMPARE(studio.value(4).toInt(), -1);
+    QCOMPARE(studio.value(5).toInt(), 0);
+    QCOMPARE(studio.value(6).toInt(), 0);
+    QCOMPARE(studio.value(7).toInt(), 1);
+    QVERIFY(!studio.next());
+    auto types = db.exec(QStringLiteral("SELECT TypeNumber, TypeName FROM \"Pod Types\""));
+    QStringList typeNames;
+    while (types.next())
+        typeNames << types.value(1).toString();
+    QCOMPARE(typeNames, (QStringList{QStringLiteral("POD - Port Operating Device"),
+                                     QStringLiteral("K7 Module"), QStringLiteral("R9 Module")}));
+
+    // The refusal: the one studio is built, nothing else; the editor is up and comes to the
+    // front again a second later; the Pod table stays empty; the server listens on 2001.
+    QCOMPARE(Model().StudioCollection.size(), 1);
+    QCOMPARE(Model().PodCollection.size(), 0);
+    QCOMPARE(w.Grid1->rowCount(), 1);
+    Configure *editor = Forms::configureIfLoaded();
+    QVERIFY(editor);
+    QVERIFY(!editor->isHidden());
+    QVERIFY(editor->timShow->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->timShow->isActive(), 10000);
+    QVERIFY(!editor->isHidden());
+    QCOMPARE(w.listenPort(), quint16(2001));
+}
+
+void StartupTest::settingsFileRoundTrip()
+{
+    LinehubHarness harness;
+    harness.keepDefaultSettings();
+    writeSeedConfig(harness.path(QStringLiteral("StudioConfig.mdb")), simpleConfig(90));
+    Linehub &w = harness.start();
+    QVERIFY(QFile::exists(harness.path(QStringLiteral("Linehub.inf"))));
+    QCOMPARE(readFile(harness.path(QStringLiteral("Linehub.inf"))).size(), 0);
+    QVERIFY(w.passwordRequired());
+
+    w.close();
+    QVERIFY(harness.ended());
+    const QByteArray saved = readFile(harness.path(QStringLiteral("Linehub.inf")));
+    QCOMPARE(saved.size(), 21);
+    QCOMPARE(saved.left(4), portBytes(2001));
+    QCOMPARE(PassDecode(saved.mid(4, 15).trimmed()), QByteArray("plumage"));
+    QCOMPARE(saved.mid(19, 2), QByteArray("\xff\xff", 2));
+
+    // Unmarking the switch survives a restart; the stored password is written back as read.
+    harness.stop();
+    Linehub &again = harness.start();
+    QVERIFY(again.passwordRequired());
+    again.PassReqMenu_Click();
+    QVERIFY(!again.passwordRequired());
+    again.close();
+    harness.stop();
+    Linehub &third = harness.start();
+    QVERIFY(!third.passwordRequired());
+    third.close();
+    const QByteArray last = readFile(harness.path(QStringLiteral("Linehub.inf")));
+    QCOMPARE(last.mid(19, 2), QByteArray("\0\0", 2));
+    QCOMPARE(PassDecode(last.mid(4, 15).trimmed()), QByteArray("plumage"));
+}
+
+void StartupTest::takenPortIsReplacedAndSaved()
+{
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::Any, 0));
+    QTcpServer spare;
+    QVERIFY(spare.listen(QHostAddress::Any, 0));
+    const quint16 freePort = spare.serverPort();
+    spare.close();
+
+    LinehubHarness harness;
+    writeSeedConfig(harness.path(QStringLiteral("StudioConfig.mdb")), simpleConfig(90));
+    ServerSettingsRecord record;
+    record.ListenPort = squatter.serverPort();
+    writeServerSettings(harness.path(QStringLiteral("Linehub.inf")), record);
+    harness.prompter().addAnswer(QStringLiteral("text:%1").arg(freePort));
+    Linehub &w = harness.start();
+
+    QCOMPARE(harness.prompter().questions().first().text,
+             QStringLiteral("The Current Socket Port %1 is in use.  Please choose another socket.")
+                 .arg(squatter.serverPort()));
+    QCOMPARE(harness.prompter().questions().first().defaultText,
+             QString::number(squatter.serverPort()));
+    QCOMPARE(w.listenPort(), freePort);
+    w.mnuForceShutdown_Click(); // no consoles: no question
+    QVERIFY(harness.ended());
+    QCOMPARE(readFile(harness.path(QStringLiteral("Linehub.inf"))).left(4), portBytes(freePort));
+}
+
+void StartupTest::debugModeOnlyForExactlyD_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("debug");
+    QTest::newRow("D") << QStringList{QStringLiteral("D")} << true;
+    QTest::newRow("d") << QStringList{QStringLiteral("d")} << false;
+    QTest::newRow("D x") << QStringList{QStringLiteral("D"), QStringLiteral("x")} << false;
+    QTest::newRow("none") << QStringList{} << false;
+}
+
+void StartupTest::debugModeOnlyForExactlyD()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, debug);
+    LinehubHarness harness;
+    writeSeedConfig(harness.path(QStringLiteral("StudioConfig.mdb")), simpleConfig(90));
+    harness.start(arguments);
+    QCOMPARE(DebugMode(), debug);
+    QCOMPARE(QFile::exists(harness.path(QStringLiteral("LHDebug.txt"))), debug);
+}
 
 void StartupTest::seededConfigurationBuildsTheModel()
 {
     LinehubHarness harness;
-    writeSeedConfig(harness.path(QStringLiteral("StudioConfig.mdb")), simpleConfig());
+    SeedConfig config;
+    config.lineCount = 31;
+    QList<int> k7Lines;
+    for (int k = 1; k <= 30; ++k)
+        k7Lines << (k <= 20 ? k + 10 : 0);
+    config.pods = {
+        {QStringLiteral("Ten"), 91, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {QStringLiteral("Thirty"), 92, 2, k7Lines},
+        {QStringLiteral("Six"), 93, 3, {3, 0, 0, 0, 0, 21}},
+    };
+    config.studios = {
+        {QStringLiteral("A"), 1, {1, 2, 0, 4}},
+        {QStringLiteral("B"), 2, {18, 3}},
+        {QStringLiteral("C"), 2, {5, 18}},
+        {QStringLiteral("D"), 3, {1, 0, 0, 0, 0, 6}},
+    };
+    writeSeedConfig(harness.path(QStringLiteral("StudioConfig.mdb")), config);
     Linehub &w = harness.start();
-    QCOMPARE(Model().StudioCollection.size(), 1);
-    QCOMPARE(Model().PodCollection.size(), 1);
-    QCOMPARE(w.Grid1->rowCount(), 2);
-    QCOMPARE(w.Grid1->item(1, 2)->text(), QStringLiteral("POD"));
+
+    const RunTimeModel &m = Model();
+    QCOMPARE(m.StudioCollection.size(), 4);
+    QCOMPARE(m.PodCollection.size(), 3);
+    QCOMPARE(m.LineCollection.size(), 31);
+    QCOMPARE(m.StudioNames, QByteArray("A\x03" "B\x03" "C\x03" "D\x03"));
+
+    const StudioItem *a = m.studio(1);
+    QCOMPARE(a->PodType, qint16(1));
+    QCOMPARE(a->CommPort, qint16(91));
+    QCOMPARE(a->PodLineNum[1], qint16(1));
+    QCOMPARE(a->PodLineNum[3], qint16(0));
+    QCOMPARE(a->LiteralLineNum[4], qint16(4));
+    QCOMPARE(a->LiteralLineNum[3], qint16(0));
+    QCOMPARE(a->Current_Status.size(), 30);
+
+    // Two studios on the type-2 Pod, each with its own map and its own 90-character string.
+    const StudioItem *b = m.studio(2);
+    const StudioItem *c = m.studio(3);
+    QCOMPARE(b->PodLineNum[1], qint16(18));
+    QCOMPARE(b->LiteralLineNum[1], qint16(28));
+    QCOMPARE(b->LiteralLineNum[2], qint16(13));
+    QCOMPARE(c->PodLineNum[2], qint16(18));
+    QCOMPARE(c->LiteralLineNum[2], qint16(28));
+    QCOMPARE(b->Current_Status.size(), 90);
+    QCOMPARE(c->Current_Status.size(), 90);
+    QCOMPARE(m.studio(4)->Current_Status, QByteArray("F00F01F02F03F04F05"));
+
+    QCOMPARE(m.pod(2)->LineNum[18], qint16(28));
+    QCOMPARE(m.pod(2)->NotifyPending[30], QByteArray(" "));
+    // Line 3 is on Pods 1 and 3, line 21 on Pods 2 and 3, line 30 on Pod 2 only, and
+    // line 31 nowhere.
+    QCOMPARE(m.line(3)->Pods, (QList<qint16>{1, 3}));
+    QCOMPARE(m.line(21)->Pods, (QList<qint16>{2, 3}));
+    QCOMPARE(m.line(30)->Pods, (QList<qint16>{2}));
+    QVERIFY(m.line(31)->Pods.isEmpty());
+    QCOMPARE(m.line(1)->Line_ID, QByteArray("Line 1"));
+
+    QCOMPARE(w.Grid1->rowCount(), 4);
+    QCOMPARE(w.Grid1->item(0, 5)->text(), QStringLiteral("Line Status"));
+    const QStringList types{w.Grid1->item(1, 2)->text(), w.Grid1->item(2, 2)->text(),
+                            w.Grid1->item(3, 2)->text()};
+    QCOMPARE(types, (QStringList{QStringLiteral("POD"), QStringLiteral("K7"), QStringLiteral("R9")}));
+    QCOMPARE(w.Grid1->item(2, 1)->text(), QStringLiteral("Thirty"));
+    QCOMPARE(w.Grid1->item(2, 3)->text(), QStringLiteral("92"));
+    QCOMPARE(w.Grid1->item(3, 5)->text(), QStringLiteral("F00F01F02F03F04F05"));
+    QVERIFY(!Forms::configureIfLoaded()); // a successful apply unloads the editor
+}
+
+void StartupTest::registeredConsolesHoldTheShutDown()
+{
+    LinehubHarness harness;
+    SeedConfig config = simpleConfig(90);
+    config.studios.append({QStringLiteral("Studio B"), 1, {1}});
+    writeSeedConfig(harness.path(QStringLiteral("StudioConfig.mdb")), config);
+    Linehub &w = harness.start();
+    auto console = std::make_shared<SilentConsole>();
+    Model().studio(1)->Client_Collection.append(console);
+    Model().studio(2)->Client_Collection.append(console);
+
+    w.close();
+    QVERIFY(!harness.ended());
+    QCOMPARE(harness.prompter().questions().last().text,
+             QStringLiteral("There are clients still using this resource.  It cannot be shut down."
+                            "  Please shut down all Cuebird clients before terminating Linehub or "
+                            "Select Force Shutdown from the File Menu."));
+    QVERIFY(!QFile::exists(harness.path(QStringLiteral("Linehub.inf.saved"))));
+
+    // Force Shutdown asks once per studio group with consoles; No at the second keeps it up.
+    const int before = harness.prompter().questions().size();
+    harness.prompter().addAnswers({QStringLiteral("yes"), QStringLiteral("no")});
+    w.mnuForceShutdown_Click();
+    QVERIFY(!harness.ended());
+    QCOMPARE(harness.prompter().questions().size(), before + 2);
+    QCOMPARE(harness.prompter().questions().last().text,
+             QStringLiteral("There are clients still using this resource.  Are you sure you want "
+                            "to shutdown?"));
+    harness.prompter().addAnswers({QStringLiteral("yes"), QStringLiteral("yes")});
+    w.mnuForceShutdown_Click();
+    QVERIFY(harness.ended());
+    QCOMPARE(readFile(harness.path(QStringLiteral("Linehub.inf"))).size(), 21);
+}
+
+void StartupTest::secondCopyEndsAndSigtermSaves()
+{
+    QTemporaryDir work;
+    QTemporaryDir runtime;
+    writeSeedConfig(work.filePath(QStringLiteral("StudioConfig.mdb")), simpleConfig(90));
+    QTcpServer spare;
+    QVERIFY(spare.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = spare.serverPort();
+    spare.close();
+    ServerSettingsRecord record;
+    record.ListenPort = port;
+    writeServerSettings(work.filePath(QStringLiteral("Linehub.inf")), record);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LH_PROMPT_LOG"), work.filePath(QStringLiteral("prompts.log")));
+    const QString program = buildPath(QStringLiteral("server/linehub"));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setWorkingDirectory(work.path());
+    first.start(program, {});
+    QVERIFY(first.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            return probe.waitForConnected(200);
+        }(),
+        20000);
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setWorkingDirectory(work.path());
+    second.start(program, {});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.terminate(); // SIGTERM: the forced shut-down without questions
+    QVERIFY(first.waitForFinished(10000));
+    const QByteArray saved = readFile(work.filePath(QStringLiteral("Linehub.inf")));
+    QCOMPARE(saved.size(), 21);
+    QCOMPARE(saved.left(4), portBytes(port));
 }
 
 QTEST_MAIN(StartupTest)

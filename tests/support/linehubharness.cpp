@@ -3,11 +3,13 @@
 #include "server/admin/forms.h"
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
+#include "server/engine/serversettings.h"
 
 #include "common/trace.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 LinehubHarness::LinehubHarness()
     : previousDir_(QDir::currentPath()), prompter_(std::make_unique<ScriptedPrompter>()),
@@ -19,6 +21,12 @@ LinehubHarness::LinehubHarness()
 
 LinehubHarness::~LinehubHarness()
 {
+    stop();
+    QDir::setCurrent(previousDir_);
+}
+
+void LinehubHarness::stop()
+{
     Forms::unloadConfigure();
     Forms::unloadUserData();
     window_.reset();
@@ -26,11 +34,18 @@ LinehubHarness::~LinehubHarness()
     Model().clear();
     CloseDebugLog();
     SetDebugMode(false);
-    QDir::setCurrent(previousDir_);
+    ended_ = false;
 }
 
 Linehub &LinehubHarness::start(const QStringList &arguments)
 {
+    const QString settings = path(QStringLiteral("Linehub.inf"));
+    if (!keepDefaults_ && !QFile::exists(settings)) {
+        ServerSettingsRecord record;
+        record.ListenPort = 0;
+        record.PasswordRequired = true;
+        writeServerSettings(settings, record);
+    }
     window_ = std::make_unique<Linehub>();
     window_->Form_Load(arguments);
     return *window_;

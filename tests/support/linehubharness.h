@@ -21,9 +21,15 @@ public:
     QString path(const QString &name) const { return dir_.filePath(name); }
 
     ScriptedPrompter &prompter() { return *prompter_; }
+    // Unless a test asks for the real defaults, the start-up finds a Linehub.inf that
+    // listens on a free port chosen by the system, so parallel tests never meet port 2001.
+    void keepDefaultSettings() { keepDefaults_ = true; }
     // Creates the window and runs its start-up with the command-line arguments.
     Linehub &start(const QStringList &arguments = {});
     Linehub *window() const { return window_.get(); }
+    // Unloads every window and forgets the model, as a program that ended; the directory
+    // stays, so start() afterwards is a restart.
+    void stop();
     bool ended() const { return ended_; }
 
 private:
@@ -33,4 +39,5 @@ private:
     std::unique_ptr<ScopedPrompter> scope_;
     std::unique_ptr<Linehub> window_;
     bool ended_ = false;
+    bool keepDefaults_ = false;
 };

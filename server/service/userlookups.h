@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+// The look-ups that answer logins and the consoles' questions about users. Each reads
+// Security.mdb and StudioConfig.mdb afresh, changes nothing (apart from turning a clear
+// password into a digest at its first successful check) and never throws: a look-up that
+// fails is traced and answers with its refusing value, never with a success.
+
+// The user id of no account, or of a wrong password.
+inline constexpr qint32 NoUserID = 9999999;
+// StudioGroup of the default row of a rights table.
+inline constexpr qint32 DefaultGroupID = 2147483647;
+// The rights of every row the store makes from nothing: FF 00 FF 00 7F 00 CF FF 00 00 0F 00.
+inline const QByteArray DefaultRights{"\xFF\x00\xFF\x00\x7F\x00\xCF\xFF\x00\x00\x0F\x00", 12};
+// Markers that stand in the place of a rights value.
+inline const QByteArray BlockedRights{"ZZZZZZZZZZZZ"};
+inline const QByteArray NoRights{"FFFFFFFFFFFF"};
+inline const QByteArray UnknownStudioRights{"AAAAAAAAAAAA"};
+inline const QByteArray OpenAccessMarker{"XX"};
+// An access-rights value is exactly this many bytes.
+inline constexpr int AccessRightsLength = 12;
+
+// The user id of the first account whose name (stored name trimmed of spaces, letter case
+// ignored; the given name is not trimmed) and password (stored password trimmed, given
+// password exact) match; NoUserID otherwise or on failure.
+qint32 CheckPassDatabase(const QByteArray &loginName, const QByteArray &password);
+
+// The user id of the first account with that name; NoUserID otherwise or on failure.
+qint32 GetUserID(const QByteArray &loginName);
+
+// The user's rights for the studio group with that studio number: the studio's row, else the
+// default row, else NoRights; UnknownStudioRights when no studio has the number. NoRights on
+// failure.
+QByteArray GetAccessRights(qint32 userId, int studioNumber);
+
+// The user's stored profile when it is longer than 10 characters; else, and on failure, empty.
+QByteArray GetUserRights(qint32 userId);
+
+// The studio number of the first studio group in the user's rights table that is neither the
+// default row nor blocked and still exists; -1 when none, and on failure.
+qint16 FindFirstAvailGroupID(qint32 userId);
+
+// The names of the groups the user may use, each followed by the character with code 3; for
+// user id -1 the names of all studios. Empty when none, and on failure.
+QByteArray GetAllowedGroups(qint32 userId);
