@@ -13,6 +13,7 @@ class QPushButton;
 class QTableWidget;
 class QTcpServer;
 class PodPorts;
+class PushTimers;
 
 // Linehub's main window: the Pod table, the operator log, the File menu, and the
 // listening socket. The window lives from start-up to the end of the program.
@@ -53,6 +54,7 @@ public:
     QString StartDirectory() const { return startDirectory_; }
 
     PodPorts *pods() const { return pods_; }
+    PushTimers *pushes() const { return pushes_; }
     QTcpServer *Winsock1() const { return winsock_; }
 
     // Controls named as in the window's design.
@@ -105,6 +107,7 @@ private:
     QTcpServer *winsock_ = nullptr; // nullptr until listening starts
     quint16 designPort_ = 2001;
     PodPorts *pods_ = nullptr;
+    PushTimers *pushes_ = nullptr;
     bool ending_ = false;
 };
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class PodPorts;
+
+// The one-shot push timers that carry every stored change to the registered consoles.
+// Arming a timer that is already armed changes nothing.
+class PushTimers : public QObject {
+    Q_OBJECT
+public:
+    explicit PushTimers(PodPorts *pods, QObject *parent = nullptr);
+
+    void armLineData();
+    void armMessage();
+    void armNextCall();
+    void armSendInfo();
+
+    void CommTimer_Timer(int Index);
+    void LineDataTimer_Timer();
+    void MessageTimer_Timer();
+    void NextCallTimer_Timer();
+    void SendInfoTimer_Timer();
+    void UCommand(const QByteArray &TheCommand, int TheCommandPort);
+
+    QTimer LineDataTimer;
+    QTimer MessageTimer;
+    QTimer NextCallTimer;
+    QTimer SendInfoTimer;
+
+private:
+    PodPorts *pods_;
+};
+
+// The push timers of the running server (nullptr before the main window exists).
+PushTimers *Pushes();

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <optional>
+
+// The requests of a console: line commands to the studio's Pod, the studio's line-status
+// string, caller data, flash messages, the next call, and the studio look-ups. Keeps no
+// state: every member works on the run-time model. Studio groups are 1-based positions in
+// the model; a number that names no studio fails inside the member, which traces it and
+// answers its failure value.
+class SerialInput {
+public:
+    QByteArray InputSerialPort(qint16 StudGrp) const;
+    void setInputSerialPort(qint16 StudGrp, const QByteArray &VNewValue);
+
+    QByteArray OutputSerialPort(qint16 StudGrp) const;
+    void setOutputSerialPort(qint16 StudGrp, const QByteArray &VNewValue);
+
+    QByteArray CallerDataServer(qint16 Linenumber, qint16 StudGrp) const;
+    void setCallerDataServer(qint16 Linenumber, qint16 StudGrp, const QByteArray &VNewValue);
+
+    QByteArray MessageGroupData(qint16 MessageGroupNumber, qint32 TheBackColor,
+                                qint32 TheForeColor) const;
+    void setMessageGroupData(qint16 MessageGroupNumber, qint32 TheBackColor, qint32 TheForeColor,
+                             const QByteArray &VNewValue);
+
+    void SetNextCall(qint16 TheNextCallValue, qint16 TheMessageGroupVal);
+    QByteArray GetStudioNames() const;
+    QByteArray GetStudioStatus(qint16 StdGrp) const;
+    QByteArray GetTimes(qint16 StdGrp) const;
+    qint16 GetPodType(qint16 StudGrp) const;
+    QByteArray GetLineNumbers(qint16 StudGrp) const;
+
+    // The Pod message a console's text becomes for a studio (type-2 port remapping), or
+    // nothing when it is not to be written. Exposed for the tests of the remapping.
+    static std::optional<QByteArray> PodMessageFor(const struct StudioItem &studio,
+                                                   const QByteArray &command);
+};
