@@ -3,6 +3,7 @@
 #include "server/engine/aboutbox.h"
 #include "server/engine/model.h"
 #include "server/engine/podports.h"
+#include "server/service/pushtimers.h"
 
 #include "common/cp1252.h"
 #include "common/trace.h"
@@ -43,6 +44,7 @@ Linehub::Linehub(QWidget *parent) : QMainWindow(parent)
     buildMenus();
     buildLayout();
     pods_ = new PodPorts(this);
+    pushes_ = new PushTimers(pods_, this);
     // A window shortcut fires before the focused control sees the key.
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, this, [this] { Form_KeyDown(116); });
