@@ -1,25 +1,55 @@
 // Linehub: the telephone-line control server.
 #include "server/engine/linehub.h"
 #include "server/engine/signals.h"
+#include "server/service/dbusservice.h"
 
 #include "common/trace.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+// Linehub keeps its files in the directory it starts in. The bus starts it in a directory
+// of its own choosing when a console calls for it, so LINEHUB_DIR names the directory
+// instead; without it, a copy the bus started works in the user's home directory.
+bool enterWorkingDirectory()
+{
+    const QString named = qEnvironmentVariable("LINEHUB_DIR");
+    if (!named.isEmpty()) {
+        if (QDir::setCurrent(named))
+            return true;
+        std::fprintf(stderr, "linehub: cannot work in LINEHUB_DIR %s\n", qPrintable(named));
+        return false;
+    }
+    if (qEnvironmentVariableIsSet("DBUS_STARTER_BUS_TYPE"))
+        QDir::setCurrent(QDir::homePath());
+    return true;
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Linehub"));
     SetTraceModule(QStringLiteral("Module1"));
+    if (!enterWorkingDirectory())
+        return 1;
 
     // A second copy ends at once, showing nothing.
     SingleInstance instance(QStringLiteral("linehub"));
     if (!instance.tryLock())
         return 0;
 
+    BusService bus;
     Linehub window;
     installTerminationHandler([&window] { window.TerminateWithoutQuestions(); });
+    // The objects are on the bus before the start-up runs: a console's call that started
+    // Linehub is answered as soon as the start-up first lets events run.
+    bus.start(QDBusConnection::sessionBus());
     window.Form_Load(QApplication::arguments().mid(1));
     return QApplication::exec();
 }

@@ -1,15 +1,20 @@
 #include "server/admin/configure.h"
 
+#include "server/admin/configure_widgets.h"
 #include "server/admin/forms.h"
+#include "server/admin/removeform.h"
 #include "server/engine/linehub.h"
 
 #include "common/trace.h"
 #include "platform/errors.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,6 +23,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,6 +37,7 @@ Configure::Configure(QWidget *parent) : QWidget(parent, Qt::Window)
     timShow->setInterval(1000);
     connect(timShow, &QTimer::timeout, this, &Configure::timShow_Timer);
     connect(ExitButton, &QPushButton::clicked, this, &Configure::ExitButton_Click);
+    connectFrames();
 }
 
 Configure::~Configure() = default;
@@ -51,6 +58,14 @@ void Configure::buildFrames()
     LineGrid = new QTableView(LineFrame);
     LineGrid->setObjectName(QStringLiteral("LineGrid"));
     LineGrid->verticalHeader()->hide();
+    LineGridModel = new QStandardItemModel(0, 2, this);
+    LineGridModel->setHorizontalHeaderLabels(
+        {QStringLiteral("Line Number"), QStringLiteral("Line Name")});
+    LineGrid->setModel(LineGridModel);
+    LineGrid->setItemDelegate(new LineGridDelegate(LineGrid));
+    LineGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LineGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    LineGrid->horizontalHeader()->setStretchLastSection(true);
     lines->addWidget(LineGrid);
     auto *lineButtons = new QHBoxLayout;
     AddLines = new QPushButton(QStringLiteral("&Add"), LineFrame);
@@ -81,10 +96,16 @@ void Configure::buildFrames()
     pods->addWidget(DBCombo3, 2, 1);
     pods->addWidget(new QLabel(QStringLiteral("INT Type:"), PodFrame), 3, 0);
     pods->addWidget(DBCombo7, 3, 1);
-    PodLinesList = new QListWidget(PodFrame);
+    auto *portList = new MouseReportingList(PodFrame);
+    portList->onMouseDown = [this](int button) { PodLinesList_MouseDown(button); };
+    portList->onMouseMove = [this](int buttons) { PodLinesList_MouseMove(buttons); };
+    portList->onMouseUp = [this](int button) { PodLinesList_MouseUp(button); };
+    PodLinesList = portList;
     PodLinesList->setObjectName(QStringLiteral("PodLinesList"));
+    PodLinesList->setSelectionMode(QAbstractItemView::SingleSelection);
     AvailableLinesList = new QListWidget(PodFrame);
     AvailableLinesList->setObjectName(QStringLiteral("AvailableLinesList"));
+    AvailableLinesList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     LinesTo = new QPushButton(QStringLiteral("<<"), PodFrame);
     LinesFrom = new QPushButton(QStringLiteral(">>"), PodFrame);
     pods->addWidget(new QLabel(QStringLiteral("Lines Used by Interface"), PodFrame), 4, 0);
@@ -127,8 +148,10 @@ void Configure::buildFrames()
     studio->addWidget(RemoveStudio, 5, 1);
     StudioLineList = new QListWidget(Frame1);
     StudioLineList->setObjectName(QStringLiteral("StudioLineList"));
+    StudioLineList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     StudioAvailableList = new QListWidget(Frame1);
     StudioAvailableList->setObjectName(QStringLiteral("StudioAvailableList"));
+    StudioAvailableList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     StudioLinesTo = new QPushButton(QStringLiteral("<<"), Frame1);
     StudioLinesFrom = new QPushButton(QStringLiteral(">>"), Frame1);
     studio->addWidget(new QLabel(QStringLiteral("Studio Lines"), Frame1), 0, 3);
@@ -160,9 +183,9 @@ void Configure::Form_Load()
             // One creation per load: when it left no file, the load ends here.
             openDataControls();
         }
-        DBCombo1->setEditText(QStringLiteral("1"));
+        selectComboText(DBCombo1, QStringLiteral("1"));
         DBCombo1_Click(2);
-        DBCombo5->setEditText(QStringLiteral("1"));
+        selectComboText(DBCombo5, QStringLiteral("1"));
         DBCombo5_Click(2);
         PodLineRefresh();
         AvailableLineRefresh();
@@ -187,6 +210,68 @@ void Configure::openDataControls()
     Data5 = std::make_unique<Recordset>(*db_, QStringLiteral("Pods"));
     Data3 = std::make_unique<Recordset>(*db_, QStringLiteral("Ports"));
     Data6 = std::make_unique<Recordset>(*db_, QStringLiteral("Pod Types"));
+    // The bound grid and combos read their rows as their data controls open.
+    fillLineGrid();
+    fillPodCombos();
+    fillPortCombo();
+    fillTypeCombo();
+    fillStudioCombos();
+}
+
+void Configure::connectFrames()
+{
+    connect(DBCombo1, &QComboBox::activated, this, [this] { DBCombo1_Click(2); });
+    connect(DBCombo2, &QComboBox::activated, this, [this] { DBCombo2_Click(2); });
+    connect(DBCombo3, &QComboBox::activated, this, [this] { DBCombo3_Click(2); });
+    connect(DBCombo7, &QComboBox::activated, this, [this] { DBCombo7_Click(2); });
+    connect(DBCombo4, &QComboBox::activated, this, [this] { DBCombo4_Click(2); });
+    connect(DBCombo5, &QComboBox::activated, this, [this] { DBCombo5_Click(2); });
+    connect(DBCombo6, &QComboBox::activated, this, [this] { DBCombo6_Click(2); });
+    connect(PodEdit, &QPushButton::clicked, this, &Configure::PodEdit_Click);
+    connect(AddPod, &QPushButton::clicked, this, &Configure::AddPod_Click);
+    connect(RemovePod, &QPushButton::clicked, this, &Configure::RemovePod_Click);
+    connect(LinesTo, &QPushButton::clicked, this, &Configure::LinesTo_Click);
+    connect(LinesFrom, &QPushButton::clicked, this, &Configure::LinesFrom_Click);
+    connect(AddLines, &QPushButton::clicked, this, &Configure::AddLines_Click);
+    connect(RemoveLines, &QPushButton::clicked, this, &Configure::RemoveLines_Click);
+    connect(LineGridModel, &QStandardItemModel::itemChanged, this, &Configure::lineGridEdited);
+    connect(LineGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { lineGridRowChosen(current.row()); });
+    connect(LineGrid, &QTableView::pressed, this,
+            [this](const QModelIndex &index) { lineGridRowChosen(index.row()); });
+    for (int i = 0; i < 2; ++i) {
+        connect(KappaCheck[i], &QCheckBox::clicked, this, [this, i] { KappaCheck_Click(i); });
+        connect(MitelOption[i], &QCheckBox::clicked, this, [this, i] { MitelOption_Click(i); });
+    }
+    connect(AddStudio, &QPushButton::clicked, this, &Configure::AddStudio_Click);
+    connect(RemoveStudio, &QPushButton::clicked, this, &Configure::RemoveStudio_Click);
+    connect(StudioEdit, &QPushButton::clicked, this, &Configure::StudioEdit_Click);
+    connect(StudioLinesTo, &QPushButton::clicked, this, &Configure::StudioLinesTo_Click);
+    connect(StudioLinesFrom, &QPushButton::clicked, this, &Configure::StudioLinesFrom_Click);
+    LineGrid->installEventFilter(this);
+    DBCombo7->installEventFilter(this);
+}
+
+bool Configure::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        // Opening a list, leaving the window and the grid's own cell editor (which takes
+        // the focus while a cell is typed in) keep the control in use.
+        const bool stays =
+            reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason ||
+            (watched == LineGrid && LineGrid->isAncestorOf(QApplication::focusWidget()));
+        if (!stays && watched == LineGrid)
+            LineGrid_LostFocus();
+        else if (!stays && watched == DBCombo7)
+            DBCombo7_LostFocus();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+RemoveForm *Configure::removeForm() const
+{
+    return removeForm_;
 }
 
 void Configure::timShow_Timer()
@@ -195,6 +280,17 @@ void Configure::timShow_Timer()
     show();
     raise();
     activateWindow();
+    // A refused apply leaves Data4 on the studio it refused: show that studio, which needs
+    // a line before the configuration can be applied.
+    RunTraced("Configure_timShow_Timer", [this] {
+        if (!Data4 || Data4->eof() || Data4->bof())
+            return;
+        const Recordset::Bookmark refused = Data4->bookmark();
+        if (shownStudio_ == refused)
+            return;
+        selectComboData(DBCombo5, refused);
+        DBCombo5_Click(2);
+    });
 }
 
 void Configure::closeEvent(QCloseEvent *event)

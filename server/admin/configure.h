@@ -5,7 +5,10 @@
 
 #include <QWidget>
 
+#include <QPointer>
+
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,8 +17,11 @@ class QComboBox;
 class QGroupBox;
 class QListWidget;
 class QPushButton;
+class QStandardItem;
+class QStandardItemModel;
 class QTableView;
 class QTimer;
+class RemoveForm;
 
 // The studio configuration editor. Besides editing StudioConfig.mdb it is the server's
 // reader of the configuration: the apply walks its data controls.
@@ -39,11 +45,54 @@ public:
     // The path of StudioConfig.mdb: in the directory current at server start.
     static QString databasePath();
 
-    // Frame drawing and editing; the frames fill these in.
-    void DBCombo1_Click(int Area);
-    void DBCombo5_Click(int Area);
+    // "Interfaces": the current interface is the current row of Data2. The data combo
+    // handlers act only on Area 2, a choice in the drop-down list.
     void PodLineRefresh();
     void AvailableLineRefresh();
+    void PodDataRefresh();
+    void DBCombo1_Click(int Area);
+    void DBCombo2_Click(int Area);
+    void DBCombo3_Click(int Area);
+    void DBCombo7_Click(int Area);
+    void DBCombo7_LostFocus();
+    void PodEdit_Click();
+    void AddPod_Click();
+    void RemovePod_Click();
+    void LinesTo_Click();
+    void LinesFrom_Click();
+    // Buttons as a mask: 1 left, 2 right, 4 middle.
+    void PodLinesList_MouseDown(int Button);
+    void PodLinesList_MouseMove(int Button);
+    void PodLinesList_MouseUp(int Button);
+
+    // "Lines": the grid is bound to Data1.
+    void AddLines_Click();
+    void RemoveLines_Click();
+    void LineGrid_LostFocus();
+    // Removes lines as RemoveMode, RemoveFromLine and RemoveToLine say; the remove dialog
+    // calls it.
+    void RemoveLinesRoutine();
+    // Numbers the lines 1..n in table order; the Pods' ports follow their lines.
+    void RecountLines();
+
+    // "Studio Definition": the current studio is the current row of Data4, its Pod the
+    // current row of Data5.
+    void LineKappaRefresh();
+    void AvailLineKappaRefresh();
+    void StudioLineDataRefresh();
+    void DBCombo4_Click(int Area);
+    void DBCombo5_Click(int Area);
+    void DBCombo6_Click(int Area);
+    void KappaCheck_Click(int Index);
+    void MitelOption_Click(int Index);
+    void AddStudio_Click();
+    void RemoveStudio_Click();
+    void StudioEdit_Click();
+    void StudioLinesTo_Click();
+    void StudioLinesFrom_Click();
+
+    // The remove dialog while it is open, else nullptr.
+    RemoveForm *removeForm() const;
 
     // Data controls: Lines, Pods (current interface), Ports, StudioDefs, Pods (the current
     // studio's Pod), Pod Types. Empty until the load has opened them.
@@ -83,15 +132,60 @@ public:
     QPushButton *ExitButton = nullptr;
     QTimer *timShow = nullptr;
 
+    // The grid's rows, one per Lines row; column 0 carries the row's bookmark.
+    QStandardItemModel *LineGridModel = nullptr;
+
     bool StudioPanelLoading = false;
+    bool SwitchingInterface = false;
+    int DragIndex = -1;
+
+    // Shared with the remove dialog: the line proposed when "&Remove" was pressed, and what
+    // the dialog chose (0 one line, 1 a range, 2 all lines but one).
+    int SelectedLine = 0;
+    int RemoveMode = 0;
+    int RemoveFromLine = 0;
+    int RemoveToLine = 0;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildFrames();
+    void connectFrames();
     void openDataControls();
     void refusal();
 
+    // Filling the lists of the data combos and the grid from their tables.
+    void fillPodCombos();
+    void fillStudioCombos();
+    void fillPortCombo();
+    void fillTypeCombo();
+    void fillLineGrid();
+    void showStudioPod();
+    void lineGridEdited(QStandardItem *item);
+    void lineGridRowChosen(int row);
+
+    // A choice in one of the two combos that list the same rows ("INT Number:" and "INT
+    // Name:", "Studio Number:" and "Studio Name:"); `where` names the handler for its trace.
+    void chooseInterface(const char *where, QComboBox *chosen, QComboBox *other);
+    void chooseStudio(const char *where, QComboBox *chosen, QComboBox *other);
+    // True when the studio frame shows the Pod that is the current interface.
+    bool sameInterface();
+    // Puts Data4 back on the studio the frame shows; the apply may have moved it.
+    void syncShownStudio();
+    // Runs `body` in one transaction. When it fails, everything it wrote is rolled back, the
+    // data controls are read afresh and the failure goes on to the caller.
+    void runBatch(const std::function<void()> &body);
+    void recoverAfterRollback();
+    // The renumbering of the lines and of the ports that carry them, without redrawing.
+    void renumberLines();
+    // Redraws what shows lines after they were renumbered.
+    void linesRenumbered();
+
     std::optional<Database> db_;
+    std::optional<Recordset::Bookmark> shownStudio_;
+    int shownPodType_ = 0;
+    bool fillingGrid_ = false;
+    QPointer<RemoveForm> removeForm_;
 };

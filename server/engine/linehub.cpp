@@ -1,9 +1,12 @@
 #include "server/engine/linehub.h"
 
 #include "server/engine/aboutbox.h"
+#include "server/engine/admingate.h"
 #include "server/engine/model.h"
 #include "server/engine/podports.h"
+#include "server/service/listenport.h"
 #include "server/service/pushtimers.h"
+#include "server/service/tcpservice.h"
 
 #include "common/cp1252.h"
 #include "common/trace.h"
@@ -44,7 +47,9 @@ Linehub::Linehub(QWidget *parent) : QMainWindow(parent)
     buildMenus();
     buildLayout();
     pods_ = new PodPorts(this);
+    InstallAdminGate(this)->socketNumberCommand = [this] { ChangeListeningPort(*this); };
     pushes_ = new PushTimers(pods_, this);
+    new TcpService(this);
     // A window shortcut fires before the focused control sees the key.
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, this, [this] { Form_KeyDown(116); });

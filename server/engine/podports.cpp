@@ -1,33 +1,188 @@
+// Opening the Pod ports with the start-up exchange, and the state queries that follow.
 #include "server/engine/podports.h"
 
 #include "server/engine/linehub.h"
+#include "server/engine/model.h"
+#include "server/engine/podport.h"
+#include "server/engine/podrules.h"
 
+#include "common/podprotocol.h"
+#include "common/trace.h"
+#include "platform/eventwait.h"
+#include "platform/timerarm.h"
+
+#include <QLocale>
+#include <QTime>
 #include <QTimer>
 
-PodPorts::PodPorts(Linehub *window) : QObject(window), window_(window) {}
+#include <stdexcept>
+
+namespace {
+constexpr int DesignMembers = 2;
+constexpr int PushDelayMs = 5;
+constexpr int QueryIntervalMs = 1000;
+constexpr int FreeCopyDelayMs = 700;
+constexpr int ReplyWaitMs = 10000;
+constexpr int ReportLength = 3;
+
+QString LineEnd()
+{
+    return QStringLiteral("\r\n");
+}
+} // namespace
+
+PodPorts::PodPorts(Linehub *window) : QObject(window), window_(window)
+{
+    QueryTimer = new QTimer(this);
+    QueryTimer->setInterval(QueryIntervalMs);
+    connect(QueryTimer, &QTimer::timeout, this, &PodPorts::QueryTimer_Timer);
+
+    FAnalyzeTimer = new QTimer(this);
+    FAnalyzeTimer->setInterval(FreeCopyDelayMs);
+    // The free copy must never go out before its 700 ms are up.
+    FAnalyzeTimer->setTimerType(Qt::PreciseTimer);
+    connect(FAnalyzeTimer, &QTimer::timeout, this, &PodPorts::FAnalyzeTimer_Timer);
+
+    for (int i = 0; i < DesignMembers; ++i)
+        addPortMember();
+}
 
 PodPorts::~PodPorts() = default;
 
-void PodPorts::InitializeSerial() {}
-
-void PodPorts::OpenPort(int)
+void PodPorts::addPortMember()
 {
-    PortInitDone = true;
+    const int index = int(PODCOM.size());
+    auto *port = new PodPort(this);
+    // Queued, so that the reader never runs inside the serial port's own signal and a
+    // recovery may close and reopen the port freely.
+    connect(
+        port, &PodPort::received, this, [this, index] { PODCOM_OnComm(index); },
+        Qt::QueuedConnection);
+    PODCOM.append(port);
+    reading_.append(false);
+
+    auto *push = new QTimer(this);
+    push->setSingleShot(true);
+    push->setInterval(PushDelayMs);
+    connect(push, &QTimer::timeout, this, [this, index] { Q_EMIT CommTimerFired(index); });
+    CommTimer.append(push);
 }
 
 int PodPorts::portCount() const
 {
-    return 0;
+    return int(PODCOM.size());
 }
 
-bool PodPorts::isOpen(int) const
+bool PodPorts::isOpen(int index) const
 {
-    return false;
+    return index >= 0 && index < PODCOM.size() && PODCOM.at(index)->isOpen();
 }
 
-void PodPorts::closePort(int) {}
-
-bool PodPorts::writeToPod(int, const QByteArray &)
+void PodPorts::closePort(int index)
 {
-    return false;
+    if (index >= 0 && index < PODCOM.size())
+        PODCOM.at(index)->close();
+}
+
+bool PodPorts::writeToPod(int index, const QByteArray &message)
+{
+    if (!isOpen(index) || message.isEmpty())
+        return false;
+    if (!PODCOM.at(index)->write(message))
+        return false;
+    TraceSerial(index, message, false);
+    return true;
+}
+
+void PodPorts::waitForPortInit()
+{
+    // The opening always sets the flag; the wait has no limit of its own.
+    while (!PortInitDone)
+        waitUntil([this] { return PortInitDone; }, 60000);
+}
+
+void PodPorts::InitializeSerial()
+{
+    RunTraced("Linehub_InitializeSerial", [this] {
+        while (PODCOM.size() < Model().PodCollection.size())
+            addPortMember();
+        for (PodPort *port : std::as_const(PODCOM))
+            port->close();
+        // The model is looked up afresh after every wait: an apply may run inside one.
+        for (int i = 1; i <= Model().PodCollection.size(); ++i) {
+            const PodItem *pod = Model().pod(i);
+            if (!pod)
+                break;
+            while (PODCOM.size() < i)
+                addPortMember();
+            PODCOM.at(i - 1)->setPortNumber(pod->Comm_Port);
+            PortInitDone = false;
+            OpenPort(i - 1);
+            waitForPortInit();
+            window_->SetOpenCell(i, isOpen(i - 1));
+        }
+    });
+}
+
+void PodPorts::OpenPort(int ThePort)
+{
+    const bool known = ThePort >= 0 && ThePort < PODCOM.size();
+    const int portNumber = known ? PODCOM.at(ThePort)->portNumber() : 0;
+    try {
+        if (!known)
+            throw std::runtime_error("No serial port for Pod index " + std::to_string(ThePort));
+        PodPort *port = PODCOM.at(ThePort);
+        QString error;
+        if (!port->open(&error))
+            throw std::runtime_error(error.toStdString());
+
+        // The start-up exchange: no receive events, so the reply never reaches the report
+        // reader, and a read takes everything.
+        port->setReceiveThreshold(0);
+        port->setReadLimit(0);
+        writeToPod(ThePort, StartMonitor);
+        if (!waitUntil([port] { return port->bytesWaiting() >= MonitorReplyLength; },
+                       ReplyWaitMs)) {
+            window_->AppendLog(
+                QStringLiteral("Phone Interface # %1 Not Responding").arg(ThePort + 1) + LineEnd());
+        }
+        TraceSerial(ThePort, TrimPodRead(port->read()), true);
+
+        port->close();
+        port->setReceiveThreshold(ReportLength);
+        port->setReadLimit(ReportLength);
+        if (!port->open(&error))
+            throw std::runtime_error(error.toStdString());
+        port->discardInput();
+
+        armTimer(*QueryTimer);
+        PortInitDone = true;
+        window_->AppendLog(
+            QStringLiteral("Init Hybrid on Serial port COM %1 - ").arg(portNumber) +
+            QLocale::c().toString(QTime::currentTime(), QStringLiteral("h:mm:ss AP")) + LineEnd());
+    } catch (const std::exception &failure) {
+        window_->AppendLog(QStringLiteral("Could not open Serial port COM %1").arg(portNumber) +
+                           LineEnd());
+        TraceError("Linehub_OpenPort", QString::fromLocal8Bit(failure.what()));
+        PortInitDone = true;
+    }
+}
+
+void PodPorts::QueryTimer_Timer()
+{
+    RunTraced("Linehub_QueryTimer_Timer", [this] {
+        // The tick that finds the pass complete still sends its query, for port 00.
+        if (QueryCounter == 20) {
+            QueryCounter = 0;
+            QueryTimer->stop();
+        }
+        const QByteArray query = QueryMessage(QueryCounter + 1);
+        if (query.isEmpty())
+            throw std::runtime_error("Query count out of range: " + std::to_string(QueryCounter));
+        for (int i = 0; i < PODCOM.size(); ++i) {
+            if (isOpen(i))
+                writeToPod(i, query);
+        }
+        ++QueryCounter;
+    });
 }

@@ -5,11 +5,15 @@
 #include <QObject>
 
 class Linehub;
+class PodPort;
 class QTimer;
 
 // The Pods' serial ports: opening with the start-up exchange, the state queries, the
 // reading of every report, and the copying of a shared line's state to its other Pods.
 // Index d serves Pod number d + 1.
+//
+// podports.cpp opens the ports and queries them, podreports.cpp reads the reports and
+// podmirror.cpp copies a line's state to the other Pods that carry it.
 class PodPorts : public QObject {
     Q_OBJECT
 public:
@@ -19,18 +23,41 @@ public:
     // Closes every Pod port and opens one per Pod of the model, in Pod order.
     void InitializeSerial();
     // The start-up exchange on one port; sets PortInitDone when it ends, however it ends.
+    // The caller clears PortInitDone first and waits for it afterwards (waitForPortInit).
     void OpenPort(int ThePort);
     bool PortInitDone = false;
+    // Lets other events run until PortInitDone is set.
+    void waitForPortInit();
 
     int portCount() const;
     bool isOpen(int index) const;
     void closePort(int index);
-    // Writes a whole message to a Pod port when it is open; a closed port drops it.
-    // True when it was written.
+    // Writes a whole message to a Pod port when it is open (traced in debug mode); a closed
+    // port drops it. True when it was written.
     bool writeToPod(int index, const QByteArray &message);
 
+    // The serial port of each Pod. Members are added as Pods need them and never removed.
+    QList<PodPort *> PODCOM;
     // The push timer of each Pod (5 ms, one-shot): armed when a report changed a string.
     QList<QTimer *> CommTimer;
+
+    // Asks every open Pod for the state of its ports 00 to 19, one port a second. The count
+    // is shared by all Pods and kept from one pass to the next.
+    QTimer *QueryTimer = nullptr;
+    qint16 QueryCounter = 0;
+    void QueryTimer_Timer();
+
+    // The receive event of PODCOM(Index): reads and handles every waiting report.
+    void PODCOM_OnComm(int Index);
+
+    // Mirroring: copies a stored report of Pod `pod` (number), port `port1`, line `line` to
+    // the other Pods that carry the line.
+    void MirrorReport(int pod, const QByteArray &stored, int port1, int line);
+    // Whether the line rings on any of its Pods (ports 1 to 20).
+    bool FindRing(int TheRingLine);
+    // Sends the delayed free copies queued in FReportQueue (700 ms, switched off by its tick).
+    QTimer *FAnalyzeTimer = nullptr;
+    void FAnalyzeTimer_Timer();
 
 Q_SIGNALS:
     // CommTimer(index) fired: the Pod's line-status string waits to be pushed.
@@ -39,5 +66,13 @@ Q_SIGNALS:
     void KeyEvent(const QByteArray &TheCommand, int TheCommandPort);
 
 private:
+    void addPortMember();
+    void handleRead(int Index);
+    void handleReport(int Index, const QByteArray &report, int port1);
+    void resynchronise(int Index);
+    void reinitialise(int Index);
+
     Linehub *window_;
+    // One flag per port: its reader is running (possibly waiting inside a recovery).
+    QList<bool> reading_;
 };

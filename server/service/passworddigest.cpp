@@ -23,7 +23,8 @@ QByteArray deriveKey(const QByteArray &password, const QByteArray &salt, int ite
 
 std::optional<QByteArray> strictBase64(const QByteArray &text)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return decoded.decoded;

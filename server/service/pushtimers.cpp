@@ -1,9 +1,75 @@
 #include "server/service/pushtimers.h"
 
 #include "server/engine/linehub.h"
+#include "server/engine/model.h"
 #include "server/engine/podports.h"
+#include "server/service/clientcallback.h"
+#include "server/service/pushrun.h"
 
 #include "platform/timerarm.h"
+
+namespace {
+using Call = std::function<std::optional<bool>(const StudioItem &, ClientCallback &)>;
+
+// 10 studio lines on a 10-line or 6-line Pod, 20 on a 30-line Pod.
+int lineCount(const StudioItem &studio)
+{
+    switch (studio.PodType) {
+    case 1:
+    case 3:
+        return 10;
+    case 2:
+        return 20;
+    default:
+        return 0;
+    }
+}
+
+int studioCount()
+{
+    return int(Model().StudioCollection.size());
+}
+
+// The studio's line-status string: its own on a 30-line Pod, its Pod's otherwise.
+std::optional<QByteArray> lineStatus(const StudioItem &studio)
+{
+    const PodItem *pod = Model().pod(studio.PodNumber);
+    if (!pod)
+        return std::nullopt;
+    return studio.PodType == 2 ? studio.Current_Status : pod->Current_Status;
+}
+
+// Makes `call` on every console registered for the studio when its turn comes, in the order
+// of registration. Before each try the studio is looked up again and the console must still
+// be registered there: an unregistration or an apply inside the run ends its pushes. `call`
+// copies what it sends out of the studio before it calls out, because the studio may be gone
+// once the call lets events run.
+void toEachConsole(PushRun &run, int number, const Call &call)
+{
+    const StudioItem *studio = Model().studio(number);
+    if (!studio)
+        return;
+    const auto consoles = studio->Client_Collection;
+    for (const auto &console : consoles) {
+        run.step(qint16(number), console, [&]() -> std::optional<bool> {
+            const StudioItem *now = Model().studio(number);
+            if (!now || !now->Client_Collection.contains(console))
+                return std::nullopt;
+            return call(*now, *console);
+        });
+    }
+}
+
+// What a new console gets as a line's caller data: the sender identity emptied, so that the
+// console takes data it entered itself before; short texts go as they are ("" clears).
+QByteArray firstPushData(const QByteArray &data)
+{
+    if (data.size() <= 2)
+        return data;
+    const qsizetype at = data.indexOf('\x02');
+    return at >= 0 ? data.mid(at) : data;
+}
+} // namespace
 
 PushTimers::PushTimers(PodPorts *pods, QObject *parent) : QObject(parent), pods_(pods)
 {
@@ -11,6 +77,16 @@ PushTimers::PushTimers(PodPorts *pods, QObject *parent) : QObject(parent), pods_
     MessageTimer.setInterval(20);
     NextCallTimer.setInterval(20);
     SendInfoTimer.setInterval(20);
+    for (QTimer *timer : {&LineDataTimer, &MessageTimer, &NextCallTimer, &SendInfoTimer})
+        timer->setSingleShot(true);
+    connect(&LineDataTimer, &QTimer::timeout, this, &PushTimers::LineDataTimer_Timer);
+    connect(&MessageTimer, &QTimer::timeout, this, &PushTimers::MessageTimer_Timer);
+    connect(&NextCallTimer, &QTimer::timeout, this, &PushTimers::NextCallTimer_Timer);
+    connect(&SendInfoTimer, &QTimer::timeout, this, &PushTimers::SendInfoTimer_Timer);
+    if (pods_) {
+        connect(pods_, &PodPorts::CommTimerFired, this, &PushTimers::CommTimer_Timer);
+        connect(pods_, &PodPorts::KeyEvent, this, &PushTimers::UCommand);
+    }
 }
 
 void PushTimers::armLineData()
@@ -33,12 +109,166 @@ void PushTimers::armSendInfo()
     armTimer(SendInfoTimer);
 }
 
-void PushTimers::CommTimer_Timer(int) {}
-void PushTimers::LineDataTimer_Timer() {}
-void PushTimers::MessageTimer_Timer() {}
-void PushTimers::NextCallTimer_Timer() {}
-void PushTimers::SendInfoTimer_Timer() {}
-void PushTimers::UCommand(const QByteArray &, int) {}
+void PushTimers::CommTimer_Timer(int Index)
+{
+    if (pods_ && Index >= 0 && Index < pods_->CommTimer.size())
+        disarmTimer(*pods_->CommTimer.at(Index));
+    const int podNumber = Index + 1;
+    PushRun run(PushRun::OnGivingUp::LoseConsole);
+    const int studios = studioCount();
+    for (int s = 1; s <= studios; ++s) {
+        const StudioItem *studio = Model().studio(s);
+        if (!studio || studio->PodNumber != podNumber)
+            continue;
+        toEachConsole(run, s, [&](const StudioItem &now, ClientCallback &console) {
+            if (now.PodNumber != podNumber)
+                return std::optional<bool>();
+            const std::optional<QByteArray> status = lineStatus(now);
+            if (!status)
+                return std::optional<bool>();
+            return std::optional<bool>(console.ReturnCommand(*status, qint16(s)));
+        });
+    }
+    run.finish();
+}
+
+void PushTimers::UCommand(const QByteArray &TheCommand, int TheCommandPort)
+{
+    const QByteArray command = TheCommand;
+    PushRun run(PushRun::OnGivingUp::LoseConsole);
+    const int studios = studioCount();
+    for (int s = 1; s <= studios; ++s) {
+        const StudioItem *studio = Model().studio(s);
+        if (!studio || studio->CommPort != TheCommandPort)
+            continue;
+        toEachConsole(run, s, [&](const StudioItem &now, ClientCallback &console) {
+            if (now.CommPort != TheCommandPort)
+                return std::optional<bool>();
+            return std::optional<bool>(console.ReturnCommand(command, qint16(s)));
+        });
+    }
+    run.finish();
+}
+
+void PushTimers::LineDataTimer_Timer()
+{
+    disarmTimer(LineDataTimer);
+    PushRun run(PushRun::OnGivingUp::LoseConsole);
+    const int lines = int(Model().LineCollection.size());
+    for (int i = 1; i <= lines; ++i) {
+        LineItem *line = Model().line(i);
+        if (!line || !line->LineDataChanged)
+            continue;
+        line->LineDataChanged = false;
+        const QByteArray data = line->Line_Data;
+        const QList<qint16> pods = line->Pods;
+        for (const qint16 podNumber : pods) {
+            const int studios = studioCount();
+            for (int s = 1; s <= studios; ++s) {
+                const StudioItem *studio = Model().studio(s);
+                if (!studio || studio->PodNumber != podNumber)
+                    continue;
+                const int n = lineCount(*studio);
+                const auto consoles = studio->Client_Collection;
+                for (const auto &console : consoles) {
+                    for (int j = 1; j <= n; ++j) {
+                        run.step(qint16(s), console, [&]() -> std::optional<bool> {
+                            const StudioItem *now = Model().studio(s);
+                            if (!now || now->PodNumber != podNumber ||
+                                !now->Client_Collection.contains(console) || j > lineCount(*now) ||
+                                now->LiteralLineNum[j] != i)
+                                return std::nullopt;
+                            return console->ReturnCallerData(data, qint16(j), qint16(s));
+                        });
+                    }
+                }
+            }
+        }
+    }
+    run.finish();
+}
+
+void PushTimers::MessageTimer_Timer()
+{
+    disarmTimer(MessageTimer);
+    PushRun run(PushRun::OnGivingUp::LoseConsole);
+    const int studios = studioCount();
+    for (int s = 1; s <= studios; ++s) {
+        StudioItem *studio = Model().studio(s);
+        if (!studio || !studio->MessageChangedFlag)
+            continue;
+        studio->MessageChangedFlag = false;
+        const QByteArray message = studio->Message;
+        const qint32 back = studio->BackColor;
+        const qint32 fore = studio->ForeColor;
+        toEachConsole(run, s, [&](const StudioItem &, ClientCallback &console) {
+            return std::optional<bool>(console.ReturnMessageData(message, qint16(s), back, fore));
+        });
+    }
+    run.finish();
+}
+
+void PushTimers::NextCallTimer_Timer()
+{
+    disarmTimer(NextCallTimer);
+    PushRun run(PushRun::OnGivingUp::LoseConsole);
+    const int studios = studioCount();
+    for (int s = 1; s <= studios; ++s) {
+        StudioItem *studio = Model().studio(s);
+        if (!studio || !studio->NextCallChangedFlag)
+            continue;
+        studio->NextCallChangedFlag = false;
+        const qint16 nextCall = studio->NextCall;
+        toEachConsole(run, s, [&](const StudioItem &, ClientCallback &console) {
+            return std::optional<bool>(console.ReturnNextCall(nextCall, qint16(s)));
+        });
+    }
+    run.finish();
+}
+
+void PushTimers::SendInfoTimer_Timer()
+{
+    disarmTimer(SendInfoTimer);
+    // The run takes the consoles queued so far. One that registers while the run waits on a
+    // call stays queued for the next run instead of being lost with this run's entries.
+    QList<NewClient> entries;
+    entries.swap(Model().NewClientQueue);
+    PushRun run(PushRun::OnGivingUp::SkipCall);
+    for (const NewClient &entry : std::as_const(entries)) {
+        const std::shared_ptr<ClientCallback> &console = entry.CallerObject;
+        const qint16 g = entry.Studio_Group_Num;
+        const StudioItem *studio = Model().studio(g);
+        if (!studio || !console)
+            continue;
+        const int n = lineCount(*studio);
+        for (int j = 1; j <= n; ++j) {
+            run.step(g, console, [&]() -> std::optional<bool> {
+                const StudioItem *now = Model().studio(g);
+                if (!now || j > lineCount(*now) || now->LiteralLineNum[j] == 0)
+                    return std::nullopt;
+                const LineItem *line = Model().line(now->LiteralLineNum[j]);
+                if (!line)
+                    return std::nullopt;
+                return console->ReturnCallerData(firstPushData(line->Line_Data), qint16(j), g);
+            });
+        }
+        run.step(g, console, [&]() -> std::optional<bool> {
+            const StudioItem *now = Model().studio(g);
+            if (!now)
+                return std::nullopt;
+            const QByteArray message = now->Message;
+            return console->ReturnMessageData(message, g, now->BackColor, now->ForeColor);
+        });
+        run.step(g, console, [&]() -> std::optional<bool> {
+            const StudioItem *now = Model().studio(g);
+            if (!now)
+                return std::nullopt;
+            return console->ReturnNextCall(now->NextCall, g);
+        });
+    }
+    if (!Model().NewClientQueue.isEmpty())
+        armSendInfo();
+}
 
 PushTimers *Pushes()
 {

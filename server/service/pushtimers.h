@@ -7,6 +7,11 @@ class PodPorts;
 
 // The one-shot push timers that carry every stored change to the registered consoles.
 // Arming a timer that is already armed changes nothing.
+//
+// A run calls out to consoles and lets other events run while it waits, so anything may
+// happen inside it: another run, a new registration, an apply that replaces the model. A run
+// therefore looks studios and lines up by number before every call, calls only consoles that
+// are still registered where it found them, and passes over what is no longer there.
 class PushTimers : public QObject {
     Q_OBJECT
 public:

@@ -113,8 +113,9 @@ void SerialInput::setInputSerialPort(qint16 StudGrp, const QByteArray &VNewValue
         for (int i = 0; i < pods.size(); ++i) {
             if (pods.at(i)->Comm_Port != studio.CommPort)
                 continue;
-            if (MainWindow() && MainWindow()->pods()->writeToPod(i, *message))
-                TraceSerial(i, *message, false);
+            // The port traces what it writes.
+            if (MainWindow())
+                MainWindow()->pods()->writeToPod(i, *message);
             return;
         }
     });

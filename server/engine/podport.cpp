@@ -1,0 +1,144 @@
+#include "server/engine/podport.h"
+
+#include "common/trace.h"
+#include "platform/serialnaming.h"
+
+#include <QSerialPort>
+
+namespace {
+PodPort::DeviceFactory &deviceFactory()
+{
+    static PodPort::DeviceFactory factory;
+    return factory;
+}
+
+QIODevice *serialDevice(int portNumber, QObject *parent, QString *error)
+{
+    const QString device = serialDeviceName(portNumber);
+    if (device.isEmpty()) {
+        *error = QStringLiteral("No device for serial port COM%1").arg(portNumber);
+        return nullptr;
+    }
+    auto *port = new QSerialPort(parent);
+    port->setPortName(device);
+    port->setBaudRate(QSerialPort::Baud1200);
+    port->setDataBits(QSerialPort::Data8);
+    port->setParity(QSerialPort::NoParity);
+    port->setStopBits(QSerialPort::OneStop);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    return port;
+}
+} // namespace
+
+void PodPort::setDeviceFactory(DeviceFactory factory)
+{
+    deviceFactory() = std::move(factory);
+}
+
+PodPort::PodPort(QObject *parent) : QObject(parent) {}
+
+PodPort::~PodPort() = default;
+
+bool PodPort::open(QString *error)
+{
+    if (isOpen())
+        return true;
+    QIODevice *device = deviceFactory() ? deviceFactory()(portNumber_, this, error)
+                                        : serialDevice(portNumber_, this, error);
+    if (!device)
+        return false;
+    if (!device->isOpen() && !device->open(QIODevice::ReadWrite)) {
+        *error = device->errorString();
+        delete device;
+        return false;
+    }
+    device_ = device;
+    connect(device_, &QIODevice::readyRead, this, &PodPort::onReadyRead);
+    return true;
+}
+
+void PodPort::close()
+{
+    input_.clear();
+    if (!device_)
+        return;
+    QIODevice *device = device_;
+    device_ = nullptr;
+    device->disconnect(this);
+    device->close();
+    // The device may be the sender of the event that is closing it.
+    device->deleteLater();
+}
+
+bool PodPort::isOpen() const
+{
+    return device_ && device_->isOpen();
+}
+
+void PodPort::keep(const QByteArray &bytes) const
+{
+    input_ += bytes;
+    if (input_.size() > MaxWaiting) {
+        TraceError("PodPort_Receive",
+                   QStringLiteral("%1 bytes waiting on COM%2; the oldest dropped")
+                       .arg(input_.size())
+                       .arg(portNumber_));
+        input_.remove(0, input_.size() - MaxWaiting);
+    }
+}
+
+void PodPort::pull() const
+{
+    if (isOpen() && device_->bytesAvailable() > 0)
+        keep(device_->readAll());
+}
+
+qint64 PodPort::bytesWaiting() const
+{
+    pull();
+    return input_.size();
+}
+
+QByteArray PodPort::read()
+{
+    pull();
+    const qsizetype count =
+        readLimit_ > 0 ? qMin<qsizetype>(readLimit_, input_.size()) : input_.size();
+    const QByteArray taken = input_.left(count);
+    input_.remove(0, count);
+    return taken;
+}
+
+void PodPort::discardInput()
+{
+    pull();
+    input_.clear();
+    if (auto *serial = qobject_cast<QSerialPort *>(device_))
+        serial->clear(QSerialPort::Input);
+}
+
+bool PodPort::write(const QByteArray &message)
+{
+    if (!isOpen() || message.isEmpty())
+        return false;
+    if (device_->write(message) != message.size())
+        return false;
+    // The mirror pair's pauses only mean something when each half leaves at once.
+    if (auto *serial = qobject_cast<QSerialPort *>(device_))
+        serial->flush();
+    return true;
+}
+
+void PodPort::deliver(const QByteArray &bytes)
+{
+    keep(bytes);
+    if (threshold_ > 0 && input_.size() >= threshold_)
+        Q_EMIT received();
+}
+
+void PodPort::onReadyRead()
+{
+    pull();
+    if (threshold_ > 0 && input_.size() >= threshold_)
+        Q_EMIT received();
+}

@@ -1,0 +1,153 @@
+// Reading the Pods' reports: three characters at a time, checked, stored in the line-status
+// strings and handed on to mirroring and the push timers.
+#include "server/engine/linehub.h"
+#include "server/engine/model.h"
+#include "server/engine/podport.h"
+#include "server/engine/podports.h"
+#include "server/engine/podrules.h"
+
+#include "common/datetimetext.h"
+#include "common/podprotocol.h"
+#include "common/trace.h"
+#include "platform/eventwait.h"
+#include "platform/timerarm.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+constexpr char Where[] = "Linehub_PODCOM_OnComm";
+
+std::runtime_error failure(const QString &text)
+{
+    return std::runtime_error(text.toStdString());
+}
+} // namespace
+
+void PodPorts::PODCOM_OnComm(int Index)
+{
+    if (Index < 0 || Index >= PODCOM.size() || reading_.at(Index))
+        return; // a reader of this port is already running; it reads what is waiting
+    reading_[Index] = true;
+    // Every report waiting is read now, whatever became of the one before it (dropped, a key
+    // event, a recovery): nothing may wait for further bytes that might never come. A port in
+    // its start-up exchange is left alone; its reply belongs to the opening.
+    auto waiting = [this, Index] {
+        const PodPort *port = PODCOM.at(Index);
+        return port->isOpen() && port->receiveThreshold() > 0 &&
+               port->bytesWaiting() >= port->receiveThreshold();
+    };
+    while (waiting())
+        RunTraced(Where, [this, Index] { handleRead(Index); });
+    reading_[Index] = false;
+}
+
+void PodPorts::handleRead(int Index)
+{
+    const QByteArray read = TrimPodRead(PODCOM.at(Index)->read());
+    if (read.isEmpty())
+        return;
+    TraceSerial(Index, read, true);
+
+    const PodItem *pod = Model().pod(Index + 1);
+    const int podType = pod ? PodTypeOfStatus(pod->Current_Status) : 0;
+    const ReadCheck check = CheckRead(read, podType);
+    switch (check.kind) {
+    case ReadKind::Empty:
+        return;
+    case ReadKind::Short:
+        throw failure(QStringLiteral("Short report \"%1\"").arg(QString::fromLatin1(read)));
+    case ReadKind::BadDigits:
+        resynchronise(Index);
+        return;
+    case ReadKind::BadFirst:
+        reinitialise(Index);
+        return;
+    case ReadKind::KeyEvent:
+        Q_EMIT KeyEvent(read, PODCOM.at(Index)->portNumber());
+        return;
+    case ReadKind::OutOfRange:
+        // Never written past the end of a string: the Pod reported a port it cannot have.
+        TraceError(Where, QStringLiteral("Report %1 names port %2, which Pod %3 does not have")
+                              .arg(QString::fromLatin1(read))
+                              .arg(check.port1)
+                              .arg(Index + 1));
+        return;
+    case ReadKind::Report:
+        handleReport(Index, read, check.port1);
+        return;
+    }
+}
+
+void PodPorts::handleReport(int Index, const QByteArray &report, int port1)
+{
+    RunTimeModel &model = Model();
+    const int lineNumber =
+        FindReportedLine(model.StudioCollection, PODCOM.at(Index)->portNumber(), port1);
+    if (lineNumber == 0)
+        return; // no studio uses the port
+
+    PodItem *pod = model.pod(Index + 1);
+    LineItem *line = model.line(lineNumber);
+    if (!pod)
+        throw failure(QStringLiteral("No Pod %1").arg(Index + 1));
+    if (!line)
+        throw failure(QStringLiteral("No line %1").arg(lineNumber));
+
+    // The effect on the line applies also when the report repeats the stored state.
+    const QByteArray stored = StoredForm(report, SlotOf(pod->Current_Status, port1));
+    const auto rule = PodLetterFor(report.at(0));
+    if (rule->clearsCallerData)
+        line->Line_Data.clear();
+    if (rule->time == LineTime::Now)
+        line->Timer = FormatDateTime(QDateTime::currentDateTime());
+    else if (rule->time == LineTime::Empty)
+        line->Timer.clear();
+
+    if (SlotOf(pod->Current_Status, port1) == stored)
+        return;
+    SetSlot(pod->Current_Status, port1, stored);
+    window_->SetStatusCell(Index + 1, pod->Current_Status);
+
+    if (PodTypeOfStatus(pod->Current_Status) == 2) {
+        for (const auto &studio : std::as_const(model.StudioCollection)) {
+            if (studio->PodNumber != Index + 1)
+                continue;
+            for (int j = 1; j <= 20; ++j) {
+                if (studio->PodLineNum[j] == port1)
+                    SetSlot(studio->Current_Status, j, stored);
+            }
+        }
+    }
+
+    MirrorReport(Index + 1, stored, port1, pod->LineNum[port1]);
+    armTimer(*CommTimer.at(Index));
+}
+
+void PodPorts::resynchronise(int Index)
+{
+    // Lost step: throw away what is waiting and ask again. The port keeps its three-character
+    // set-up. Other events run in between, so the port is looked up by index every time.
+    closePort(Index);
+    letEventsRun();
+    PodPort *port = PODCOM.at(Index);
+    if (!port->isOpen()) {
+        QString error;
+        if (!port->open(&error))
+            TraceError(Where, error);
+    }
+    port->discardInput();
+    letEventsRun();
+    armTimer(*QueryTimer);
+}
+
+void PodPorts::reinitialise(int Index)
+{
+    closePort(Index);
+    PortInitDone = false;
+    OpenPort(Index);
+    waitForPortInit();
+    window_->SetOpenCell(Index + 1, isOpen(Index));
+}

@@ -1,0 +1,88 @@
+#include "server/service/cbclientclass.h"
+
+#include "common/commandpacket.h"
+#include "common/trace.h"
+#include "platform/errors.h"
+#include "platform/eventwait.h"
+
+#include <QTcpSocket>
+
+#include <functional>
+
+namespace {
+
+// A header field carries one byte; a number outside it has no form on the wire.
+quint8 headerByte(int value, const char *what)
+{
+    if (value < 0 || value > 255)
+        throw PlatformError(
+            ErrorCode::Generic,
+            QStringLiteral("%1 %2 does not fit a packet").arg(QLatin1String(what)).arg(value));
+    return quint8(value);
+}
+
+// One packet in one write, then one pass of the waiting events, as every push does. A failure
+// is traced under the member's name and the push goes on as if it had been delivered.
+bool send(const char *where, QTcpSocket *socket, const std::function<CommandPacket()> &build)
+{
+    RunTraced(where, [&] {
+        const CommandPacket packet = build();
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+            throw PlatformError(ErrorCode::SocketNotConnected);
+        const QByteArray wire = BuildPacket(packet);
+        if (wire.isEmpty())
+            throw PlatformError(ErrorCode::Generic, QStringLiteral("The data is too long"));
+        if (socket->write(wire) != wire.size())
+            throw PlatformError(ErrorCode::Generic, socket->errorString());
+        letEventsRun();
+    });
+    return true;
+}
+
+CommandPacket push(PacketKind kind, quint8 lineNo, qint16 group, const QByteArray &buffer)
+{
+    CommandPacket packet;
+    packet.setKind(kind);
+    packet.LineNo = lineNo;
+    packet.GroupNo = headerByte(group, "Studio group");
+    packet.Buffer = buffer;
+    return packet;
+}
+
+} // namespace
+
+bool CBClientClass::ReturnCallerData(const QByteArray &ReturnData, qint16 ALineNumber,
+                                     qint16 AGroup)
+{
+    return send("CBClientClass_ReturnCallerData", socket_, [&] {
+        return push(PacketKind::CallerDataPush, headerByte(ALineNumber - 1, "Line"), AGroup,
+                    ReturnData);
+    });
+}
+
+bool CBClientClass::ReturnCommand(const QByteArray &ReturnCode, qint16 AGroup)
+{
+    return send("CBClientClass_ReturnCommand", socket_,
+                [&] { return push(PacketKind::LineStatusPush, PacketNone, AGroup, ReturnCode); });
+}
+
+bool CBClientClass::ReturnMessageData(const QByteArray &MessageString, qint16 MessageGroupValue,
+                                      qint32 TheBackColor, qint32 TheForeColor)
+{
+    return send("CBClientClass_ReturnMessageData", socket_, [&] {
+        const QByteArray buffer = QByteArray::number(TheBackColor) + PacketFieldEnd +
+                                  QByteArray::number(TheForeColor) + PacketFieldEnd + MessageString;
+        return push(PacketKind::FlashMessagePush, PacketNone, MessageGroupValue, buffer);
+    });
+}
+
+bool CBClientClass::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal)
+{
+    return send("CBClientClass_ReturnNextCall", socket_, [&] {
+        // The model counts studio lines from 1 with 0 for none; the wire counts from 0 with
+        // 255 for none, so a TCP console's stored 256 goes back as 255 too.
+        const quint8 lineNo =
+            TheNextCall == 0 ? PacketNone : headerByte(TheNextCall - 1, "Next call");
+        return push(PacketKind::NextCallPush, lineNo, TheMessageGroupVal, {});
+    });
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// Where consoles find Linehub on the session bus, and the interface they export for the
+// pushes. Consoles depend on every one of these names: they never change.
+namespace LinehubBus {
+// The well-known name Linehub owns; a service file lets the bus start Linehub for it.
+inline QString serviceName()
+{
+    return QStringLiteral("Linehub.Server");
+}
+inline QString serialInputPath()
+{
+    return QStringLiteral("/Linehub/SerialInput");
+}
+inline QString serialInputInterface()
+{
+    return QStringLiteral("Linehub.SerialInput");
+}
+inline QString serverClassPath()
+{
+    return QStringLiteral("/Linehub/CBServerClass");
+}
+inline QString serverClassInterface()
+{
+    return QStringLiteral("Linehub.CBServerClass");
+}
+// The callback object a console exports at a path of its choosing and registers by its bus
+// name and that path.
+inline QString clientInterface()
+{
+    return QStringLiteral("Cuebird.CBClientClass");
+}
+} // namespace LinehubBus

@@ -1,0 +1,82 @@
+#include "tests/server/dbusconsole/privatebus.h"
+
+#include "platform/eventwait.h"
+
+#include <QFile>
+
+PrivateBus::~PrivateBus()
+{
+    if (daemon_.state() != QProcess::NotRunning) {
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(5000))
+            daemon_.kill();
+        daemon_.waitForFinished(5000);
+    }
+}
+
+bool PrivateBus::start(const QProcessEnvironment &extra, bool otherUsers)
+{
+    if (!dir_.isValid())
+        return false;
+    // Callers of another user must be able to reach the socket.
+    QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                           QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                           QFileDevice::ExeOther);
+    address_ = QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("bus"));
+    const QString config = dir_.filePath(QStringLiteral("bus.conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(
+        QStringLiteral(
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig>\n"
+            "  <type>session</type>\n"
+            "  <listen>%1</listen>\n"
+            "  <auth>EXTERNAL</auth>\n"
+            "  <standard_session_servicedirs/>\n"
+            "  <policy context=\"default\">\n"
+            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+            "    <allow eavesdrop=\"true\"/>\n"
+            "    <allow own=\"*\"/>\n"
+            "%2"
+            "  </policy>\n"
+            "</busconfig>\n")
+            .arg(address_, otherUsers ? QStringLiteral("    <allow user=\"*\"/>\n") : QString())
+            .toUtf8());
+    file.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString dataDirs =
+        env.value(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/local/share:/usr/share"));
+    env.insert(QStringLiteral("XDG_DATA_DIRS"),
+               qEnvironmentVariable("LH_BUILD_DIR") + QStringLiteral("/share:") + dataDirs);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+    env.insert(extra);
+    daemon_.setProcessEnvironment(env);
+    daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    daemon_.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                   QStringLiteral("--print-address=1")});
+    if (!daemon_.waitForStarted(10000))
+        return false;
+    // The address line says the bus is listening.
+    return waitUntil(
+               [this] { return daemon_.canReadLine() || daemon_.state() == QProcess::NotRunning; },
+               15000) &&
+           daemon_.state() == QProcess::Running;
+}
+
+QDBusConnection PrivateBus::connect(const QString &name) const
+{
+    return QDBusConnection::connectToBus(address_, name);
+}
+
+QProcessEnvironment PrivateBus::childEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+    return env;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+// A session bus of the test's own: a dbus-daemon started for it and ended with it, so tests
+// that own Linehub's bus name can run side by side. Programs the bus starts get the bus's
+// environment, which includes the build tree's service files and `extra`.
+class PrivateBus {
+public:
+    PrivateBus() = default;
+    ~PrivateBus();
+    PrivateBus(const PrivateBus &) = delete;
+    PrivateBus &operator=(const PrivateBus &) = delete;
+
+    // `otherUsers`: processes of every user may connect (to try callers of another user).
+    bool start(const QProcessEnvironment &extra = {}, bool otherUsers = false);
+    QString address() const { return address_; }
+    // A new connection of the test process to this bus.
+    QDBusConnection connect(const QString &name) const;
+    // The environment for a child process that is to use this bus as its session bus.
+    QProcessEnvironment childEnvironment() const;
+
+private:
+    QTemporaryDir dir_;
+    QProcess daemon_;
+    QString address_;
+};

@@ -1,0 +1,8 @@
+# The Pods' serial ports against the Pod simulator on pseudo-terminals. The opening test waits
+# out a silent Pod and a whole query pass, so it runs as a program of its own beside the rest.
+lh_add_test(tst_podopen SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_podopen.cpp LIBS testsupport server)
+add_dependencies(tst_podopen podsim)
+lh_add_test(tst_podreports SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_podreports.cpp LIBS testsupport server)
+add_dependencies(tst_podreports podsim)
+lh_add_test(tst_podmirror SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_podmirror.cpp LIBS testsupport server)
+add_dependencies(tst_podmirror podsim)

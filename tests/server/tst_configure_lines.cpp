@@ -1,0 +1,245 @@
+// The "Lines" frame: adding lines, the remove dialog by one line, a range or all but one,
+// and the renumbering that the ports of the Pods follow.
+#include "tst_configure_helpers.h"
+
+#include "server/admin/removeform.h"
+
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTableView>
+
+using namespace configure_test;
+
+class ConfigureLinesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { detachSerialPorts(); }
+    void addingLinesNumbersAfterTheLastRow_data();
+    void addingLinesNumbersAfterTheLastRow();
+    void removingOneLineRenumbersAndRemapsThePorts();
+    void removeLineRemovesTheLineItNames();
+    void theRangeNeverRunsBackwards();
+    void removingARange_data();
+    void removingARange();
+    void removingAllKeepsOneBlankLine();
+    void aRangeThatIsNotANumberRemovesNothing();
+};
+
+namespace {
+// Five lines on ports 1..5 of the one Pod; the studio has all five.
+SeedConfig fiveLines()
+{
+    SeedConfig config;
+    config.lineCount = 5;
+    config.pods = {{QStringLiteral("Pod One"), 91, 1, {1, 2, 3, 4, 5}}};
+    config.studios = {{QStringLiteral("Studio A"), 1, {1, 2, 3, 4, 5}}};
+    return config;
+}
+
+// "&Remove" with row `row` of the grid current; the dialog that opens.
+RemoveForm *openRemoveDialog(Configure *editor, int row)
+{
+    if (row >= 0)
+        editor->LineGrid->setCurrentIndex(editor->LineGridModel->index(row, 0));
+    click(editor->RemoveLines);
+    return editor->removeForm();
+}
+
+QStringList gridNames(Configure *editor)
+{
+    QStringList names;
+    for (int row = 0; row < editor->LineGridModel->rowCount(); ++row)
+        names << editor->LineGridModel->item(row, 1)->text();
+    return names;
+}
+} // namespace
+
+void ConfigureLinesTest::addingLinesNumbersAfterTheLastRow_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QList<int>>("numbers");
+    const QList<int> ten{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    QTest::newRow("three") << "text:3" << ten + QList<int>{11, 12, 13};
+    QTest::newRow("zero") << "text:0" << ten;
+    QTest::newRow("empty") << "text:" << ten;
+    QTest::newRow("cancel") << "cancel" << ten;
+    QTest::newRow("no number") << "text:many" << ten;
+    QTest::newRow("negative") << "text:-2" << ten;
+    QTest::newRow("half to even") << "text:2.5" << ten + QList<int>{11, 12};
+    QTest::newRow("number first") << "text: 2 lines" << ten + QList<int>{11, 12};
+}
+
+void ConfigureLinesTest::addingLinesNumbersAfterTheLastRow()
+{
+    QFETCH(QString, answer);
+    QFETCH(QList<int>, numbers);
+    LinehubHarness harness;
+    Configure *editor = startAndOpen(harness, simpleConfig(91));
+    harness.prompter().addAnswer(answer);
+    click(editor->AddLines);
+    QCOMPARE(questionTexts(harness).last(), QStringLiteral("Enter the number of lines to add."));
+    QCOMPARE(intColumn(harness, "Lines", "Line Number"), numbers);
+    QCOMPARE(editor->LineGridModel->rowCount(), numbers.size());
+    // New lines have no name and show as available at once.
+    QStringList available;
+    for (int k = 11; k <= numbers.size(); ++k)
+        available << QStringLiteral("%1   ").arg(k);
+    QCOMPARE(texts(editor->AvailableLinesList), available);
+    if (numbers.size() > 10)
+        QVERIFY(column(harness, "Lines", "Line ID").last().isNull());
+}
+
+void ConfigureLinesTest::removingOneLineRenumbersAndRemapsThePorts()
+{
+    LinehubHarness harness;
+    Configure *editor = startAndOpen(harness, fiveLines());
+    RemoveForm *dialog = openRemoveDialog(editor, 2);
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->SingleLine->text(), QStringLiteral("Remove Line 3"));
+    QVERIFY(dialog->SingleLine->isChecked());
+    QCOMPARE(dialog->DBCombo1->currentText(), QStringLiteral("3"));
+    QCOMPARE(dialog->DBCombo2->currentText(), QStringLiteral("3"));
+    QVERIFY(!dialog->DBCombo1->isEnabled());
+    QVERIFY(!dialog->DBCombo2->isEnabled());
+    click(dialog->RemoveExit);
+    QTRY_VERIFY(!editor->removeForm());
+
+    QCOMPARE(intColumn(harness, "Lines", "Line Number"), QList<int>({1, 2, 3, 4}));
+    QCOMPARE(textColumn(harness, "Lines", "Line ID"),
+             QStringList({"Line 1", "Line 2", "Line 4", "Line 5"}));
+    QCOMPARE(gridNames(editor), QStringList({"Line 1", "Line 2", "Line 4", "Line 5"}));
+    // The ports keep their lines under the new numbers; the removed line's port is empty.
+    QCOMPARE(podPorts(harness, 0), padded({1, 2, 0, 3, 4}, 30));
+    QCOMPARE(texts(editor->PodLinesList),
+             QStringList({"1  Line 1", "2  Line 2", "3  Line 4", "4  Line 5"}));
+    // The studio loses the line on the emptied port and names the others by their new numbers.
+    QCOMPARE(studioLines(harness, 0), padded({1, 2, 0, 4, 5}, 20));
+    QCOMPARE(texts(editor->StudioLineList), QStringList({"INT Line 1  (1)", "INT Line 2  (2)",
+                                                         "INT Line 4  (3)", "INT Line 5  (4)"}));
+
+    // Right after a removal "&Remove" proposes the last line.
+    dialog = openRemoveDialog(editor, -1);
+    QCOMPARE(dialog->SingleLine->text(), QStringLiteral("Remove Line 4"));
+    click(dialog->RemoveCancel);
+    QTRY_VERIFY(!editor->removeForm());
+    QCOMPARE(intColumn(harness, "Lines", "Line Number"), QList<int>({1, 2, 3, 4}));
+}
+
+void ConfigureLinesTest::removeLineRemovesTheLineItNames()
+{
+    LinehubHarness harness;
+    Configure *editor = startAndOpen(harness, fiveLines());
+    RemoveForm *dialog = openRemoveDialog(editor, 1);
+    QCOMPARE(dialog->SingleLine->text(), QStringLiteral("Remove Line 2"));
+    // Another row picked in the grid while the dialog is open does not change its choice.
+    editor->LineGrid->setCurrentIndex(editor->LineGridModel->index(4, 0));
+    click(dialog->RemoveExit);
+    QCOMPARE(textColumn(harness, "Lines", "Line ID"),
+             QStringList({"Line 1", "Line 3", "Line 4", "Line 5"}));
+    QCOMPARE(podPorts(harness, 0), padded({1, 0, 2, 3, 4}, 30));
+}
+
+void ConfigureLinesTest::theRangeNeverRunsBackwards()
+{
+    LinehubHarness harness;
+    SeedConfig config = simpleConfig(91);
+    config.lineCount = 12;
+    Configure *editor = startAndOpen(harness, config);
+    RemoveForm *dialog = openRemoveDialog(editor, 6);
+    QCOMPARE(dialog->SingleLine->text(), QStringLiteral("Remove Line 7"));
+    dialog->MultLine->click();
+    QVERIFY(dialog->DBCombo1->isEnabled());
+    QVERIFY(dialog->DBCombo2->isEnabled());
+    choose(dialog->DBCombo1, QStringLiteral("9"));
+    QCOMPARE(dialog->DBCombo2->currentText(), QStringLiteral("9"));
+    choose(dialog->DBCombo1, QStringLiteral("4"));
+    QCOMPARE(dialog->DBCombo2->currentText(), QStringLiteral("9"));
+    dialog->RemoveAll->click();
+    QVERIFY(!dialog->DBCombo1->isEnabled());
+    click(dialog->RemoveCancel);
+    QCOMPARE(intColumn(harness, "Lines", "Line Number").size(), 12);
+}
+
+void ConfigureLinesTest::removingARange_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<int>>("ports");
+
+    QTest::newRow("one line") << "4"
+                              << "4" << QStringList{"Line 1",  "Line 2",  "Line 3", "Line 5",
+                                                    "Line 6",  "Line 7",  "Line 8", "Line 9",
+                                                    "Line 10", "Line 11", "Line 12"}
+                              << QList<int>{1, 2, 3, 0, 4, 5, 6, 7, 8, 9};
+    QTest::newRow("three lines") << "2"
+                                 << "4"
+                                 << QStringList{"Line 1", "Line 5",  "Line 6",  "Line 7", "Line 8",
+                                                "Line 9", "Line 10", "Line 11", "Line 12"}
+                                 << QList<int>{1, 0, 0, 0, 2, 3, 4, 5, 6, 7};
+    // The end is past the last line: the lines of the range go, nothing else.
+    QTest::newRow("end past the last line")
+        << "10"
+        << "15" << QStringList{"Line 1", "Line 2", "Line 3", "Line 4", "Line 5",
+                               "Line 6", "Line 7", "Line 8", "Line 9"}
+        << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
+}
+
+void ConfigureLinesTest::removingARange()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, names);
+    QFETCH(QList<int>, ports);
+    LinehubHarness harness;
+    SeedConfig config = simpleConfig(91);
+    config.lineCount = 12;
+    Configure *editor = startAndOpen(harness, config);
+    RemoveForm *dialog = openRemoveDialog(editor, 0);
+    dialog->MultLine->click();
+    choose(dialog->DBCombo1, from);
+    dialog->DBCombo2->setEditText(to);
+    click(dialog->RemoveExit);
+
+    QCOMPARE(textColumn(harness, "Lines", "Line ID"), names);
+    QList<int> numbers;
+    for (int k = 1; k <= names.size(); ++k)
+        numbers << k;
+    QCOMPARE(intColumn(harness, "Lines", "Line Number"), numbers);
+    QCOMPARE(podPorts(harness, 0), padded(ports, 30));
+}
+
+void ConfigureLinesTest::removingAllKeepsOneBlankLine()
+{
+    LinehubHarness harness;
+    SeedConfig config = simpleConfig(91);
+    config.lineCount = 12;
+    Configure *editor = startAndOpen(harness, config);
+    RemoveForm *dialog = openRemoveDialog(editor, 3);
+    dialog->RemoveAll->click();
+    click(dialog->RemoveExit);
+
+    QCOMPARE(intColumn(harness, "Lines", "Line Number"), QList<int>({1}));
+    QCOMPARE(textColumn(harness, "Lines", "Line ID"), QStringList({" "}));
+    QCOMPARE(podPorts(harness, 0), padded({1}, 30));
+    QCOMPARE(studioLines(harness, 0), padded({1}, 20));
+    QCOMPARE(texts(editor->PodLinesList), QStringList({"1   "}));
+    QCOMPARE(editor->AvailableLinesList->count(), 0);
+}
+
+void ConfigureLinesTest::aRangeThatIsNotANumberRemovesNothing()
+{
+    LinehubHarness harness;
+    Configure *editor = startAndOpen(harness, fiveLines());
+    RemoveForm *dialog = openRemoveDialog(editor, 0);
+    dialog->MultLine->click();
+    dialog->DBCombo2->setEditText(QString());
+    click(dialog->RemoveExit);
+    QVERIFY(editor->removeForm());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(intColumn(harness, "Lines", "Line Number"), QList<int>({1, 2, 3, 4, 5}));
+}
+
+QTEST_MAIN(ConfigureLinesTest)
+#include "tst_configure_lines.moc"

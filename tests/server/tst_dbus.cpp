@@ -1,0 +1,352 @@
+// Linehub's objects on the session bus: their members, registration of a console's callback
+// object, line commands reaching the Pod, the refusal of other users' callers, and the bus
+// starting Linehub when a console calls it.
+#include "tests/server/dbusconsole/consoleprocess.h"
+#include "tests/server/dbusconsole/privatebus.h"
+#include "tests/support/linehubharness.h"
+#include "tests/support/podsimprocess.h"
+#include "tests/support/seedconfig.h"
+
+#include "server/engine/linehub.h"
+#include "server/engine/model.h"
+#include "server/engine/podports.h"
+#include "server/service/dbusservice.h"
+
+#include "platform/eventwait.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+// A call from the test process to the Linehub it runs itself: the reply can only come while
+// the event loop turns.
+QDBusMessage callLinehub(QDBusConnection &probe, const QString &path, const QString &interface,
+                         const QString &member, const QVariantList &arguments = {})
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("Linehub.Server"), path, interface, member);
+    call.setArguments(arguments);
+    return probe.call(call, QDBus::BlockWithGui, 10000);
+}
+
+// "Name(in signature)(out signature)" for every method of `interface`, in their order.
+QStringList methodsOf(const QString &xml, const QString &interface)
+{
+    QStringList methods;
+    QXmlStreamReader reader(xml);
+    bool inInterface = false;
+    QString current, ins, outs;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        const auto attributes = reader.attributes();
+        if (reader.isStartElement() && reader.name() == u"interface")
+            inInterface = attributes.value(QLatin1String("name")) == interface;
+        else if (inInterface && reader.isStartElement() && reader.name() == u"method") {
+            current = attributes.value(QLatin1String("name")).toString();
+            ins.clear();
+            outs.clear();
+        } else if (inInterface && reader.isStartElement() && reader.name() == u"arg" &&
+                   !current.isEmpty()) {
+            (attributes.value(QLatin1String("direction")) == u"out" ? outs : ins) +=
+                attributes.value(QLatin1String("type")).toString();
+        } else if (inInterface && reader.isEndElement() && reader.name() == u"method") {
+            methods << QStringLiteral("%1(%2)(%3)").arg(current, ins, outs);
+            current.clear();
+        }
+    }
+    return methods;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A 30-line Pod on COM5 whose studio maps its lines to Pod ports out of order: studio line 2
+// is on port 14, studio line 3 has no port, studio line 13 is on port 5.
+SeedConfig remappedConfig()
+{
+    SeedConfig config;
+    config.lineCount = 30;
+    QList<int> podLines;
+    for (int k = 1; k <= 30; ++k)
+        podLines << k;
+    config.pods = {{QStringLiteral("K7"), 5, 2, podLines}};
+    config.studios = {
+        {QStringLiteral("Studio A"), 1, {1, 14, 0, 4, 6, 7, 8, 9, 10, 11, 12, 13, 5}}};
+    return config;
+}
+} // namespace
+
+class DbusTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void membersInTheirOrder();
+    void registrationByBusNameAndPath();
+    void lineCommandReachesThePod_data();
+    void lineCommandReachesThePod();
+    void otherUsersAreRefused();
+    void callingTheBusNameStartsLinehub();
+
+private:
+    // A Linehub in this process, serving the bus under its name.
+    Linehub &startLinehub(const SeedConfig &config, const QStringList &arguments = {});
+    std::unique_ptr<ConsoleProcess> startConsole(const QStringList &arguments = {});
+
+    std::unique_ptr<PrivateBus> bus_;
+    std::unique_ptr<LinehubHarness> harness_;
+    std::unique_ptr<BusService> service_;
+};
+
+void DbusTest::initTestCase()
+{
+    bus_ = std::make_unique<PrivateBus>();
+    QVERIFY(bus_->start({}, ::geteuid() == 0));
+}
+
+void DbusTest::cleanup()
+{
+    service_.reset();
+    harness_.reset();
+}
+
+Linehub &DbusTest::startLinehub(const SeedConfig &config, const QStringList &arguments)
+{
+    harness_ = std::make_unique<LinehubHarness>();
+    writeSeedConfig(harness_->path(QStringLiteral("StudioConfig.mdb")), config);
+    service_ = std::make_unique<BusService>();
+    service_->start(bus_->connect(QStringLiteral("linehub")));
+    return harness_->start(arguments);
+}
+
+std::unique_ptr<ConsoleProcess> DbusTest::startConsole(const QStringList &arguments)
+{
+    auto console = std::make_unique<ConsoleProcess>(bus_->childEnvironment());
+    if (!console->start(arguments))
+        return nullptr;
+    return console;
+}
+
+void DbusTest::membersInTheirOrder()
+{
+    startLinehub(simpleConfig(90));
+    QDBusConnection probe = bus_->connect(QStringLiteral("probe"));
+    const auto introspect = [&](const QString &path) {
+        const QDBusMessage reply =
+            callLinehub(probe, path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                        QStringLiteral("Introspect"));
+        return reply.arguments().value(0).toString();
+    };
+    QCOMPARE(methodsOf(introspect(QStringLiteral("/Linehub/SerialInput")),
+                       QStringLiteral("Linehub.SerialInput")),
+             (QStringList{
+                 QStringLiteral("InputSerialPort(n)(ayn)"),
+                 QStringLiteral("SetInputSerialPort(nay)(nay)"),
+                 QStringLiteral("OutputSerialPort(n)(ayn)"),
+                 QStringLiteral("SetOutputSerialPort(nay)(nay)"),
+                 QStringLiteral("CallerDataServer(nn)(aynn)"),
+                 QStringLiteral("SetCallerDataServer(nnay)(nnay)"),
+                 QStringLiteral("MessageGroupData(nii)(aynii)"),
+                 QStringLiteral("SetMessageGroupData(niiay)(niiay)"),
+                 QStringLiteral("SetNextCall(nn)(nn)"),
+                 QStringLiteral("GetStudioNames()(ay)"),
+                 QStringLiteral("GetStudioStatus(n)(ayn)"),
+                 QStringLiteral("GetTimes(n)(ayn)"),
+                 QStringLiteral("GetPodType(n)(nn)"),
+                 QStringLiteral("GetLineNumbers(n)(ayn)"),
+             }));
+    QCOMPARE(methodsOf(introspect(QStringLiteral("/Linehub/CBServerClass")),
+                       QStringLiteral("Linehub.CBServerClass")),
+             (QStringList{
+                 QStringLiteral("AddObjectReference(son)(bson)"),
+                 QStringLiteral("DropObjectReference(son)(bson)"),
+             }));
+
+    // Answers as the classes give them, every parameter back after the result.
+    const QDBusMessage podType = callLinehub(
+        probe, QStringLiteral("/Linehub/SerialInput"), QStringLiteral("Linehub.SerialInput"),
+        QStringLiteral("GetPodType"), {QVariant::fromValue(qint16(1))});
+    QCOMPARE(podType.arguments(),
+             (QVariantList{QVariant::fromValue(qint16(1)), QVariant::fromValue(qint16(1))}));
+    const QDBusMessage status = callLinehub(
+        probe, QStringLiteral("/Linehub/SerialInput"), QStringLiteral("Linehub.SerialInput"),
+        QStringLiteral("GetStudioStatus"), {QVariant::fromValue(qint16(7))});
+    QCOMPARE(status.arguments().value(0).toByteArray(), QByteArray("ERROR"));
+    QCOMPARE(status.arguments().value(1).value<qint16>(), qint16(7));
+}
+
+void DbusTest::registrationByBusNameAndPath()
+{
+    startLinehub(simpleConfig(90));
+    auto console = startConsole({QStringLiteral("--path"), QStringLiteral("/Desk/One")});
+    QVERIFY(console);
+
+    console->send("add 1");
+    QVERIFY(console->waitForLine("ADD true"));
+    QCOMPARE(Model().studio(1)->Client_Collection.size(), 1);
+    // The new console's first push: ten lines of caller data, the message and the next call.
+    QVERIFY(console->waitForCalls(12));
+    QCOMPARE(console->calls().last(), QByteArray("ReturnNextCall 0 1"));
+
+    // A studio group that does not exist registers nothing.
+    console->send("add 9");
+    QVERIFY(console->waitForLine("ADD false"));
+    QCOMPARE(Model().studio(1)->Client_Collection.size(), 1);
+
+    // Registered twice, the same object is one callback twice over; unregistering takes one
+    // registration at a time.
+    console->send("add 1");
+    QVERIFY(console->waitForLine("ADD true", 2));
+    const auto &clients = Model().studio(1)->Client_Collection;
+    QCOMPARE(clients.size(), 2);
+    QCOMPARE(clients.at(0), clients.at(1));
+    console->send("drop 1");
+    console->send("drop 1");
+    console->send("drop 1");
+    QVERIFY(console->waitForLine("DROP false"));
+    QCOMPARE(console->lines().count("DROP true"), 2);
+    QVERIFY(Model().studio(1)->Client_Collection.isEmpty());
+
+    // A name that is no bus name is refused before anything is registered.
+    QDBusConnection probe = bus_->connect(QStringLiteral("probe"));
+    const QDBusMessage refused =
+        callLinehub(probe, QStringLiteral("/Linehub/CBServerClass"),
+                    QStringLiteral("Linehub.CBServerClass"), QStringLiteral("AddObjectReference"),
+                    {QStringLiteral("no name"), QVariant::fromValue(QDBusObjectPath("/Desk/One")),
+                     QVariant::fromValue(qint16(1))});
+    QCOMPARE(refused.arguments().value(0).toBool(), false);
+    QVERIFY(Model().studio(1)->Client_Collection.isEmpty());
+}
+
+void DbusTest::lineCommandReachesThePod_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("atPod"); // empty: nothing may reach the Pod
+    QTest::newRow("studio line 13 is Pod port 5") << QByteArray("N12") << QByteArray("N04");
+    QTest::newRow("studio line 2 is Pod port 14") << QByteArray("H01") << QByteArray("H13");
+    QTest::newRow("global command") << QByteArray("X") << QByteArray("X");
+    QTest::newRow("key event handed back") << QByteArray("U05") << QByteArray("U05");
+    QTest::newRow("dial code kept") << QByteArray("P31") << QByteArray("P31");
+    QTest::newRow("hybrid digit kept") << QByteArray("T05") << QByteArray("T05");
+    QTest::newRow("studio line without a port") << QByteArray("N02") << QByteArray();
+    QTest::newRow("start-up command") << QByteArray("M01") << QByteArray();
+    QTest::newRow("not a Pod message") << QByteArray("N1\\x0d") << QByteArray();
+}
+
+void DbusTest::lineCommandReachesThePod()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, atPod);
+    PodsimProcess pod;
+    const QString path = pod.start({QStringLiteral("--type"), QStringLiteral("2")});
+    QVERIFY(!path.isEmpty());
+    qputenv("COM5", path.toLocal8Bit());
+    Linehub &w = startLinehub(remappedConfig(), {QStringLiteral("D")});
+    w.pods()->QueryTimer->stop();
+    QVERIFY(w.pods()->isOpen(0));
+    auto console = startConsole();
+    QVERIFY(console);
+
+    pod.clearReceived();
+    console->send("line 1 " + command);
+    // "R" behind it: once the Pod has that, the command before it has been handled.
+    console->send("line 1 R");
+    QVERIFY(pod.waitForReceived("R"));
+    const QList<QByteArray> expected =
+        atPod.isEmpty() ? QList<QByteArray>{"R"} : QList<QByteArray>{atPod, "R"};
+    QCOMPARE(pod.received(), expected);
+    const QByteArray log = readFile(harness_->path(QStringLiteral("LHDebug.txt")));
+    QCOMPARE(log.contains("SerialInput_InputSerialPort_Let Error - "), atPod.isEmpty());
+    // A written command is traced once as serial traffic (a read of the Pod's echo is traced
+    // with three tabs in front of the Pod's name).
+    if (!atPod.isEmpty())
+        QCOMPARE(log.count("  PhoneBox0 *" + atPod + '*'), 1);
+}
+
+void DbusTest::otherUsersAreRefused()
+{
+    if (::geteuid() != 0)
+        QSKIP("Needs root to run a caller as another user");
+    startLinehub(simpleConfig(90));
+    const auto send = [&](const QStringList &asUser, const QStringList &call) {
+        QProcess dbusSend;
+        dbusSend.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList arguments = asUser;
+        arguments << QStringLiteral("dbus-send") << QStringLiteral("--bus=") + bus_->address()
+                  << QStringLiteral("--print-reply") << QStringLiteral("--dest=Linehub.Server")
+                  << QStringLiteral("/Linehub/SerialInput") << call;
+        dbusSend.start(arguments.takeFirst(), arguments);
+        waitUntil([&] { return dbusSend.state() == QProcess::NotRunning; }, 15000);
+        return std::make_pair(dbusSend.exitCode(), dbusSend.readAll());
+    };
+    const QStringList nobody{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                             QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+    const QStringList setNextCall{QStringLiteral("Linehub.SerialInput.SetNextCall"),
+                                  QStringLiteral("int16:5"), QStringLiteral("int16:1")};
+
+    const auto [refusedCode, refusedText] = send(nobody, setNextCall);
+    QVERIFY2(refusedCode != 0, refusedText.constData());
+    QVERIFY2(refusedText.contains("org.freedesktop.DBus.Error.AccessDenied") &&
+                 refusedText.contains("Linehub serves only its own user"),
+             refusedText.constData());
+    QCOMPARE(Model().studio(1)->NextCall, qint16(0));
+
+    const auto [rootCode, rootText] = send({QStringLiteral("env")}, setNextCall);
+    QVERIFY2(rootCode == 0, rootText.constData());
+    QCOMPARE(Model().studio(1)->NextCall, qint16(5));
+}
+
+void DbusTest::callingTheBusNameStartsLinehub()
+{
+    QTemporaryDir work;
+    QTemporaryDir runtime;
+    writeSeedConfig(work.filePath(QStringLiteral("StudioConfig.mdb")), simpleConfig(90));
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("LINEHUB_DIR"), work.path());
+    extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    extra.insert(QStringLiteral("LH_PROMPT_LOG"), work.filePath(QStringLiteral("prompts.log")));
+    PrivateBus bus;
+    QVERIFY(bus.start(extra));
+    QDBusConnection probe = bus.connect(QStringLiteral("activation-probe"));
+    QVERIFY(!probe.interface()->isServiceRegistered(QStringLiteral("Linehub.Server")).value());
+
+    ConsoleProcess console(bus.childEnvironment());
+    QVERIFY(console.start());
+    // The first call starts Linehub; it answers once its start-up lets events run, by then
+    // with the studios of the configuration in its directory.
+    console.send("names");
+    QVERIFY(console.waitForLine("NAMES Studio\\x20A\\x03", 1, 60000));
+
+    const uint pid = probe.interface()->servicePid(QStringLiteral("Linehub.Server")).value();
+    QVERIFY(pid > 0);
+    const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+    const auto endLinehub = qScopeGuard([pid] { ::kill(pid_t(pid), SIGTERM); });
+    QCOMPARE(QFileInfo(proc + QStringLiteral("exe")).symLinkTarget(),
+             QFileInfo(buildPath(QStringLiteral("server/linehub"))).canonicalFilePath());
+    QCOMPARE(QFileInfo(proc + QStringLiteral("cwd")).symLinkTarget(),
+             QFileInfo(work.path()).canonicalFilePath());
+
+    // The started Linehub is the one running server: a registration through it works.
+    console.send("add 1");
+    QVERIFY(console.waitForLine("ADD true", 1, 20000));
+    QVERIFY(console.waitForCalls(12));
+}
+
+QTEST_MAIN(DbusTest)
+#include "tst_dbus.moc"

@@ -1,0 +1,349 @@
+// The push runs, as consoles on the bus see them: every stored change reaches every console
+// of its studio and no other, a new console gets the studio's state, and a console that cannot
+// be reached is given up after its retries while the others go on.
+#include "tests/server/dbusconsole/consoleprocess.h"
+#include "tests/server/dbusconsole/privatebus.h"
+#include "tests/support/linehubharness.h"
+#include "tests/support/podsimprocess.h"
+#include "tests/support/seedconfig.h"
+
+#include "server/engine/linehub.h"
+#include "server/engine/model.h"
+#include "server/engine/podports.h"
+#include "server/service/dbusservice.h"
+#include "server/service/serialinput.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+// Two 10-line Pods, on COM5 and COM6; Studio A has lines 1 to 3 on the first, Studio B lines
+// 4 and 5 on the second.
+SeedConfig twoStudios()
+{
+    SeedConfig config;
+    config.lineCount = 5;
+    config.pods = {{QStringLiteral("Pod A"), 5, 1, {1, 2, 3}},
+                   {QStringLiteral("Pod B"), 6, 1, {4, 5}}};
+    config.studios = {{QStringLiteral("Studio A"), 1, {1, 2, 3}},
+                      {QStringLiteral("Studio B"), 2, {1, 2}}};
+    return config;
+}
+
+int lostUserLines(const Linehub &w)
+{
+    return int(w.Text1->toPlainText()
+                   .split(QLatin1Char('\n'))
+                   .count(QStringLiteral("Disconnected Lost User")));
+}
+} // namespace
+
+class PushTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void newConsoleGetsTheStudioState();
+    void eachKindReachesEveryConsoleOfItsStudioOnly_data();
+    void eachKindReachesEveryConsoleOfItsStudioOnly();
+    void changesBeforeATimerFiresArePushedOnce();
+    void unreachableConsolesAreGivenUp_data();
+    void unreachableConsolesAreGivenUp();
+    void consoleRegisteringDuringAFirstPushGetsItsOwn();
+
+private:
+    // A console registered for `group` whose first push (`firstCalls` calls) has arrived.
+    std::unique_ptr<ConsoleProcess> registered(int group, int firstCalls,
+                                               const QStringList &more = {});
+
+    std::unique_ptr<PrivateBus> bus_;
+    std::unique_ptr<PodsimProcess> podA_;
+    std::unique_ptr<PodsimProcess> podB_;
+    std::unique_ptr<LinehubHarness> harness_;
+    std::unique_ptr<BusService> service_;
+    Linehub *w_ = nullptr;
+};
+
+void PushTest::initTestCase()
+{
+    bus_ = std::make_unique<PrivateBus>();
+    QVERIFY(bus_->start());
+}
+
+void PushTest::init()
+{
+    podA_ = std::make_unique<PodsimProcess>();
+    podB_ = std::make_unique<PodsimProcess>();
+    const QString pathA = podA_->start();
+    const QString pathB = podB_->start();
+    QVERIFY(!pathA.isEmpty() && !pathB.isEmpty());
+    qputenv("COM5", pathA.toLocal8Bit());
+    qputenv("COM6", pathB.toLocal8Bit());
+    harness_ = std::make_unique<LinehubHarness>();
+    writeSeedConfig(harness_->path(QStringLiteral("StudioConfig.mdb")), twoStudios());
+    service_ = std::make_unique<BusService>();
+    QVERIFY(service_->start(bus_->connect(QStringLiteral("linehub"))));
+    w_ = &harness_->start();
+    // Only what a test makes the Pods report reaches the server from now on.
+    w_->pods()->QueryTimer->stop();
+    QVERIFY(w_->pods()->isOpen(0) && w_->pods()->isOpen(1));
+}
+
+void PushTest::cleanup()
+{
+    service_.reset();
+    harness_.reset();
+    podA_.reset();
+    podB_.reset();
+}
+
+std::unique_ptr<ConsoleProcess> PushTest::registered(int group, int firstCalls,
+                                                     const QStringList &more)
+{
+    auto console = std::make_unique<ConsoleProcess>(bus_->childEnvironment());
+    if (!console->start(QStringList{QStringLiteral("--group"), QString::number(group)} + more) ||
+        !console->waitForLine("ADD true") || !console->waitForCalls(firstCalls))
+        return nullptr;
+    console->clear();
+    return console;
+}
+
+void PushTest::newConsoleGetsTheStudioState()
+{
+    SerialInput input;
+    input.setCallerDataServer(1, 1, "ab");
+    input.setCallerDataServer(2, 1,
+                              " 4711\x02"
+                              "Ann\x02"
+                              "Main St");
+    input.setCallerDataServer(3, 1, "Walk-in caller");
+    input.setMessageGroupData(1, 255, 65535, "Bob\x03Hi");
+    input.SetNextCall(2, 1);
+    QTRY_VERIFY(!Model().studio(1)->MessageChangedFlag && !Model().studio(1)->NextCallChangedFlag &&
+                !Model().line(3)->LineDataChanged);
+
+    auto consoleA = std::make_unique<ConsoleProcess>(bus_->childEnvironment());
+    QVERIFY(consoleA->start({QStringLiteral("--group"), QStringLiteral("1")}));
+    auto consoleB = std::make_unique<ConsoleProcess>(bus_->childEnvironment());
+    QVERIFY(consoleB->start({QStringLiteral("--group"), QStringLiteral("2")}));
+    QVERIFY(consoleA->waitForCalls(5));
+    QVERIFY(consoleB->waitForCalls(4));
+    // The sender identity is emptied so the new console takes the data; short texts and
+    // texts without an identity go whole.
+    QCOMPARE(consoleA->calls(), (QList<QByteArray>{
+                                    "ReturnCallerData ab 1 1",
+                                    "ReturnCallerData \\x02Ann\\x02Main\\x20St 2 1",
+                                    "ReturnCallerData Walk-in\\x20caller 3 1",
+                                    "ReturnMessageData Bob\\x03Hi 1 255 65535",
+                                    "ReturnNextCall 2 1",
+                                }));
+    QCOMPARE(consoleB->calls(), (QList<QByteArray>{
+                                    "ReturnCallerData \"\" 1 2",
+                                    "ReturnCallerData \"\" 2 2",
+                                    "ReturnMessageData \"\" 2 12632256 0",
+                                    "ReturnNextCall 0 2",
+                                }));
+    // Nothing else follows: a later push is the next thing each console sees.
+    input.SetNextCall(3, 1);
+    input.SetNextCall(1, 2);
+    QVERIFY(consoleA->waitForCalls(6));
+    QVERIFY(consoleB->waitForCalls(5));
+    QCOMPARE(consoleA->calls().last(), QByteArray("ReturnNextCall 3 1"));
+    QCOMPARE(consoleB->calls().last(), QByteArray("ReturnNextCall 1 2"));
+}
+
+void PushTest::eachKindReachesEveryConsoleOfItsStudioOnly_data()
+{
+    // Each row: what changes for Studio A (a console command, or "pod ..." for Pod A) and
+    // the call its consoles get, then the same for Studio B. "STATUS" stands for the Pod's
+    // line-status string as stored when the push arrives.
+    QTest::addColumn<QByteArray>("changeA");
+    QTest::addColumn<QByteArray>("callA");
+    QTest::addColumn<QByteArray>("changeB");
+    QTest::addColumn<QByteArray>("callB");
+    QTest::newRow("caller data") << QByteArray("data 2 1 \\x20 9\\x02Zed")
+                                 << QByteArray("ReturnCallerData \\x20\\x209\\x02Zed 2 1")
+                                 << QByteArray("data 1 2 Yo")
+                                 << QByteArray("ReturnCallerData Yo 1 2");
+    QTest::newRow("cleared caller data")
+        << QByteArray("data 3 1") << QByteArray("ReturnCallerData \"\" 3 1")
+        << QByteArray("data 2 2") << QByteArray("ReturnCallerData \"\" 2 2");
+    QTest::newRow("flash message")
+        << QByteArray("message 1 255 65535 Bob\\x03On air")
+        << QByteArray("ReturnMessageData Bob\\x03On\\x20air 1 255 65535")
+        << QByteArray("message 2 0 16777215 x") << QByteArray("ReturnMessageData x 2 0 16777215");
+    QTest::newRow("next call") << QByteArray("next 3 1") << QByteArray("ReturnNextCall 3 1")
+                               << QByteArray("next 0 2") << QByteArray("ReturnNextCall 0 2");
+    QTest::newRow("next call none from a packet")
+        << QByteArray("next 256 1") << QByteArray("ReturnNextCall 256 1") << QByteArray("next 2 2")
+        << QByteArray("ReturnNextCall 2 2");
+    QTest::newRow("line state") << QByteArray("pod ring 2") << QByteArray("STATUS")
+                                << QByteArray("pod ring 1") << QByteArray("STATUS");
+    QTest::newRow("key event") << QByteArray("pod key 05") << QByteArray("ReturnCommand U05 1")
+                               << QByteArray("pod key 07") << QByteArray("ReturnCommand U07 2");
+}
+
+void PushTest::eachKindReachesEveryConsoleOfItsStudioOnly()
+{
+    QFETCH(QByteArray, changeA);
+    QFETCH(QByteArray, callA);
+    QFETCH(QByteArray, changeB);
+    QFETCH(QByteArray, callB);
+    auto a1 = registered(1, 5);
+    auto a2 = registered(1, 5);
+    auto b1 = registered(2, 4);
+    QVERIFY(a1 && a2 && b1);
+
+    const auto change = [&](const QByteArray &what, PodsimProcess &pod) {
+        if (what.startsWith("pod "))
+            pod.command(what.mid(4));
+        else
+            b1->send(what); // who makes the change does not matter
+    };
+    const auto expected = [](const QByteArray &call, int studio) {
+        return call != "STATUS" ? call
+                                : "ReturnCommand " + Model().pod(studio)->Current_Status + ' ' +
+                                      QByteArray::number(studio);
+    };
+
+    change(changeA, *podA_);
+    QVERIFY(a1->waitForCalls(1));
+    QVERIFY(a2->waitForCalls(1));
+    change(changeB, *podB_);
+    QVERIFY(b1->waitForCalls(1));
+
+    QCOMPARE(a1->calls(), QList<QByteArray>{expected(callA, 1)});
+    QCOMPARE(a2->calls(), QList<QByteArray>{expected(callA, 1)});
+    QCOMPARE(b1->calls(), QList<QByteArray>{expected(callB, 2)});
+    if (callA == "STATUS") {
+        QCOMPARE(Model().pod(1)->Current_Status.mid(3, 3), QByteArray("R01"));
+        QCOMPARE(Model().pod(2)->Current_Status.mid(0, 3), QByteArray("R00"));
+    }
+}
+
+void PushTest::changesBeforeATimerFiresArePushedOnce()
+{
+    auto a1 = registered(1, 5);
+    QVERIFY(a1);
+    SerialInput input;
+    input.SetNextCall(4, 1);
+    input.SetNextCall(6, 1);
+    input.setCallerDataServer(1, 1, "first");
+    input.setCallerDataServer(1, 1, "second");
+    QVERIFY(a1->waitForCalls(2));
+    a1->send("next 7 1");
+    QVERIFY(a1->waitForCalls(3));
+    QList<QByteArray> calls = a1->calls();
+    std::sort(calls.begin(), calls.end());
+    QCOMPARE(calls, (QList<QByteArray>{"ReturnCallerData second 1 1", "ReturnNextCall 6 1",
+                                       "ReturnNextCall 7 1"}));
+}
+
+void PushTest::unreachableConsolesAreGivenUp_data()
+{
+    QTest::addColumn<bool>("exits");
+    QTest::addColumn<int>("unreachable");
+    QTest::newRow("one refuses") << false << 1;
+    QTest::newRow("two refuse") << false << 2;
+    QTest::newRow("one has gone") << true << 1;
+}
+
+void PushTest::unreachableConsolesAreGivenUp()
+{
+    QFETCH(bool, exits);
+    QFETCH(int, unreachable);
+    std::vector<std::unique_ptr<ConsoleProcess>> bad;
+    for (int k = 0; k < unreachable; ++k) {
+        bad.push_back(registered(1, 5));
+        QVERIFY(bad.back());
+    }
+    auto good = registered(1, 5);
+    auto other = registered(2, 4);
+    QVERIFY(good && other);
+    const std::shared_ptr<ClientCallback> goodCallback =
+        Model().studio(1)->Client_Collection.last();
+    for (auto &console : bad) {
+        if (exits) {
+            console->kill();
+        } else {
+            console->send("refuse on");
+            console->send("podtype 1");
+            QVERIFY(console->waitForLine("PODTYPE 1"));
+        }
+    }
+
+    good->send("message 1 0 0 hello");
+    QVERIFY(good->waitForCalls(1));
+    QCOMPARE(good->calls(), QList<QByteArray>{"ReturnMessageData hello 1 0 0"});
+    // Each is called once and retried ten times: the count went back to 0 when the first was
+    // given up.
+    if (!exits) {
+        for (auto &console : bad)
+            QCOMPARE(console->refusedCount(), 11);
+    }
+    QTRY_COMPARE(lostUserLines(*w_), unreachable);
+    QCOMPARE(Model().studio(1)->Client_Collection,
+             QList<std::shared_ptr<ClientCallback>>{goodCallback});
+    QCOMPARE(Model().studio(2)->Client_Collection.size(), 1);
+
+    // The others go on; the given-up consoles get nothing more.
+    other->send("next 5 1");
+    QVERIFY(good->waitForCalls(2));
+    QCOMPARE(good->calls().last(), QByteArray("ReturnNextCall 5 1"));
+    for (auto &console : bad)
+        QCOMPARE(console->calls().size(), exits ? 0 : 11);
+    QCOMPARE(lostUserLines(*w_), unreachable);
+    QVERIFY(other->calls().isEmpty());
+}
+
+void PushTest::consoleRegisteringDuringAFirstPushGetsItsOwn()
+{
+    SerialInput input;
+    input.setCallerDataServer(1, 1, "x");
+    QTRY_VERIFY(!Model().line(1)->LineDataChanged);
+
+    // The first console keeps its answers back, so its first push is under way while the
+    // second registers. The run waits inside the event loop, so what happens meanwhile is
+    // driven by the consoles' output as it arrives.
+    auto slow = std::make_unique<ConsoleProcess>(bus_->childEnvironment());
+    auto late = std::make_unique<ConsoleProcess>(bus_->childEnvironment());
+    qsizetype slowCallsWhenLateRegistered = -1;
+    const auto first =
+        connect(slow.get(), &ConsoleProcess::lineRead, this, [&](const QByteArray &line) {
+            if (line.startsWith("CALL ") && slow->calls().size() == 1)
+                late->launch({QStringLiteral("--group"), QStringLiteral("1")});
+        });
+    const auto second =
+        connect(late.get(), &ConsoleProcess::lineRead, this, [&](const QByteArray &line) {
+            if (line != "ADD true")
+                return;
+            slowCallsWhenLateRegistered = slow->calls().size();
+            slow->send("hold off");
+        });
+    QVERIFY(
+        slow->start({QStringLiteral("--group"), QStringLiteral("1"), QStringLiteral("--hold")}));
+    QVERIFY(late->waitForCalls(5));
+    QVERIFY(slow->waitForCalls(5));
+    QCOMPARE(slowCallsWhenLateRegistered, 1);
+
+    // Each got its own first push once; a push to both shows nothing else was on the way.
+    input.SetNextCall(9, 1);
+    QVERIFY(late->waitForCalls(6));
+    QVERIFY(slow->waitForCalls(6));
+    disconnect(first);
+    disconnect(second);
+    const QList<QByteArray> expected{
+        "ReturnCallerData x 1 1",    "ReturnCallerData \"\" 2 1",
+        "ReturnCallerData \"\" 3 1", "ReturnMessageData \"\" 1 12632256 0",
+        "ReturnNextCall 0 1",        "ReturnNextCall 9 1"};
+    QCOMPARE(late->calls(), expected);
+    QCOMPARE(slow->calls(), expected);
+}
+
+QTEST_MAIN(PushTest)
+#include "tst_push.moc"
