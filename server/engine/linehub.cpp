@@ -153,9 +153,17 @@ void Linehub::FillGrid()
         Grid1->setRowCount(int(pods.size()) + 1);
         static const char *headers[] = {"#", "Name", "Type", "Prt", "Open", "Line Status"};
         static const int widths[] = {300, 1000, 400, 300, 500, 10000};
+        // The design's widths, widened where the machine's font would not fit the texts.
+        const QFontMetrics metrics(Grid1->font());
+        const int fit[] = {metrics.horizontalAdvance(QStringLiteral("99")),
+                           0,
+                           metrics.horizontalAdvance(QStringLiteral("POD")),
+                           metrics.horizontalAdvance(QStringLiteral("99")),
+                           metrics.horizontalAdvance(QStringLiteral("Open")),
+                           0};
         for (int c = 0; c < 6; ++c) {
             Grid1->setItem(0, c, new QTableWidgetItem(QString::fromLatin1(headers[c])));
-            Grid1->setColumnWidth(c, px(widths[c]));
+            Grid1->setColumnWidth(c, qMax(px(widths[c]), fit[c] + 12));
         }
         auto cell = [this](int row, int column, const QString &text) {
             auto *item = Grid1->item(row, column);

@@ -8,6 +8,7 @@
 #include "tests/support/seedconfig.h"
 
 #include "server/engine/linehub.h"
+#include "server/engine/serversettings.h"
 #include "server/engine/model.h"
 #include "server/engine/podports.h"
 #include "server/service/dbusservice.h"
@@ -316,6 +317,10 @@ void DbusTest::callingTheBusNameStartsLinehub()
     QTemporaryDir work;
     QTemporaryDir runtime;
     writeSeedConfig(work.filePath(QStringLiteral("StudioConfig.mdb")), simpleConfig(90));
+    // Any free port, so that the test never competes with another for 2001.
+    ServerSettingsRecord settings;
+    settings.ListenPort = 0;
+    writeServerSettings(work.filePath(QStringLiteral("Linehub.inf")), settings);
     QProcessEnvironment extra;
     extra.insert(QStringLiteral("LINEHUB_DIR"), work.path());
     extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());

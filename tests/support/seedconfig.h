@@ -29,4 +29,5 @@ struct SeedConfig {
 void writeSeedConfig(const QString &path, const SeedConfig &config);
 
 // One type-1 Pod on `commPort` with lines 1..10 on ports 1..10 and one studio using them all.
-SeedConfig simpleConfig(int commPort = 1);
+// The default port names no device here, so no test ever opens a real serial line by accident.
+SeedConfig simpleConfig(int commPort = 90);

@@ -196,6 +196,15 @@ void TestPodsim::silentUntilToldOtherwise()
     QVERIFY(sim.waitForLine("RX M"));
 
     sim.command("silent off");
+    // Standard input and the serial line are two channels: wait until the command has been
+    // taken (its "dump" answer comes after it) before asking on the line.
+    sim.command("dump");
+    QDeadlineTimer deadline(Timeout);
+    while (!sim.output.contains("STATUS ") && !deadline.hasExpired()) {
+        sim.process.waitForReadyRead(100);
+        sim.output += sim.process.readAllStandardOutput();
+    }
+    QVERIFY(sim.output.contains("STATUS "));
     // Had the Pod answered "M", its reply would come before this.
     QCOMPARE(ask(port, "Q01"), QByteArray("F01"));
 }

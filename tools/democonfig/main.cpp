@@ -1,9 +1,11 @@
-// democonfig <path>: writes the demo station's StudioConfig.mdb.
+// democonfig <dir> <port>: writes the demo station's StudioConfig.mdb and a Linehub.inf that
+// listens on <port> with "&Password Required" off, so that consoles log in without a name.
 //
 // Studio "Morning Show" on a 10-line Pod (COM1); studios "Newsroom" and "Late Talk" share a
 // 30-line Pod (COM2). Lines 1 and 2 are wired to both Pods, so their states are mirrored.
 #include "server/engine/configdatabase.h"
 #include "server/engine/configfields.h"
+#include "server/engine/serversettings.h"
 
 #include "platform/database.h"
 
@@ -47,13 +49,18 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
-    if (argc != 2) {
-        err << "usage: democonfig <StudioConfig.mdb>\n";
+    if (argc != 3) {
+        err << "usage: democonfig <dir> <port>\n";
         return 2;
     }
-    const QString path = QString::fromLocal8Bit(argv[1]);
+    const QString dir = QString::fromLocal8Bit(argv[1]);
+    const QString path = dir + QStringLiteral("/StudioConfig.mdb");
     QFile::remove(path);
     try {
+        ServerSettingsRecord settings;
+        settings.ListenPort = QString::fromLocal8Bit(argv[2]).toInt();
+        settings.PasswordRequired = false;
+        writeServerSettings(dir + QStringLiteral("/Linehub.inf"), settings);
         Database db = Database::create(path);
         CreateConfigTables(db);
         Database::Transaction transaction(db);
