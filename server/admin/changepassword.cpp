@@ -46,8 +46,7 @@ ChangePassword::ChangePassword(const UserAccount &account, UserData *opener, QWi
     resize(380, 120);
 
     connect(ExitSaveButton, &QPushButton::clicked, this, &ChangePassword::ExitSaveButton_Click);
-    connect(CancelPassButton, &QPushButton::clicked, this,
-            &ChangePassword::CancelPassButton_Click);
+    connect(CancelPassButton, &QPushButton::clicked, this, &ChangePassword::CancelPassButton_Click);
 }
 
 void ChangePassword::Form_Load()
@@ -57,8 +56,8 @@ void ChangePassword::Form_Load()
 
 void ChangePassword::ExitSaveButton_Click()
 {
-    const QString password = TrimSpaces(NewPassText->text());
-    const QString repeated = TrimSpaces(NewPassText2->text());
+    const QString password = TrimBlanks(NewPassText->text());
+    const QString repeated = TrimBlanks(NewPassText2->text());
     if (password.isEmpty() || repeated.isEmpty()) {
         Prompter::instance().message(
             this, QStringLiteral("Please Enter Valid Data into all password fields"));

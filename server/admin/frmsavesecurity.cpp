@@ -94,7 +94,8 @@ void frmSaveSecurity::butSaveProfile_Click()
             });
         }
         Prompter::instance().message(
-            this, QStringLiteral("User Access Rights have been saved to the selected studio groups!"));
+            this,
+            QStringLiteral("User Access Rights have been saved to the selected studio groups!"));
         close();
     });
 }

@@ -91,7 +91,7 @@ void SecurityData::Form_Load()
 void SecurityData::Combo1_Click()
 {
     RunTraced("SecurityData_Combo1_Click", [this] {
-        const QString name = TrimSpaces(Combo1->currentText());
+        const QString name = TrimBlanks(Combo1->currentText());
         const QList<RightsTableRow> rows = ReadRightsTable(account_.countId);
         const auto row = std::find_if(rows.cbegin(), rows.cend(), [&](const RightsTableRow &r) {
             return r.studioName == name;
@@ -172,7 +172,7 @@ void SecurityData::SaveBlockList_Click()
             bool blocked = false;
             for (int j = 0; j < List2->count(); ++j) {
                 List2->setCurrentRow(j);
-                if (name.compare(TrimSpaces(List2->item(j)->text()), Qt::CaseInsensitive) == 0)
+                if (name.compare(TrimBlanks(List2->item(j)->text()), Qt::CaseInsensitive) == 0)
                     blocked = true;
             }
             if (blocked)
@@ -182,9 +182,9 @@ void SecurityData::SaveBlockList_Click()
 
         for (int i = 0; i < List1->count(); ++i) {
             List1->setCurrentRow(i);
-            const QString entry = TrimSpaces(List1->item(i)->text());
+            const QString entry = TrimBlanks(List1->item(i)->text());
             ForEachRow(rs, [&] {
-                const QString name = TrimSpaces(TextValue(rs, QStringLiteral("StudioName")));
+                const QString name = TrimBlanks(TextValue(rs, QStringLiteral("StudioName")));
                 if (name.compare(entry, Qt::CaseInsensitive) == 0 && rightsHere() == BlockedRights)
                     write(master);
                 return true;

@@ -64,8 +64,7 @@ public:
     bool StoreAccessRights(const QString &strStudioName);
     static qint16 GetBit(char MyByte, qint16 MyBit);
     static qint16 GetBitAdd(qint16 ABit);
-    static QByteArray AddBit(const QByteArray &MyWord, qint16 MyByte, qint16 MyBit,
-                             qint16 MyValue);
+    static QByteArray AddBit(const QByteArray &MyWord, qint16 MyByte, qint16 MyBit, qint16 MyValue);
 
     // The rights value the boxes show now.
     QByteArray BuildAccessRights() const;

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -32,8 +33,7 @@ QListWidget *groupList(QWidget *parent)
 } // namespace
 
 QWidget *SecurityData::buildChecks(CheckArray &array, int firstCharacter,
-                                   const QStringList &captions,
-                                   void (SecurityData::*handler)(int))
+                                   const QStringList &captions, void (SecurityData::*handler)(int))
 {
     auto *page = new QWidget;
     auto *grid = new QGridLayout(page);
@@ -58,47 +58,40 @@ void SecurityData::buildControls()
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setMinimumWidth(220);
 
-    // The opening state: the first four "&General" boxes ticked, all others clear. It is set
-    // before the boxes report their changes, so it counts as nobody's change.
     SSTab1 = new QTabWidget(this);
-    const auto blockSignals = [](const CheckArray &array, bool block) {
-        for (QCheckBox *box : array.boxes)
-            box->blockSignals(block);
-    };
     SSTab1->addTab(buildChecks(ScreenCheck, 11,
                                {"Caller Data Entry Fields", "Flash Message", "Setup", "Dial",
                                 "Disable Studio Group"},
                                &SecurityData::ScreenCheck_Click),
                    QStringLiteral("&General"));
     SSTab1->addTab(buildChecks(Menu1, 1,
-                               {"About Cuebird", "Save Settings", "Database Path",
-                                "Show Database", "Database Viewer", "Grey Screen", "Font",
-                                "Exit"},
+                               {"About Cuebird", "Save Settings", "Database Path", "Show Database",
+                                "Database Viewer", "Grey Screen", "Font", "Exit"},
                                &SecurityData::Menu1_Click),
                    QStringLiteral("&Options"));
-    SSTab1->addTab(buildChecks(Menu2, 3,
-                               {"Com 1", "Com 2", "Com 3", "Com 4", "Network", "TCP/IP Winsock",
-                                "On", "Off"},
-                               &SecurityData::Menu2_Click),
-                   QStringLiteral("&Port"));
+    SSTab1->addTab(
+        buildChecks(Menu2, 3,
+                    {"Com 1", "Com 2", "Com 3", "Com 4", "Network", "TCP/IP Winsock", "On", "Off"},
+                    &SecurityData::Menu2_Click),
+        QStringLiteral("&Port"));
     SSTab1->addTab(buildChecks(Menu3, 5,
-                               {"Com 1", "Com 2", "Com 3", "Com 4", "On", "Off",
-                                "20 Line Mode"},
+                               {"Com 1", "Com 2", "Com 3", "Com 4", "On", "Off", "20 Line Mode"},
                                &SecurityData::Menu3_Click),
                    QStringLiteral("&Switch Console Port"));
-    SSTab1->addTab(buildChecks(Menu4, 7,
-                               {"Log Data Option", "Display Data Option",
-                                "Automatic Data Entry on Answer", "Passive",
-                                "(Force Passive On)", "(Force Passive Off)", "Mode", "Talent",
-                                "Producer", "Mitel", "Phone 1", "Phone 2", "Enable Remote Next",
-                                "Disable Next Bar", "Interface Line Numbers",
-                                "Studio Group Line Numbers"},
-                               &SecurityData::Menu4_Click),
-                   QStringLiteral("&Configuration"));
-    blockSignals(ScreenCheck, true);
-    for (int i = 1; i <= 4; ++i)
+    SSTab1->addTab(
+        buildChecks(Menu4, 7,
+                    {"Log Data Option", "Display Data Option", "Automatic Data Entry on Answer",
+                     "Passive", "(Force Passive On)", "(Force Passive Off)", "Mode", "Talent",
+                     "Producer", "Mitel", "Phone 1", "Phone 2", "Enable Remote Next",
+                     "Disable Next Bar", "Interface Line Numbers", "Studio Group Line Numbers"},
+                    &SecurityData::Menu4_Click),
+        QStringLiteral("&Configuration"));
+    // The opening state, the first four "&General" boxes ticked and all others clear, is
+    // nobody's change.
+    for (int i = 1; i <= 4; ++i) {
+        const QSignalBlocker quiet(ScreenCheck[i]);
         ScreenCheck[i]->setChecked(true);
-    blockSignals(ScreenCheck, false);
+    }
     // These two show what a loaded value sets and store it again as shown.
     Menu2[5]->setEnabled(false);
     ScreenCheck[5]->setEnabled(false);

@@ -43,7 +43,7 @@ void MakePasswordBox(QLineEdit *box)
 
 bool IsAdministratorName(const QString &loginName)
 {
-    return TrimSpaces(loginName).compare(QLatin1String(AdministratorLoginName),
+    return TrimBlanks(loginName).compare(QLatin1String(AdministratorLoginName),
                                          Qt::CaseInsensitive) == 0;
 }
 
@@ -51,14 +51,14 @@ bool LoginNameInUse(const QString &loginName, std::optional<qint32> except)
 {
     // The login check finds accounts by name without regard to case, so two names that differ
     // only in case would let one account's password open the other.
-    const QString wanted = TrimSpaces(loginName);
+    const QString wanted = TrimBlanks(loginName);
     Database db = Database::open(SecurityDatabasePath());
     Recordset rs(db, QStringLiteral("Passwords"));
     bool inUse = false;
     ForEachRow(rs, [&] {
         if (except && LongField(rs, QStringLiteral("CountID")) == *except)
             return true;
-        inUse = TrimSpaces(TextValue(rs, QStringLiteral("LoginName")))
+        inUse = TrimBlanks(TextValue(rs, QStringLiteral("LoginName")))
                     .compare(wanted, Qt::CaseInsensitive) == 0;
         return !inUse;
     });
@@ -83,7 +83,8 @@ UserData::~UserData()
 void UserData::buildControls()
 {
     DBGrid1Model = new QStandardItemModel(0, 2, this);
-    DBGrid1Model->setHorizontalHeaderLabels({QStringLiteral("LoginName"), QStringLiteral("CountID")});
+    DBGrid1Model->setHorizontalHeaderLabels(
+        {QStringLiteral("LoginName"), QStringLiteral("CountID")});
     DBGrid1 = new AccountGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(DBGrid1Model);
@@ -244,7 +245,7 @@ void UserData::gridEdited(QStandardItem *item)
             return;
         view_->setBookmark(mark.toLongLong());
         stored = TextValue(*view_, QStringLiteral("LoginName"));
-        const QString name = TrimSpaces(item->text());
+        const QString name = TrimBlanks(item->text());
         if (name.isEmpty() || name == stored || IsAdministratorName(stored))
             return;
         if (LoginNameInUse(name, LongField(*view_, QStringLiteral("CountID")))) {
@@ -270,9 +271,9 @@ void UserData::clearNewUserFields()
 
 void UserData::AddRecord_Click()
 {
-    const QString name = TrimSpaces(NewUserText->text());
-    const QString password = TrimSpaces(NewPassText->text());
-    const QString repeated = TrimSpaces(NewPassText2->text());
+    const QString name = TrimBlanks(NewUserText->text());
+    const QString password = TrimBlanks(NewPassText->text());
+    const QString repeated = TrimBlanks(NewPassText2->text());
     if (name.isEmpty() || password.isEmpty() || repeated.isEmpty()) {
         tell(this, QStringLiteral("Please Enter Valid Data into all new user fields"));
         clearNewUserFields();
@@ -316,8 +317,7 @@ void UserData::RemoveRecord_Click()
             const QString table = UserTableName(account->countId);
             if (db.tableExists(table))
                 db.dropTable(table);
-            db.exec(QStringLiteral("DELETE FROM Passwords WHERE CountID = ?"),
-                    {account->countId});
+            db.exec(QStringLiteral("DELETE FROM Passwords WHERE CountID = ?"), {account->countId});
             transaction.commit();
         }
         fillGrid(std::nullopt, row);

@@ -11,7 +11,8 @@ EnterKeyPreview::EnterKeyPreview(QWidget *window, std::function<void()> onEnter)
 
 EnterKeyPreview::~EnterKeyPreview()
 {
-    qApp->removeEventFilter(this);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
 }
 
 bool EnterKeyPreview::eventFilter(QObject *watched, QEvent *event)

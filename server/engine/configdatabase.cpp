@@ -33,9 +33,62 @@ void CreateConfigTables(Database &db)
         studios.append({LineEnabledField(j), FieldType::Integer});
     studios.append({QStringLiteral("CountID"), FieldType::AutoNumber});
     db.createTable(QStringLiteral("StudioDefs"), studios);
-    db.createTable(QStringLiteral("Ports"), {{QStringLiteral("CommPortNumber"), FieldType::Integer}});
-    db.createTable(QStringLiteral("Pod Types"), {{QStringLiteral("TypeNumber"), FieldType::Integer},
-                                                 {QStringLiteral("TypeName"), FieldType::Text, 40}});
+    db.createTable(QStringLiteral("Ports"),
+                   {{QStringLiteral("CommPortNumber"), FieldType::Integer}});
+    db.createTable(QStringLiteral("Pod Types"),
+                   {{QStringLiteral("TypeNumber"), FieldType::Integer},
+                    {QStringLiteral("TypeName"), FieldType::Text, 40}});
+}
+
+namespace {
+QString insertRow(const QString &table, const QStringList &fields)
+{
+    QStringList quoted;
+    for (const QString &field : fields)
+        quoted << Database::quoteIdentifier(field);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(Database::quoteIdentifier(table), quoted.join(QStringLiteral(", ")),
+             QStringList(fields.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+}
+} // namespace
+
+void AddPodRow(Database &db, int number, const QString &name, int commPort, int type,
+               const QList<int> &portLines)
+{
+    QStringList fields{QStringLiteral("Pod Number"), QStringLiteral("Pod ID"),
+                       QStringLiteral("Comm Port"), QStringLiteral("Pod Type")};
+    QVariantList values{number, name, commPort, type};
+    for (int k = 1; k <= 30; ++k) {
+        fields << PodLineField(k);
+        values << (k <= portLines.size() ? portLines.at(k - 1) : 0);
+    }
+    db.exec(insertRow(QStringLiteral("Pods"), fields), values);
+}
+
+void AddStudioRow(Database &db, int number, const QString &name, int podNumber,
+                  const QList<int> &ports, bool kappa1, bool kappa2, bool mitel1, bool mitel2)
+{
+    QStringList fields{QStringLiteral("Studio Number"), QStringLiteral("Studio ID"),
+                       QStringLiteral("PodNum"),        QStringLiteral("Kappa1Enabled"),
+                       QStringLiteral("Kappa2Enabled"), QStringLiteral("Mitel1Enabled"),
+                       QStringLiteral("Mitel2Enabled")};
+    QVariantList values{number, name, podNumber, kappa1, kappa2, mitel1, mitel2};
+    for (int j = 1; j <= 20; ++j) {
+        fields << LineEnabledField(j);
+        values << (j <= ports.size() ? ports.at(j - 1) : 0);
+    }
+    db.exec(insertRow(QStringLiteral("StudioDefs"), fields), values);
+}
+
+void AddStandardConfigRows(Database &db)
+{
+    for (int port = 0; port <= 99; ++port)
+        db.exec(QStringLiteral("INSERT INTO \"Ports\" (\"CommPortNumber\") VALUES (?)"), {port});
+    const char *types[] = {"POD - Port Operating Device", "K7 Module", "R9 Module"};
+    for (int t = 1; t <= 3; ++t)
+        db.exec(QStringLiteral("INSERT INTO \"Pod Types\" (\"TypeNumber\", \"TypeName\") "
+                               "VALUES (?, ?)"),
+                {t, QString::fromLatin1(types[t - 1])});
 }
 
 namespace {
@@ -70,42 +123,20 @@ void Configure::CreateDatabase()
         for (int i = 1; i <= podCount; ++i) {
             QString name;
             while (name.isEmpty())
-                name = Prompter::instance()
-                           .input(this, QStringLiteral("Enter a unique name for Interface %1").arg(i))
-                           .value_or(QString());
+                name =
+                    Prompter::instance()
+                        .input(this, QStringLiteral("Enter a unique name for Interface %1").arg(i))
+                        .value_or(QString());
             podNames.append(name);
         }
 
         Database::Transaction transaction(db);
         for (int i = 1; i <= lineCount; ++i)
             db.exec(QStringLiteral("INSERT INTO \"Lines\" (\"Line Number\") VALUES (?)"), {i});
-        QString podSql = QStringLiteral(
-            "INSERT INTO \"Pods\" (\"Pod Number\", \"Pod ID\", \"Comm Port\", \"Pod Type\"");
-        QString marks = QStringLiteral("?, ?, ?, ?");
-        for (int k = 1; k <= 30; ++k) {
-            podSql += QStringLiteral(", ") + Database::quoteIdentifier(PodLineField(k));
-            marks += QStringLiteral(", 0");
-        }
-        podSql += QStringLiteral(") VALUES (") + marks + QLatin1Char(')');
         for (int i = 1; i <= podCount; ++i)
-            db.exec(podSql, {i, podNames.at(i - 1), 99 - i, 1});
-        QString studioSql = QStringLiteral(
-            "INSERT INTO \"StudioDefs\" (\"Studio Number\", \"Studio ID\", \"PodNum\", "
-            "\"Kappa1Enabled\", \"Kappa2Enabled\", \"Mitel1Enabled\", \"Mitel2Enabled\"");
-        QString studioMarks = QStringLiteral("1, ?, 1, -1, -1, -1, -1");
-        for (int j = 1; j <= 20; ++j) {
-            studioSql += QStringLiteral(", ") + Database::quoteIdentifier(LineEnabledField(j));
-            studioMarks += QStringLiteral(", 0");
-        }
-        db.exec(studioSql + QStringLiteral(") VALUES (") + studioMarks + QLatin1Char(')'),
-                {QStringLiteral("Studio A")});
-        for (int port = 0; port <= 99; ++port)
-            db.exec(QStringLiteral("INSERT INTO \"Ports\" (\"CommPortNumber\") VALUES (?)"), {port});
-        const char *types[] = {"POD - Port Operating Device", "K7 Module", "R9 Module"};
-        for (int t = 1; t <= 3; ++t)
-            db.exec(QStringLiteral("INSERT INTO \"Pod Types\" (\"TypeNumber\", \"TypeName\") "
-                                   "VALUES (?, ?)"),
-                    {t, QString::fromLatin1(types[t - 1])});
+            AddPodRow(db, i, podNames.at(i - 1), 99 - i, 1);
+        AddStudioRow(db, 1, QStringLiteral("Studio A"), 1);
+        AddStandardConfigRows(db);
         transaction.commit();
     } catch (const std::exception &e) {
         const QString description = QString::fromUtf8(e.what());

@@ -69,7 +69,7 @@ int InitializeHybrid::chosenPodIndex()
     if (!Data1)
         throw PlatformError(ErrorCode::Generic, QStringLiteral("The Pods table is not open."));
     Data1->requery();
-    const QString wanted = TrimSpaces(DBCombo1->currentText());
+    const QString wanted = TrimBlanks(DBCombo1->currentText());
     int index = 0;
     ForEachRow(*Data1, [&] {
         if (TextValue(*Data1, QStringLiteral("Pod ID")) == wanted) {

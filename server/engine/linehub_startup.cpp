@@ -1,6 +1,6 @@
 // Start-up, settings file and the two shut-downs of the main window.
-#include "server/admin/forms.h"
 #include "server/admin/configure.h"
+#include "server/admin/forms.h"
 #include "server/admin/userdata.h"
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
@@ -194,8 +194,7 @@ void Linehub::writeSettings(const char *where)
         record.ListenPort = listenPort() ? listenPort() : designPort_;
         record.ServerPassword = ServerPassword;
         record.PasswordRequired = PassReqMenu->isChecked();
-        writeServerSettings(QDir(startDirectory_).filePath(QStringLiteral("Linehub.inf")),
-                            record);
+        writeServerSettings(QDir(startDirectory_).filePath(QStringLiteral("Linehub.inf")), record);
     });
 }
 

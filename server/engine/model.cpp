@@ -1,8 +1,7 @@
 #include "server/engine/model.h"
 
 namespace {
-template <typename T>
-T *itemAt(const QList<std::shared_ptr<T>> &list, int number)
+template <typename T> T *itemAt(const QList<std::shared_ptr<T>> &list, int number)
 {
     if (number < 1 || number > list.size())
         return nullptr;
@@ -47,4 +46,17 @@ RunTimeModel &Model()
 {
     static RunTimeModel model;
     return model;
+}
+
+int StudioLineCount(const StudioItem &studio)
+{
+    switch (studio.PodType) {
+    case 1:
+    case 3:
+        return 10;
+    case 2:
+        return 20;
+    default:
+        return 0;
+    }
 }

@@ -80,3 +80,7 @@ public:
 };
 
 RunTimeModel &Model();
+
+// The number of studio lines a console shows for a studio: 10 on a 10-line or 6-line Pod,
+// 20 on a 30-line Pod, 0 for an unknown Pod type.
+int StudioLineCount(const StudioItem &studio);

@@ -146,7 +146,7 @@ void PodPorts::OpenPort(int ThePort)
             window_->AppendLog(
                 QStringLiteral("Phone Interface # %1 Not Responding").arg(ThePort + 1) + LineEnd());
         }
-        TraceSerial(ThePort, TrimPodRead(port->read()), true);
+        TraceSerial(ThePort, TrimBlanks(port->read()), true);
 
         port->close();
         port->setReceiveThreshold(ReportLength);

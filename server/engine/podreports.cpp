@@ -46,7 +46,7 @@ void PodPorts::PODCOM_OnComm(int Index)
 
 void PodPorts::handleRead(int Index)
 {
-    const QByteArray read = TrimPodRead(PODCOM.at(Index)->read());
+    const QByteArray read = TrimBlanks(PODCOM.at(Index)->read());
     if (read.isEmpty())
         return;
     TraceSerial(Index, read, true);

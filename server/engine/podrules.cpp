@@ -2,16 +2,6 @@
 
 #include "common/podprotocol.h"
 
-QByteArray TrimPodRead(const QByteArray &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == ' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == ' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 int PodTypeOfStatus(const QByteArray &status)
 {

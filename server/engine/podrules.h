@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/trimblanks.h"
+
 #include "server/engine/model.h"
 
 #include <QByteArray>
@@ -9,9 +11,6 @@
 
 // Decisions the report reader takes on bytes and on the model, without touching a port.
 
-// Leading and trailing blanks removed; other control characters stay, so that the first-
-// character check still sees them.
-QByteArray TrimPodRead(const QByteArray &text);
 
 // A Pod's type as its line-status string shows it: 30, 90 or 18 characters for types 1, 2
 // and 3; 0 for any other length.

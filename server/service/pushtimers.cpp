@@ -11,19 +11,6 @@
 namespace {
 using Call = std::function<std::optional<bool>(const StudioItem &, ClientCallback &)>;
 
-// 10 studio lines on a 10-line or 6-line Pod, 20 on a 30-line Pod.
-int lineCount(const StudioItem &studio)
-{
-    switch (studio.PodType) {
-    case 1:
-    case 3:
-        return 10;
-    case 2:
-        return 20;
-    default:
-        return 0;
-    }
-}
 
 int studioCount()
 {
@@ -168,14 +155,14 @@ void PushTimers::LineDataTimer_Timer()
                 const StudioItem *studio = Model().studio(s);
                 if (!studio || studio->PodNumber != podNumber)
                     continue;
-                const int n = lineCount(*studio);
+                const int n = StudioLineCount(*studio);
                 const auto consoles = studio->Client_Collection;
                 for (const auto &console : consoles) {
                     for (int j = 1; j <= n; ++j) {
                         run.step(qint16(s), console, [&]() -> std::optional<bool> {
                             const StudioItem *now = Model().studio(s);
                             if (!now || now->PodNumber != podNumber ||
-                                !now->Client_Collection.contains(console) || j > lineCount(*now) ||
+                                !now->Client_Collection.contains(console) || j > StudioLineCount(*now) ||
                                 now->LiteralLineNum[j] != i)
                                 return std::nullopt;
                             return console->ReturnCallerData(data, qint16(j), qint16(s));
@@ -240,11 +227,11 @@ void PushTimers::SendInfoTimer_Timer()
         const StudioItem *studio = Model().studio(g);
         if (!studio || !console)
             continue;
-        const int n = lineCount(*studio);
+        const int n = StudioLineCount(*studio);
         for (int j = 1; j <= n; ++j) {
             run.step(g, console, [&]() -> std::optional<bool> {
                 const StudioItem *now = Model().studio(g);
-                if (!now || j > lineCount(*now) || now->LiteralLineNum[j] == 0)
+                if (!now || j > StudioLineCount(*now) || now->LiteralLineNum[j] == 0)
                     return std::nullopt;
                 const LineItem *line = Model().line(now->LiteralLineNum[j]);
                 if (!line)

@@ -274,27 +274,7 @@ QByteArray AdministratorPassword()
     return ToAnsi(qEnvironmentVariable("LINEHUB_ADMIN_PASSWORD"));
 }
 
-QString TrimSpaces(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
 
-QByteArray TrimSpaces(const QByteArray &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == ' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == ' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 QVariant StoredRights(const QByteArray &rights)
 {
@@ -506,7 +486,7 @@ bool SetUserPassword(qint32 userId, const QByteArray &password)
         return false;
     rs.edit();
     rs.setValue(QStringLiteral("Password"),
-                QString::fromLatin1(MakePasswordDigest(TrimSpaces(password))));
+                QString::fromLatin1(MakePasswordDigest(TrimBlanks(password))));
     rs.update();
     return true;
 }
@@ -516,9 +496,9 @@ qint32 AddUserAccount(const QByteArray &loginName, const QByteArray &password)
     Database db = Database::open(SecurityDatabasePath());
     Recordset rs(db, PasswordsTable);
     rs.addNew();
-    rs.setValue(QStringLiteral("LoginName"), FromAnsi(TrimSpaces(loginName)));
+    rs.setValue(QStringLiteral("LoginName"), FromAnsi(TrimBlanks(loginName)));
     rs.setValue(QStringLiteral("Password"),
-                QString::fromLatin1(MakePasswordDigest(TrimSpaces(password))));
+                QString::fromLatin1(MakePasswordDigest(TrimBlanks(password))));
     rs.update();
     const auto id = LongField(rs, QStringLiteral("CountID"));
     if (!id)

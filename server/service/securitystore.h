@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/trimblanks.h"
+
 #include "server/service/userlookups.h"
 
 #include "platform/database.h"
@@ -38,9 +40,6 @@ QString StudioConfigPath();
 // The password a new store gives the administrator: LINEHUB_ADMIN_PASSWORD when set.
 QByteArray AdministratorPassword();
 
-// Leading and trailing blanks removed (only blanks, as the stored fields are trimmed).
-QString TrimSpaces(const QString &text);
-QByteArray TrimSpaces(const QByteArray &text);
 
 // The stored form of an access-rights value and back. A text value written by other means
 // reads as Windows-1252; no value reads as empty.

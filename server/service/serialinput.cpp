@@ -24,23 +24,8 @@ StudioItem &studioAt(qint16 number)
     return *studio;
 }
 
-// 10 lines for a studio on a 10-line or 6-line Pod, 20 on a 30-line Pod.
-int lineCount(const StudioItem &studio)
-{
-    switch (studio.PodType) {
-    case 1:
-    case 3:
-        return 10;
-    case 2:
-        return 20;
-    default:
-        return 0;
-    }
-}
-
 // Runs a member, tracing a failure under its name and answering `failed`.
-template <typename T, typename F>
-T guarded(const char *where, T failed, F &&body)
+template <typename T, typename F> T guarded(const char *where, T failed, F &&body)
 {
     try {
         return body();
@@ -51,8 +36,7 @@ T guarded(const char *where, T failed, F &&body)
     }
 }
 
-template <typename F>
-void guardedVoid(const char *where, F &&body)
+template <typename F> void guardedVoid(const char *where, F &&body)
 {
     guarded(where, 0, [&] {
         body();
@@ -196,7 +180,7 @@ QByteArray SerialInput::GetStudioStatus(qint16 StdGrp) const
     return guarded("GetStudioStatus", QByteArray("ERROR"), [&] {
         const StudioItem &studio = studioAt(StdGrp);
         QByteArray status;
-        for (int j = 1; j <= lineCount(studio); ++j)
+        for (int j = 1; j <= StudioLineCount(studio); ++j)
             status += QByteArray::number(studio.PodLineNum[j]) + '\x03';
         for (bool flag : {studio.Kappa[1], studio.Kappa[2], studio.Mitel[1], studio.Mitel[2]})
             status += (flag ? QByteArray("True") : QByteArray("False")) + '\x03';
@@ -209,7 +193,7 @@ QByteArray SerialInput::GetTimes(qint16 StdGrp) const
     return guarded("GetTimes", QByteArray(), [&] {
         const StudioItem &studio = studioAt(StdGrp);
         QByteArray times;
-        for (int j = 1; j <= lineCount(studio); ++j) {
+        for (int j = 1; j <= StudioLineCount(studio); ++j) {
             if (studio.LiteralLineNum[j] != 0) {
                 const LineItem *line = Model().line(studio.LiteralLineNum[j]);
                 if (!line)
@@ -234,7 +218,7 @@ QByteArray SerialInput::GetLineNumbers(qint16 StudGrp) const
     return guarded("GetLineNumbers", QByteArray(), [&] {
         const StudioItem &studio = studioAt(StudGrp);
         QByteArray names;
-        for (int j = 1; j <= lineCount(studio); ++j) {
+        for (int j = 1; j <= StudioLineCount(studio); ++j) {
             if (studio.LiteralLineNum[j] == 0) {
                 names += QByteArray("00").leftJustified(10, ' ');
                 continue;

@@ -18,7 +18,7 @@ const QString PasswordsTable = QStringLiteral("Passwords");
 
 bool nameMatches(const Recordset &rs, const QString &wantedUpper)
 {
-    return TrimSpaces(TextValue(rs, QStringLiteral("LoginName"))).toUpper() == wantedUpper;
+    return TrimBlanks(TextValue(rs, QStringLiteral("LoginName"))).toUpper() == wantedUpper;
 }
 
 qint32 countId(const Recordset &rs)
@@ -63,7 +63,7 @@ qint32 CheckPassDatabase(const QByteArray &loginName, const QByteArray &password
             const QByteArray stored = ToAnsi(value.toString());
             const bool digest = IsPasswordDigest(stored);
             const bool match = digest ? VerifyPasswordDigest(password, stored)
-                                      : ClearPasswordMatches(password, TrimSpaces(stored));
+                                      : ClearPasswordMatches(password, TrimBlanks(stored));
             if (!match)
                 return true;
             result = countId(rs);
@@ -152,8 +152,8 @@ QByteArray GetUserRights(qint32 userId)
         ForEachRow(rs, [&] {
             if (LongField(rs, QStringLiteral("CountID")) != userId)
                 return true;
-            profile = TrimSpaces(TextValue(rs, QStringLiteral("UserData"))) +
-                      TrimSpaces(TextValue(rs, QStringLiteral("UserData2")));
+            profile = TrimBlanks(TextValue(rs, QStringLiteral("UserData"))) +
+                      TrimBlanks(TextValue(rs, QStringLiteral("UserData2")));
             return false;
         });
         // Anything this short cannot be a profile a console stored.

@@ -29,7 +29,7 @@ Credentials credentialsOf(const QByteArray &buffer)
     const qsizetype split = buffer.indexOf(PacketItemEnd);
     const QByteArray name = split < 0 ? QByteArray() : buffer.left(split);
     const QByteArray password = split < 0 ? buffer : buffer.mid(split + 1);
-    return {PassDecode(TrimSpaces(name)), PassDecode(TrimSpaces(password))};
+    return {PassDecode(TrimBlanks(name)), PassDecode(TrimBlanks(password))};
 }
 
 // A colour of a flash message: the decimal number its field starts with.

@@ -2,7 +2,16 @@
 
 #include "server/engine/model.h"
 
+#include "tests/fuzz/memorypod.h"
+
+#include "server/engine/linehub.h"
+#include "server/engine/podports.h"
+
 #include "common/podprotocol.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 // The station both fuzz targets run against: a 30-line Pod shared by two studios and a
 // 10-line Pod, with lines 1 and 2 on both Pods so that mirroring runs.
@@ -62,4 +71,20 @@ inline void BuildFuzzModel()
     studio("Morning", 2, 1, 96, 1);
     for (const auto &s : m.StudioCollection)
         m.StudioNames += s->StudioName + '\x03';
+}
+
+// A main window on the fuzz model, in an empty temporary directory (no Security.mdb: every
+// checked login is refused), with its Pod ports open on in-memory Pods.
+inline Linehub *StartFuzzServer(int *argc, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(*argc, *argv);
+    static QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    UseMemoryPods();
+    Linehub::setEndProgram([] {});
+    auto *window = new Linehub;
+    BuildFuzzModel();
+    window->pods()->InitializeSerial();
+    return window;
 }

@@ -2,7 +2,6 @@
 // receiver and every request handler see them. The first input byte chooses where the rest
 // is split into two arrivals.
 #include "tests/fuzz/fuzz_model.h"
-#include "tests/fuzz/memorypod.h"
 
 #include "server/engine/linehub.h"
 #include "server/engine/podports.h"
@@ -10,10 +9,6 @@
 #include "server/service/winsockint.h"
 
 #include "common/commandpacket.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
 namespace {
 Linehub *window = nullptr;
@@ -43,23 +38,16 @@ void resetState()
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(*argc, *argv);
-    static QTemporaryDir dir; // no Security.mdb here: every checked login is refused
-    QDir::setCurrent(dir.path());
-    UseMemoryPods();
-    Linehub::setEndProgram([] {});
-    window = new Linehub;
+    window = StartFuzzServer(argc, argv);
     window->setPasswordRequired(false);
-    BuildFuzzModel();
-    window->pods()->InitializeSerial();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
-    const qsizetype split = input.isEmpty() ? 0 : qMin<qsizetype>(uchar(input.at(0)), input.size() - 1);
+    const qsizetype split =
+        input.isEmpty() ? 0 : qMin<qsizetype>(uchar(input.at(0)), input.size() - 1);
     auto *connection = new WinsockInt(window);
     connection->Form_Load();
     connection->handleBytes(openLogin());

@@ -2,15 +2,10 @@
 // resynchronisation, re-initialisation, storage and mirroring path. The first input byte
 // chooses how the rest is shared between the two ports.
 #include "tests/fuzz/fuzz_model.h"
-#include "tests/fuzz/memorypod.h"
 
 #include "server/engine/linehub.h"
 #include "server/engine/podport.h"
 #include "server/engine/podports.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
 namespace {
 Linehub *window = nullptr;
@@ -18,22 +13,15 @@ Linehub *window = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(*argc, *argv);
-    static QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    UseMemoryPods();
-    Linehub::setEndProgram([] {});
-    window = new Linehub;
-    BuildFuzzModel();
-    window->pods()->InitializeSerial();
+    window = StartFuzzServer(argc, argv);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
-    const qsizetype split = input.isEmpty() ? 0 : qMin<qsizetype>(uchar(input.at(0)), input.size() - 1);
+    const qsizetype split =
+        input.isEmpty() ? 0 : qMin<qsizetype>(uchar(input.at(0)), input.size() - 1);
     PodPorts *pods = window->pods();
     const QByteArray parts[2] = {input.mid(1, split), input.mid(1 + split)};
     for (int index = 0; index < 2; ++index) {

@@ -31,7 +31,6 @@ qint64 MemoryPodDevice::writeData(const char *data, qint64 size)
 
 void UseMemoryPods()
 {
-    PodPort::setDeviceFactory([](int, QObject *parent, QString *) {
-        return new MemoryPodDevice(parent);
-    });
+    PodPort::setDeviceFactory(
+        [](int, QObject *parent, QString *) { return new MemoryPodDevice(parent); });
 }

@@ -107,7 +107,7 @@ void PodReportsTest::checksEveryRead()
 {
     QFETCH(QByteArray, read);
     QFETCH(int, podType);
-    const ReadCheck check = CheckRead(TrimPodRead(read), podType);
+    const ReadCheck check = CheckRead(TrimBlanks(read), podType);
     QTEST(check.kind, "kind");
     QTEST(check.port1, "port1");
 }

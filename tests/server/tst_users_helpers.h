@@ -6,6 +6,8 @@
 #include "tests/support/seedconfig.h"
 
 #include "server/admin/forms.h"
+#include "server/admin/frmsavesecurity.h"
+#include "server/admin/securitydata.h"
 #include "server/admin/userdata.h"
 #include "server/engine/linehub.h"
 
@@ -14,6 +16,7 @@
 #include "platform/database.h"
 #include "platform/scriptedprompter.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -110,7 +113,8 @@ public:
                                              "%1 ORDER BY rowid")
                                   .arg(Database::quoteIdentifier(QString::number(id))));
         while (q.next())
-            rows.append({q.value(0).toLongLong(), q.value(1).toByteArray(), q.value(2)});
+            rows.append({q.value(0).toLongLong(), q.value(1).toByteArray(),
+                         q.value(2).isNull() ? QVariant() : QVariant(q.value(2).toString())});
         return rows;
     }
 
@@ -160,6 +164,41 @@ inline QStringList itemTexts(const QComboBox *combo)
     for (int i = 0; i < combo->count(); ++i)
         texts << combo->itemText(i);
     return texts;
+}
+
+// Opens the access-rights editor for an account as the administrator does: its row made
+// current in the accounts grid, then "&Edit Security".
+inline SecurityData *openRightsEditor(Session &s, qint32 id)
+{
+    if (!s.users->selectAccount(id))
+        return nullptr;
+    s.users->EditSecurity->click();
+    return s.users->securityDataWindow();
+}
+
+// The ticked boxes, as "Menu1 6", in the order Menu1, Menu2, Menu3, Menu4, ScreenCheck.
+inline QStringList ticked(const SecurityData *editor)
+{
+    QStringList boxes;
+    const QList<QPair<QString, const CheckArray *>> arrays{{"Menu1", &editor->Menu1},
+                                                           {"Menu2", &editor->Menu2},
+                                                           {"Menu3", &editor->Menu3},
+                                                           {"Menu4", &editor->Menu4},
+                                                           {"ScreenCheck", &editor->ScreenCheck}};
+    for (const auto &[name, array] : arrays)
+        for (int i = 1; i <= array->count(); ++i)
+            if ((*array)[i]->isChecked())
+                boxes << name + u' ' + QString::number(i);
+    return boxes;
+}
+
+// Picks an entry of the group selector as a user does.
+inline void chooseGroup(SecurityData *editor, const QString &name)
+{
+    const int index = editor->Combo1->findText(name);
+    QVERIFY2(index >= 0, qPrintable(name));
+    editor->Combo1->setCurrentIndex(index);
+    Q_EMIT editor->Combo1->activated(index);
 }
 
 inline void selectEntry(QListWidget *list, const QString &text)

@@ -13,38 +13,6 @@
 #include <QFile>
 #include <QTextStream>
 
-namespace {
-void addPod(Database &db, int number, const QString &name, int comm, int type,
-            const QList<int> &lines)
-{
-    QString sql = QStringLiteral(
-        "INSERT INTO Pods (\"Pod Number\", \"Pod ID\", \"Comm Port\", \"Pod Type\"");
-    QString marks = QStringLiteral("?, ?, ?, ?");
-    QVariantList params{number, name, comm, type};
-    for (int k = 1; k <= 30; ++k) {
-        sql += QStringLiteral(", ") + Database::quoteIdentifier(PodLineField(k));
-        marks += QStringLiteral(", ?");
-        params << (k <= lines.size() ? lines.at(k - 1) : 0);
-    }
-    db.exec(sql + QStringLiteral(") VALUES (") + marks + QLatin1Char(')'), params);
-}
-
-void addStudio(Database &db, int number, const QString &name, int pod, const QList<int> &ports)
-{
-    QString sql = QStringLiteral(
-        "INSERT INTO StudioDefs (\"Studio Number\", \"Studio ID\", PodNum, Kappa1Enabled, "
-        "Kappa2Enabled, Mitel1Enabled, Mitel2Enabled");
-    QString marks = QStringLiteral("?, ?, ?, -1, -1, -1, -1");
-    QVariantList params{number, name, pod};
-    for (int j = 1; j <= 20; ++j) {
-        sql += QStringLiteral(", ") + Database::quoteIdentifier(LineEnabledField(j));
-        marks += QStringLiteral(", ?");
-        params << (j <= ports.size() ? ports.at(j - 1) : 0);
-    }
-    db.exec(sql + QStringLiteral(") VALUES (") + marks + QLatin1Char(')'), params);
-}
-} // namespace
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -64,25 +32,21 @@ int main(int argc, char **argv)
         Database db = Database::create(path);
         CreateConfigTables(db);
         Database::Transaction transaction(db);
-        const char *names[] = {"Hotline",  "Listener 1", "Listener 2", "Listener 3", "Listener 4",
+        const char *names[] = {"Hotline",    "Listener 1", "Listener 2", "Listener 3", "Listener 4",
                                "Listener 5", "Listener 6", "Listener 7", "Listener 8", "Listener 9",
-                               "News 1",   "News 2",     "News 3",     "News 4",     "Talk 1",
-                               "Talk 2",   "Talk 3",     "Talk 4"};
+                               "News 1",     "News 2",     "News 3",     "News 4",     "Talk 1",
+                               "Talk 2",     "Talk 3",     "Talk 4"};
         for (int i = 1; i <= 18; ++i)
-            db.exec(QStringLiteral("INSERT INTO Lines (\"Line Number\", \"Line ID\") VALUES (?, ?)"),
-                    {i, QString::fromLatin1(names[i - 1])});
-        addPod(db, 1, QStringLiteral("Morning Pod"), 1, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+            db.exec(
+                QStringLiteral("INSERT INTO Lines (\"Line Number\", \"Line ID\") VALUES (?, ?)"),
+                {i, QString::fromLatin1(names[i - 1])});
+        AddPodRow(db, 1, QStringLiteral("Morning Pod"), 1, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
         // The 30-line Pod carries lines 11..18 and, on its ports 9 and 10, lines 1 and 2.
-        addPod(db, 2, QStringLiteral("Shared K7"), 2, 2, {11, 12, 13, 14, 15, 16, 17, 18, 1, 2});
-        addStudio(db, 1, QStringLiteral("Morning Show"), 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
-        addStudio(db, 2, QStringLiteral("Newsroom"), 2, {1, 2, 3, 4, 9});
-        addStudio(db, 3, QStringLiteral("Late Talk"), 2, {5, 6, 7, 8, 10});
-        for (int port = 0; port <= 99; ++port)
-            db.exec(QStringLiteral("INSERT INTO Ports (CommPortNumber) VALUES (?)"), {port});
-        const char *types[] = {"POD - Port Operating Device", "K7 Module", "R9 Module"};
-        for (int t = 1; t <= 3; ++t)
-            db.exec(QStringLiteral("INSERT INTO \"Pod Types\" (TypeNumber, TypeName) VALUES (?, ?)"),
-                    {t, QString::fromLatin1(types[t - 1])});
+        AddPodRow(db, 2, QStringLiteral("Shared K7"), 2, 2, {11, 12, 13, 14, 15, 16, 17, 18, 1, 2});
+        AddStudioRow(db, 1, QStringLiteral("Morning Show"), 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        AddStudioRow(db, 2, QStringLiteral("Newsroom"), 2, {1, 2, 3, 4, 9});
+        AddStudioRow(db, 3, QStringLiteral("Late Talk"), 2, {5, 6, 7, 8, 10});
+        AddStandardConfigRows(db);
         transaction.commit();
     } catch (const std::exception &e) {
         err << "democonfig: " << e.what() << "\n";

@@ -42,21 +42,36 @@ QByteArray printable(const QByteArray &bytes)
 const char *kindName(quint8 cmd)
 {
     switch (cmd) {
-    case 126: return "login reply";
-    case 127: return "line status";
-    case 128: return "studio names";
-    case 129: return "studio status";
-    case 130: return "line times";
-    case 131: return "Pod type";
-    case 132: return "line names";
-    case 133: return "caller data push";
-    case 134: return "line status push";
-    case 135: return "flash message push";
-    case 136: return "next call push";
-    case 139: return "login reply";
-    case 142: return "server time";
-    case 146: return "allowed groups";
-    default: return "packet";
+    case 126:
+        return "login reply";
+    case 127:
+        return "line status";
+    case 128:
+        return "studio names";
+    case 129:
+        return "studio status";
+    case 130:
+        return "line times";
+    case 131:
+        return "Pod type";
+    case 132:
+        return "line names";
+    case 133:
+        return "caller data push";
+    case 134:
+        return "line status push";
+    case 135:
+        return "flash message push";
+    case 136:
+        return "next call push";
+    case 139:
+        return "login reply";
+    case 142:
+        return "server time";
+    case 146:
+        return "allowed groups";
+    default:
+        return "packet";
     }
 }
 } // namespace
@@ -65,12 +80,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("host"), QStringLiteral("Server address"), QStringLiteral("host"),
-                      QStringLiteral("127.0.0.1")});
+    parser.addOption({QStringLiteral("host"), QStringLiteral("Server address"),
+                      QStringLiteral("host"), QStringLiteral("127.0.0.1")});
     parser.addOption({QStringLiteral("port"), QStringLiteral("Server port"), QStringLiteral("port"),
                       QStringLiteral("2001")});
-    parser.addOption({QStringLiteral("group"), QStringLiteral("Studio group"), QStringLiteral("group"),
-                      QStringLiteral("1")});
+    parser.addOption({QStringLiteral("group"), QStringLiteral("Studio group"),
+                      QStringLiteral("group"), QStringLiteral("1")});
     parser.process(app);
     const quint8 group = quint8(parser.value(QStringLiteral("group")).toUInt());
 
@@ -142,9 +157,14 @@ int main(int argc, char **argv)
                 send(PacketKind::PodCommandPost, 255, 255, words[1].left(1));
             else if (verb == "caller" && words.size() >= 3)
                 send(PacketKind::CallerDataPost, quint8(words[1].toUInt()), 255,
-                     " democonsole\x02" + rest.mid(words[1].size() + 1) + "\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02");
+                     " democonsole\x02" + rest.mid(words[1].size() + 1) +
+                         "\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02");
             else if (verb == "flash")
-                send(PacketKind::FlashMessagePost, 255, 255, "12632256\x02" "0\x02" "Demo\x03" + rest);
+                send(PacketKind::FlashMessagePost, 255, 255,
+                     "12632256\x02"
+                     "0\x02"
+                     "Demo\x03" +
+                         rest);
             else if (verb == "next" && words.size() >= 2)
                 send(PacketKind::NextCallPost, quint8(words[1].toUInt()), 255, {});
             else if (verb == "quit")
