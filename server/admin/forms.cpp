@@ -10,8 +10,7 @@ namespace {
 QPointer<Configure> theConfigure;
 QPointer<UserData> theUserData;
 
-template <typename Form>
-void unload(QPointer<Form> &form)
+template <typename Form> void unload(QPointer<Form> &form)
 {
     if (!form)
         return;

@@ -8,8 +8,7 @@ QVariant required(const Recordset &rs, const QString &field)
 {
     const QVariant value = rs.value(field);
     if (!value.isValid() || value.isNull())
-        throw PlatformError(ErrorCode::Generic,
-                            QStringLiteral("Field %1 has no value").arg(field));
+        throw PlatformError(ErrorCode::Generic, QStringLiteral("Field %1 has no value").arg(field));
     return value;
 }
 } // namespace
@@ -19,7 +18,8 @@ qint16 IntegerField(const Recordset &rs, const QString &field)
     bool ok = false;
     const qlonglong value = required(rs, field).toLongLong(&ok);
     if (!ok || value < -32768 || value > 32767)
-        throw PlatformError(ErrorCode::Generic, QStringLiteral("Field %1 is not an integer").arg(field));
+        throw PlatformError(ErrorCode::Generic,
+                            QStringLiteral("Field %1 is not an integer").arg(field));
     return qint16(value);
 }
 

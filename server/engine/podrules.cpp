@@ -2,7 +2,6 @@
 
 #include "common/podprotocol.h"
 
-
 int PodTypeOfStatus(const QByteArray &status)
 {
     for (int type = 1; type <= 3; ++type) {

@@ -11,7 +11,6 @@
 
 // Decisions the report reader takes on bytes and on the model, without touching a port.
 
-
 // A Pod's type as its line-status string shows it: 30, 90 or 18 characters for types 1, 2
 // and 3; 0 for any other length.
 int PodTypeOfStatus(const QByteArray &status);

@@ -11,7 +11,6 @@
 namespace {
 using Call = std::function<std::optional<bool>(const StudioItem &, ClientCallback &)>;
 
-
 int studioCount()
 {
     return int(Model().StudioCollection.size());
@@ -162,8 +161,8 @@ void PushTimers::LineDataTimer_Timer()
                         run.step(qint16(s), console, [&]() -> std::optional<bool> {
                             const StudioItem *now = Model().studio(s);
                             if (!now || now->PodNumber != podNumber ||
-                                !now->Client_Collection.contains(console) || j > StudioLineCount(*now) ||
-                                now->LiteralLineNum[j] != i)
+                                !now->Client_Collection.contains(console) ||
+                                j > StudioLineCount(*now) || now->LiteralLineNum[j] != i)
                                 return std::nullopt;
                             return console->ReturnCallerData(data, qint16(j), qint16(s));
                         });

@@ -274,8 +274,6 @@ QByteArray AdministratorPassword()
     return ToAnsi(qEnvironmentVariable("LINEHUB_ADMIN_PASSWORD"));
 }
 
-
-
 QVariant StoredRights(const QByteArray &rights)
 {
     // A blob keeps the bytes with code 0 and 128 to 159 exactly as they are.

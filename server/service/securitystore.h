@@ -40,7 +40,6 @@ QString StudioConfigPath();
 // The password a new store gives the administrator: LINEHUB_ADMIN_PASSWORD when set.
 QByteArray AdministratorPassword();
 
-
 // The stored form of an access-rights value and back. A text value written by other means
 // reads as Windows-1252; no value reads as empty.
 QVariant StoredRights(const QByteArray &rights);

@@ -1,6 +1,5 @@
 #include "common/trace.h"
 #include "platform/errors.h"
-#include "common/trace.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -8,9 +8,9 @@
 #include "tests/support/seedconfig.h"
 
 #include "server/engine/linehub.h"
-#include "server/engine/serversettings.h"
 #include "server/engine/model.h"
 #include "server/engine/podports.h"
+#include "server/engine/serversettings.h"
 #include "server/service/dbusservice.h"
 
 #include "platform/eventwait.h"

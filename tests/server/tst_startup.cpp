@@ -17,13 +17,13 @@
 
 #include <QAction>
 #include <QFile>
-#include <QTableWidget>
 #include <QProcess>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 struct SilentConsole : ClientCallback {
@@ -87,16 +87,17 @@ void StartupTest::firstStartCreatesTheConfiguration()
     Linehub &w = harness.start();
 
     const QStringList asked = askedTexts(harness.prompter());
-    QCOMPARE(asked, (QStringList{
-                        QStringLiteral("How many total phone lines will this server control?"),
-                        QStringLiteral("Please enter a number from 0 to 2970."),
-                        QStringLiteral("How many total phone lines will this server control?"),
-                        QStringLiteral("How many total Interfaces will this server control?"),
-                        QStringLiteral("Enter a unique name for Interface 1"),
-                        QStringLiteral("Enter a unique name for Interface 1"),
-                        QStringLiteral("Enter a unique name for Interface 2"),
-                        QStringLiteral("Each Studio Group must have at least one line assigned to it."),
-                    }));
+    QCOMPARE(asked,
+             (QStringList{
+                 QStringLiteral("How many total phone lines will this server control?"),
+                 QStringLiteral("Please enter a number from 0 to 2970."),
+                 QStringLiteral("How many total phone lines will this server control?"),
+                 QStringLiteral("How many total Interfaces will this server control?"),
+                 QStringLiteral("Enter a unique name for Interface 1"),
+                 QStringLiteral("Enter a unique name for Interface 1"),
+                 QStringLiteral("Enter a unique name for Interface 2"),
+                 QStringLiteral("Each Studio Group must have at least one line assigned to it."),
+             }));
 
     Database db = Database::open(harness.path(QStringLiteral("StudioConfig.mdb")));
     QCOMPARE(db.tableNames(), (QStringList{QStringLiteral("Lines"), QStringLiteral("Pods"),
@@ -104,8 +105,8 @@ void StartupTest::firstStartCreatesTheConfiguration()
                                            QStringLiteral("Pod Types")}));
     QCOMPARE(rowCount(db, QStringLiteral("Lines")), 12);
     QCOMPARE(rowCount(db, QStringLiteral("Ports")), 100);
-    auto pods = db.exec(QStringLiteral(
-        "SELECT \"Pod Number\", \"Pod ID\", \"Comm Port\", \"Pod Type\", \"PodLine 30\" FROM Pods"));
+    auto pods = db.exec(QStringLiteral("SELECT \"Pod Number\", \"Pod ID\", \"Comm Port\", \"Pod "
+                                       "Type\", \"PodLine 30\" FROM Pods"));
     QVERIFY(pods.next());
     QCOMPARE(pods.value(1).toString(), QStringLiteral("Main Pod"));
     QCOMPARE(pods.value(2).toInt(), 98);
@@ -256,7 +257,10 @@ void StartupTest::seededConfigurationBuildsTheModel()
     QCOMPARE(m.StudioCollection.size(), 4);
     QCOMPARE(m.PodCollection.size(), 3);
     QCOMPARE(m.LineCollection.size(), 31);
-    QCOMPARE(m.StudioNames, QByteArray("A\x03" "B\x03" "C\x03" "D\x03"));
+    QCOMPARE(m.StudioNames, QByteArray("A\x03"
+                                       "B\x03"
+                                       "C\x03"
+                                       "D\x03"));
 
     const StudioItem *a = m.studio(1);
     QCOMPARE(a->PodType, qint16(1));
@@ -293,7 +297,8 @@ void StartupTest::seededConfigurationBuildsTheModel()
     QCOMPARE(w.Grid1->item(0, 5)->text(), QStringLiteral("Line Status"));
     const QStringList types{w.Grid1->item(1, 2)->text(), w.Grid1->item(2, 2)->text(),
                             w.Grid1->item(3, 2)->text()};
-    QCOMPARE(types, (QStringList{QStringLiteral("POD"), QStringLiteral("K7"), QStringLiteral("R9")}));
+    QCOMPARE(types,
+             (QStringList{QStringLiteral("POD"), QStringLiteral("K7"), QStringLiteral("R9")}));
     QCOMPARE(w.Grid1->item(2, 1)->text(), QStringLiteral("Thirty"));
     QCOMPARE(w.Grid1->item(2, 3)->text(), QStringLiteral("92"));
     QCOMPARE(w.Grid1->item(3, 5)->text(), QStringLiteral("F00F01F02F03F04F05"));
