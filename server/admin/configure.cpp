@@ -190,7 +190,8 @@ void Configure::Form_Load()
         PodLineRefresh();
         AvailableLineRefresh();
     } catch (const std::exception &e) {
-        WriteTrace(QStringLiteral("Configure_Form_Load Error - ") + QString::fromUtf8(e.what()));
+        loadError_ = QString::fromUtf8(e.what());
+        WriteTrace(QStringLiteral("Configure_Form_Load Error - ") + loadError_);
     }
 }
 

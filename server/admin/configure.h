@@ -184,6 +184,8 @@ private:
     void linesRenumbered();
 
     std::optional<Database> db_;
+    // Why the last load could not open StudioConfig.mdb; told to the operator by the apply.
+    QString loadError_;
     std::optional<Recordset::Bookmark> shownStudio_;
     int shownPodType_ = 0;
     bool fillingGrid_ = false;

@@ -39,7 +39,10 @@ void Configure::ExitButton_Click()
     setCursor(Qt::WaitCursor);
     try {
         if (!Data1 || !Data4 || !Data5)
-            throw std::runtime_error("The configuration database is not open");
+            throw std::runtime_error(
+                QStringLiteral("StudioConfig.mdb could not be opened: %1")
+                    .arg(loadError_.isEmpty() ? QStringLiteral("unknown reason") : loadError_)
+                    .toStdString());
         Data1->requery();
         Data4->requery();
         Data5->requery();
@@ -97,8 +100,20 @@ void Configure::ExitButton_Click()
             model.StudioNames += studio->StudioName + '\x03';
 
         unsetCursor();
-        Forms::userData()->CleanDatabase();
-        Forms::unloadConfigure();
+        // The new configuration is in force from here on; a security store that cannot be
+        // brought into step is the operator's to know, but does not undo the apply.
+        try {
+            Forms::userData()->CleanDatabase();
+        } catch (const std::exception &e) {
+            const QString description = QString::fromUtf8(e.what());
+            WriteTrace(QStringLiteral("Configure_ExitButton_Click Error - ") + description);
+            Prompter::instance().message(
+                self, QStringLiteral("The configuration is applied, but Security.mdb could not be "
+                                     "brought up to date: %1")
+                          .arg(description));
+        }
+        if (self)
+            Forms::unloadConfigure();
     } catch (const ApplyAborted &e) {
         if (self)
             unsetCursor();

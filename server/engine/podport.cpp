@@ -54,7 +54,28 @@ bool PodPort::open(QString *error)
     }
     device_ = device;
     connect(device_, &QIODevice::readyRead, this, &PodPort::onReadyRead);
+    if (auto *serial = qobject_cast<QSerialPort *>(device_))
+        connect(serial, &QSerialPort::errorOccurred, this, &PodPort::onDeviceError);
     return true;
+}
+
+void PodPort::onDeviceError()
+{
+    auto *serial = qobject_cast<QSerialPort *>(device_);
+    if (!serial)
+        return;
+    const QSerialPort::SerialPortError error = serial->error();
+    // A device that went away (a pulled adapter, a closed pseudo-terminal) keeps reporting
+    // read errors; the port is closed until the Pod is initialised again.
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError &&
+        error != QSerialPort::WriteError)
+        return;
+    TraceError("PodPort_Device", QStringLiteral("Serial port COM%1 failed (%2); closed until "
+                                                "the Pod is initialised again")
+                                     .arg(portNumber_)
+                                     .arg(serial->errorString()));
+    close();
+    Q_EMIT deviceLost();
 }
 
 void PodPort::close()

@@ -57,9 +57,12 @@ public:
 
 Q_SIGNALS:
     void received();
+    // The device failed and the port was closed.
+    void deviceLost();
 
 private:
     void onReadyRead();
+    void onDeviceError();
     // Moves what the device has received into the waiting input.
     void pull() const;
     void keep(const QByteArray &bytes) const;

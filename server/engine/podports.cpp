@@ -58,6 +58,10 @@ void PodPorts::addPortMember()
     connect(
         port, &PodPort::received, this, [this, index] { PODCOM_OnComm(index); },
         Qt::QueuedConnection);
+    connect(port, &PodPort::deviceLost, this, [this, index] {
+        if (window_)
+            window_->SetOpenCell(index + 1, false);
+    });
     PODCOM.append(port);
     reading_.append(false);
 

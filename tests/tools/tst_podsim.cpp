@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <time.h>
+
 namespace {
 
 constexpr int Timeout = 10000;
@@ -76,6 +78,13 @@ private:
     }
 };
 
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
 bool openPort(QSerialPort &port, const QString &path)
 {
     port.setPortName(path);
@@ -124,6 +133,7 @@ private Q_SLOTS:
     void hostExchange_data();
     void hostExchange();
     void hostClosesAndReopens();
+    void stampsTheLastByteOfEachMessage();
     void silentUntilToldOtherwise();
     void controlSocketAndLink();
     void endsOnSigterm();
@@ -181,6 +191,46 @@ void TestPodsim::hostClosesAndReopens()
     QVERIFY(ask(port, "M", 20).contains("Line monitor ON"));
     QCOMPARE(ask(port, "Q25"), QByteArray("C25"));
     QVERIFY(sim.process.state() == QProcess::Running);
+}
+
+void TestPodsim::stampsTheLastByteOfEachMessage()
+{
+    Podsim sim;
+    const QString path = sim.start({"--pace", "--stamp"});
+    QVERIFY(!path.isEmpty());
+    QSerialPort port;
+    QVERIFY(openPort(port, path));
+
+    const qint64 before = monotonicNs();
+    sim.command("state 3 N");
+    sim.command("state 4 S");
+    QCOMPARE(readAtLeast(port, 6), QByteArray("N02S03"));
+
+    // One line per message, in the order they left, timed on the clock this test reads.
+    QDeadlineTimer deadline(Timeout);
+    QList<QByteArray> stamps;
+    while (stamps.size() < 2 && !deadline.hasExpired()) {
+        sim.process.waitForReadyRead(100);
+        sim.output += sim.process.readAllStandardOutput();
+        stamps.clear();
+        for (const QByteArray &line : sim.output.split('\n')) {
+            if (line.startsWith("SENT "))
+                stamps << line;
+        }
+    }
+    QCOMPARE(stamps.size(), 2);
+    const qint64 after = monotonicNs();
+    qint64 previous = before;
+    for (const QByteArray &expected : {QByteArray("N02"), QByteArray("S03")}) {
+        const QList<QByteArray> words = stamps.takeFirst().split(' ');
+        QCOMPARE(words.size(), 3);
+        QCOMPARE(words[2], expected);
+        bool ok = false;
+        const qint64 ns = words[1].toLongLong(&ok);
+        QVERIFY(ok);
+        QVERIFY2(ns >= previous && ns <= after, words[1].constData());
+        previous = ns;
+    }
 }
 
 void TestPodsim::silentUntilToldOtherwise()

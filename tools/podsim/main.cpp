@@ -1,10 +1,13 @@
 // podsim: a Pod on a pseudo-terminal, for tests and demonstrations.
 //
-//   podsim [--type 1|2|3] [--silent] [--pace] [--control PATH] [--link PATH]
+//   podsim [--type 1|2|3] [--silent] [--pace] [--stamp] [--control PATH] [--link PATH]
 //
 //   --type N        1, 2 or 3: a Pod with 10, 30 or 6 ports (default 1)
 //   --silent        start silent: act on commands but answer nothing, not even "M"
 //   --pace          send at the real pace of 1200 baud (about 8.3 ms a byte)
+//   --stamp         also print "SENT <ns> <bytes>" once the last byte of each message
+//                   sent to the host has been written, <ns> read on CLOCK_MONOTONIC
+//                   right after that write (so other programs can time what follows)
 //   --control PATH  also take control commands from local socket clients at PATH
 //   --link PATH     make PATH a symbolic link to the port (removed at exit), so a
 //                   host can be given a stable name, e.g. COM3=PATH
@@ -31,6 +34,7 @@
 #include "tools/podsim/podconsole.h"
 #include "tools/podsim/podsimulator.h"
 #include "tools/podsim/ptyline.h"
+#include "tools/podsim/textescape.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -118,13 +122,16 @@ int main(int argc, char **argv)
                                           QStringLiteral("Start silent."));
     const QCommandLineOption paceOption(QStringLiteral("pace"),
                                         QStringLiteral("Send at the pace of 1200 baud."));
+    const QCommandLineOption stampOption(
+        QStringLiteral("stamp"), QStringLiteral("Print when the last byte of each message left."));
     const QCommandLineOption controlOption(QStringLiteral("control"),
                                            QStringLiteral("Take commands on a local socket."),
                                            QStringLiteral("path"));
     const QCommandLineOption linkOption(QStringLiteral("link"),
                                         QStringLiteral("Make a symbolic link to the port."),
                                         QStringLiteral("path"));
-    options.addOptions({typeOption, silentOption, paceOption, controlOption, linkOption});
+    options.addOptions(
+        {typeOption, silentOption, paceOption, stampOption, controlOption, linkOption});
     options.process(app);
 
     bool typeOk = false;
@@ -140,6 +147,12 @@ int main(int argc, char **argv)
     QString error;
     if (!line.open(&error))
         failAndExit(error);
+
+    if (options.isSet(stampOption)) {
+        QObject::connect(&line, &PtyLine::sent, &app, [](const QByteArray &message, qint64 ns) {
+            printLine("SENT " + QByteArray::number(ns) + ' ' + escapeBytes(message));
+        });
+    }
 
     PodConsole console(
         pod, [&line](const QByteArray &bytes) { line.send(bytes); }, printLine);

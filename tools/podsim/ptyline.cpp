@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -91,6 +92,13 @@ bool PtyLine::open(QString *error)
     return true;
 }
 
+qint64 PtyLine::monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
 void PtyLine::readMaster()
 {
     char buffer[ReadChunk];
@@ -108,6 +116,8 @@ void PtyLine::send(const QByteArray &bytes)
         return;
     }
     m_out += bytes;
+    m_queuedTotal += bytes.size();
+    m_queued.append({m_queuedTotal, bytes});
     if (!m_paced) {
         writeOut(m_out.size());
         return;
@@ -150,4 +160,10 @@ void PtyLine::writeOut(qsizetype limit)
         break;
     }
     m_out.remove(0, written);
+    if (written == 0)
+        return;
+    m_writtenTotal += written;
+    const qint64 now = monotonicNs();
+    while (!m_queued.isEmpty() && m_queued.constFirst().end <= m_writtenTotal)
+        Q_EMIT sent(m_queued.takeFirst().message, now);
 }

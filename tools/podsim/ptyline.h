@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -25,10 +26,17 @@ public:
 
     // At the real pace of 1200 baud 8N1 (10 bits a byte) instead of at once.
     void setPaced(bool paced) { m_paced = paced; }
+    // One message (a report, an answer, a burst of garbage): queued whole, and announced by
+    // sent() once its last byte has been written to the line.
     void send(const QByteArray &bytes);
+
+    // Nanoseconds on CLOCK_MONOTONIC, the clock other programs on the machine can read too.
+    static qint64 monotonicNs();
 
 Q_SIGNALS:
     void received(const QByteArray &bytes);
+    // The last byte of `message` left at `monotonicNs` (read right after the write returned).
+    void sent(const QByteArray &message, qint64 monotonicNs);
 
 private:
     void readMaster();
@@ -41,6 +49,14 @@ private:
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
     QByteArray m_out;
+    // Messages not yet wholly written, each with the count of bytes ever queued up to its end.
+    struct Queued {
+        qint64 end;
+        QByteArray message;
+    };
+    QList<Queued> m_queued;
+    qint64 m_queuedTotal = 0;
+    qint64 m_writtenTotal = 0;
     bool m_paced = false;
     QTimer m_paceTimer;
     QElapsedTimer m_paceClock;

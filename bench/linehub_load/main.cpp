@@ -1,0 +1,344 @@
+// linehub_load: Linehub under many TCP consoles and a Pod reporting at its line's full rate.
+//
+//   linehub_load [--consoles 50,200,500] [--reports 400] [--idle 5]
+//
+// Starts the Pod simulator (a 30-port Pod at the real pace of 1200 baud) and Linehub as child
+// processes in a temporary directory, connects the consoles over loopback TCP, spreads them
+// over four studio groups, and for each console count sends a round of state reports back to
+// back. For every report it takes the time from the report's last byte leaving the Pod to its
+// line-status push having reached every console of the report's studio group; both ends read
+// CLOCK_MONOTONIC. It also reads the server's CPU time per report and its resident memory per
+// connected console, and its CPU time while idle. It prints one table and whether each target
+// was met; it asserts nothing and its exit status only says whether the run could be made.
+#include "bench/linehub_load/children.h"
+#include "bench/linehub_load/loadconsole.h"
+#include "bench/linehub_load/loadround.h"
+#include "bench/linehub_load/procstats.h"
+#include "bench/linehub_load/station.h"
+
+#include "platform/eventwait.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+// The push follows a stored line state after 5 ms; the target allows 5 ms more for reading the
+// report and writing the pushes. Measured from the report's last byte, so its own 25 ms on the
+// line are not counted.
+constexpr double LatencyTargetMs = 10.0;
+constexpr qint64 MemoryTargetBytes = 64 * 1024;
+// The granularity of the CPU times that /proc/<pid>/stat and top show: less than one tick over
+// the idle period is no CPU use anyone can see.
+constexpr qint64 IdleTargetNs = 10'000'000;
+// The server's first query pass asks ports 00 to 19 and 00 again, one a second after the
+// opening; idle is measured after it.
+constexpr qint64 QueryPassNs = 23'000'000'000LL;
+constexpr qint64 QuietNs = 2'000'000'000LL;
+constexpr int InFlightConsoles = 32;
+
+struct Row {
+    int consoles = 0;
+    int reports = 0;
+    int delivered = 0;
+    Spread latency;
+    double cpuPerReportMs = 0;
+    double ownCpuPerReportMs = 0;
+    double rssPerConsoleKiB = 0;
+};
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+// Progress goes to standard error, so the table alone is on standard output.
+void progress(const QString &text)
+{
+    std::fprintf(stderr, "linehub_load: %s\n", qPrintable(text));
+}
+
+[[noreturn]] void giveUp(const QString &why)
+{
+    std::fprintf(stderr, "linehub_load: %s\n", qPrintable(why));
+    std::exit(2);
+}
+
+void settle(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+void raiseDescriptorLimit()
+{
+    // Every console is a descriptor here and one in the server, which inherits this limit.
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool serverAccepts(quint16 port)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    const bool ok =
+        waitUntil([&] { return probe.state() == QAbstractSocket::ConnectedState; }, 2000);
+    probe.abort();
+    return ok;
+}
+
+// Adds consoles until there are `count`, at most InFlightConsoles connecting at once, and waits
+// until every one has registered. The groups take turns.
+void growTo(ConsoleHub &hub, std::vector<std::unique_ptr<LoadConsole>> &consoles, int count,
+            quint16 port)
+{
+    while (int(consoles.size()) < count) {
+        waitUntil(
+            [&] {
+                int busy = 0;
+                for (const auto &c : consoles)
+                    busy += c->stage() != LoadConsole::Stage::Ready &&
+                            c->stage() != LoadConsole::Stage::Failed;
+                return busy < InFlightConsoles;
+            },
+            60000);
+        auto console =
+            std::make_unique<LoadConsole>(hub, int(consoles.size()) % Station::Studios + 1);
+        console->start(port);
+        consoles.push_back(std::move(console));
+    }
+    const bool allIn = waitUntil(
+        [&] {
+            for (const auto &c : consoles) {
+                if (c->stage() != LoadConsole::Stage::Ready &&
+                    c->stage() != LoadConsole::Stage::Failed)
+                    return false;
+            }
+            return true;
+        },
+        120000);
+    for (const auto &c : consoles) {
+        if (!allIn || c->stage() != LoadConsole::Stage::Ready)
+            giveUp(QStringLiteral("a console did not register: %1").arg(c->failure()));
+    }
+}
+
+// Waits until no console has had a push for QuietNs; false when that never happens. Under
+// overload the server's push runs pile up behind one another and go on after the last report.
+bool waitForQuiet(std::vector<std::unique_ptr<LoadConsole>> &consoles)
+{
+    qint64 lastPush = monotonicNs();
+    for (const auto &c : consoles)
+        c->onStatus = [&lastPush](LoadConsole &, const QByteArray &, qint64 ns) { lastPush = ns; };
+    const bool quiet = waitUntil([&] { return monotonicNs() - lastPush >= QuietNs; }, 120000);
+    for (const auto &c : consoles)
+        c->onStatus = nullptr;
+    return quiet;
+}
+
+Row runRound(StationState &state, int reports, PodsimChild &pod, const LinehubChild &server,
+             std::vector<std::unique_ptr<LoadConsole>> &consoles, qint64 baselineRss)
+{
+    Row row;
+    row.consoles = int(consoles.size());
+    row.reports = reports;
+    settle(1000);
+    const qint64 rss = residentBytes(server.pid());
+    row.rssPerConsoleKiB = double(rss - baselineRss) / row.consoles / 1024.0;
+
+    QList<int> perStudio(Station::Studios, 0);
+    for (const auto &c : consoles) {
+        ++perStudio[c->group() - 1];
+        // What the studio shows before the round; a push showing it again carries no report.
+        c->place = {0, state.studioStatus(c->group())};
+    }
+    LoadRound round(state, reports, perStudio);
+    for (const auto &c : consoles) {
+        c->onStatus = [&round](LoadConsole &console, const QByteArray &status, qint64 ns) {
+            round.pushed(console.group(), console.place, status, ns);
+        };
+    }
+    pod.onSent = [&round](const QByteArray &message, qint64 ns) { round.stamped(message, ns); };
+
+    const qint64 cpuBefore = processCpuNs(server.pid());
+    const qint64 ownBefore = processCpuNs(QCoreApplication::applicationPid());
+    pod.command(round.commands());
+    // The line carries 40 reports a second; allow twice that and half a minute more.
+    if (!waitUntil([&] { return round.complete(); }, reports * 50 + 30000))
+        progress(QStringLiteral("round incomplete: %1 of %2 reports stamped, %3 delivered")
+                     .arg(round.stampedCount())
+                     .arg(reports)
+                     .arg(round.delivered()));
+    pod.onSent = nullptr;
+    row.delivered = round.delivered();
+    row.latency = spreadOf(round.latenciesMs());
+    // The CPU time counts everything the round made the server do, up to its last push.
+    if (!waitForQuiet(consoles))
+        giveUp(QStringLiteral("the server never stopped pushing"));
+    const qint64 cpuAfter = processCpuNs(server.pid());
+    const qint64 ownAfter = processCpuNs(QCoreApplication::applicationPid());
+    row.cpuPerReportMs = double(cpuAfter - cpuBefore) / reports / 1e6;
+    row.ownCpuPerReportMs = double(ownAfter - ownBefore) / reports / 1e6;
+    return row;
+}
+
+QString verdict(bool met)
+{
+    return met ? QStringLiteral("met") : QStringLiteral("NOT met");
+}
+
+void printTable(const QList<Row> &rows, qint64 idleNs, int idleSeconds)
+{
+    const MachineInfo machine = machineInfo();
+    QTextStream &o = out();
+    o << "Linehub load, " << QDateTime::currentDateTime().toString(Qt::ISODate) << "\n";
+    o << "Machine: " << machine.cores << " cores, " << machine.cpuModel << ", "
+      << QString::number(double(machine.memoryBytes) / (1024.0 * 1024 * 1024), 'f', 1)
+      << " GiB RAM, " << machine.kernel << "\n";
+    o << "Pod: 30 ports at 1200 baud, reports back to back; four studio groups of five lines\n\n";
+    o << "| consoles | reports | p50 ms | p99 ms | max ms | server CPU per report | "
+         "memory per console |\n";
+    o << "|---:|---:|---:|---:|---:|---:|---:|\n";
+    for (const Row &r : rows) {
+        o << "| " << r.consoles << " | " << r.reports;
+        if (r.delivered != r.reports)
+            o << " (" << r.delivered << " delivered)";
+        o << " | " << QString::number(r.latency.p50, 'f', 2) << " | "
+          << QString::number(r.latency.p99, 'f', 2) << " | "
+          << QString::number(r.latency.max, 'f', 2) << " | "
+          << QString::number(r.cpuPerReportMs, 'f', 2) << " ms | "
+          << QString::number(r.rssPerConsoleKiB, 'f', 1) << " KiB |\n";
+    }
+    o << "\nLatency: from the last byte of a report leaving the Pod to its push having reached "
+         "every console of the report's studio group.\nThe load program's own CPU per report "
+         "(reading every push):";
+    for (const Row &r : rows)
+        o << " " << QString::number(r.ownCpuPerReportMs, 'f', 2) << " ms";
+    o << ".\n";
+    o << "\nIdle (" << rows.last().consoles
+      << " consoles registered, no reports): " << QString::number(double(idleNs) / 1e6, 'f', 2)
+      << " ms of CPU in " << idleSeconds << " s ("
+      << QString::number(double(idleNs) / (idleSeconds * 1e7), 'f', 3) << " %)\n\n";
+
+    const Row &top = rows.last();
+    o << "Targets at " << top.consoles << " consoles:\n";
+    o << "  p99 within " << LatencyTargetMs << " ms of the last byte: "
+      << verdict(top.delivered == top.reports && top.latency.p99 <= LatencyTargetMs) << "\n";
+    o << "  memory per console at most 64 KiB: "
+      << verdict(top.rssPerConsoleKiB * 1024 <= MemoryTargetBytes) << "\n";
+    o << "  idle CPU below one clock tick (10 ms) in " << idleSeconds
+      << " s: " << verdict(idleNs < IdleTargetNs) << "\n";
+    o.flush();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    raiseDescriptorLimit();
+    QCoreApplication app(argc, argv);
+    QCommandLineParser options;
+    options.setApplicationDescription(
+        QStringLiteral("Linehub under many TCP consoles and a Pod at full line rate."));
+    options.addHelpOption();
+    const QCommandLineOption consolesOption(QStringLiteral("consoles"),
+                                            QStringLiteral("Console counts, ascending."),
+                                            QStringLiteral("list"), QStringLiteral("50,200,500"));
+    const QCommandLineOption reportsOption(QStringLiteral("reports"),
+                                           QStringLiteral("Reports per console count."),
+                                           QStringLiteral("n"), QStringLiteral("400"));
+    const QCommandLineOption idleOption(QStringLiteral("idle"),
+                                        QStringLiteral("Seconds of idle to measure."),
+                                        QStringLiteral("s"), QStringLiteral("5"));
+    options.addOptions({consolesOption, reportsOption, idleOption});
+    options.process(app);
+
+    QList<int> counts;
+    for (const QString &item : options.value(consolesOption).split(QLatin1Char(','))) {
+        const int n = item.toInt();
+        if (n < Station::Studios || (!counts.isEmpty() && n < counts.last()))
+            giveUp(QStringLiteral("--consoles takes ascending counts of at least 4"));
+        counts << n;
+    }
+    const int reports = options.value(reportsOption).toInt();
+    const int idleSeconds = options.value(idleOption).toInt();
+    if (reports < 1 || idleSeconds < 1)
+        giveUp(QStringLiteral("--reports and --idle must be at least 1"));
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        giveUp(QStringLiteral("no temporary directory"));
+    const quint16 port = freePort();
+    Station::write(dir.path(), port);
+
+    QString error;
+    PodsimChild pod;
+    if (!pod.start(&error))
+        giveUp(error);
+    bool replied = false;
+    pod.onSent = [&replied](const QByteArray &message, qint64) {
+        replied = replied || message.contains("Line monitor ON");
+    };
+    LinehubChild server;
+    if (!server.start(dir.path(), pod.device(), &error))
+        giveUp(error);
+
+    // Once the Pod has answered "M" it goes quiet: the server's state queries then get no
+    // answers that would mix with the measured reports.
+    if (!waitUntil([&] { return replied; }, 30000))
+        giveUp(QStringLiteral("the server never opened the Pod"));
+    pod.command("silent on\n");
+    const qint64 openedNs = monotonicNs();
+    pod.onSent = nullptr;
+    if (!waitUntil([&] { return pod.receivedCount("Q00") > 0 || !server.running(); }, 30000) ||
+        !serverAccepts(port))
+        giveUp(QStringLiteral("the server is not serving (see %1/linehub.out)").arg(dir.path()));
+    settle(1000);
+    const qint64 baselineRss = residentBytes(server.pid());
+
+    StationState state;
+    ConsoleHub hub;
+    if (!hub.isValid())
+        giveUp(QStringLiteral("no epoll set for the consoles"));
+    std::vector<std::unique_ptr<LoadConsole>> consoles;
+    QList<Row> rows;
+    for (int count : counts) {
+        progress(QStringLiteral("connecting %1 consoles").arg(count));
+        growTo(hub, consoles, count, port);
+        progress(QStringLiteral("%1 reports to %2 consoles").arg(reports).arg(count));
+        rows << runRound(state, reports, pod, server, consoles, baselineRss);
+        if (!server.running())
+            giveUp(QStringLiteral("the server ended during the load"));
+    }
+
+    progress(QStringLiteral("idle"));
+    // Idle also means after the query pass that followed the Pod's opening.
+    waitUntil([&] { return monotonicNs() - openedNs >= QueryPassNs; }, int(QueryPassNs / 1000000));
+    settle(1000);
+    const qint64 idleBefore = processCpuNs(server.pid());
+    settle(idleSeconds * 1000);
+    const qint64 idleNs = processCpuNs(server.pid()) - idleBefore;
+
+    printTable(rows, idleNs, idleSeconds);
+    server.stop();
+    return 0;
+}

@@ -1,0 +1,16 @@
+# Faults and bad input: a Pod that vanishes, consoles that die or flood, damaged files, and a
+# settings file written while the program is killed.
+set(FAULT_TCP_SUPPORT ${CMAKE_CURRENT_LIST_DIR}/tcpconsole.cpp ${CMAKE_CURRENT_LIST_DIR}/tcpconsole.h
+  ${CMAKE_CURRENT_LIST_DIR}/tcpfixture.cpp ${CMAKE_CURRENT_LIST_DIR}/tcpfixture.h)
+lh_add_test(tst_faults_pods SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_faults_pods.cpp ${FAULT_TCP_SUPPORT}
+  LIBS testsupport server)
+add_dependencies(tst_faults_pods podsim)
+lh_add_test(tst_faults_tcp SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_faults_tcp.cpp ${FAULT_TCP_SUPPORT}
+  LIBS testsupport server)
+add_dependencies(tst_faults_tcp podsim)
+lh_add_test(tst_faults_files SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_faults_files.cpp LIBS testsupport server)
+# Writes the settings file in a loop until the test kills it.
+add_executable(faults_infwriter ${CMAKE_CURRENT_LIST_DIR}/faults_infwriter.cpp)
+target_link_libraries(faults_infwriter PRIVATE server)
+set_target_properties(faults_infwriter PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/server)
+add_dependencies(tst_faults_files faults_infwriter)
