@@ -34,7 +34,10 @@ bool send(const char *where, QTcpSocket *socket, const std::function<CommandPack
             throw PlatformError(ErrorCode::Generic, QStringLiteral("The data is too long"));
         if (socket->write(wire) != wire.size())
             throw PlatformError(ErrorCode::Generic, socket->errorString());
-        letEventsRun();
+        // Hand the packet to the network now rather than at the next pass of the event
+        // loop: a pass here would poll every console's socket once per push, which makes a
+        // push run cost the square of the number of consoles.
+        socket->flush();
     });
     return true;
 }
