@@ -3,7 +3,6 @@
 #include "common/commandpacket.h"
 #include "common/trace.h"
 #include "platform/errors.h"
-#include "platform/eventwait.h"
 
 #include <QTcpSocket>
 
@@ -21,8 +20,8 @@ quint8 headerByte(int value, const char *what)
     return quint8(value);
 }
 
-// One packet in one write, then one pass of the waiting events, as every push does. A failure
-// is traced under the member's name and the push goes on as if it had been delivered.
+// One packet in one write, handed to the network at once. A failure is traced under the
+// member's name and the push goes on as if it had been delivered.
 bool send(const char *where, QTcpSocket *socket, const std::function<CommandPacket()> &build)
 {
     RunTraced(where, [&] {
