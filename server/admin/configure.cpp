@@ -12,7 +12,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFormLayout>
@@ -44,8 +43,7 @@ Configure::~Configure() = default;
 
 QString Configure::databasePath()
 {
-    const QString home = MainWindow() ? MainWindow()->StartDirectory() : QDir::currentPath();
-    return QDir(home).filePath(QStringLiteral("StudioConfig.mdb"));
+    return ServerFilePath(QStringLiteral("StudioConfig.mdb"));
 }
 
 void Configure::buildFrames()

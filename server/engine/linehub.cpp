@@ -12,6 +12,7 @@
 #include "common/trace.h"
 
 #include <QAction>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -37,6 +38,12 @@ int px(int twips)
 Linehub *MainWindow()
 {
     return theMainWindow;
+}
+
+QString ServerFilePath(const QString &name)
+{
+    const QString home = theMainWindow ? theMainWindow->StartDirectory() : QString();
+    return QDir(home.isEmpty() ? QDir::currentPath() : home).filePath(name);
 }
 
 Linehub::Linehub(QWidget *parent) : QMainWindow(parent)

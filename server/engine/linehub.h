@@ -113,3 +113,7 @@ private:
 
 // The one main window of the program (nullptr before it exists).
 Linehub *MainWindow();
+
+// A file of the server's (settings, databases, debug log) in the directory that was current
+// at start-up, or in the current directory before the start-up has run.
+QString ServerFilePath(const QString &name);

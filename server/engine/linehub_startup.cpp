@@ -47,7 +47,7 @@ void Linehub::Form_Load(const QStringList &arguments)
     try {
         if (arguments.join(QLatin1Char(' ')) == QLatin1String("D")) {
             SetDebugMode(true);
-            if (!OpenDebugLog(QDir(startDirectory_).filePath(QStringLiteral("LHDebug.txt"))))
+            if (!OpenDebugLog(ServerFilePath(QStringLiteral("LHDebug.txt"))))
                 throw std::runtime_error("Cannot open LHDebug.txt");
         }
         show();
@@ -69,13 +69,14 @@ void Linehub::Form_Load(const QStringList &arguments)
 
 void Linehub::readSettings()
 {
-    const QString path = QDir(startDirectory_).filePath(QStringLiteral("Linehub.inf"));
-    QFile probe(path);
-    const bool empty = !probe.exists() || probe.size() == 0;
-    const ServerSettingsRecord record = readServerSettings(path);
+    const auto stored = readServerSettings(ServerFilePath(QStringLiteral("Linehub.inf")));
+    if (!stored) {
+        // An empty file: the default password; the port and the mark keep their design values.
+        ServerPassword = ServerSettingsRecord::DefaultPassword;
+        return;
+    }
+    const ServerSettingsRecord &record = *stored;
     ServerPassword = record.ServerPassword;
-    if (empty)
-        return; // the port and the mark keep their design values
     // Port 0 lets the system choose a free port; a stored port that no socket can have
     // falls back to the design port.
     if (record.ListenPort >= 0 && record.ListenPort <= 65535)
@@ -194,7 +195,7 @@ void Linehub::writeSettings(const char *where)
         record.ListenPort = listenPort() ? listenPort() : designPort_;
         record.ServerPassword = ServerPassword;
         record.PasswordRequired = PassReqMenu->isChecked();
-        writeServerSettings(QDir(startDirectory_).filePath(QStringLiteral("Linehub.inf")), record);
+        writeServerSettings(ServerFilePath(QStringLiteral("Linehub.inf")), record);
     });
 }
 

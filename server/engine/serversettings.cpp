@@ -25,7 +25,7 @@ ServerSettingsRecord ServerSettingsRecord::decode(const QByteArray &bytes)
     return record;
 }
 
-ServerSettingsRecord readServerSettings(const QString &path)
+std::optional<ServerSettingsRecord> readServerSettings(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
@@ -34,7 +34,7 @@ ServerSettingsRecord readServerSettings(const QString &path)
     const QByteArray bytes = file.read(ServerSettingsRecord::Length);
     file.close();
     if (bytes.isEmpty())
-        return ServerSettingsRecord{};
+        return std::nullopt;
     return ServerSettingsRecord::decode(bytes);
 }
 

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // Linehub.inf: one 21-byte record, little-endian, no gaps.
 //   0  4  ListenPort (signed 32-bit)
 //   4 15  ServerPassword, scrambled, space-padded or cut
@@ -21,8 +23,8 @@ struct ServerSettingsRecord {
     static ServerSettingsRecord decode(const QByteArray &bytes);
 };
 
-// Reads Linehub.inf, creating it empty when it is missing. An empty file gives the
-// defaults. Throws PlatformError when the file cannot be opened or created.
-ServerSettingsRecord readServerSettings(const QString &path);
+// Reads Linehub.inf, creating it empty when it is missing. An empty file gives nothing: the
+// caller keeps its defaults. Throws PlatformError when the file cannot be opened or created.
+std::optional<ServerSettingsRecord> readServerSettings(const QString &path);
 // Writes the whole record so that the file is always either the old record or the new one.
 void writeServerSettings(const QString &path, const ServerSettingsRecord &record);

@@ -10,7 +10,6 @@
 #include "platform/numbers.h"
 #include "platform/prompter.h"
 
-#include <QDir>
 #include <QSet>
 
 #include <algorithm>
@@ -256,9 +255,7 @@ bool findAccountByName(Recordset &rs, const QByteArray &loginName)
 
 QString SecurityDatabasePath()
 {
-    const QString home = MainWindow() ? MainWindow()->StartDirectory() : QDir::currentPath();
-    return QDir(home.isEmpty() ? QDir::currentPath() : home)
-        .filePath(QStringLiteral("Security.mdb"));
+    return ServerFilePath(QStringLiteral("Security.mdb"));
 }
 
 QString StudioConfigPath()

@@ -1,11 +1,9 @@
 # Faults and bad input: a Pod that vanishes, consoles that die or flood, damaged files, and a
 # settings file written while the program is killed.
-set(FAULT_TCP_SUPPORT ${CMAKE_CURRENT_LIST_DIR}/tcpconsole.cpp ${CMAKE_CURRENT_LIST_DIR}/tcpconsole.h
-  ${CMAKE_CURRENT_LIST_DIR}/tcpfixture.cpp ${CMAKE_CURRENT_LIST_DIR}/tcpfixture.h)
-lh_add_test(tst_faults_pods SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_faults_pods.cpp ${FAULT_TCP_SUPPORT}
+lh_add_test(tst_faults_pods SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_faults_pods.cpp ${TCP_TEST_SUPPORT}
   LIBS testsupport server)
 add_dependencies(tst_faults_pods podsim)
-lh_add_test(tst_faults_tcp SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_faults_tcp.cpp ${FAULT_TCP_SUPPORT}
+lh_add_test(tst_faults_tcp SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_faults_tcp.cpp ${TCP_TEST_SUPPORT}
   LIBS testsupport server)
 add_dependencies(tst_faults_tcp podsim)
 lh_add_test(tst_faults_files SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_faults_files.cpp LIBS testsupport server)
