@@ -20,6 +20,16 @@ QString PlatformError::standardDescription(ErrorCode code)
     switch (code) {
     case ErrorCode::Generic:
         return QStringLiteral("Operation failed.");
+    case ErrorCode::FileNotFoundOnDisk:
+        return QStringLiteral("File not found");
+    case ErrorCode::ControlArrayElementMissing:
+        return QStringLiteral("Control array element doesn't exist");
+    case ErrorCode::ObjectAlreadyLoaded:
+        return QStringLiteral("Object already loaded");
+    case ErrorCode::CannotUnloadDesignControl:
+        return QStringLiteral("Can't unload controls created at design time");
+    case ErrorCode::InvalidPicture:
+        return QStringLiteral("Invalid picture");
     case ErrorCode::PathNotFound:
         return QStringLiteral("Path not found.");
     case ErrorCode::NoCurrentRecord:

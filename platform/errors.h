@@ -8,7 +8,12 @@
 // else is Generic and only ever traced.
 enum class ErrorCode : int {
     Generic = 0,
+    FileNotFoundOnDisk = 53,
     PathNotFound = 76,
+    ControlArrayElementMissing = 340,
+    ObjectAlreadyLoaded = 360,
+    CannotUnloadDesignControl = 362,
+    InvalidPicture = 481,
     NoCurrentRecord = 3021,
     FileNotFound = 3024,
     CancelledByBoundControl = 3426,
