@@ -145,7 +145,7 @@ private:
     double m_fontScale = 1.0;
     QColor m_foreColor = Qt::black;
     QColor m_backColor = QColor(0xc0, 0xc0, 0xc0);
-    QWidget *m_widget = nullptr;
+    QPointer<QWidget> m_widget;
     bool m_pressed = false;
     bool m_afterDoubleClick = false;
 };
