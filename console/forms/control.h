@@ -86,7 +86,7 @@ public:
     QColor backColor() const { return m_backColor; }
     void setBackColor(const QColor &c);
 
-    QWidget *widget() const { return m_widget.data(); }
+    QWidget *widget() const { return m_widget; }
 
     // The resizer's step: every place and size (a line's ends) multiplied by the ratios.
     virtual void scaleBy(double rx, double ry);
@@ -145,7 +145,6 @@ private:
     double m_fontScale = 1.0;
     QColor m_foreColor = Qt::black;
     QColor m_backColor = QColor(0xc0, 0xc0, 0xc0);
-    // Guarded: a container's widget takes its children's widgets with it when it goes.
     QPointer<QWidget> m_widget;
     bool m_pressed = false;
     bool m_afterDoubleClick = false;
