@@ -147,7 +147,7 @@ void Control::applyEnabled()
 {
     // Ready-made widgets (text boxes, check boxes, lists, buttons) show their own flag as the
     // platform does; drawn kinds keep their look.
-    if (m_widget && !qobject_cast<ControlSurface *>(m_widget.data()))
+    if (m_widget && !qobject_cast<ControlSurface *>(m_widget))
         m_widget->setEnabled(m_enabled);
     repaint();
 }
