@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <functional>
+
 namespace {
 
 Qt::Alignment qtAlign(TextAlign a)
@@ -428,10 +430,44 @@ void ComboBox::copyFrom(const Control &e)
 
 // ---- ListBox
 
+namespace {
+
+// A list whose mouse presses, moves and releases reach its control after the list has moved
+// its own selection, so a handler reads the entry under the pointer.
+class ControlListWidget : public QListWidget {
+public:
+    ControlListWidget(std::function<void(QMouseEvent *)> report, QWidget *parent)
+        : QListWidget(parent), m_report(std::move(report))
+    {
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        QListWidget::mousePressEvent(e);
+        m_report(e);
+    }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        QListWidget::mouseMoveEvent(e);
+        m_report(e);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        QListWidget::mouseReleaseEvent(e);
+        m_report(e);
+    }
+
+private:
+    std::function<void(QMouseEvent *)> m_report;
+};
+
+} // namespace
+
 ListBox::ListBox(Form *form, const QString &name, int index)
     : Control(form, ControlKind::ListBox, name, index)
 {
-    m_list = new QListWidget(parentWidget());
+    m_list = new ControlListWidget([this](QMouseEvent *e) { reportMouse(e); }, parentWidget());
     attachWidget(m_list);
     (new InputFilter(this))->watch(m_list);
     connect(m_list, &QListWidget::itemClicked, this, [this] { Q_EMIT click(); });
