@@ -58,6 +58,8 @@ void Winsock::SendData(const QByteArray &bytes)
 
 QByteArray Winsock::GetData()
 {
+    if (!m_socket->isOpen())
+        return {};
     return m_socket->readAll();
 }
 
