@@ -58,17 +58,24 @@ void Cuebird::CheckWinsPort()
 void Cuebird::WinsTimer_Timer()
 {
     WinsTimer->stop();
-    while (std::optional<CommandPacket> packet = m_receiveBuffer.next()) {
+    while (std::optional<CutPacket> cut = m_receiveBuffer.cut()) {
+        const CommandPacket &packet = cut->packet;
         RunTraced("Cuebird_WinsTimer_Timer", [&] {
-            switch (packet->kind()) {
+            if (DebugMode()) {
+                const PacketDump dump = ReceivedPacketDump(cut->body, QDateTime::currentDateTime());
+                for (const QString &line : dump.windowLines)
+                    AppendDebugWindow(line);
+                WriteDebugLog(dump.logText);
+            }
+            switch (packet.kind()) {
             case PacketKind::PasswordAReply:
-                PasswordAReply(*packet);
+                PasswordAReply(packet);
                 break;
             case PacketKind::LineStatusTable:
             case PacketKind::PodTypeReply:
             case PacketKind::TimeSyncReply:
                 // Stand-in for the link's reply handlers: these replies light the lamp.
-                m_standIns.record(QStringLiteral("Reply(%1)").arg(packet->CMD));
+                m_standIns.record(QStringLiteral("Reply(%1)").arg(packet.CMD));
                 Shape1->setFillColor(QColor(0, 255, 0));
                 break;
             default:
@@ -184,7 +191,6 @@ void Cuebird::SockConnecter(int ConnectMode)
     m_standIns.record(QStringLiteral("SockConnecter(%1)").arg(ConnectMode));
     if (m_state.CurrentStudioGroup == 0)
         m_state.CurrentStudioGroup = 1;
-    Shape1->setFillColor(QColor(255, 0, 0));
 }
 
 void Cuebird::LoginTimer_Timer()
