@@ -51,6 +51,7 @@ private Q_SLOTS:
     void floodOfWrongLoginsHoldsUpNobody();
     void packetsBehindALoginKeepTheirOrder();
     void whatAConsoleSentBeforeItWentIsHandled();
+    void aLongBacklogBehindALoginIsHandledWhole();
     void refusalsInARowComeSlower_data();
     void refusalsInARowComeSlower();
 
@@ -176,6 +177,26 @@ void FaultsLoginsTest::whatAConsoleSentBeforeItWentIsHandled()
     console.close();
     QTRY_COMPARE_WITH_TIMEOUT(fixture_.storedProfile("Wren").first, QString::fromLatin1(profile),
                               Timeout);
+}
+
+void FaultsLoginsTest::aLongBacklogBehindALoginIsHandledWhole()
+{
+    // More than the connection takes in while the login is checked: the rest stays with the
+    // network until the check is over, and nothing is lost.
+    constexpr int Requests = 20000;
+    TcpConsole console;
+    QVERIFY(console.connectTo(fixture_.port()));
+    QByteArray burst = BuildPacket(request(PacketKind::PasswordBRequest, 1, PacketNone, PacketNone,
+                                           credentials("Administrator", "Robin")));
+    const QByteArray sync = BuildPacket(request(PacketKind::TimeSyncRequest));
+    for (int k = 0; k < Requests; ++k)
+        burst += sync;
+    QVERIFY(burst.size() > 2 * WinsockInt::MaxReceiveBuffer);
+    console.sendRaw(burst);
+    QVERIFY(console.waitForCount(PacketKind::TimeSyncReply, Requests, 30000));
+    QCOMPARE(console.received().first().kind(), PacketKind::PasswordBReply);
+    QCOMPARE(console.received().first().AltInfo, quint8('T'));
+    QCOMPARE(console.received().size(), Requests + 1);
 }
 
 void FaultsLoginsTest::refusalsInARowComeSlower_data()
