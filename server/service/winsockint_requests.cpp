@@ -280,25 +280,20 @@ void WinsockInt::UserProfileSave(const CommandPacket &packet)
         return;
     const QByteArray name = buffer.left(split);
     const QByteArray profile = buffer.mid(split + 1);
-    if (CheckedUserID != NoUserID) {
-        // Only the checked user's own profile, stored on the account the session logged in as:
-        // another account that shares the name keeps its own.
-        if (!SameLoginName(FromAnsi(SessionLoginName), FromAnsi(name))) {
-            TraceError("WinsockInt_Winsock1_DataArrival",
-                       QStringLiteral("A profile for another user than the one logged in was "
-                                      "not stored"));
-            return;
-        }
+    if (CheckedUserID != NoUserID && SameLoginName(FromAnsi(SessionLoginName), FromAnsi(name))) {
+        // The checked user's own profile goes to the account the session logged in as: another
+        // account that shares the name keeps its own.
         SecurityStore::SaveUserProfile(CheckedUserID, profile);
         return;
     }
     if (passwordRequired()) {
+        // Only the checked user's own profile; whoever else is named stays as stored.
         TraceError("WinsockInt_Winsock1_DataArrival",
-                   QStringLiteral("A profile from a session without a checked login was not "
+                   QStringLiteral("A profile for another user than the one logged in was not "
                                   "stored"));
         return;
     }
-    // Open access: nothing was checked, so the name decides.
+    // Open access: the name decides.
     SecurityStore::SaveUserProfile(name, profile);
 }
 

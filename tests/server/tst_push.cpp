@@ -336,14 +336,16 @@ void PushTest::consoleRegisteringDuringAFirstPushGetsItsOwn()
 
     // The first console keeps its answers back, so its first push is under way while the
     // second registers. The run waits inside the event loop, so what happens meanwhile is
-    // driven by the consoles' output as it arrives.
+    // driven by the consoles' output as it arrives. The second is running already: a call
+    // waits only a second for its answer, too short to start a program in on a busy machine.
     auto slow = std::make_unique<ConsoleProcess>(bus_->childEnvironment());
     auto late = std::make_unique<ConsoleProcess>(bus_->childEnvironment());
+    QVERIFY(late->start());
     qsizetype slowCallsWhenLateRegistered = -1;
     const auto first =
         connect(slow.get(), &ConsoleProcess::lineRead, this, [&](const QByteArray &line) {
             if (line.startsWith("CALL ") && slow->calls().size() == 1)
-                late->launch({QStringLiteral("--group"), QStringLiteral("1")});
+                late->send("add 1");
         });
     const auto second =
         connect(late.get(), &ConsoleProcess::lineRead, this, [&](const QByteArray &line) {
