@@ -22,6 +22,7 @@ Cuebird::Cuebird(QWidget *parent) : Form(parent)
     m_displayOptions = std::make_unique<DisplayOptionForm>(*this);
     connectLayoutEvents();
     connectShellEvents();
+    connectClockEvents();
 }
 
 Cuebird::~Cuebird()

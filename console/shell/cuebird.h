@@ -13,6 +13,8 @@
 #include "console/shell/settingsfile.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -21,7 +23,11 @@
 #include <optional>
 
 class AboutBox;
+class ClockSetter;
 class DisplayOptionForm;
+class Form2;
+class Form3;
+struct ClockSetResult;
 class Keyring;
 class QTimer;
 
@@ -132,11 +138,27 @@ public:
     void SetRights();
     QString GetPhoneText() const;
 
-    // ---- Clocks
+    // ---- Clocks: the "&Time Clocks" menu, the show data entries, the warning looks
+    void Clock_Click();
+    void SyncTimeMenu_Click();
+    void TimeOffsetMenu_Click();
     void EventClockMenu_Click();
     void TimeClockMenuItem_Click();
     void DigiClock_Click();
-    void SyncTimeMenu_Click();
+    void WarningTime1Menu_Click();
+    void WarningTime2Menu_Click();
+    void ShowData_Click();
+    void ServerShowData_Click();
+    // The count-down's warning looks, run at every new count-down text.
+    void CountDownTime_Change();
+    void Timer2_Timer();
+    // The blink of the event clock, every 500 ms while on.
+    QTimer *Timer2 = nullptr;
+    // The set-time window and the schedule editor while they are open.
+    Form3 *form3() const;
+    Form2 *form2() const;
+    // The set-time window's clock setter (not owned); nullptr puts back the system's.
+    void setClockSetter(ClockSetter *setter);
 
     // ---- Screen layout: columns and layout timers
     void CreateCollection();
@@ -271,6 +293,21 @@ private:
     void pressHold2Drop2(PictureBox *button, Control *caption);
     void releaseHold2Drop2(PictureBox *button, Control *caption);
     bool shows(const PictureBox *button, const ImageControl *holder) const;
+
+    // ---- Clocks
+    void connectClockEvents();
+    ClockSetter &clockSetter();
+    // "&Start" of the set-time window: today at `timeOfDay`.
+    void SetClockTime(int timeOfDay);
+    void ClockSetter_Finished(const ClockSetResult &result);
+    void ClockNotSet(const QString &why);
+    QPointer<Form3> m_form3;
+    QPointer<Form2> m_form2;
+    ClockSetter *m_clockSetter = nullptr;
+    // The system's setter, made when first needed, a child of the window.
+    ClockSetter *m_systemClockSetter = nullptr;
+    // The times asked of the setter for the set-time window, until it answers.
+    QList<QDateTime> m_clockSetsAsked;
 
     ConsoleState m_state;
     StandIns m_standIns;

@@ -56,6 +56,7 @@ void StartupServerTest::noServerShowsTheSocketMessage()
     // Ended there: the mode and the clock options are not applied in this run.
     QVERIFY(!w.standIns().calls().contains(QStringLiteral("ScreenerMode_Click")));
     QVERIFY(!w.standIns().calls().contains(QStringLiteral("SyncTimeMenu_Click")));
+    QVERIFY(!w.SyncTimeMenu->isChecked());
     QVERIFY(!w.standIns().calls().contains(QStringLiteral("LabelMoveTimer")));
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
     QVERIFY(w.isVisible());
