@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTcpSocket>
 
+#include <functional>
+
 // The callback object of one TCP connection: every push the server makes to a console becomes
 // one packet on that connection's socket. It never reports a failure to the push run: a packet
 // that cannot be built or sent is traced and lost, and the console stays registered until its
@@ -20,6 +22,14 @@ public:
                            qint32 TheBackColor, qint32 TheForeColor) override;
     bool ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal) override;
 
+    // What the connection does when an apply discards its registrations.
+    void setOnRegistrationsDiscarded(std::function<void()> handler)
+    {
+        onDiscarded_ = std::move(handler);
+    }
+    void RegistrationsDiscarded() override;
+
 private:
     QPointer<QTcpSocket> socket_;
+    std::function<void()> onDiscarded_;
 };
