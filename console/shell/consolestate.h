@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+
+#include <array>
 
 // The console's module-level values, under their own names. Each Cuebird window owns one, so
 // consoles running side by side in one process share nothing. Values start as the console's
@@ -59,4 +62,67 @@ struct ConsoleState {
     // The studio group the console works for (1-based, 0 = none yet) and the Pod type.
     qint16 CurrentStudioGroup = 0;
     qint16 StudioPodType = 0;
+
+    // ---- Start-up and shell
+    // Command line "E": commands may act on lines in use elsewhere.
+    bool AllowElsewhereLines = false;
+    // Made at every start; the first field of the caller data this console sends.
+    QString ClientIdentity;
+    qint16 LineNumberColumnWidth = 350;
+    // Tops of the caller-data window's fields, indexed 1 to 9.
+    std::array<qint16, 10> EntryFieldTops{};
+    qint16 ScheduleRecordLen = 31;
+    // Second, minute and hour hand of the analog clock.
+    std::array<qint16, 3> ClockHandLength{};
+    // A settings record was read at start; a user profile clears it.
+    bool SettingsLoaded = false;
+    // Set by a change of studio group: the next user profile is not applied.
+    bool SkipProfileOnce = false;
+    // The message window is open.
+    bool MessageBoxUp = false;
+    bool DataEntryAllowed = true;
+    bool FlashMessageAllowed = true;
+
+    // ---- Kept in the settings record and the user profile
+    QByteArray ConsoleUserName; // without its padding blanks
+    QByteArray ConsolePassword; // held for the run only, never written to a file
+    QByteArray FlashSenderName;
+    QByteArray HotListPath;
+    // Which caller fields the caller log keeps, indexed 1 to 10.
+    std::array<bool, 11> LogFieldFlags{};
+    // Widths of display items 2 to 12, indexed 1 to 11.
+    std::array<qint16, 12> ColumnWidths{};
+    qint16 WarningTime1 = 30;
+    qint16 WarningTime2 = 10;
+    qint16 ClockOffset = 0;
+    // The caller-log data control's database name and record source.
+    QString Data1DatabaseName;
+    QString Data1RecordSource;
+
+    // ---- Server link
+    qint16 ConsoleNumber = 0;
+    QByteArray LineStatusString;
+    QByteArray CurrentRights;
+    QByteArray ProfileTail;
+    int LastReplyCode = 0;
+
+    // ---- Direct Pod link
+    // Raised while the start-up probe waits for the Pod's first character.
+    bool WaitingForMonitor = false;
+
+    // ---- Per-line state, indexed by the 0-based row
+    QList<QString> HoldStart;
+    QList<QString> LineStart;
+    QByteArray LineStatusChar;
+    QList<qint16> LineTimerOn;
+
+    // Sizes the per-line arrays to rows 0 to n - 1, keeping what they hold.
+    void resizeLineArrays(int n)
+    {
+        HoldStart.resize(n);
+        RowTop.resize(n);
+        LineStatusChar.resize(n, ' ');
+        LineStart.resize(n);
+        LineTimerOn.resize(n);
+    }
 };
