@@ -293,7 +293,7 @@ void ShellSettingsTest::aboutBoxOpensOnce()
 {
     ShellConsole console;
     Cuebird &w = console.load();
-    w.AboutCuebird_Click();
+    w.AboutCuebird->trigger();
     w.AboutCuebird_Click();
     int boxes = 0;
     for (QWidget *top : QApplication::topLevelWidgets())
