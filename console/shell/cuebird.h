@@ -137,6 +137,8 @@ public:
     void MitelPhone2_Click();
     void SetRights();
     QString GetPhoneText() const;
+    // The main window's hot keys (key code and shift state as the platform gives them).
+    void Form_KeyDown(int KeyCode, int Shift);
 
     // ---- Clocks: the "&Time Clocks" menu, the show data entries, the warning looks
     void Clock_Click();
@@ -252,6 +254,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void changeEvent(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void connectShellEvents();

@@ -68,7 +68,8 @@ void ShellExitTest::greenLampSavesAndTellsTheServer()
     w.Shape1->setFillColor(QColor(0, 255, 0));
     w.state().WarningTime1 = 55;
     w.setFormState(Form::Minimized);
-    w.ExitMenu_Click();
+    w.ExitMenu->trigger(); // "E&xit"
+
     QVERIFY(console.ended());
     QVERIFY(server.waitForPacket(PacketKind::UserProfileSave));
     // The unregister first, as 12 bytes, then the profile.
