@@ -50,16 +50,21 @@ void Cuebird::connectClockEvents()
     Timer2->setInterval(500);
     connect(Timer2, &QTimer::timeout, this, &Cuebird::Timer2_Timer);
 
-    connect(Clock, &MenuItem::click, this, &Cuebird::Clock_Click);
-    connect(SyncTimeMenu, &MenuItem::click, this, &Cuebird::SyncTimeMenu_Click);
-    connect(TimeOffsetMenu, &MenuItem::click, this, &Cuebird::TimeOffsetMenu_Click);
-    connect(EventClockMenu, &MenuItem::click, this, &Cuebird::EventClockMenu_Click);
-    connect(TimeClockMenuItem, &MenuItem::click, this, &Cuebird::TimeClockMenuItem_Click);
-    connect(DigiClock, &MenuItem::click, this, &Cuebird::DigiClock_Click);
-    connect(WarningTime1Menu, &MenuItem::click, this, &Cuebird::WarningTime1Menu_Click);
-    connect(WarningTime2Menu, &MenuItem::click, this, &Cuebird::WarningTime2Menu_Click);
-    connect(ShowData, &MenuItem::click, this, &Cuebird::ShowData_Click);
-    connect(ServerShowData, &MenuItem::click, this, &Cuebird::ServerShowData_Click);
+    // The shell wires some of these too; each action runs once per click.
+    const std::pair<MenuItem *, void (Cuebird::*)()> actions[] = {
+        {Clock, &Cuebird::Clock_Click},
+        {SyncTimeMenu, &Cuebird::SyncTimeMenu_Click},
+        {TimeOffsetMenu, &Cuebird::TimeOffsetMenu_Click},
+        {EventClockMenu, &Cuebird::EventClockMenu_Click},
+        {TimeClockMenuItem, &Cuebird::TimeClockMenuItem_Click},
+        {DigiClock, &Cuebird::DigiClock_Click},
+        {WarningTime1Menu, &Cuebird::WarningTime1Menu_Click},
+        {WarningTime2Menu, &Cuebird::WarningTime2Menu_Click},
+        {ShowData, &Cuebird::ShowData_Click},
+        {ServerShowData, &Cuebird::ServerShowData_Click},
+    };
+    for (const auto &[item, action] : actions)
+        connect(item, &MenuItem::click, this, action, Qt::UniqueConnection);
 }
 
 // ---- The windows
