@@ -22,7 +22,9 @@
 #include <memory>
 #include <optional>
 
+namespace cuebird {
 class AboutBox;
+}
 class ClockSetter;
 class DisplayOptionForm;
 class Form2;
@@ -322,7 +324,7 @@ private:
     std::unique_ptr<Keyring> m_ownKeyring;
     bool m_passwordFromFile = false;
     QPointer<MyMsgbox> m_messageBox;
-    QPointer<AboutBox> m_aboutBox;
+    QPointer<cuebird::AboutBox> m_aboutBox;
     PacketReceiver m_receiveBuffer;
     std::function<void()> m_endProgram;
     bool m_startupDone = false;
