@@ -112,6 +112,7 @@ private Q_SLOTS:
     void gridCheck_data();
     void gridCheck();
     void gridCheckFailingReadEmptiesTheCellAndTraces();
+    void aClickOnACellRunsTheCheck();
     void gridCheckLeavesRowsBelowTheShowEndAndTheHeadings();
     void showEndCheck_data();
     void showEndCheck();
@@ -571,6 +572,30 @@ void TestScheduleEditor::gridCheckFailingReadEmptiesTheCellAndTraces()
     QCOMPARE(f->Grid1->Row(), 1);
     QVERIFY(m_harness->traces().contains(
         QStringLiteral("Form2_Grid1_SelChange Error - Type mismatch: \"\" is not a time")));
+}
+
+void TestScheduleEditor::aClickOnACellRunsTheCheck()
+{
+    Form2 *f = openEditor(QStringLiteral("show.txt"), QByteArray(""));
+    QVERIFY(f);
+    f->StartTime->setText(QStringLiteral("10:00:00"));
+    f->Text1->setText(QStringLiteral("11:00:00"));
+    f->Grid1->setTextMatrix(1, 0, QStringLiteral("10:00:00"));
+    focus(f, f->Grid1);
+    typeKeys(f->Grid1, {"1", "2", "0", "0", "0", "0"});
+    QCOMPARE(f->Grid1->TextMatrix(1, 1), QStringLiteral("12:00:00"));
+    const QRect cell = f->Grid1->visualRect(f->Grid1->model()->index(4, 2));
+    QTest::mouseClick(f->Grid1->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QCOMPARE(message(), Form2::LaterThanShowEndMessage);
+    QCOMPARE(f->Grid1->TextMatrix(1, 1), QString());
+    QCOMPARE(f->Grid1->Row(), 1);
+    QCOMPARE(f->Grid1->Col(), 1);
+
+    // The start column takes no click.
+    clearMessage();
+    const QRect start = f->Grid1->visualRect(f->Grid1->model()->index(6, 0));
+    QTest::mouseClick(f->Grid1->viewport(), Qt::LeftButton, Qt::NoModifier, start.center());
+    QCOMPARE(f->Grid1->Col(), 1);
 }
 
 void TestScheduleEditor::gridCheckLeavesRowsBelowTheShowEndAndTheHeadings()
