@@ -1,8 +1,13 @@
 #pragma once
 
+#include "console/lines/callerrecord.h"
+
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+
+#include <array>
 
 // The console's module-level values, under their own names. Each Cuebird window owns one, so
 // consoles running side by side in one process share nothing. Values start as the console's
@@ -59,4 +64,54 @@ struct ConsoleState {
     // The studio group the console works for (1-based, 0 = none yet) and the Pod type.
     qint16 CurrentStudioGroup = 0;
     qint16 StudioPodType = 0;
+
+    // ---- Console line state (the line display keeps it; the link fills it)
+    // The studio's line-status string as last received: three bytes per studio line, of which
+    // only the first (the state letter) is read. Empty before a connection.
+    QByteArray LineStatusString;
+    // Row marked as the next caller (-1 none) and whether the mark came from outside this
+    // console's own choice.
+    qint16 NextCallLine = -1;
+    bool NextCallFixed = false;
+    // Raised when the studio's state was just (re)loaded from the server; lowered by a display
+    // pass that went through every row.
+    bool FirstRefreshPending = false;
+    // The console's number, sent in the Console byte of its packets.
+    qint16 ConsoleNumber = 0;
+    // The row the caller-data window edits.
+    qint16 DataEntryLine = 0;
+    // Column boundaries in twips from a band's left edge, ColumnLeft(1) to ColumnLeft(13) at
+    // 0 to 12; 0 means the boundary is not drawn.
+    std::array<qint16, 13> ColumnLeft{};
+
+    // Per row, 0 to NumLines - 1, always sized together by resizeLineArrays. A fresh row holds
+    // the letter code 0 (no letter), empty texts and records and 0 numbers.
+    QByteArray LineStatusChar = QByteArray(10, '\0');
+    QList<CallerRecordData> CallerRecord = QList<CallerRecordData>(10);
+    QList<QByteArray> HoldStart = QList<QByteArray>(10);
+    QList<QByteArray> LineStart = QList<QByteArray>(10);
+    QList<qint16> LineTimerOn = QList<qint16>(10, 0);
+    QList<qint16> RingDeferred = QList<qint16>(10, 0);
+
+    // Sizes the per-row arrays to rows 0 to n - 1, keeping the rows that remain.
+    void resizeLineArrays(int n)
+    {
+        n = qMax(0, n);
+        LineStatusChar.resize(n, '\0');
+        CallerRecord.resize(n);
+        HoldStart.resize(n);
+        LineStart.resize(n);
+        LineTimerOn.resize(n, 0);
+        RingDeferred.resize(n, 0);
+    }
+
+    // ---- Clocks
+    // Seconds added to the PC clock for both clocks.
+    qint16 ClockOffset = 0;
+    // Second, minute and hour hand lengths in twips, taken from the design's hands.
+    std::array<qint16, 3> ClockHandLength{495, 480, 330};
+    // The last show-data push (the phone system's server): start, end and text.
+    QByteArray ShowDataStart;
+    QByteArray ShowDataEnd;
+    QByteArray ShowDataText;
 };

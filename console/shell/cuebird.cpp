@@ -14,6 +14,8 @@ Cuebird::Cuebird(QWidget *parent) : Form(parent)
     // store of the display options.
     m_displayOptions = std::make_unique<DisplayOptionForm>(*this);
     connectLayoutEvents();
+    setUpLineDisplay();
+    setUpClockTick();
 }
 
 Cuebird::~Cuebird() = default;

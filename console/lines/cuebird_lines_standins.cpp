@@ -1,0 +1,25 @@
+// Procedures of subsystems not built yet that the line display and the clock tick call. Each
+// stand-in records its call; the real procedure takes its place when its subsystem lands.
+#include "console/shell/cuebird.h"
+
+// Call control's next-caller choice: runs ten times a second, so it is counted, not recorded.
+void Cuebird::FindNext()
+{
+    m_standIns.count(QStringLiteral("FindNext"));
+}
+
+// The clocks' warning looks: once a second while a count-down runs, so counted too.
+void Cuebird::CountDownTime_Change()
+{
+    m_standIns.count(QStringLiteral("CountDownTime_Change"));
+}
+
+void Cuebird::ShowForm4(const QString &Caption)
+{
+    m_standIns.record(QStringLiteral("Form4.Show(%1)").arg(Caption));
+}
+
+void Cuebird::ShowMessage(const QString &text)
+{
+    m_standIns.record(QStringLiteral("MyMsgbox(%1)").arg(text));
+}
