@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -365,8 +366,17 @@ void CheckBox::applyFont()
 
 void CheckBox::applyColors()
 {
-    if (widget())
-        widget()->setStyleSheet(paletteSheet(foreColor(), backColor()));
+    // Through the palette, not a style sheet, so the box keeps its drawn square and mark.
+    if (!widget())
+        return;
+    QPalette palette = widget()->palette();
+    // A button's background role is Button; its label is drawn in WindowText.
+    palette.setColor(QPalette::WindowText, foreColor());
+    palette.setColor(QPalette::ButtonText, foreColor());
+    palette.setColor(QPalette::Window, backColor());
+    palette.setColor(QPalette::Button, backColor());
+    widget()->setPalette(palette);
+    widget()->setAutoFillBackground(true);
 }
 
 // ---- ComboBox

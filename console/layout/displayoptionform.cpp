@@ -209,7 +209,12 @@ void DisplayOptionForm::RedefineDisplaySreen()
             KappaCheck(0)->setTop(2760);
             KappaCheck(1)->setTop(3120);
             DisplayPhoneLineFrame->setHeight(2295);
-            Form_Load();
+            for (int k = 0; k < 10; ++k) {
+                CheckBox *box = LineCheck(k);
+                box->setContainer(DisplayPhoneLineFrame);
+                box->setLeft(lineCheckLeft(k));
+                box->setTop(lineCheckTop(k));
+            }
             return;
         }
         List1->setTop(4800);

@@ -386,7 +386,10 @@ void ConsoleDesignTest::callerIconFollowsPressedKey()
     QCOMPARE(w.CIcon2(5)->left(), double(float(17 + 10 + 675 + 315.0 * 80 / 375)));
     QCOMPARE(w.CIcon2(5)->top(), 17 + 450 + 315 * 5 + 120.0);
     // A row without controls is traced, not a crash.
+    h.recordTraces();
     w.SetCiconPosition1(12);
+    QCOMPARE(h.traces(), QStringList{"Cuebird_SetCiconPosition1 Error - Control array element "
+                                     "'12' doesn't exist"});
 }
 
 void ConsoleDesignTest::consolesSideBySideShareNothing()
