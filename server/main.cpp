@@ -4,6 +4,7 @@
 #include "server/service/dbusservice.h"
 
 #include "common/trace.h"
+#include "platform/descriptorlimit.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
@@ -43,6 +44,12 @@ int main(int argc, char **argv)
     SingleInstance instance(QStringLiteral("linehub"));
     if (!instance.tryLock())
         return 0;
+
+    // Every console costs a descriptor: take all the system allows this process.
+    QString limitError;
+    if (!RaiseDescriptorLimit(&limitError))
+        std::fprintf(stderr, "linehub: cannot raise the descriptor limit: %s\n",
+                     qPrintable(limitError));
 
     BusService bus;
     Linehub window;
