@@ -38,8 +38,20 @@ QString PlatformError::standardDescription(ErrorCode code)
         return QStringLiteral("File not found.");
     case ErrorCode::CancelledByBoundControl:
         return QStringLiteral("The operation was cancelled by a bound control.");
+    case ErrorCode::DeviceUnavailable:
+        return QStringLiteral("Device unavailable");
+    case ErrorCode::InvalidPortNumber:
+        return QStringLiteral("Invalid port number");
+    case ErrorCode::PortAlreadyOpen:
+        return QStringLiteral("Port already open");
+    case ErrorCode::InvalidDeviceId:
+        return QStringLiteral("The device identifier is invalid or unsupported");
+    case ErrorCode::HardwareNotAvailable:
+        return QStringLiteral("The hardware is not available (locked by another device)");
     case ErrorCode::PortNotAvailable:
         return QStringLiteral("The port is not available.");
+    case ErrorCode::DeviceAlreadyOpen:
+        return QStringLiteral("The device is already open");
     case ErrorCode::AddressInUse:
         return QStringLiteral("Address in use.");
     case ErrorCode::SocketNotConnected:

@@ -105,14 +105,15 @@ void Form::setFormState(int state)
     clientChanged(oldW, oldH);
 }
 
+// A window's Left and Top are those of its outer frame, where setFormPosition puts it.
 double Form::formLeft() const
 {
-    return twips::fromPixels(geometry().x());
+    return twips::fromPixels(pos().x());
 }
 
 double Form::formTop() const
 {
-    return twips::fromPixels(geometry().y());
+    return twips::fromPixels(pos().y());
 }
 
 void Form::setFormPosition(double left, double top)

@@ -4,6 +4,7 @@
 #include "common/cp1252.h"
 #include "common/trace.h"
 #include "common/trimblanks.h"
+#include "console/data/callerlog.h"
 #include "console/lines/rowaccess.h"
 
 namespace {
@@ -18,6 +19,9 @@ QByteArray asStored(QByteArray fixed)
 
 void Cuebird::WriteCallerLogEntry(int Index)
 {
+    // The caller log's data control: its database name is the chosen caller log.
+    CallerLog Data1;
+    Data1.setDatabaseName(m_state.Data1DatabaseName);
     if (TrimBlanks(Data1.DatabaseName()).isEmpty())
         return;
     CallerRecordData &record = rowOf(m_state.CallerRecord, Index);

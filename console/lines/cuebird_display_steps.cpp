@@ -139,7 +139,7 @@ bool Cuebird::ringBlock(int i, const QByteArray &previous)
 void Cuebird::sendCallerDataClear(int i)
 {
     ConsoleState &s = m_state;
-    LineLink &link = m_lineLink ? *m_lineLink : m_noLineLink;
+    LineLink &link = m_lineLink ? *m_lineLink : *m_windowLineLink;
     if (NetworkConnectionOption->isChecked()) {
         passStep(
             [&] { link.SetCallerDataServer(qint16(i + 1), s.CurrentStudioGroup, QByteArray()); });

@@ -170,7 +170,10 @@ void Cuebird::connectLineFieldEvents(int i)
         {&Cuebird::LineComments, &Cuebird::LineComments_DblClick, &Cuebird::LineComments_MouseUp},
     };
     for (const Field &f : fields) {
-        Label *label = (this->*f.array)(i);
+        // A row the layout is still making may lack some of its fields.
+        Label *label = (this->*f.array).get(i);
+        if (!label)
+            continue;
         connect(label, &Control::dblClick, this, [this, f, i] { (this->*f.dblClick)(i); });
         connect(label, &Control::mouseUp, this, [this, f, i](int b, int s, double x, double y) {
             (this->*f.mouseUp)(i, b, s, x, y);

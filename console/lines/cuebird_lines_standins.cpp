@@ -18,8 +18,3 @@ void Cuebird::ShowForm4(const QString &Caption)
 {
     m_standIns.record(QStringLiteral("Form4.Show(%1)").arg(Caption));
 }
-
-void Cuebird::ShowMessage(const QString &text)
-{
-    m_standIns.record(QStringLiteral("MyMsgbox(%1)").arg(text));
-}

@@ -23,6 +23,7 @@ void Cuebird::setUpLineDisplay()
     Timer5->start();
 
     DisplayedColumns = ColumnLabelSets();
+    m_windowLineLink = std::make_unique<WindowLineLink>(*this);
 }
 
 void Cuebird::setLineLink(LineLink *link)

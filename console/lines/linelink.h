@@ -20,10 +20,17 @@ public:
     virtual void SetCallerDataServer(qint16 Linenumber, qint16 StudGrp, const QByteArray &text) = 0;
 };
 
-// The link before one is wired: nothing to take in, no connected socket, no server object.
-class NoLineLink final : public LineLink {
+class Cuebird;
+
+// The main window's own link: its socket `Winsock1` with the link's `CheckWinsPort`. The
+// server's object on the bus comes with the bus link; until then there is none.
+class WindowLineLink final : public LineLink {
 public:
-    void CheckWinsPort() override {}
+    explicit WindowLineLink(Cuebird &window) : m_window(window) {}
+    void CheckWinsPort() override;
     void SendData(const QByteArray &bytes) override;
     void SetCallerDataServer(qint16 Linenumber, qint16 StudGrp, const QByteArray &text) override;
+
+private:
+    Cuebird &m_window;
 };

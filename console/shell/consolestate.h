@@ -65,6 +65,48 @@ struct ConsoleState {
     qint16 CurrentStudioGroup = 0;
     qint16 StudioPodType = 0;
 
+    // ---- Start-up and shell
+    // Command line "E": commands may act on lines in use elsewhere.
+    bool AllowElsewhereLines = false;
+    // Made at every start; the first field of the caller data this console sends.
+    QString ClientIdentity;
+    qint16 LineNumberColumnWidth = 350;
+    // Tops of the caller-data window's fields, indexed 1 to 9.
+    std::array<qint16, 10> EntryFieldTops{};
+    qint16 ScheduleRecordLen = 31;
+    // A settings record was read at start; a user profile clears it.
+    bool SettingsLoaded = false;
+    // Set by a change of studio group: the next user profile is not applied.
+    bool SkipProfileOnce = false;
+    // The message window is open.
+    bool MessageBoxUp = false;
+    bool DataEntryAllowed = true;
+    bool FlashMessageAllowed = true;
+
+    // ---- Kept in the settings record and the user profile
+    QByteArray ConsoleUserName; // without its padding blanks
+    QByteArray ConsolePassword; // held for the run only, never written to a file
+    QByteArray FlashSenderName;
+    QByteArray HotListPath;
+    // Which caller fields the caller log keeps, indexed 1 to 10.
+    std::array<bool, 11> LogFieldFlags{};
+    // Widths of display items 2 to 12, indexed 1 to 11.
+    std::array<qint16, 12> ColumnWidths{};
+    qint16 WarningTime1 = 30;
+    qint16 WarningTime2 = 10;
+    // The caller-log data control's database name and record source.
+    QString Data1DatabaseName;
+    QString Data1RecordSource;
+
+    // ---- Server link
+    QByteArray CurrentRights;
+    QByteArray ProfileTail;
+    int LastReplyCode = 0;
+
+    // ---- Direct Pod link
+    // Raised while the start-up probe waits for the Pod's first character.
+    bool WaitingForMonitor = false;
+
     // ---- Console line state (the line display keeps it; the link fills it)
     // The studio's line-status string as last received: three bytes per studio line, of which
     // only the first (the state letter) is read. Empty before a connection.
@@ -103,6 +145,7 @@ struct ConsoleState {
         LineStart.resize(n);
         LineTimerOn.resize(n, 0);
         RingDeferred.resize(n, 0);
+        RowTop.resize(n);
     }
 
     // ---- Clocks

@@ -1,8 +1,15 @@
 #include "console/shell/cuebird.h"
 
 #include "console/layout/displayoptionform.h"
+#include "console/link/winsock.h"
+#include "console/serial/commcontrol.h"
+#include "console/shell/aboutbox.h"
+#include "console/shell/mymsgbox.h"
+#include "platform/keyring.h"
 
 #include <QDir>
+#include <QEvent>
+#include <QTimer>
 
 Cuebird::Cuebird(QWidget *parent) : Form(parent)
 {
@@ -14,8 +21,62 @@ Cuebird::Cuebird(QWidget *parent) : Form(parent)
     // store of the display options.
     m_displayOptions = std::make_unique<DisplayOptionForm>(*this);
     connectLayoutEvents();
+    connectShellEvents();
     setUpLineDisplay();
     setUpClockTick();
 }
 
-Cuebird::~Cuebird() = default;
+Cuebird::~Cuebird()
+{
+    delete m_messageBox;
+    delete m_aboutBox;
+}
+
+namespace {
+
+QTimer *designTimer(QObject *owner, int interval, bool singleShot)
+{
+    auto *timer = new QTimer(owner);
+    timer->setInterval(interval);
+    timer->setSingleShot(singleShot);
+    return timer;
+}
+
+} // namespace
+
+void Cuebird::connectShellEvents()
+{
+    // The Pod port: COM1 at 1200 baud. The socket: this machine, port 2001.
+    Comm1 = new CommControl(this);
+    Winsock1 = new Winsock(this);
+    connect(Comm1, &CommControl::onComm, this, &Cuebird::Comm1_OnComm);
+    connect(Winsock1, &Winsock::connectEvent, this, &Cuebird::Winsock1_Connect);
+    connect(Winsock1, &Winsock::dataArrival, this, &Cuebird::Winsock1_DataArrival);
+
+    // The message window comes to the front every second while it is open, from the start.
+    MessageTimer = designTimer(this, 1000, false);
+    connect(MessageTimer, &QTimer::timeout, this, &Cuebird::MessageTimer_Timer);
+    MessageTimer->start();
+    UserProfileTimer = designTimer(this, 500, true);
+    connect(UserProfileTimer, &QTimer::timeout, this, &Cuebird::UserProfileTimer_Timer);
+    LoginTimer = designTimer(this, 20, true);
+    connect(LoginTimer, &QTimer::timeout, this, &Cuebird::LoginTimer_Timer);
+    WinsTimer = designTimer(this, 50, true);
+    connect(WinsTimer, &QTimer::timeout, this, &Cuebird::WinsTimer_Timer);
+    // The link watchdog's timer, off until a registration starts it.
+    SyncTimeTimer = designTimer(this, 10000, false);
+}
+
+void Cuebird::setLoginWaitLimits(int ms, int debugMs)
+{
+    m_loginWaitMs = ms;
+    m_debugLoginWaitMs = debugMs;
+}
+
+void Cuebird::changeEvent(QEvent *e)
+{
+    Form::changeEvent(e);
+    // The main window itself coming to the front re-reads the schedule's times.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && m_startupDone)
+        Form_GotFocus();
+}

@@ -5,19 +5,27 @@
 #include "console/shell/consolestate.h"
 #include "console/shell/standins.h"
 
+#include "common/commandpacket.h"
 #include "console/clocks/clocksource.h"
 #include "console/clocks/eventclock.h"
 #include "console/clocks/showschedule.h"
-#include "console/data/callerlog.h"
 #include "console/lines/linelink.h"
+#include "console/link/winsock.h"
+#include "console/serial/commcontrol.h"
+#include "console/shell/mymsgbox.h"
+#include "console/shell/settingsfile.h"
 
+#include <QByteArray>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class AboutBox;
 class DisplayOptionForm;
+class Keyring;
 class QTimer;
 
 // The console's main window. It owns its design (the controls, by their names), its state (the
@@ -38,8 +46,128 @@ public:
     // Row 10 and up are made at run time: this connects the events of row i's controls.
     void connectRowEvents(int i);
 
-    // ---- Console shell
+    // ---- Console shell: start-up
+    // The main window's load: the whole console start-up. `commandLine` is the program's
+    // command line, compared whole ("D" debug mode, "E" lines in use elsewhere).
+    void Form_Load(const QString &commandLine);
+    bool startupDone() const { return m_startupDone; }
+    void MakeIdentity();
+    ShowSchedule &schedule() { return m_schedule; }
+    const ShowSchedule &schedule() const { return m_schedule; }
+
+    // ---- Console shell: settings record, keyring, user profile
+    void SaveSettingsMenu_Click();
+    void SetFileSettings();
+    QByteArray PrepareUserData(const QByteArray &name);
+    void SendUserProfile(const QByteArray &name);
+    void SetUserProfile(const QByteArray &profile);
+    void UserProfileTimer_Timer();
+    bool NumToBool(const QByteArray &text) const;
+    QByteArray ReturnByte(bool value) const;
+    // The password store; the desktop's own unless a test puts another in place (not owned).
+    void setKeyring(Keyring *keyring);
+    Keyring &keyring();
+
+    // ---- Console shell: windows, exit
     void OptionsButton_Click();
+    void AboutCuebird_Click();
+    void ExitMenu_Click();
+    // The main window's unload: saves and tells the server while the link is live, then ends.
+    void Form_Unload();
+    void Form_GotFocus();
+    // SIGTERM and SIGINT: the exit, without questions.
+    void TerminateWithoutQuestions();
+    // What ending the program does (tests record it); by default the process ends at once.
+    void setEndProgram(std::function<void()> end);
+    bool ended() const { return m_ended; }
+    // Shows a condition in the message window, placed on the main window.
+    void ShowMessage(const QString &text);
+    // The link watchdog's question, with "&Cancel" and "&Reconnect".
+    void ShowReconnectPrompt();
+    MyMsgbox *messageBox() const { return m_messageBox; }
+    void MessageTimer_Timer();
+
+    // ---- Server link (the TCP socket, the connect wait, the sender, the start-up login)
+    void Winsock1_Connect();
+    void Winsock1_DataArrival();
+    void CheckWinsPort();
+    void WinsTimer_Timer();
+    // True once the socket is connected, false after the connect wait's five seconds.
+    bool ConnectWait();
+    // Sends one command packet: pending input first, then the packet, then its debug record.
+    // Throws PlatformError (SocketNotConnected when the socket is not connected).
+    void SendCommandPacket(const CommandPacket &packet);
+    int PasswordA(bool noCredentials);
+    QString ReturnStudioGroupName() const;
+    void SockConnecter(int ConnectMode);
+    void LoginTimer_Timer();
+    void NetworkConnectionOption_Click();
+    void NetworkDisconnect();
+    void RequestAccessRights(int group);
+    void RequestFirstUnblocked();
+    void MyMsgbox_ReconnectButton_Click();
+    // Limits of the login waits (tests shorten them): normal and in debug mode.
+    void setLoginWaitLimits(int ms, int debugMs);
+
+    // ---- Serial links
+    void Comm1_OnComm();
+    void Com1_Click();
+    void Com2_Click();
+    void Com3_Click();
+    void Com4_Click();
+    void PortOn_Click();
+    void Off_Click();
+    void RemoteCom1_Click();
+    void RemoteCom2_Click();
+    void RemoteCom3_Click();
+    void RemoteCom4_Click();
+    void RemoteOn_Click();
+    void RemoteOff_Click();
+
+    // ---- Console call control: modes, phones, rights
+    void StudioMode_Click();
+    void ScreenerMode_Click();
+    void PassiveMode_Click();
+    void CheckPassiveState();
+    void RemoteNext_Click();
+    void MitelPhone1_Click();
+    void MitelPhone2_Click();
+    void SetRights();
+    QString GetPhoneText() const;
+
+    // ---- Clocks
+    void EventClockMenu_Click();
+    void TimeClockMenuItem_Click();
+    void DigiClock_Click();
+    void SyncTimeMenu_Click();
+
+    // ---- Screen layout: columns and layout timers
+    void CreateCollection();
+    void NewColumnSetup();
+    void SetDisplayOptions(bool keepLineChecks);
+    void RefreshColumnOrder();
+    void TextGrowToggle_Click();
+    void PodLineNumMenu_Click();
+    void StudioLinNumMenu_Click();
+    void ArmSetStateTimer();
+    void StartLabelMoveTimer();
+    // The row labels of display item k + 1 (k = 1 time ... 11 user field).
+    const ControlArray<Label> &ColumnLabels(int k) const;
+
+    // ---- Caller data
+    void AutoDataEntry_Click();
+    // Opens the caller log named by the data control; a missing file throws FileNotFound.
+    void Data1_Refresh();
+    void LogDataForm_UserCheck_Caption(const QString &title);
+
+    // ---- Controls of the platform on the main window
+    CommControl *Comm1 = nullptr;
+    Winsock *Winsock1 = nullptr;
+    QTimer *MessageTimer = nullptr;
+    QTimer *UserProfileTimer = nullptr;
+    QTimer *LoginTimer = nullptr;
+    QTimer *WinsTimer = nullptr;
+    QTimer *SyncTimeTimer = nullptr;
 
     // ---- Console call control: the click actions of the call buttons and hybrid keys
     void NextButton_Click();
@@ -102,7 +230,8 @@ public:
     void DataRow_DblClick(int Index);
 
     // ==== Console line display (console/lines) ====
-    // The link's sender and server object (not owned); nullptr puts back the unwired link.
+    // The link's sender and server object (not owned); nullptr puts back the window's own:
+    // its socket, and no server object on the bus.
     void setLineLink(LineLink *link);
     // The display pass: armed by the link after the line state changed.
     void Timer4_Timer();
@@ -116,8 +245,6 @@ public:
     // The field arrays of the shown columns in display order (the column model keeps it; all
     // thirteen in design order until it does).
     QList<ControlArray<Label> *> DisplayedColumns;
-    // The caller log's data control: its database name is the chosen caller log.
-    CallerLog Data1;
     QTimer *Timer4 = nullptr;
     QTimer *Timer5 = nullptr;
 
@@ -155,8 +282,6 @@ public:
     // back the system clock.
     void setClockSource(const ClockSource *source);
     const ClockSource &clock() const { return m_clock ? *m_clock : m_systemClock; }
-    ShowSchedule &schedule() { return m_schedule; }
-    const ShowSchedule &schedule() const { return m_schedule; }
     QTimer *Timer1 = nullptr;
     // The hands: lines on the real-time face, and the counter hand on the event face with its
     // copy on the red face.
@@ -173,10 +298,38 @@ public:
     void CountDownTime_Change();
     // The caller-data window: the opener has set DataEntryLine; sets its caption and shows it.
     void ShowForm4(const QString &Caption);
-    // The shell's message window, placed on the main window.
-    void ShowMessage(const QString &text);
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void changeEvent(QEvent *e) override;
 
 private:
+    void connectShellEvents();
+    QString StartupCaption(bool talent) const;
+    void MarkStudioGroupItems();
+    SettingsRecord SettingsDefaults() const;
+    SettingsRecord CurrentSettingsRecord(bool forExit) const;
+    void WriteSettingsRecord(bool forExit);
+    SettingsFile &settingsFile();
+    QString settingsPath() const;
+    QString noNameSchedulePath() const;
+    void FallBackToNoNameSchedule();
+    void OpenProfileSchedule(const QByteArray &field);
+    void PlaceInOrderList(int position, const QString &caption);
+    void SetOrderListEntry(int position, const QString &text);
+    QString KeyringServer() const;
+    void LoadConsolePassword();
+    void MoveFilePassword(SettingsFile &file, const SettingsFile::Read &read);
+    void StorePasswordInKeyring(bool wait);
+    bool ExitStep(const std::function<void()> &step);
+    void EndProgram();
+    MyMsgbox *LoadMessageBox();
+    void PasswordAReply(const CommandPacket &packet);
+    bool ProbePod();
+    void ComN_Click(int n);
+    void RemoteComN_Click(int n);
+
+    // ---- Line display and clock tick
     void setUpLineDisplay();
     void setUpClockTick();
     void displayRow(int i, bool &changed);
@@ -204,13 +357,12 @@ private:
     void lineFieldMouseUp(const char *field, int Index, int Button);
 
     LineLink *m_lineLink = nullptr;
-    NoLineLink m_noLineLink;
+    std::unique_ptr<WindowLineLink> m_windowLineLink;
     bool m_passRunning = false;
     bool m_passArmedWhileRunning = false;
     int m_passErrors = 0;
     const ClockSource *m_clock = nullptr;
     SystemClock m_systemClock;
-    ShowSchedule m_schedule;
     FailureLatch m_eventClockLatch;
     FailureLatch m_tickLatch;
     FailureLatch m_blinkLatch;
@@ -233,4 +385,22 @@ private:
     ConsoleState m_state;
     StandIns m_standIns;
     std::unique_ptr<DisplayOptionForm> m_displayOptions;
+
+    ShowSchedule m_schedule;
+    std::unique_ptr<SettingsFile> m_settingsFile;
+    Keyring *m_keyring = nullptr;
+    std::unique_ptr<Keyring> m_ownKeyring;
+    bool m_passwordFromFile = false;
+    QPointer<MyMsgbox> m_messageBox;
+    QPointer<AboutBox> m_aboutBox;
+    PacketReceiver m_receiveBuffer;
+    std::function<void()> m_endProgram;
+    bool m_startupDone = false;
+    bool m_unloading = false;
+    bool m_ended = false;
+    bool m_exitRetried = false;
+    int m_connectWaitMs = 5000;
+    int m_probeWaitMs = 3000;
+    int m_loginWaitMs = 20000;
+    int m_debugLoginWaitMs = 2000 * 1000;
 };

@@ -3,6 +3,7 @@
 #include "tests/console/support/consoleharness.h"
 
 #include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
 
 #include <QTest>
@@ -248,10 +249,11 @@ void ConsoleButtonLooksTest::setupIgnoresEnabled()
     QCOMPARE(w.SetupLabel->left(), stored(60 * sx(w)));
     QCOMPARE(w.SetupLabel->top(), stored(75 * sy(w)));
 
-    // Enabled, a real click on its caption runs SETUP once.
+    // Enabled, a real click on its caption runs SETUP once: the menus show.
     w.OptionsButton->setEnabled(true);
+    QVERIFY(!w.Options->isVisible());
     h.click(w.SetupLabel);
-    QCOMPARE(w.standIns().calls(), QStringList{"OptionsButton_Click"});
+    QVERIFY(w.Options->isVisible());
 }
 
 void ConsoleButtonLooksTest::disabledButtonShowsNoPress_data()
@@ -333,6 +335,12 @@ void ConsoleButtonLooksTest::forwardedReleaseActsOnce()
     Cuebird &w = h.start();
     w.state().VisibleRows = 10;
     h.click(h.control(part), Qt::RightButton);
+    if (action == QLatin1String("OptionsButton_Click")) {
+        // SETUP itself: the menus show, once.
+        QVERIFY(w.Options->isVisible());
+        QVERIFY(w.standIns().calls().isEmpty());
+        return;
+    }
     QCOMPARE(w.standIns().calls(), QStringList{action});
 }
 

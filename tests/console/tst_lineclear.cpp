@@ -7,7 +7,9 @@
 
 #include "common/trace.h"
 #include "console/forms/menuitem.h"
+#include "console/link/winsock.h"
 #include "console/shell/cuebird.h"
+#include "console/shell/mymsgbox.h"
 #include "platform/errors.h"
 #include "platform/eventwait.h"
 
@@ -24,29 +26,22 @@
 
 namespace {
 
+const QString NotConnected = QStringLiteral("Cuebird is not currently connected to a server.");
 const QString StandInService = QStringLiteral("Linehub.Server");
 const QString StandInPath = QStringLiteral("/Linehub/SerialInput");
 const QString StandInInterface = QStringLiteral("Linehub.SerialInput");
 
-// The link as the window wires it, over a real socket and the session bus.
-class LoopbackLink : public LineLink {
+// The window's own link for the socket, and the server's object on the session bus.
+class BusLink : public LineLink {
 public:
-    explicit LoopbackLink(QTcpSocket *socket) : m_socket(socket) {}
+    explicit BusLink(Cuebird &window) : m_window(window) {}
 
     void CheckWinsPort() override
     {
         ++checks;
-        if (m_socket)
-            m_socket->readAll();
+        m_window.CheckWinsPort();
     }
-    void SendData(const QByteArray &bytes) override
-    {
-        if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
-            throw PlatformError(ErrorCode::SocketNotConnected);
-        if (m_socket->write(bytes) != bytes.size())
-            throw PlatformError(ErrorCode::Generic, m_socket->errorString());
-        m_socket->flush();
-    }
+    void SendData(const QByteArray &bytes) override { m_window.SendData(bytes); }
     // Linehub's property put on the bus: "Set" and the property's name, the value last.
     void SetCallerDataServer(qint16 Linenumber, qint16 StudGrp, const QByteArray &text) override
     {
@@ -63,8 +58,22 @@ public:
     int checks = 0;
 
 private:
-    QTcpSocket *m_socket;
+    WindowLineLink m_window;
 };
+
+// Connects the window's socket to `server` on this machine; the server's end, or nullptr.
+QTcpSocket *connectLoopback(Cuebird &w, QTcpServer &server)
+{
+    w.Winsock1->RemoteHost = QStringLiteral("127.0.0.1");
+    w.Winsock1->RemotePort = server.serverPort();
+    w.Winsock1->Connect();
+    const bool made = QTest::qWaitFor(
+        [&] {
+            return server.hasPendingConnections() && w.Winsock1->state() == Winsock::sckConnected;
+        },
+        10000);
+    return made ? server.nextPendingConnection() : nullptr;
+}
 
 // Every send fails; a hook may run inside the bus call.
 class ScriptedLink : public LineLink {
@@ -200,19 +209,15 @@ void LineClearTest::clearRequestsByLinkMark()
     QFETCH(char, before);
     QFETCH(bool, asks);
 
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    QVERIFY(server.waitForNewConnection(10000));
-    QTcpSocket *peer = server.nextPendingConnection();
-    QVERIFY(socket.waitForConnected(10000));
     m_standIn.calls.clear();
-
     ConsoleHarness h;
     Cuebird &w = h.start();
     LinesDriver d(w);
-    LoopbackLink link(&socket);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QTcpSocket *peer = connectLoopback(w, server);
+    QVERIFY(peer);
+    BusLink link(w);
     w.setLineLink(&link);
     w.state().StudioPodType = qint16(pod);
     w.state().CurrentStudioGroup = 2;
@@ -244,21 +249,16 @@ void LineClearTest::clearRequestsByLinkMark()
 
 void LineClearTest::packetDump()
 {
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    QVERIFY(server.waitForNewConnection(10000));
-    QVERIFY(socket.waitForConnected(10000));
-
     ConsoleHarness h;
     const QString logPath = h.path(QStringLiteral("CUDebug.txt"));
     DebugScope debug(logPath);
     Cuebird &w = h.start();
     LinesDriver d(w);
     d.clock.setNow(QDateTime(QDate(2026, 3, 9), QTime(14, 5, 6)));
-    LoopbackLink link(&socket);
-    w.setLineLink(&link);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QTcpSocket *peer = connectLoopback(w, server);
+    QVERIFY(peer);
     w.WinsockMenu->setChecked(true);
     w.state().StudioPodType = 1;
     w.state().CurrentStudioGroup = 2;
@@ -269,6 +269,8 @@ void LineClearTest::packetDump()
     const QByteArray wire = QByteArray::fromHex("04040604"
                                                 "02ff03ff"
                                                 "00000505");
+    QTRY_COMPARE_WITH_TIMEOUT(peer->bytesAvailable(), qint64(wire.size()), 10000);
+    QCOMPARE(peer->readAll(), wire);
     const QString window = debugText();
     const QString dump = QString::fromLatin1(wire) +
                          QStringLiteral("\nCMD 6\nLineNo 4\nGroupNo 2\nAltInfo 255\nConsole 3\n"
@@ -283,7 +285,6 @@ void LineClearTest::packetDump()
                                 "\r\nCMD 6\r\nLineNo 4\r\nGroupNo 2\r\nAltInfo 255\r\n"
                                 "Console 3\r\nBank 255\r\nSize 0 0\r\nBuffer \r\n\r\n";
     QVERIFY2(logged.contains(expected), logged.constData());
-    w.setLineLink(nullptr);
 }
 
 void LineClearTest::notConnectedKeepsTheLetter()
@@ -291,30 +292,31 @@ void LineClearTest::notConnectedKeepsTheLetter()
     ConsoleHarness h;
     Cuebird &w = h.start();
     LinesDriver d(w);
-    // A socket that never connected.
-    QTcpSocket socket;
-    LoopbackLink link(&socket);
-    w.setLineLink(&link);
     w.state().StudioPodType = 1;
     QVERIFY(d.report(LinesDriver::statusOf("FFFFSFFFFF")));
     w.state().CallerRecord[4].Name = "Ann";
+    // The window's socket never connected.
     w.WinsockMenu->setChecked(true);
-    w.standIns().clear();
 
     QVERIFY(d.report(LinesDriver::statusOf("FFFFRNFFFF")));
-    QCOMPARE(w.standIns().calls(),
-             QStringList{"MyMsgbox(Cuebird is not currently connected to a server.)"});
+    QVERIFY(w.messageBox());
+    QVERIFY(w.messageBox()->isVisible());
+    QCOMPARE(w.messageBox()->Label1->caption(), NotConnected);
     // The pass ended at row 4: its letter stays, row 5 is not visited.
     QCOMPARE(d.letter(4), 'S');
     QCOMPARE(d.letter(5), ' ');
     QCOMPARE(w.state().CallerRecord[4].Name, QByteArray());
 
-    // Unwired, the console has no connected socket either.
-    w.setLineLink(nullptr);
-    w.standIns().clear();
+    // A connection the server has closed.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QTcpSocket *peer = connectLoopback(w, server);
+    QVERIFY(peer);
+    peer->close();
+    QTRY_VERIFY_WITH_TIMEOUT(w.Winsock1->state() != Winsock::sckConnected, 10000);
+    w.messageBox()->Label1->setCaption(QString());
     QVERIFY(d.pass());
-    QCOMPARE(w.standIns().calls(),
-             QStringList{"MyMsgbox(Cuebird is not currently connected to a server.)"});
+    QCOMPARE(w.messageBox()->Label1->caption(), NotConnected);
     QCOMPARE(d.letter(4), 'S');
 
     // Without the TCP mark the ring goes through.

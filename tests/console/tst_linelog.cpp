@@ -128,7 +128,7 @@ void LineLogTest::freeAfterReadyWritesOneRow()
         renameUserField(path, userTitle);
     Cuebird &w = h.start();
     LinesDriver d(w);
-    w.Data1.setDatabaseName(path);
+    w.state().Data1DatabaseName = path;
     w.state().StudioPodType = 1;
     QVERIFY(d.report(rowZero('R')));
     d.at(10, 15, 30);
@@ -170,7 +170,7 @@ void LineLogTest::valuesAreCutToTheirColumns()
     QVERIFY(CallerLog::CreateDatabase(path, QStringLiteral("User")));
     Cuebird &w = h.start();
     LinesDriver d(w);
-    w.Data1.setDatabaseName(path);
+    w.state().Data1DatabaseName = path;
     w.state().StudioPodType = 1;
     QVERIFY(d.report(rowZero('S')));
     screenCaller(w);
@@ -225,7 +225,7 @@ void LineLogTest::places()
     QVERIFY(CallerLog::CreateDatabase(path, QStringLiteral("User")));
     Cuebird &w = h.start();
     LinesDriver d(w);
-    w.Data1.setDatabaseName(path);
+    w.state().Data1DatabaseName = path;
     w.state().StudioPodType = qint16(pod);
     QVERIFY(d.report(rowZero('R')));
     screenCaller(w);
@@ -273,7 +273,7 @@ void LineLogTest::nothingToWrite()
     QVERIFY(CallerLog::CreateDatabase(path, QStringLiteral("User")));
     Cuebird &w = h.start();
     LinesDriver d(w);
-    w.Data1.setDatabaseName(logName.trimmed().isEmpty() ? logName : path);
+    w.state().Data1DatabaseName = logName.trimmed().isEmpty() ? logName : path;
     w.state().StudioPodType = 1;
     QVERIFY(d.report(rowZero('S')));
     CallerRecordData &r = w.state().CallerRecord[0];
@@ -313,7 +313,7 @@ void LineLogTest::stationAloneIsLogged()
     QVERIFY(CallerLog::CreateDatabase(path, QStringLiteral("User")));
     Cuebird &w = h.start();
     LinesDriver d(w);
-    w.Data1.setDatabaseName(path);
+    w.state().Data1DatabaseName = path;
     w.state().StudioPodType = 1;
     QVERIFY(d.report(rowZero('S')));
     w.state().CallerRecord[0].setStation("KQED");
@@ -336,7 +336,7 @@ void LineLogTest::deletedLogIsTracedNotMade()
     QVERIFY(CallerLog::CreateDatabase(path, QStringLiteral("User")));
     Cuebird &w = h.start();
     LinesDriver d(w);
-    w.Data1.setDatabaseName(path);
+    w.state().Data1DatabaseName = path;
     w.state().StudioPodType = 1;
     QVERIFY(d.report(rowZero('S')));
     screenCaller(w);

@@ -416,6 +416,7 @@ void LineLooksTest::fieldGestures()
     Cuebird &w = h.start();
     Control *c = w.control(field, 3);
     QVERIFY(c);
+    w.standIns().clear();
     const auto clicks = [&] {
         QStringList out = w.standIns().calls();
         w.standIns().clear();
@@ -445,6 +446,7 @@ void LineLooksTest::fieldGesturesByMouse()
     ConsoleHarness h;
     Cuebird &w = h.start();
     w.LineCity(0)->setCaption(QStringLiteral("Springfield"));
+    w.standIns().clear();
     h.doubleClick(w.LineCity(0));
     QTRY_VERIFY(w.standIns().calls().contains(QStringLiteral("OnKappa1_Click(0)")));
     w.standIns().clear();

@@ -66,6 +66,12 @@ Cuebird &ConsoleHarness::start()
     return *m_window;
 }
 
+Cuebird &ConsoleHarness::create()
+{
+    m_window = std::make_unique<Cuebird>();
+    return *m_window;
+}
+
 Control *ConsoleHarness::control(const QString &name, int index, const Form *form) const
 {
     const Form *f = form ? form : m_window.get();

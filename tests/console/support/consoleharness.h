@@ -37,6 +37,8 @@ public:
 
     // Creates the main window and shows it; the window keeps its design.
     Cuebird &start();
+    // Creates the main window without showing it or running its start-up.
+    Cuebird &create();
     Cuebird &window() const { return *m_window; }
 
     // The control, or nullptr; `form` defaults to the main window.
