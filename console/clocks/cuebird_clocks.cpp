@@ -36,11 +36,6 @@ std::optional<double> numberAnswer(const QString &answer)
     return value;
 }
 
-LineControl *lineNamed(const Form &form, const QString &name)
-{
-    return qobject_cast<LineControl *>(form.control(name));
-}
-
 } // namespace
 
 void Cuebird::connectClockEvents()
@@ -266,12 +261,8 @@ void Cuebird::Timer2_Timer()
             CountDownTime2->setBackColor(Black);
             return;
         }
-        LineControl *redHand = lineNamed(*this, QStringLiteral("RedHand"));
-        const LineControl *counterHand = lineNamed(*this, QStringLiteral("CounterHand"));
-        if (redHand && counterHand) {
-            redHand->setX2(counterHand->x2() - 205);
-            redHand->setY2(counterHand->y2() - 375);
-        }
+        RedHand->setX2(CounterHand->x2() - 205);
+        RedHand->setY2(CounterHand->y2() - 375);
         RedClock->setVisible(true);
         CountDownTime2->setBackColor(WarningRed);
     });
@@ -303,7 +294,7 @@ ClockSetter &Cuebird::clockSetter()
 void Cuebird::SetClockTime(int timeOfDay)
 {
     // Today's date stays; only the time of day changes.
-    const QDateTime when(QDate::currentDate(), QTime(0, 0).addSecs(timeOfDay), Qt::LocalTime);
+    const QDateTime when(clock().now().date(), QTime(0, 0).addSecs(timeOfDay), Qt::LocalTime);
     ClockSetter &setter = clockSetter();
     m_clockSetsAsked.append(when);
     // The person at the console may be asked for an administrator's authorization.

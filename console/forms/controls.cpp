@@ -692,6 +692,14 @@ void LineControl::setY2(double v)
     setEnds(m_x1, m_y1, m_x2, v);
 }
 
+void LineControl::setBorderWidth(int width)
+{
+    if (width == m_borderWidth)
+        return;
+    m_borderWidth = std::max(1, width);
+    applyGeometry();
+}
+
 void LineControl::scaleBy(double rx, double ry)
 {
     m_x1 *= rx;
@@ -713,11 +721,13 @@ void LineControl::updateBox()
 void LineControl::applyGeometry()
 {
     if (widget()) {
-        // One pixel of room so a horizontal or vertical line has something to draw on.
-        const int x = twips::toPixels(m_left);
-        const int y = twips::toPixels(m_top);
-        widget()->setGeometry(x, y, twips::toPixels(m_left + m_width) - x + 1,
-                              twips::toPixels(m_top + m_height) - y + 1);
+        // Room for the pen around the ends, so a horizontal or vertical line has something to
+        // draw on.
+        const int pad = m_borderWidth / 2;
+        const int x = twips::toPixels(m_left) - pad;
+        const int y = twips::toPixels(m_top) - pad;
+        widget()->setGeometry(x, y, twips::toPixels(m_left + m_width) - x + 1 + pad,
+                              twips::toPixels(m_top + m_height) - y + 1 + pad);
         widget()->update();
     }
 }
@@ -726,13 +736,15 @@ void LineControl::copyFrom(const Control &e)
 {
     Control::copyFrom(e);
     const auto &src = static_cast<const LineControl &>(e);
+    m_borderWidth = src.m_borderWidth;
     setEnds(src.m_x1, src.m_y1, src.m_x2, src.m_y2);
 }
 
 void LineControl::paint(QPainter &p)
 {
-    p.setPen(foreColor());
-    const QPoint origin(twips::toPixels(m_left), twips::toPixels(m_top));
+    p.setPen(QPen(foreColor(), m_borderWidth));
+    const int pad = m_borderWidth / 2;
+    const QPoint origin(twips::toPixels(m_left) - pad, twips::toPixels(m_top) - pad);
     p.drawLine(QPoint(twips::toPixels(m_x1), twips::toPixels(m_y1)) - origin,
                QPoint(twips::toPixels(m_x2), twips::toPixels(m_y2)) - origin);
 }

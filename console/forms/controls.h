@@ -267,6 +267,9 @@ public:
     void setY1(double v);
     void setX2(double v);
     void setY2(double v);
+    // The line's width in pixels (1 at design).
+    int borderWidth() const { return m_borderWidth; }
+    void setBorderWidth(int width);
     void scaleBy(double rx, double ry) override;
 
 protected:
@@ -278,4 +281,5 @@ protected:
 private:
     void updateBox();
     double m_x1 = 0, m_y1 = 0, m_x2 = 0, m_y2 = 0;
+    int m_borderWidth = 1;
 };

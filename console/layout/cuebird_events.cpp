@@ -112,6 +112,7 @@ void Cuebird::connectForwarders()
 
 void Cuebird::connectRowEvents(int i)
 {
+    connectLineFieldEvents(i);
     PictureBox *band = DataRow(i);
     connect(band, &Control::change, this, [this, i] { DataRow_Change(i); });
     connect(band, &Control::dblClick, this, [this, i] { DataRow_DblClick(i); });

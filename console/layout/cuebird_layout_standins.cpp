@@ -63,11 +63,6 @@ void Cuebird::StudioLinNumMenu_Click()
     PodLineNumMenu->setChecked(false);
 }
 
-void Cuebird::DrawMark(int row, int flag)
-{
-    m_standIns.record(QStringLiteral("DrawMark(%1,%2)").arg(row).arg(flag));
-}
-
 void Cuebird::ArmSetStateTimer()
 {
     m_standIns.record(QStringLiteral("SetStateTimer"));

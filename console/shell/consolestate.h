@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/lines/callerrecord.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -72,8 +74,6 @@ struct ConsoleState {
     // Tops of the caller-data window's fields, indexed 1 to 9.
     std::array<qint16, 10> EntryFieldTops{};
     qint16 ScheduleRecordLen = 31;
-    // Second, minute and hour hand of the analog clock.
-    std::array<qint16, 3> ClockHandLength{};
     // A settings record was read at start; a user profile clears it.
     bool SettingsLoaded = false;
     // Set by a change of studio group: the next user profile is not applied.
@@ -94,14 +94,11 @@ struct ConsoleState {
     std::array<qint16, 12> ColumnWidths{};
     qint16 WarningTime1 = 30;
     qint16 WarningTime2 = 10;
-    qint16 ClockOffset = 0;
     // The caller-log data control's database name and record source.
     QString Data1DatabaseName;
     QString Data1RecordSource;
 
     // ---- Server link
-    qint16 ConsoleNumber = 0;
-    QByteArray LineStatusString;
     QByteArray CurrentRights;
     QByteArray ProfileTail;
     int LastReplyCode = 0;
@@ -110,19 +107,54 @@ struct ConsoleState {
     // Raised while the start-up probe waits for the Pod's first character.
     bool WaitingForMonitor = false;
 
-    // ---- Per-line state, indexed by the 0-based row
-    QList<QString> HoldStart;
-    QList<QString> LineStart;
-    QByteArray LineStatusChar;
-    QList<qint16> LineTimerOn;
+    // ---- Console line state (the line display keeps it; the link fills it)
+    // The studio's line-status string as last received: three bytes per studio line, of which
+    // only the first (the state letter) is read. Empty before a connection.
+    QByteArray LineStatusString;
+    // Row marked as the next caller (-1 none) and whether the mark came from outside this
+    // console's own choice.
+    qint16 NextCallLine = -1;
+    bool NextCallFixed = false;
+    // Raised when the studio's state was just (re)loaded from the server; lowered by a display
+    // pass that went through every row.
+    bool FirstRefreshPending = false;
+    // The console's number, sent in the Console byte of its packets.
+    qint16 ConsoleNumber = 0;
+    // The row the caller-data window edits.
+    qint16 DataEntryLine = 0;
+    // Column boundaries in twips from a band's left edge, ColumnLeft(1) to ColumnLeft(13) at
+    // 0 to 12; 0 means the boundary is not drawn.
+    std::array<qint16, 13> ColumnLeft{};
 
-    // Sizes the per-line arrays to rows 0 to n - 1, keeping what they hold.
+    // Per row, 0 to NumLines - 1, always sized together by resizeLineArrays. A fresh row holds
+    // the letter code 0 (no letter), empty texts and records and 0 numbers.
+    QByteArray LineStatusChar = QByteArray(10, '\0');
+    QList<CallerRecordData> CallerRecord = QList<CallerRecordData>(10);
+    QList<QByteArray> HoldStart = QList<QByteArray>(10);
+    QList<QByteArray> LineStart = QList<QByteArray>(10);
+    QList<qint16> LineTimerOn = QList<qint16>(10, 0);
+    QList<qint16> RingDeferred = QList<qint16>(10, 0);
+
+    // Sizes the per-row arrays to rows 0 to n - 1, keeping the rows that remain.
     void resizeLineArrays(int n)
     {
+        n = qMax(0, n);
+        LineStatusChar.resize(n, '\0');
+        CallerRecord.resize(n);
         HoldStart.resize(n);
-        RowTop.resize(n);
-        LineStatusChar.resize(n, ' ');
         LineStart.resize(n);
-        LineTimerOn.resize(n);
+        LineTimerOn.resize(n, 0);
+        RingDeferred.resize(n, 0);
+        RowTop.resize(n);
     }
+
+    // ---- Clocks
+    // Seconds added to the PC clock for both clocks.
+    qint16 ClockOffset = 0;
+    // Second, minute and hour hand lengths in twips, taken from the design's hands.
+    std::array<qint16, 3> ClockHandLength{495, 480, 330};
+    // The last show-data push (the phone system's server): start, end and text.
+    QByteArray ShowDataStart;
+    QByteArray ShowDataEnd;
+    QByteArray ShowDataText;
 };

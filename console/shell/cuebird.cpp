@@ -23,6 +23,8 @@ Cuebird::Cuebird(QWidget *parent) : Form(parent)
     m_displayOptions = std::make_unique<DisplayOptionForm>(*this);
     connectLayoutEvents();
     connectShellEvents();
+    setUpLineDisplay();
+    setUpClockTick();
     connectClockEvents();
 }
 

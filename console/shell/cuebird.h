@@ -6,7 +6,10 @@
 #include "console/shell/standins.h"
 
 #include "common/commandpacket.h"
+#include "console/clocks/clocksource.h"
+#include "console/clocks/eventclock.h"
 #include "console/clocks/showschedule.h"
+#include "console/lines/linelink.h"
 #include "console/link/winsock.h"
 #include "console/serial/commcontrol.h"
 #include "console/shell/mymsgbox.h"
@@ -172,7 +175,6 @@ public:
     void TextGrowToggle_Click();
     void PodLineNumMenu_Click();
     void StudioLinNumMenu_Click();
-    void DrawMark(int row, int flag);
     void ArmSetStateTimer();
     void StartLabelMoveTimer();
     // The row labels of display item k + 1 (k = 1 time ... 11 user field).
@@ -253,6 +255,74 @@ public:
     void DataRow_Change(int Index);
     void DataRow_DblClick(int Index);
 
+    // ==== Console line display (console/lines) ====
+    // The link's sender and server object (not owned); nullptr puts back the window's own:
+    // its socket, and no server object on the bus.
+    void setLineLink(LineLink *link);
+    // The display pass: armed by the link after the line state changed.
+    void Timer4_Timer();
+    void WriteCallerLogEntry(int Index);
+    void Timer5_Timer();
+    void SetStatusText(int Index);
+    void DrawMark(int Index);
+    void KappaPictureSet(int Index, int Icon1, int Icon2);
+    // The thirteen row-field arrays in design order.
+    QList<ControlArray<Label> *> ColumnLabelSets();
+    // The field arrays of the shown columns in display order (the column model keeps it; all
+    // thirteen in design order until it does).
+    QList<ControlArray<Label> *> DisplayedColumns;
+    QTimer *Timer4 = nullptr;
+    QTimer *Timer5 = nullptr;
+
+    // The row fields' double-clicks and mouse releases.
+    void LineNumb_DblClick(int Index);
+    void LineStatus_DblClick(int Index);
+    void LineTime_DblClick(int Index);
+    void LineName_DblClick(int Index);
+    void LineStreetAdd_DblClick(int Index);
+    void LineCity_DblClick(int Index);
+    void LineState_DblClick(int Index);
+    void LineZipCode_DblClick(int Index);
+    void LinePhoneNumber_DblClick(int Index);
+    void LineStation_DblClick(int Index);
+    void LineBand_DblClick(int Index);
+    void LineComments_DblClick(int Index);
+    void LineNumb_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineStatus_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineTime_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineName_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineStreetAdd_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineCity_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineState_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineZipCode_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LinePhoneNumber_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineStation_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineBand_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineComments_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    // Connects row i's field events (rows made at run time call it too).
+    void connectLineFieldEvents(int i);
+
+    // ==== Clocks: the tick (console/clocks) ====
+    void Timer1_Timer();
+    // The one clock of the tick, the display pass and the caller log (not owned); nullptr puts
+    // back the system clock.
+    void setClockSource(const ClockSource *source);
+    const ClockSource &clock() const { return m_clock ? *m_clock : m_systemClock; }
+    QTimer *Timer1 = nullptr;
+    // The hands: lines on the real-time face, and the counter hand on the event face with its
+    // copy on the red face.
+    LineControl *SecondHand = nullptr;
+    LineControl *MinuteHand = nullptr;
+    LineControl *HourHand = nullptr;
+    LineControl *CounterHand = nullptr;
+    LineControl *RedHand = nullptr;
+
+    // ==== Hooks into subsystems not built yet (stand-ins until they land) ====
+    // Call control's next-caller choice, run at the end of every tick.
+    void FindNext();
+    // The caller-data window: the opener has set DataEntryLine; sets its caption and shows it.
+    void ShowForm4(const QString &Caption);
+
 protected:
     void closeEvent(QCloseEvent *e) override;
     void changeEvent(QEvent *e) override;
@@ -283,6 +353,44 @@ private:
     bool ProbePod();
     void ComN_Click(int n);
     void RemoteComN_Click(int n);
+
+    // ---- Line display and clock tick
+    void setUpLineDisplay();
+    void setUpClockTick();
+    void displayRow(int i, bool &changed);
+    void passStep(const std::function<void()> &step);
+    void freeBlock(int i, const QByteArray &previous);
+    void busyBlock(int i, const QByteArray &previous);
+    void phoneOrHeldBlock(int i, char letter, const QByteArray &previous);
+    void lockedYBlock(int i);
+    void numberedPhoneBlock(int i, char letter, const QByteArray &previous);
+    void onAirBlock(int i, char letter, const QByteArray &previous);
+    void lockedBlock(int i, char letter);
+    void readyBlock(int i, const QByteArray &previous);
+    // False when the ring is put off to the next pass.
+    bool ringBlock(int i, const QByteArray &previous);
+    void elsewhereBlock(int i, const QByteArray &previous);
+    void sendCallerDataClear(int i);
+    void nextCallLook(int i);
+    void autoDataEntry(int i, char previous);
+    void openCallerData(int i);
+    void releaseNextCall(int i);
+    void holdDuration(int i);
+    void airDuration(int i);
+    void setBand(int i, ImageControl *holder);
+    void lineFieldDblClick(const char *field, int Index);
+    void lineFieldMouseUp(const char *field, int Index, int Button);
+
+    LineLink *m_lineLink = nullptr;
+    std::unique_ptr<WindowLineLink> m_windowLineLink;
+    bool m_passRunning = false;
+    bool m_passArmedWhileRunning = false;
+    int m_passErrors = 0;
+    const ClockSource *m_clock = nullptr;
+    SystemClock m_systemClock;
+    FailureLatch m_eventClockLatch;
+    FailureLatch m_tickLatch;
+    FailureLatch m_blinkLatch;
 
     void connectLayoutEvents();
     void connectForwarders();

@@ -269,7 +269,7 @@ void Cuebird::Form_Load(const QString &commandLine)
     run.add(QStringLiteral("23"), [&] {
         for (int i = 0; i < m_state.NumLines; ++i) {
             DataRow(i)->setPicture(DataRowWhite->picture());
-            DrawMark(i, 0);
+            DrawMark(i);
         }
     });
     run.add(QStringLiteral("24"), [&] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +11,16 @@ class StandIns {
 public:
     void record(const QString &call) { m_calls.append(call); }
     const QStringList &calls() const { return m_calls; }
-    void clear() { m_calls.clear(); }
+    void clear()
+    {
+        m_calls.clear();
+        m_counts.clear();
+    }
+    // Calls made many times a second are only counted.
+    void count(const QString &call) { ++m_counts[call]; }
+    int countOf(const QString &call) const { return m_counts.value(call); }
 
 private:
     QStringList m_calls;
+    QHash<QString, int> m_counts;
 };

@@ -170,13 +170,10 @@ void TestClockOptions::warning2AboveWarning1StillBlinks()
 
 void TestClockOptions::blinkAlternatesAndMovesTheRedHand()
 {
-    auto *counter = qobject_cast<LineControl *>(w().control(QStringLiteral("CounterHand")));
-    auto *red = qobject_cast<LineControl *>(w().control(QStringLiteral("RedHand")));
-    // Until the clock tick's hands are part of the design, the test draws its own.
-    if (!counter)
-        counter = new LineControl(&w(), QStringLiteral("CounterHand"));
-    if (!red)
-        red = new LineControl(&w(), QStringLiteral("RedHand"));
+    // The tick stands still, so only the blink moves the hands.
+    w().Timer1->stop();
+    LineControl *counter = w().CounterHand;
+    LineControl *red = w().RedHand;
     counter->setEnds(705, 945, 1180, 790);
     red->setEnds(590, 600, 590, 105);
 

@@ -1,3 +1,4 @@
+#include "console/clocks/clocksource.h"
 #include "console/clocks/form3.h"
 #include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
@@ -137,15 +138,17 @@ void TestSetTime::startSetsTheTimeOfDayToday()
     if (!pm)
         form->AM->setChecked(true);
 
-    const QDate before = QDate::currentDate();
+    // Today is the console's clock's day.
+    SettableClock today(QDateTime(QDate(2026, 3, 1), QTime(23, 59, 58)));
+    m_harness->window().setClockSource(&today);
     QPointer<Form3> watched = form;
     m_harness->click(form->Command3D1);
-    const QDate after = QDate::currentDate();
+    m_harness->window().setClockSource(nullptr);
 
     QCOMPARE(m_setter->calls().size(), 1);
     const RecordingClockSetter::Call call = m_setter->calls().first();
     QCOMPARE(call.when.time(), time);
-    QVERIFY(call.when.date() == before || call.when.date() == after);
+    QCOMPARE(call.when.date(), QDate(2026, 3, 1));
     QCOMPARE(call.when.timeSpec(), Qt::LocalTime);
     // The person at the console may be asked to authorise it.
     QVERIFY(call.interactive);
