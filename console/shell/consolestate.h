@@ -106,6 +106,19 @@ struct ConsoleState {
     QByteArray ProfileTail;
     int LastReplyCode = 0;
 
+    // ---- Server link: the link's own values
+    // A reply confirmed the link since the last registration; the reconnect prompt comes only
+    // while it is set.
+    bool LinkConfirmed = false;
+    // Time requests sent since the last answer.
+    qint16 SyncMissCount = 0;
+    // Raised on every connection and registration: the next display pass keeps the caller
+    // records and start times just fetched.
+    bool FirstRefreshPending = false;
+    // The row marked as next call (-1 none) and whether it came from outside.
+    qint16 NextCallLine = -1;
+    bool NextCallFixed = false;
+
     // ---- Direct Pod link
     // Raised while the start-up probe waits for the Pod's first character.
     bool WaitingForMonitor = false;
@@ -115,6 +128,16 @@ struct ConsoleState {
     QList<QString> LineStart;
     QByteArray LineStatusChar;
     QList<qint16> LineTimerOn;
+    // The caller record of each row.
+    struct CallerFields {
+        QByteArray Name, Street, City, State, ZipCode, PhoneNumber;
+        QByteArray Station; // 10 characters
+        QByteArray Gender;  // 6 characters
+        QByteArray Comments;
+        QByteArray User; // 100 characters
+        QByteArray Date, Time_On_Hold, Time_Placed_On_Air, Time_On_Air;
+    };
+    QList<CallerFields> CallerRecord;
 
     // Sizes the per-line arrays to rows 0 to n - 1, keeping what they hold.
     void resizeLineArrays(int n)
@@ -124,5 +147,6 @@ struct ConsoleState {
         LineStatusChar.resize(n, ' ');
         LineStart.resize(n);
         LineTimerOn.resize(n);
+        CallerRecord.resize(n);
     }
 };

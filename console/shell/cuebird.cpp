@@ -1,7 +1,10 @@
 #include "console/shell/cuebird.h"
 
 #include "console/layout/displayoptionform.h"
+#include "console/link/cbclientclass.h"
+#include "console/link/loginform.h"
 #include "console/link/winsock.h"
+#include "console/link/winsockoptions.h"
 #include "console/serial/commcontrol.h"
 #include "console/shell/aboutbox.h"
 #include "console/shell/mymsgbox.h"
@@ -22,12 +25,15 @@ Cuebird::Cuebird(QWidget *parent) : Form(parent)
     m_displayOptions = std::make_unique<DisplayOptionForm>(*this);
     connectLayoutEvents();
     connectShellEvents();
+    connectLinkEvents();
 }
 
 Cuebird::~Cuebird()
 {
     delete m_messageBox;
     delete m_aboutBox;
+    delete m_loginForm;
+    delete m_winsockOptions;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "common/passcode.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
+#include "console/link/loginform.h"
 #include "console/link/winsock.h"
 #include "console/shell/cuebird.h"
 #include "platform/eventwait.h"
@@ -73,7 +74,8 @@ void StartupServerTest::openServerRegistersAndStoresTheProfile()
     Cuebird &w = console.load();
     QCOMPARE(console.message(), QString());
     QVERIFY(w.WinsockMenu->isChecked());
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("SockConnecter(2)")));
+    // Registered: the server's replies turn the lamp green.
+    QTRY_COMPARE(w.Shape1->fillColor(), QColor(0, 255, 0));
     QVERIFY(w.standIns().calls().contains(QStringLiteral("LabelMoveTimer")));
     // "XX": no rights, and the file's font and size were read again.
     QCOMPARE(w.state().CurrentRights, QByteArray());
@@ -114,10 +116,10 @@ void StartupServerTest::checkedServerOpensTheLoginWindowAfterStartUp()
     console.writeSettings(ShellConsole::tcpRecord(server.port()));
     Cuebird &w = console.load();
     // Refused: no burst, and the login window comes once the start-up has returned.
-    QVERIFY(!w.standIns().calls().contains(QStringLiteral("SockConnecter(2)")));
-    QVERIFY(!w.standIns().calls().contains(QStringLiteral("LoginTimer_Timer")));
+    QVERIFY(!w.state().LinkConfirmed);
+    QVERIFY(!w.loginFormIfLoaded());
     QVERIFY(w.standIns().calls().contains(QStringLiteral("LabelMoveTimer")));
-    QTRY_VERIFY(w.standIns().calls().contains(QStringLiteral("LoginTimer_Timer")));
+    QTRY_VERIFY(w.loginFormIfLoaded() && w.loginFormIfLoaded()->isVisible());
 }
 
 QTEST_MAIN(StartupServerTest)
