@@ -23,6 +23,12 @@ int mouseButtonCode(Qt::MouseButton b)
     }
 }
 
+int buttonsCode(Qt::MouseButtons b)
+{
+    return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) |
+           (b & Qt::MiddleButton ? 4 : 0);
+}
+
 int shiftCode(Qt::KeyboardModifiers m)
 {
     return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
@@ -285,6 +291,29 @@ void Control::handleMouseRelease(QMouseEvent *e)
                    p.y() * twips::PerPixel);
     if (self && inside && !wasDouble)
         Q_EMIT click();
+}
+
+void Control::reportMouse(QMouseEvent *e)
+{
+    if (!takesInput())
+        return;
+    const QPointF p = e->position();
+    const int shift = shiftCode(e->modifiers());
+    const double x = p.x() * twips::PerPixel;
+    const double y = p.y() * twips::PerPixel;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        Q_EMIT mouseDown(mouseButtonCode(e->button()), shift, x, y);
+        break;
+    case QEvent::MouseMove:
+        Q_EMIT mouseMove(buttonsCode(e->buttons()), shift, x, y);
+        break;
+    case QEvent::MouseButtonRelease:
+        Q_EMIT mouseUp(mouseButtonCode(e->button()), shift, x, y);
+        break;
+    default:
+        break;
+    }
 }
 
 void Control::handleMouseDoubleClick(QMouseEvent *)

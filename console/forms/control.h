@@ -95,6 +95,8 @@ Q_SIGNALS:
     // Button: 1 left, 2 right, 4 middle; Shift: 1 shift, 2 control, 4 alt; X and Y in twips.
     void mouseDown(int button, int shift, double x, double y);
     void mouseUp(int button, int shift, double x, double y);
+    // Button here is every button held down (a list box's drag).
+    void mouseMove(int button, int shift, double x, double y);
     void click();
     void dblClick();
     // A picture box's picture or a text box's text changed.
@@ -124,6 +126,9 @@ protected:
     void handleMousePress(QMouseEvent *e);
     void handleMouseRelease(QMouseEvent *e);
     void handleMouseDoubleClick(QMouseEvent *e);
+    // Reports a ready-made widget's press, move or release as MouseDown, MouseMove or MouseUp
+    // (no Click: the widget raises its own), once the widget has acted on it.
+    void reportMouse(QMouseEvent *e);
 
     double m_left = 0, m_top = 0, m_width = 0, m_height = 0;
 

@@ -11,8 +11,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <functional>
 
 namespace {
 
@@ -363,8 +366,17 @@ void CheckBox::applyFont()
 
 void CheckBox::applyColors()
 {
-    if (widget())
-        widget()->setStyleSheet(paletteSheet(foreColor(), backColor()));
+    // Through the palette, not a style sheet, so the box keeps its drawn square and mark.
+    if (!widget())
+        return;
+    QPalette palette = widget()->palette();
+    // A button's background role is Button; its label is drawn in WindowText.
+    palette.setColor(QPalette::WindowText, foreColor());
+    palette.setColor(QPalette::ButtonText, foreColor());
+    palette.setColor(QPalette::Window, backColor());
+    palette.setColor(QPalette::Button, backColor());
+    widget()->setPalette(palette);
+    widget()->setAutoFillBackground(true);
 }
 
 // ---- ComboBox
@@ -428,10 +440,44 @@ void ComboBox::copyFrom(const Control &e)
 
 // ---- ListBox
 
+namespace {
+
+// A list whose mouse presses, moves and releases reach its control after the list has moved
+// its own selection, so a handler reads the entry under the pointer.
+class ControlListWidget : public QListWidget {
+public:
+    ControlListWidget(std::function<void(QMouseEvent *)> report, QWidget *parent)
+        : QListWidget(parent), m_report(std::move(report))
+    {
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        QListWidget::mousePressEvent(e);
+        m_report(e);
+    }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        QListWidget::mouseMoveEvent(e);
+        m_report(e);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        QListWidget::mouseReleaseEvent(e);
+        m_report(e);
+    }
+
+private:
+    std::function<void(QMouseEvent *)> m_report;
+};
+
+} // namespace
+
 ListBox::ListBox(Form *form, const QString &name, int index)
     : Control(form, ControlKind::ListBox, name, index)
 {
-    m_list = new QListWidget(parentWidget());
+    m_list = new ControlListWidget([this](QMouseEvent *e) { reportMouse(e); }, parentWidget());
     attachWidget(m_list);
     (new InputFilter(this))->watch(m_list);
     connect(m_list, &QListWidget::itemClicked, this, [this] { Q_EMIT click(); });

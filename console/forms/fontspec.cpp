@@ -2,8 +2,25 @@
 
 #include <cmath>
 
+namespace {
+
+// The original desktop's dialog face is drawn in the sans face with Arial's metrics, so
+// captions designed for it fit their places.
+void substituteDesktopFaces()
+{
+    static const bool done = [] {
+        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"),
+                                  QStringLiteral("Liberation Sans"));
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+} // namespace
+
 QFont FontSpec::drawnFont(double scale) const
 {
+    substituteDesktopFaces();
     QFont f(name);
     // Faces of the original desktop that this machine lacks fall back to a sans face.
     f.setStyleHint(QFont::SansSerif);

@@ -4,6 +4,7 @@
 #include "console/shell/cuebird.h"
 
 #include "common/trace.h"
+#include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/prompter.h"
 
@@ -13,35 +14,42 @@ namespace {
 
 // One control's four assignments, each on its own: a control that refuses one costs only
 // that assignment.
-void giveFont(Control *c, const QString &name, bool bold, float size, bool italic)
+void giveFont(Control *c, const QString &name, bool bold, int size, bool italic)
 {
     const std::function<void()> steps[] = {
         [&] { c->setFontName(name); },
         [&] { c->setFontBold(bold); },
-        [&] { c->setFontSize(size); },
+        [&] {
+            // The clocks' one point larger is a 16-bit sum.
+            if (size > 32767)
+                throw PlatformError(ErrorCode::Generic, QStringLiteral("Overflow"));
+            c->setFontSize(float(size));
+        },
         [&] { c->setFontItalic(italic); },
     };
     for (const auto &step : steps)
         RunTraced("Cuebird_FontChange", step);
 }
 
-// An element of a control array, or a failure for the trace when it does not exist.
+// An element of a control array; a missing one fails each of its four assignments.
 template <class T>
-void giveFontTo(const ControlArray<T> &array, int index, const QString &name, bool bold, float size,
+void giveFontTo(const ControlArray<T> &array, int index, const QString &name, bool bold, int size,
                 bool italic)
 {
-    T *c = nullptr;
-    if (!RunTraced("Cuebird_FontChange", [&] { c = array(index); }))
+    if (T *c = array.get(index)) {
+        giveFont(c, name, bold, size, italic);
         return;
-    giveFont(c, name, bold, size, italic);
+    }
+    for (int assignment = 0; assignment < 4; ++assignment)
+        RunTraced("Cuebird_FontChange", [&] { array(index); });
 }
 
 } // namespace
 
 void Cuebird::FontChange(const QString &Name, bool Bold, qint16 Size, bool Italic)
 {
-    const float size = Size;
-    const float oneLarger = qint16(Size + 1);
+    const int size = Size;
+    const int oneLarger = Size + 1;
     for (int c = 0; c <= 12; ++c)
         giveFontTo(CaptionLabel, c, Name, Bold, size, Italic);
     // Every row, shown or not, in its column order; the rows' texts are always bold.

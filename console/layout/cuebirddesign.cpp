@@ -270,7 +270,6 @@ Label *buttonCaption(Form &form, const QString &name, PictureBox *button, double
 {
     auto *l = label(form, name, -1, button, left, 75, width, height, caption);
     l->setFont(font(RowFont, 7.5f, true));
-    l->setForeColor(Qt::white);
     l->setAlignment(TextAlign::Center);
     return l;
 }
@@ -387,7 +386,6 @@ void buildLowerPanel(Form &form, CuebirdDesign &d)
     for (Label *l : {d.StatusText, d.CountDownTime, d.lblTime, d.RealTime}) {
         l->setAlignment(TextAlign::Center);
         l->setFont(font(RowFont, 8.25f, true));
-        l->setForeColor(Qt::white);
     }
 
     d.RealTime2 =

@@ -176,6 +176,9 @@ void DisplayOptionForm::connectEvents()
         connect(KappaCheck(k), &Control::click, this, [this, k] { KappaCheck_Click(k); });
     for (int k : LineCheck.indexes())
         connectLineCheck(k);
+    connect(List1, &Control::mouseDown, this, &DisplayOptionForm::List1_MouseDown);
+    connect(List1, &Control::mouseMove, this, &DisplayOptionForm::List1_MouseMove);
+    connect(List1, &Control::mouseUp, this, &DisplayOptionForm::List1_MouseUp);
     connect(UserRename, &Control::click, this, &DisplayOptionForm::UserRename_Click);
     connect(ExitCommand, &Control::click, this, &DisplayOptionForm::ExitCommand_Click);
 }
@@ -206,7 +209,12 @@ void DisplayOptionForm::RedefineDisplaySreen()
             KappaCheck(0)->setTop(2760);
             KappaCheck(1)->setTop(3120);
             DisplayPhoneLineFrame->setHeight(2295);
-            Form_Load();
+            for (int k = 0; k < 10; ++k) {
+                CheckBox *box = LineCheck(k);
+                box->setContainer(DisplayPhoneLineFrame);
+                box->setLeft(lineCheckLeft(k));
+                box->setTop(lineCheckTop(k));
+            }
             return;
         }
         List1->setTop(4800);
@@ -243,6 +251,21 @@ void DisplayOptionForm::CheckItem_Click(int Index)
 void DisplayOptionForm::WidthText_LostFocus(int Index)
 {
     standIns().record(QStringLiteral("WidthText_LostFocus(%1)").arg(Index));
+}
+
+void DisplayOptionForm::List1_MouseDown(int Button, int, double, double)
+{
+    standIns().record(QStringLiteral("List1_MouseDown(%1)").arg(Button));
+}
+
+void DisplayOptionForm::List1_MouseMove(int Button, int, double, double)
+{
+    standIns().record(QStringLiteral("List1_MouseMove(%1)").arg(Button));
+}
+
+void DisplayOptionForm::List1_MouseUp(int Button, int, double, double)
+{
+    standIns().record(QStringLiteral("List1_MouseUp(%1)").arg(Button));
 }
 
 void DisplayOptionForm::LineCheck_Click(int Index)

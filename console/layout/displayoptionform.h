@@ -32,6 +32,9 @@ public:
     // ---- Handlers of the window's controls (stand-ins until their subsystems are built)
     void CheckItem_Click(int Index);
     void WidthText_LostFocus(int Index);
+    void List1_MouseDown(int Button, int Shift, double X, double Y);
+    void List1_MouseMove(int Button, int Shift, double X, double Y);
+    void List1_MouseUp(int Button, int Shift, double X, double Y);
     void LineCheck_Click(int Index);
     void KappaCheck_Click(int Index);
     void UserRename_Click();

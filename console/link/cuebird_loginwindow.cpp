@@ -56,14 +56,12 @@ void Cuebird::LoginTimer_Timer()
     loginForm().show();
 }
 
-void Cuebird::Form_KeyDown(int KeyCode, int)
+void Cuebird::ChangeUser()
 {
-    if (KeyCode == Qt::Key_F7) {
-        // Changing the user: the login window logs the new one in on a new connection.
-        LoginForm &form = loginForm();
-        form.ReLogin = true;
-        form.show();
-    }
+    // The login window logs the new user in on a new connection.
+    LoginForm &form = loginForm();
+    form.ReLogin = true;
+    form.show();
 }
 
 void Cuebird::MyMsgbox_ReconnectButton_Click()

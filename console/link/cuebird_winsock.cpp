@@ -16,7 +16,6 @@
 #include "platform/timerarm.h"
 
 #include <QDateTime>
-#include <QKeyEvent>
 #include <QTimer>
 
 namespace {
@@ -178,17 +177,4 @@ void Cuebird::SendCommandPacket(const CommandPacket &packet)
     Winsock1->SendData(wire);
     if (DebugMode())
         writeSentPacketDump(wire);
-}
-
-void Cuebird::keyPressEvent(QKeyEvent *e)
-{
-    int shift = 0;
-    if (e->modifiers() & Qt::ShiftModifier)
-        shift |= 1;
-    if (e->modifiers() & Qt::ControlModifier)
-        shift |= 2;
-    if (e->modifiers() & Qt::AltModifier)
-        shift |= 4;
-    Form_KeyDown(e->key(), shift);
-    Form::keyPressEvent(e);
 }

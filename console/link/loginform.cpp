@@ -110,14 +110,17 @@ void LoginForm::closeEvent(QCloseEvent *e)
 void LoginForm::Form_KeyDown(int KeyCode, int)
 {
     RunTraced("LoginForm_Form_KeyDown", [&] {
-        if (KeyCode == Qt::Key_F3 && DebugMode())
+        constexpr int KeyF3 = 114;
+        if (KeyCode == KeyF3 && DebugMode())
             ShowDebugWindow();
     });
 }
 
 void LoginForm::keyPressEvent(QKeyEvent *e)
 {
-    Form_KeyDown(e->key(), 0);
+    // The platform's key codes: F1 to F12 are 112 to 123.
+    if (e->key() >= Qt::Key_F1 && e->key() <= Qt::Key_F12)
+        Form_KeyDown(112 + (e->key() - Qt::Key_F1), 0);
     Form::keyPressEvent(e);
 }
 

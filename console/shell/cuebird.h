@@ -133,8 +133,8 @@ public:
     LoginForm *loginFormIfLoaded() const;
     WinsockOptions &winsockOptions();
     WinsockOptions *winsockOptionsIfLoaded() const;
-    // The main window's keys: F7 changes the user.
-    void Form_KeyDown(int KeyCode, int Shift);
+    // F7: the login window, to change the user.
+    void ChangeUser();
 
     // ---- Server link: watchdog and time synchronisation
     void SyncTimeTimer_Timer();
@@ -187,6 +187,8 @@ public:
     void MitelPhone2_Click();
     void SetRights();
     QString GetPhoneText() const;
+    // The main window's hot keys (key code and shift state as the platform gives them).
+    void Form_KeyDown(int KeyCode, int Shift);
 
     // ---- Clocks
     void EventClockMenu_Click();
@@ -287,8 +289,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
     void changeEvent(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void connectShellEvents();

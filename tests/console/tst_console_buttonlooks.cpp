@@ -47,6 +47,8 @@ private Q_SLOTS:
     void disabledKeyAndItsIconDoNothing();
     void bandDoubleClickPicksTheEnabledKey_data();
     void bandDoubleClickPicksTheEnabledKey();
+    void rowMadeAtRunTimeWorksAsTheDesignRows();
+    void scaleWithoutRootSizeIsTraced();
 };
 
 void ConsoleButtonLooksTest::callButtons_data()
@@ -418,6 +420,42 @@ void ConsoleButtonLooksTest::bandDoubleClickPicksTheEnabledKey()
     h.doubleClick(w.DataRow(4));
     QCOMPARE(w.standIns().calls(), calls);
     QCOMPARE(w.OnKappa1(4)->picture().handle(), face1);
+}
+
+void ConsoleButtonLooksTest::rowMadeAtRunTimeWorksAsTheDesignRows()
+{
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    w.DataRow.load(10)->setVisible(true);
+    w.DataRowImage.load(10)->setContainer(w.DataRow(10));
+    w.OnKappa1.load(10)->setVisible(true);
+    w.OnKappa2.load(10)->setVisible(true);
+    w.CIcon1.load(10)->setVisible(true);
+    w.CIcon2.load(10);
+    w.connectRowEvents(10);
+
+    h.press(w.CIcon1(10));
+    QVERIFY(h.shows(QStringLiteral("OnKappa1"), 10, QStringLiteral("KappaNormDown")));
+    h.release(w.CIcon1(10));
+    QVERIFY(h.shows(QStringLiteral("OnKappa1"), 10, QStringLiteral("KappaNormUp")));
+    w.DataRow(10)->setPicture(w.DataRowRed->picture());
+    QVERIFY(h.shows(QStringLiteral("DataRowImage"), 10, QStringLiteral("DataRowRed")));
+    w.OnKappa1(10)->setEnabled(false);
+    h.doubleClick(w.DataRowImage(10));
+    QCOMPARE(w.standIns().calls(), (QStringList{"OnKappa1_Click(10)", "OnKappa2_Click(10)"}));
+}
+
+void ConsoleButtonLooksTest::scaleWithoutRootSizeIsTraced()
+{
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    h.recordTraces();
+    w.state().VisibleRows = 21;
+    h.press(w.Drop2);
+    // The face changed before the failure stays; the inscription did not move.
+    QVERIFY(h.shows(QStringLiteral("Drop2"), -1, QStringLiteral("DropSmallDown")));
+    QCOMPARE(w.Drop2Label->left(), 45.0);
+    QCOMPARE(h.traces(), QStringList{"Cuebird_Drop2_MouseDown Error - Division by zero"});
 }
 
 QTEST_MAIN(ConsoleButtonLooksTest)

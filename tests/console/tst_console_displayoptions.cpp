@@ -5,6 +5,7 @@
 #include "console/layout/displayoptionform.h"
 #include "console/shell/cuebird.h"
 
+#include <QListWidget>
 #include <QTest>
 
 namespace {
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void backToTenLines();
     void closingHidesAndKeepsValues();
     void handlersAreRecorded();
+    void orderListReportsTheMouseAfterSelecting();
 };
 
 void ConsoleDisplayOptionsTest::windowIsMadeHiddenWithItsDesign()
@@ -183,6 +185,34 @@ void ConsoleDisplayOptionsTest::handlersAreRecorded()
     QTest::mouseClick(options.UserRename->widget(), Qt::LeftButton);
     QCOMPARE(w.standIns().calls(), (QStringList{"CheckItem_Click(7)", "LineCheck_Click(11)",
                                                 "KappaCheck_Click(0)", "UserRename_Click"}));
+}
+
+void ConsoleDisplayOptionsTest::orderListReportsTheMouseAfterSelecting()
+{
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    DisplayOptionForm &options = w.displayOptionForm();
+    for (const char *caption : {"City", "State", "Comments"})
+        options.List1->addItem(QString::fromLatin1(caption));
+    options.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&options));
+    auto *list = qobject_cast<QListWidget *>(options.List1->widget());
+    QWidget *viewport = list->viewport();
+    int indexAtDown = -2;
+    int indexAtMove = -2;
+    connect(options.List1, &Control::mouseDown, &options,
+            [&] { indexAtDown = options.List1->listIndex(); });
+    connect(options.List1, &Control::mouseMove, &options,
+            [&] { indexAtMove = options.List1->listIndex(); });
+    const QPoint second = list->visualItemRect(list->item(1)).center();
+    const QPoint first = list->visualItemRect(list->item(0)).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, second);
+    QTest::mouseMove(viewport, first);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, first);
+    QCOMPARE(indexAtDown, 1);
+    QCOMPARE(indexAtMove, 0);
+    QCOMPARE(w.standIns().calls(),
+             (QStringList{"List1_MouseDown(1)", "List1_MouseMove(1)", "List1_MouseUp(1)"}));
 }
 
 QTEST_MAIN(ConsoleDisplayOptionsTest)

@@ -161,8 +161,10 @@ void ConsoleFontsTest::cancelChangesNothing()
     Cuebird &w = h.start();
     w.Text1->setFontSize(10.5f);
     const QMap<QString, FontSpec> before = fontsOf(w);
+    h.recordTraces();
     h.prompter().addAnswer(QStringLiteral("cancel"));
     w.FontMenuItem_Click();
+    QVERIFY(h.traces().isEmpty());
     QCOMPARE(h.prompter().questions().size(), 1);
     QCOMPARE(fontsOf(w), before);
     QCOMPARE(w.Text1->font().size, 10.5f);
@@ -173,8 +175,13 @@ void ConsoleFontsTest::missingRowCostsOnlyItsOwnAssignments()
     ConsoleHarness h;
     Cuebird &w = h.start();
     // Eleven lines but only ten rows: row 10 fails, everything else changes.
+    h.recordTraces();
     w.state().NumLines = 11;
     w.FontChange(QStringLiteral("Arial"), true, 12, false);
+    const QStringList traced = h.traces();
+    QCOMPARE(traced.size(), 13 * 4);
+    QCOMPARE(traced.first(),
+             QStringLiteral("Cuebird_FontChange Error - Control array element '10' doesn't exist"));
     QCOMPARE(w.LineUser(9)->font().size, 12.0f);
     QCOMPARE(w.Label9->font().size, 12.0f);
     QCOMPARE(w.StatusText->font().size, 12.0f);

@@ -4,9 +4,13 @@
 #include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
 
+#include "common/debugform.h"
+#include "common/trace.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTest>
 
 ConsoleHarness::ConsoleHarness()
@@ -24,8 +28,33 @@ ConsoleHarness::ConsoleHarness()
 ConsoleHarness::~ConsoleHarness()
 {
     m_window.reset();
+    SetDebugMode(false);
+    DestroyDebugWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QDir::setCurrent(m_previousDir);
+}
+
+void ConsoleHarness::recordTraces()
+{
+    SetDebugWindowPolicy(DebugWindowPolicy::DeleteOnClose);
+    SetDebugMode(true);
+    DestroyDebugWindow();
+}
+
+QStringList ConsoleHarness::traces() const
+{
+    QStringList out;
+    const DebugForm *window = DebugWindow();
+    if (!window)
+        return out;
+    // Each entry is the date and time, two blanks and the text, then an empty line.
+    const QStringList lines = window->Text1->toPlainText().split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const qsizetype text = line.indexOf(QStringLiteral("  "));
+        if (text > 0)
+            out << line.mid(text + 2);
+    }
+    return out;
 }
 
 Cuebird &ConsoleHarness::start()

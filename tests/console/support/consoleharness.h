@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -28,6 +29,11 @@ public:
     QString dir() const { return m_dir.path(); }
     QString path(const QString &name) const { return m_dir.filePath(name); }
     ScriptedPrompter &prompter() { return *m_prompter; }
+
+    // Failures traced from now on are kept (debug mode, without a log file) for traces().
+    void recordTraces();
+    // The trace entries recorded, without their date and time.
+    QStringList traces() const;
 
     // Creates the main window and shows it; the window keeps its design.
     Cuebird &start();
