@@ -60,7 +60,8 @@ void ShellExitTest::greenLampSavesAndTellsTheServer()
     r.StudioGroup = 3;
     console.writeSettings(r);
     Cuebird &w = console.load();
-    QVERIFY(server.waitForPacket(PacketKind::PasswordARequest));
+    // Logged in and registered: the burst's last packet is in.
+    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
     QVERIFY(w.WinsockMenu->isChecked());
     server.clear();
     const QByteArray before = console.settingsBytes();
@@ -95,7 +96,8 @@ void ShellExitTest::yellowLampSavesAndSendsNothing()
     ShellConsole console;
     console.writeSettings(ShellConsole::tcpRecord(server.port()));
     Cuebird &w = console.load();
-    QVERIFY(server.waitForPacket(PacketKind::PasswordARequest));
+    // Logged in and registered: the burst's last packet is in.
+    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
     server.clear();
     const QByteArray before = console.settingsBytes();
     w.Shape1->setFillColor(QColor(255, 255, 0));
@@ -128,7 +130,8 @@ void ShellExitTest::profileOfOddLengthIsPadded()
     ShellConsole console;
     console.writeSettings(ShellConsole::tcpRecord(server.port()));
     Cuebird &w = console.load();
-    QVERIFY(server.waitForPacket(PacketKind::PasswordARequest));
+    // Logged in and registered: the burst's last packet is in.
+    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
     // A name of one length or the next: one of the two profiles is odd.
     for (const QByteArray &name : {QByteArray("ab"), QByteArray("abc")}) {
         server.clear();

@@ -144,7 +144,8 @@ void StartupServerTest::openLoginTakesFontAndSizeFromTheFile()
     // A user's TCP console leaves its font and size to the profile at start; "XX" (no
     // profile) reads them from the file again.
     Cuebird &w = console.load();
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("SockConnecter(2)")));
+    // The registration burst went out.
+    QVERIFY(server.waitForPacket(PacketKind::StudioRegister));
     QCOMPARE(w.Text1->font().name, QStringLiteral("Courier New"));
     QCOMPARE(w.Text1->font().size, 12.0f);
     QCOMPARE(w.state().SavedFormHeight, qint16(7400));
@@ -170,7 +171,8 @@ void StartupServerTest::rightsAndProfileApplyAfterHalfASecond()
     SettingsRecord r = ShellConsole::tcpRecord(server.port());
     console.writeSettings(r);
     Cuebird &w = console.load();
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("SockConnecter(2)")));
+    // The registration burst went out.
+    QVERIFY(server.waitForPacket(PacketKind::StudioRegister));
     QCOMPARE(w.state().CurrentRights, QByteArray(12, '\x01'));
     QCOMPARE(w.state().ProfileTail, profile);
     QVERIFY(w.standIns().calls().contains(QStringLiteral("SetRights")));
@@ -197,8 +199,9 @@ void StartupServerTest::unansweredLoginOpensTheLoginWindow()
     // The font and the size stay for the profile a login would bring.
     QVERIFY(w.Text1->font().name != QStringLiteral("Courier New"));
     QVERIFY(w.state().SavedFormHeight != 7400);
-    QVERIFY(!w.standIns().calls().contains(QStringLiteral("SockConnecter(2)")));
-    QTRY_VERIFY(w.standIns().calls().contains(QStringLiteral("LoginTimer_Timer")));
+    // No burst: the login window comes instead.
+    QVERIFY(!w.state().FirstRefreshPending);
+    QTRY_VERIFY(w.loginFormIfLoaded() && w.loginFormIfLoaded()->isVisible());
 }
 
 QTEST_MAIN(StartupServerTest)
