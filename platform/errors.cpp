@@ -28,6 +28,8 @@ QString PlatformError::standardDescription(ErrorCode code)
         return QStringLiteral("Object already loaded");
     case ErrorCode::CannotUnloadDesignControl:
         return QStringLiteral("Can't unload controls created at design time");
+    case ErrorCode::CannotCreateObject:
+        return QStringLiteral("Cannot find server");
     case ErrorCode::InvalidPicture:
         return QStringLiteral("Invalid picture");
     case ErrorCode::PathNotFound:

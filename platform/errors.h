@@ -14,6 +14,7 @@ enum class ErrorCode : int {
     ControlArrayElementMissing = 340,
     ObjectAlreadyLoaded = 360,
     CannotUnloadDesignControl = 362,
+    CannotCreateObject = 429,
     InvalidPicture = 481,
     NoCurrentRecord = 3021,
     FileNotFound = 3024,

@@ -2,7 +2,12 @@
 // until call control is built: each records its call and sets its marks.
 #include "console/shell/cuebird.h"
 
+#include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
+
+#include "common/trace.h"
+
+#include <QKeyEvent>
 
 void Cuebird::StudioMode_Click()
 {
@@ -68,4 +73,45 @@ QString Cuebird::GetPhoneText() const
             return item->caption();
     }
     return QString();
+}
+
+// The hot keys the shell needs until call control's are built: F3 shows the debug window in
+// debug mode; S (alone or with Shift), while the message entry box is disabled, runs SETUP
+// when its button is enabled.
+void Cuebird::Form_KeyDown(int KeyCode, int Shift)
+{
+    constexpr int KeyF3 = 114;
+    constexpr int KeyF7 = 118;
+    constexpr int KeyS = 83;
+    if (KeyCode == KeyF7) {
+        ChangeUser();
+        return;
+    }
+    if (KeyCode == KeyF3) {
+        if (DebugMode())
+            ShowDebugWindow();
+        return;
+    }
+    if (KeyCode == KeyS && (Shift == 0 || Shift == 1) && !Text2->isEnabled() &&
+        OptionsButton->isEnabled())
+        OptionsButton_Click();
+}
+
+void Cuebird::keyPressEvent(QKeyEvent *e)
+{
+    int code = 0;
+    if (e->key() >= Qt::Key_F1 && e->key() <= Qt::Key_F12)
+        code = 112 + (e->key() - Qt::Key_F1);
+    else if (e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z)
+        code = 65 + (e->key() - Qt::Key_A);
+    int shift = 0;
+    if (e->modifiers() & Qt::ShiftModifier)
+        shift |= 1;
+    if (e->modifiers() & Qt::ControlModifier)
+        shift |= 2;
+    if (e->modifiers() & Qt::AltModifier)
+        shift |= 4;
+    if (code != 0)
+        Form_KeyDown(code, shift);
+    Form::keyPressEvent(e);
 }

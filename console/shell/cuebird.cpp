@@ -1,7 +1,11 @@
 #include "console/shell/cuebird.h"
 
+#include "console/forms/menuitem.h"
 #include "console/layout/displayoptionform.h"
+#include "console/link/cbclientclass.h"
+#include "console/link/loginform.h"
 #include "console/link/winsock.h"
+#include "console/link/winsockoptions.h"
 #include "console/serial/commcontrol.h"
 #include "console/shell/aboutbox.h"
 #include "console/shell/mymsgbox.h"
@@ -24,12 +28,15 @@ Cuebird::Cuebird(QWidget *parent) : Form(parent)
     connectShellEvents();
     setUpLineDisplay();
     setUpClockTick();
+    connectLinkEvents();
 }
 
 Cuebird::~Cuebird()
 {
     delete m_messageBox;
     delete m_aboutBox;
+    delete m_loginForm;
+    delete m_winsockOptions;
 }
 
 namespace {
@@ -65,6 +72,42 @@ void Cuebird::connectShellEvents()
     connect(WinsTimer, &QTimer::timeout, this, &Cuebird::WinsTimer_Timer);
     // The link watchdog's timer, off until a registration starts it.
     SyncTimeTimer = designTimer(this, 10000, false);
+
+    // Menu actions (the later subsystems' stand-ins among them, until they are built).
+    const std::pair<MenuItem *, void (Cuebird::*)()> actions[] = {
+        {AboutCuebird, &Cuebird::AboutCuebird_Click},
+        {SaveSettingsMenu, &Cuebird::SaveSettingsMenu_Click},
+        {ExitMenu, &Cuebird::ExitMenu_Click},
+        {TextGrowToggle, &Cuebird::TextGrowToggle_Click},
+        {Com1, &Cuebird::Com1_Click},
+        {Com2, &Cuebird::Com2_Click},
+        {Com3, &Cuebird::Com3_Click},
+        {Com4, &Cuebird::Com4_Click},
+        {NetworkConnectionOption, &Cuebird::NetworkConnectionOption_Click},
+        {PortOn, &Cuebird::PortOn_Click},
+        {Off, &Cuebird::Off_Click},
+        {RemoteCom1, &Cuebird::RemoteCom1_Click},
+        {RemoteCom2, &Cuebird::RemoteCom2_Click},
+        {RemoteCom3, &Cuebird::RemoteCom3_Click},
+        {RemoteCom4, &Cuebird::RemoteCom4_Click},
+        {RemoteOn, &Cuebird::RemoteOn_Click},
+        {RemoteOff, &Cuebird::RemoteOff_Click},
+        {AutoDataEntry, &Cuebird::AutoDataEntry_Click},
+        {PassiveMode, &Cuebird::PassiveMode_Click},
+        {StudioMode, &Cuebird::StudioMode_Click},
+        {ScreenerMode, &Cuebird::ScreenerMode_Click},
+        {MitelPhone1, &Cuebird::MitelPhone1_Click},
+        {MitelPhone2, &Cuebird::MitelPhone2_Click},
+        {RemoteNext, &Cuebird::RemoteNext_Click},
+        {PodLineNumMenu, &Cuebird::PodLineNumMenu_Click},
+        {StudioLinNumMenu, &Cuebird::StudioLinNumMenu_Click},
+        {SyncTimeMenu, &Cuebird::SyncTimeMenu_Click},
+        {EventClockMenu, &Cuebird::EventClockMenu_Click},
+        {TimeClockMenuItem, &Cuebird::TimeClockMenuItem_Click},
+        {DigiClock, &Cuebird::DigiClock_Click},
+    };
+    for (const auto &[item, action] : actions)
+        connect(item, &MenuItem::click, this, action);
 }
 
 void Cuebird::setLoginWaitLimits(int ms, int debugMs)

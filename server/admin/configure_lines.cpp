@@ -66,10 +66,11 @@ void Configure::RemoveLines_Click()
             selected = IntegerField(*Data1, QStringLiteral("Line Number"));
         }
         SelectedLine = selected;
-        if (!removeForm_) {
+        if (!removeForm_)
             removeForm_ = new RemoveForm(this);
-            removeForm_->Form_Load();
-        }
+        // Loaded afresh on every press, also when it is open already: what it names is always
+        // what "E&xit" removes.
+        removeForm_->Form_Load();
         removeForm_->show();
         removeForm_->raise();
         removeForm_->activateWindow();

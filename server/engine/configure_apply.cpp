@@ -6,6 +6,7 @@
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
 #include "server/engine/podports.h"
+#include "server/service/clientcallback.h"
 
 #include "common/podprotocol.h"
 #include "common/trace.h"
@@ -20,6 +21,25 @@ struct ApplyAborted : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Tells the consoles whose registrations an apply discarded, when the apply ends.
+class ConsolesTold {
+public:
+    explicit ConsolesTold(QList<std::shared_ptr<ClientCallback>> consoles)
+        : consoles_(std::move(consoles))
+    {
+    }
+    ConsolesTold(const ConsolesTold &) = delete;
+    ConsolesTold &operator=(const ConsolesTold &) = delete;
+    ~ConsolesTold()
+    {
+        for (const auto &console : std::as_const(consoles_))
+            RunTraced("Configure_ExitButton_Click", [&] { console->RegistrationsDiscarded(); });
+    }
+
+private:
+    QList<std::shared_ptr<ClientCallback>> consoles_;
+};
+
 void reportFailure(QWidget *parent, const QString &description)
 {
     // The operator must learn that the server still runs the previous configuration.
@@ -32,6 +52,10 @@ void Configure::ExitButton_Click()
 {
     QPointer<Configure> self(this);
     RunTimeModel &model = Model();
+    // The apply discards every registration. Once it is over, whatever its outcome, each
+    // console that held one is told (a TCP connection then closes, so its console registers
+    // afresh instead of waiting for pushes that never come).
+    const ConsolesTold discarded(model.registeredConsoles());
     model.StudioCollection.clear();
     model.PodCollection.clear();
     model.LineCollection.clear();

@@ -32,6 +32,18 @@ bool RunTimeModel::anyClientRegistered() const
     return false;
 }
 
+QList<std::shared_ptr<ClientCallback>> RunTimeModel::registeredConsoles() const
+{
+    QList<std::shared_ptr<ClientCallback>> consoles;
+    for (const auto &studio : StudioCollection) {
+        for (const auto &console : studio->Client_Collection) {
+            if (!consoles.contains(console))
+                consoles.append(console);
+        }
+    }
+    return consoles;
+}
+
 void RunTimeModel::clear()
 {
     StudioCollection.clear();

@@ -76,6 +76,8 @@ public:
 
     // True while any studio group has a registered console.
     bool anyClientRegistered() const;
+    // Every console registered for any studio group, each once, in studio order.
+    QList<std::shared_ptr<ClientCallback>> registeredConsoles() const;
     void clear();
 };
 

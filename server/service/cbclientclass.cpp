@@ -111,3 +111,9 @@ bool CBClientClass::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal
         return push(PacketKind::NextCallPush, lineNo, TheMessageGroupVal, {});
     });
 }
+
+void CBClientClass::RegistrationsDiscarded()
+{
+    if (onDiscarded_)
+        onDiscarded_();
+}

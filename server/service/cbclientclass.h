@@ -29,6 +29,13 @@ public:
                            qint32 TheBackColor, qint32 TheForeColor) override;
     bool ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal) override;
 
+    // What the connection does when an apply discards its registrations.
+    void setOnRegistrationsDiscarded(std::function<void()> handler)
+    {
+        onDiscarded_ = std::move(handler);
+    }
+    void RegistrationsDiscarded() override;
+
 private:
     // True when the console has stopped reading: the push is dropped.
     bool stalled(const char *where);
@@ -36,4 +43,5 @@ private:
     QPointer<QTcpSocket> socket_;
     std::function<void()> onStalled_;
     bool stalled_ = false;
+    std::function<void()> onDiscarded_;
 };

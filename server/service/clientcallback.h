@@ -16,4 +16,9 @@ public:
     virtual bool ReturnMessageData(const QByteArray &MessageString, qint16 MessageGroupValue,
                                    qint32 TheBackColor, qint32 TheForeColor) = 0;
     virtual bool ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal) = 0;
+
+    // An apply of the configuration has discarded this console's registrations. A console on
+    // the bus is not told; a TCP connection closes, so that its console sees the link drop
+    // and registers afresh.
+    virtual void RegistrationsDiscarded() {}
 };

@@ -1,6 +1,6 @@
 #include "server/service/dbusclientcallback.h"
 
-#include "server/service/dbusnames.h"
+#include "common/dbusnames.h"
 
 #include <QDBusMessage>
 #include <QHash>

@@ -86,14 +86,25 @@ QByteArray SerialInput::InputSerialPort(qint16) const
 
 void SerialInput::setInputSerialPort(qint16 StudGrp, const QByteArray &VNewValue)
 {
-    if (VNewValue.isEmpty())
+    writeToStudioPod(StudGrp, VNewValue, true);
+}
+
+void SerialInput::PhoneFunctionPost(qint16 StudGrp, const QByteArray &function)
+{
+    writeToStudioPod(StudGrp, function, false);
+}
+
+void SerialInput::writeToStudioPod(qint16 StudGrp, const QByteArray &command, bool remap)
+{
+    if (command.isEmpty())
         return;
     guardedVoid("InputSerialPort_Let", [&] {
-        if (!acceptableCommand(VNewValue))
+        if (!acceptableCommand(command))
             throw Failure("Refused a command that is not a Pod message: " +
-                          VNewValue.toHex().toStdString());
+                          command.toHex().toStdString());
         const StudioItem &studio = studioAt(StudGrp);
-        const auto message = PodMessageFor(studio, VNewValue);
+        const std::optional<QByteArray> message =
+            remap ? PodMessageFor(studio, command) : std::optional<QByteArray>(command);
         if (!message)
             return;
         // The studio's Pod port is the first Pod port on the studio's serial port number.

@@ -14,6 +14,10 @@ class SerialInput {
 public:
     QByteArray InputSerialPort(qint16 StudGrp) const;
     void setInputSerialPort(qint16 StudGrp, const QByteArray &VNewValue);
+    // A screener phone's own function ("P13" to "P15", "O13" to "O15") that a TCP line command
+    // was rebuilt into: written to the studio's Pod as it is, since its digits name no studio
+    // line. Otherwise as setInputSerialPort.
+    void PhoneFunctionPost(qint16 StudGrp, const QByteArray &function);
 
     QByteArray OutputSerialPort(qint16 StudGrp) const;
     void setOutputSerialPort(qint16 StudGrp, const QByteArray &VNewValue);
@@ -37,4 +41,9 @@ public:
     // nothing when it is not to be written. Exposed for the tests of the remapping.
     static std::optional<QByteArray> PodMessageFor(const struct StudioItem &studio,
                                                    const QByteArray &command);
+
+private:
+    // Writes a console's command to the studio's Pod port; `remap` says whether its digits
+    // are a studio line to turn into the Pod port on a 30-line Pod.
+    void writeToStudioPod(qint16 StudGrp, const QByteArray &command, bool remap);
 };

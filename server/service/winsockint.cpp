@@ -60,6 +60,10 @@ void WinsockInt::Form_Load()
     CBServerClass_ = std::make_unique<::CBServerClass>();
     forwarder_ = std::make_shared<CBClientClass>();
     forwarder_->setParForm(Winsock1_);
+    forwarder_->setOnRegistrationsDiscarded([self = QPointer<WinsockInt>(this)] {
+        if (self)
+            self->registrationsDiscarded();
+    });
 }
 
 void WinsockInt::accept(QTcpSocket *socket)
@@ -228,6 +232,18 @@ void WinsockInt::CloseSession()
         Winsock1_->abort();
     }
     deleteLater();
+}
+
+void WinsockInt::registrationsDiscarded()
+{
+    if (closed_)
+        return;
+    // Its console would keep showing a live screen that no push reaches any more; the link
+    // drop makes it connect and register afresh.
+    TraceError("WinsockInt_CloseSession",
+               QStringLiteral("The configuration was applied and with it this connection's "
+                              "registration discarded; connection closed"));
+    CloseSession();
 }
 
 void WinsockInt::dropRegistrations()

@@ -74,6 +74,9 @@ public:
     // The Pod message a line command becomes: `letter` with the line index and AltInfo of
     // the packet; nothing for a command that names no phone or hybrid it could act on.
     static std::optional<QByteArray> PodMessage(char letter, quint8 lineIndex, quint8 altInfo);
+    // True when that message is a screener phone's own function (drop, hold or ready of the
+    // call on phone 1 or 2), whose digits name no line.
+    static bool IsPhoneFunction(char letter, quint8 altInfo);
 
 private:
     // Handles the packets that wait, in order, until one has to wait for a password check.
@@ -95,6 +98,8 @@ private:
                quint8 altInfo = PacketNone);
     // Removes this connection's forwarder from every studio and from the queue of first pushes.
     void dropRegistrations();
+    // An apply discarded this connection's registrations: the connection is closed.
+    void registrationsDiscarded();
     // True when a checked login stands and the user is blocked from studio group `group`.
     bool groupBlocked(quint8 group) const;
 

@@ -49,6 +49,11 @@ bool passwordRequired()
 
 } // namespace
 
+bool WinsockInt::IsPhoneFunction(char letter, quint8 altInfo)
+{
+    return (letter == 'F' || letter == 'H' || letter == 'S') && (altInfo == 0 || altInfo == 1);
+}
+
 std::optional<QByteArray> WinsockInt::PodMessage(char letter, quint8 lineIndex, quint8 altInfo)
 {
     const QByteArray NN = QByteArray::number(lineIndex).rightJustified(2, '0');
@@ -249,7 +254,12 @@ void WinsockInt::PodCommandPost(const CommandPacket &packet)
                                            "hybrid")
                                 .arg(QLatin1Char(letter))
                                 .arg(packet.AltInfo));
-    SerialInput_->setInputSerialPort(packet.GroupNo, *message);
+    // A phone function keeps its digits on a 30-line Pod: they name the phone's function, not
+    // a studio line.
+    if (IsPhoneFunction(letter, packet.AltInfo))
+        SerialInput_->PhoneFunctionPost(packet.GroupNo, *message);
+    else
+        SerialInput_->setInputSerialPort(packet.GroupNo, *message);
 }
 
 void WinsockInt::FlashMessagePost(const CommandPacket &packet)

@@ -7,7 +7,9 @@
 #include "console/shell/runcuebird.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -35,16 +37,32 @@ private Q_SLOTS:
 
 void ConsoleDesignTest::programShowsWindowAndEndsWhenClosed()
 {
+    // The program's own start-up runs: in a directory of its own, with COM1 to COM4 naming
+    // no device, and ending the program leaves its event loop instead of the process.
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    for (int n = 1; n <= 4; ++n)
+        qputenv(QStringLiteral("COM%1").arg(n).toLatin1().constData(),
+                dir.filePath(QStringLiteral("no-device")).toLocal8Bit());
     bool shown = false;
-    QTimer::singleShot(0, qApp, [&shown] {
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *cuebird = qobject_cast<Cuebird *>(w)) {
-                shown = cuebird->isVisible() && cuebird->windowTitle() == QLatin1String("Cuebird");
-                cuebird->close();
-            }
+            auto *cuebird = qobject_cast<Cuebird *>(w);
+            if (!cuebird || !cuebird->startupDone() || !cuebird->isVisible())
+                continue;
+            poll.stop();
+            shown = cuebird->windowTitle().startsWith(QLatin1String("Cuebird"));
+            cuebird->setEndProgram([] { qApp->quit(); });
+            cuebird->close();
+            return;
         }
     });
+    poll.start();
     const int result = RunCuebird(*qApp);
+    QDir::setCurrent(previous);
     QVERIFY(shown);
     QCOMPARE(result, 0);
 }

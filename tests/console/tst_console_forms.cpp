@@ -379,22 +379,22 @@ void ConsoleFormsTest::menuClickSeesTheOldMark()
     Cuebird &w = h.start();
     bool seen = false;
     int clicks = 0;
-    connect(w.TextGrowToggle, &MenuItem::click, &w, [&] {
+    connect(w.Line20Mode, &MenuItem::click, &w, [&] {
         ++clicks;
-        seen = w.TextGrowToggle->isChecked();
+        seen = w.Line20Mode->isChecked();
     });
     // A mark set by code runs nothing.
-    w.TextGrowToggle->setChecked(true);
+    w.Line20Mode->setChecked(true);
     QCOMPARE(clicks, 0);
-    w.TextGrowToggle->action()->trigger();
+    w.Line20Mode->action()->trigger();
     QCOMPARE(clicks, 1);
     QVERIFY(seen);
-    QVERIFY(w.TextGrowToggle->isChecked());
-    w.TextGrowToggle->setChecked(false);
-    w.TextGrowToggle->trigger();
+    QVERIFY(w.Line20Mode->isChecked());
+    w.Line20Mode->setChecked(false);
+    w.Line20Mode->trigger();
     QCOMPARE(clicks, 2);
     QVERIFY(!seen);
-    QVERIFY(!w.TextGrowToggle->isChecked());
+    QVERIFY(!w.Line20Mode->isChecked());
 }
 
 void ConsoleFormsTest::disabledContainerTakesNoInput()

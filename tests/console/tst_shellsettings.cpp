@@ -1,6 +1,7 @@
 // The settings record as "&Save Settings" writes it and the start-up reads it back, byte for
 // byte; a damaged file; an old scrambled password moving to the keyring; SETUP and the message
 // window.
+#include "common/debugform.h"
 #include "common/passcode.h"
 #include "common/trace.h"
 #include "console/forms/controls.h"
@@ -13,6 +14,7 @@
 #include "platform/recordfile.h"
 #include "tests/console/startupsupport/shellfixture.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +29,8 @@ private Q_SLOTS:
     void setupShowsAndHidesTheMenus();
     void setupLeavesAMaximizedWindowAlone();
     void secondMessageReplacesTheFirst();
+    void aboutBoxOpensOnce();
+    void activationRereadsTheScheduleTimes();
     void commandLineIsComparedWhole_data();
     void commandLineIsComparedWhole();
     void debugModeWritesTheLog();
@@ -82,7 +86,11 @@ void ShellSettingsTest::savedRecordByteForByte()
     w.DigiClock->setChecked(false);
     w.Line20Mode->setChecked(true);
     w.NextBarDisable->setChecked(true);
-    w.OptionsButton_Click(); // the menus show: 285 twips taller
+    w.Text2->setEnabled(true);
+    QTest::keyClick(&w, Qt::Key_S); // typing a message: no SETUP
+    QVERIFY(!w.Options->isVisible());
+    w.Text2->setEnabled(false);
+    QTest::keyClick(&w, Qt::Key_S); // SETUP: the menus show, 285 twips taller
     QVERIFY(w.Options->isVisible());
     w.setFormSize(38400, 7255);
 
@@ -281,6 +289,49 @@ void ShellSettingsTest::secondMessageReplacesTheFirst()
     QVERIFY(!w.messageBox()->ReconnectButton->isVisible());
 }
 
+void ShellSettingsTest::aboutBoxOpensOnce()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    w.AboutCuebird->trigger();
+    w.AboutCuebird_Click();
+    int boxes = 0;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        boxes += top->objectName() == QLatin1String("AboutBox") && top->isVisible();
+    QCOMPARE(boxes, 1);
+}
+
+void ShellSettingsTest::activationRereadsTheScheduleTimes()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    // Records 1 to 42 of NoName.txt: times "T01" ... and labels "L01" ...
+    QByteArray file;
+    for (int r = 1; r <= 42; ++r)
+        file += padded("T" + QByteArray::number(r), 11) + padded("L" + QByteArray::number(r), 20);
+    {
+        QFile f(console.path(QStringLiteral("NoName.txt")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    w.schedule().LoadScheduleRecords();
+    // New times and labels in the file: the re-read takes times 1 to 34 only.
+    QByteArray changed;
+    for (int r = 1; r <= 42; ++r)
+        changed +=
+            padded("N" + QByteArray::number(r), 11) + padded("M" + QByteArray::number(r), 20);
+    {
+        QFile f(console.path(QStringLiteral("NoName.txt")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(changed);
+    }
+    w.Form_GotFocus();
+    QCOMPARE(w.schedule().ScheduleTimes(1), padded("N1", 11));
+    QCOMPARE(w.schedule().ScheduleTimes(34), padded("N34", 11));
+    QCOMPARE(w.schedule().ScheduleTimes(35), padded("T35", 11));
+    QCOMPARE(w.schedule().ScheduleLabels(1), padded("L1", 20));
+}
+
 void ShellSettingsTest::commandLineIsComparedWhole_data()
 {
     QTest::addColumn<QString>("commandLine");
@@ -310,6 +361,9 @@ void ShellSettingsTest::debugModeWritesTheLog()
     QVERIFY(QFile::exists(console.path(QStringLiteral("CUDebug.txt"))));
     QCOMPARE(w.SyncTimeTimer->interval(), 60000);
     QVERIFY(!w.SyncTimeTimer->isActive());
+    // F3 shows the debug window.
+    QTest::keyClick(&w, Qt::Key_F3);
+    QVERIFY(DebugWindow() && DebugWindow()->isVisible());
     // A sent packet's dump goes to the log.
     w.Winsock1->RemotePort = 1;
     w.state().StudioPodType = 0;

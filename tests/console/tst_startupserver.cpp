@@ -4,14 +4,18 @@
 #include "common/passcode.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
+#include "console/link/loginform.h"
 #include "console/link/winsock.h"
 #include "console/shell/cuebird.h"
 #include "platform/eventwait.h"
+#include "tests/console/startupsupport/captureserver.h"
 #include "tests/console/startupsupport/linehubchild.h"
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/server/tcpconsole.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTest>
 
 class StartupServerTest : public QObject {
@@ -20,6 +24,9 @@ private Q_SLOTS:
     void noServerShowsTheSocketMessage();
     void openServerRegistersAndStoresTheProfile();
     void checkedServerOpensTheLoginWindowAfterStartUp();
+    void openLoginTakesFontAndSizeFromTheFile();
+    void rightsAndProfileApplyAfterHalfASecond();
+    void unansweredLoginOpensTheLoginWindow();
 };
 
 namespace {
@@ -73,7 +80,8 @@ void StartupServerTest::openServerRegistersAndStoresTheProfile()
     Cuebird &w = console.load();
     QCOMPARE(console.message(), QString());
     QVERIFY(w.WinsockMenu->isChecked());
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("SockConnecter(2)")));
+    // Registered: the server's replies turn the lamp green.
+    QTRY_COMPARE(w.Shape1->fillColor(), QColor(0, 255, 0));
     QVERIFY(w.standIns().calls().contains(QStringLiteral("LabelMoveTimer")));
     // "XX": no rights, and the file's font and size were read again.
     QCOMPARE(w.state().CurrentRights, QByteArray());
@@ -114,10 +122,86 @@ void StartupServerTest::checkedServerOpensTheLoginWindowAfterStartUp()
     console.writeSettings(ShellConsole::tcpRecord(server.port()));
     Cuebird &w = console.load();
     // Refused: no burst, and the login window comes once the start-up has returned.
-    QVERIFY(!w.standIns().calls().contains(QStringLiteral("SockConnecter(2)")));
-    QVERIFY(!w.standIns().calls().contains(QStringLiteral("LoginTimer_Timer")));
+    QVERIFY(!w.state().LinkConfirmed);
+    QVERIFY(!w.loginFormIfLoaded());
     QVERIFY(w.standIns().calls().contains(QStringLiteral("LabelMoveTimer")));
-    QTRY_VERIFY(w.standIns().calls().contains(QStringLiteral("LoginTimer_Timer")));
+    QTRY_VERIFY(w.loginFormIfLoaded() && w.loginFormIfLoaded()->isVisible());
+}
+
+void StartupServerTest::openLoginTakesFontAndSizeFromTheFile()
+{
+    CaptureServer server;
+    server.listen();
+    ShellConsole console;
+    SettingsRecord r = ShellConsole::tcpRecord(server.port());
+    r.UserName = "pat";
+    r.FontName = "Courier New";
+    r.FontSize = 12;
+    r.FormHeight = 7400;
+    r.FormWidth = 9900;
+    r.WindowState = 2;
+    console.writeSettings(r);
+    // A user's TCP console leaves its font and size to the profile at start; "XX" (no
+    // profile) reads them from the file again.
+    Cuebird &w = console.load();
+    // The registration burst went out.
+    QVERIFY(server.waitForPacket(PacketKind::StudioRegister));
+    QCOMPARE(w.Text1->font().name, QStringLiteral("Courier New"));
+    QCOMPARE(w.Text1->font().size, 12.0f);
+    QCOMPARE(w.state().SavedFormHeight, qint16(7400));
+    QCOMPARE(w.state().SavedFormWidth, qint16(9900));
+    QCOMPARE(w.state().SavedWindowState, qint16(2));
+    QCOMPARE(w.state().CurrentRights, QByteArray());
+}
+
+void StartupServerTest::rightsAndProfileApplyAfterHalfASecond()
+{
+    CaptureServer server;
+    server.listen();
+    QByteArray flags(43, '0');
+    flags[27] = '1'; // remote next
+    flags[28] = flags[29] = flags[30] = flags[33] = '1';
+    QByteArray profile = flags;
+    for (const QByteArray &f :
+         {QByteArray("7000"), QByteArray("9420"), QByteArray("1"), QByteArray("0"), QByteArray(),
+          QByteArray(), QByteArray(), QByteArray("1"), QByteArray("33")})
+        profile += f + '\x03';
+    server.setLoginReply('F', QByteArray(12, '\x01') + profile);
+    ShellConsole console;
+    SettingsRecord r = ShellConsole::tcpRecord(server.port());
+    console.writeSettings(r);
+    Cuebird &w = console.load();
+    // The registration burst went out.
+    QVERIFY(server.waitForPacket(PacketKind::StudioRegister));
+    QCOMPARE(w.state().CurrentRights, QByteArray(12, '\x01'));
+    QCOMPARE(w.state().ProfileTail, profile);
+    QVERIFY(w.standIns().calls().contains(QStringLiteral("SetRights")));
+    // The profile timer applies it once the start-up has returned.
+    QVERIFY(!w.RemoteNext->isChecked());
+    QTRY_VERIFY(w.RemoteNext->isChecked());
+    QCOMPARE(w.state().WarningTime1, qint16(33));
+}
+
+void StartupServerTest::unansweredLoginOpensTheLoginWindow()
+{
+    // A server that accepts the connection but never answers.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    ShellConsole console;
+    SettingsRecord r = ShellConsole::tcpRecord(silent.serverPort());
+    r.UserName = "pat";
+    r.FontName = "Courier New";
+    r.FontSize = 12;
+    r.FormHeight = 7400;
+    console.writeSettings(r);
+    Cuebird &w = console.load();
+    QCOMPARE(console.message(), QStringLiteral("Password response not received!"));
+    // The font and the size stay for the profile a login would bring.
+    QVERIFY(w.Text1->font().name != QStringLiteral("Courier New"));
+    QVERIFY(w.state().SavedFormHeight != 7400);
+    // No burst: the login window comes instead.
+    QVERIFY(!w.state().FirstRefreshPending);
+    QTRY_VERIFY(w.loginFormIfLoaded() && w.loginFormIfLoaded()->isVisible());
 }
 
 QTEST_MAIN(StartupServerTest)

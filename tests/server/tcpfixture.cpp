@@ -10,7 +10,7 @@
 
 #include <QFile>
 
-const QList<int> TcpFixture::StudioBPorts{1, 14, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 5};
+const QList<int> TcpFixture::StudioBPorts{1, 14, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 5, 20, 21, 22};
 
 bool TcpFixture::start()
 {

@@ -15,7 +15,8 @@ class Linehub;
 //   Pod A: type 1 on COM5, lines 1 to 10 on its ports 1 to 10; studio "Studio A" (group 1)
 //          has its studio lines 1 to 10 on ports 1 to 10.
 //   Pod B: type 2 on COM6, lines 11 to 40 on its ports 1 to 30; studio "Studio B" (group 2)
-//          has 13 studio lines on the ports in StudioBPorts (line 2 on port 14, line 13 on 5).
+//          has 16 studio lines on the ports in StudioBPorts (line 2 on port 14, line 13 on 5,
+//          lines 14 to 16 on ports 20 to 22).
 // Runs in debug mode, so LHDebug.txt holds every trace.
 class TcpFixture {
 public:

@@ -3,6 +3,7 @@
 #include "tst_configure_helpers.h"
 
 #include "server/admin/removeform.h"
+#include "server/engine/model.h"
 
 #include <QRadioButton>
 #include <QStandardItemModel>
@@ -16,13 +17,17 @@ private Q_SLOTS:
     void initTestCase() { detachSerialPorts(); }
     void addingLinesNumbersAfterTheLastRow_data();
     void addingLinesNumbersAfterTheLastRow();
+    void addingToAnEmptyTableStartsAtOne();
     void removingOneLineRenumbersAndRemapsThePorts();
     void removeLineRemovesTheLineItNames();
+    void aSecondRemoveRenamesTheOpenDialog();
     void theRangeNeverRunsBackwards();
     void removingARange_data();
     void removingARange();
     void removingAllKeepsOneBlankLine();
     void aRangeThatIsNotANumberRemovesNothing();
+    void removingLinesKeepsTheStudiosLines_data();
+    void removingLinesKeepsTheStudiosLines();
 };
 
 namespace {
@@ -89,6 +94,20 @@ void ConfigureLinesTest::addingLinesNumbersAfterTheLastRow()
         QVERIFY(column(harness, "Lines", "Line ID").last().isNull());
 }
 
+void ConfigureLinesTest::addingToAnEmptyTableStartsAtOne()
+{
+    LinehubHarness harness;
+    SeedConfig config;
+    config.lineCount = 0;
+    config.pods = {{QStringLiteral("Pod One"), 91, 1, {}}};
+    config.studios = {{QStringLiteral("Studio A"), 1, {}}};
+    Configure *editor = startAndOpen(harness, config);
+    harness.prompter().addAnswer(QStringLiteral("text:3"));
+    click(editor->AddLines);
+    QCOMPARE(intColumn(harness, "Lines", "Line Number"), QList<int>({1, 2, 3}));
+    QCOMPARE(texts(editor->AvailableLinesList), QStringList({"1   ", "2   ", "3   "}));
+}
+
 void ConfigureLinesTest::removingOneLineRenumbersAndRemapsThePorts()
 {
     LinehubHarness harness;
@@ -138,6 +157,31 @@ void ConfigureLinesTest::removeLineRemovesTheLineItNames()
     QCOMPARE(textColumn(harness, "Lines", "Line ID"),
              QStringList({"Line 1", "Line 3", "Line 4", "Line 5"}));
     QCOMPARE(podPorts(harness, 0), padded({1, 0, 2, 3, 4}, 30));
+}
+
+void ConfigureLinesTest::aSecondRemoveRenamesTheOpenDialog()
+{
+    LinehubHarness harness;
+    Configure *editor = startAndOpen(harness, fiveLines());
+    RemoveForm *dialog = openRemoveDialog(editor, 2);
+    QCOMPARE(dialog->SingleLine->text(), QStringLiteral("Remove Line 3"));
+    dialog->MultLine->click();
+    // "&Remove" again, on line 5, while the dialog is open: the same dialog names line 5.
+    QCOMPARE(openRemoveDialog(editor, 4), dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->SingleLine->text(), QStringLiteral("Remove Line 5"));
+    QVERIFY(dialog->SingleLine->isChecked());
+    QCOMPARE(dialog->DBCombo1->currentText(), QStringLiteral("5"));
+    QCOMPARE(dialog->DBCombo2->currentText(), QStringLiteral("5"));
+    QVERIFY(!dialog->DBCombo1->isEnabled());
+    click(dialog->RemoveExit);
+    QTRY_VERIFY(!editor->removeForm());
+
+    QCOMPARE(intColumn(harness, "Lines", "Line Number"), QList<int>({1, 2, 3, 4}));
+    QCOMPARE(textColumn(harness, "Lines", "Line ID"),
+             QStringList({"Line 1", "Line 2", "Line 3", "Line 4"}));
+    QCOMPARE(podPorts(harness, 0), padded({1, 2, 3, 4}, 30));
+    QCOMPARE(studioLines(harness, 0), padded({1, 2, 3, 4}, 20));
 }
 
 void ConfigureLinesTest::theRangeNeverRunsBackwards()
@@ -239,6 +283,62 @@ void ConfigureLinesTest::aRangeThatIsNotANumberRemovesNothing()
     QVERIFY(editor->removeForm());
     QVERIFY(dialog->isVisible());
     QCOMPARE(intColumn(harness, "Lines", "Line Number"), QList<int>({1, 2, 3, 4, 5}));
+}
+
+void ConfigureLinesTest::removingLinesKeepsTheStudiosLines_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QList<int>>("portsOfB"); // Pods table: lines on ports 10 to 12
+    QTest::addColumn<QList<int>>("studioB");  // studio B's ports after drawing it
+    QTest::addColumn<QList<int>>("linesOfB"); // the lines the apply gives studio B's lines
+
+    // Lines no studio uses go; both studios keep every line, under the lines' new numbers.
+    QTest::newRow("lines of no studio")
+        << "4"
+        << "9" << QList<int>{4, 5, 6} << QList<int>{10, 11, 12} << QList<int>{4, 5, 6};
+    // One of studio B's own lines goes: it keeps the other two, in their studio lines.
+    QTest::newRow("one of its own lines")
+        << "11"
+        << "11" << QList<int>{10, 0, 11} << QList<int>{10, 0, 12} << QList<int>{10, 0, 11};
+}
+
+void ConfigureLinesTest::removingLinesKeepsTheStudiosLines()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QList<int>, portsOfB);
+    QFETCH(QList<int>, studioB);
+    QFETCH(QList<int>, linesOfB);
+    LinehubHarness harness;
+    // One 30-port Pod with lines 1 to 12 on its ports 1 to 12; studio A has ports 1 to 3,
+    // studio B ports 10 to 12.
+    SeedConfig config;
+    config.lineCount = 12;
+    config.pods = {{QStringLiteral("Pod One"), 91, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}};
+    config.studios = {{QStringLiteral("Studio A"), 1, {1, 2, 3}},
+                      {QStringLiteral("Studio B"), 1, {10, 11, 12}}};
+    Configure *editor = startAndOpen(harness, config);
+    RemoveForm *dialog = openRemoveDialog(editor, 0);
+    dialog->MultLine->click();
+    choose(dialog->DBCombo1, from);
+    dialog->DBCombo2->setEditText(to);
+    click(dialog->RemoveExit);
+
+    QCOMPARE(podPorts(harness, 0).mid(0, 3), QList<int>({1, 2, 3}));
+    QCOMPARE(podPorts(harness, 0).mid(9, 3), portsOfB);
+    QCOMPARE(studioLines(harness, 0), padded({1, 2, 3}, 20));
+    // Drawing studio B drops only a port that lost its line.
+    choose(editor->DBCombo4, QStringLiteral("Studio B"));
+    QCOMPARE(studioLines(harness, 1), padded(studioB, 20));
+
+    // Both studios still have lines: the apply takes them.
+    click(editor->ExitButton);
+    QTRY_VERIFY(!Forms::configureIfLoaded());
+    QCOMPARE(Model().StudioCollection.size(), 2);
+    QCOMPARE(Model().studio(1)->LiteralLineNum[3], qint16(3));
+    for (int j = 1; j <= linesOfB.size(); ++j)
+        QCOMPARE(Model().studio(2)->LiteralLineNum[j], qint16(linesOfB.at(j - 1)));
 }
 
 QTEST_MAIN(ConfigureLinesTest)

@@ -86,7 +86,7 @@ SeedConfig remappedConfig()
         podLines << k;
     config.pods = {{QStringLiteral("K7"), 5, 2, podLines}};
     config.studios = {
-        {QStringLiteral("Studio A"), 1, {1, 14, 0, 4, 6, 7, 8, 9, 10, 11, 12, 13, 5}}};
+        {QStringLiteral("Studio A"), 1, {1, 14, 0, 4, 6, 7, 8, 9, 10, 11, 12, 13, 5, 20}}};
     return config;
 }
 } // namespace
@@ -245,6 +245,8 @@ void DbusTest::lineCommandReachesThePod_data()
     QTest::newRow("global command") << QByteArray("X") << QByteArray("X");
     QTest::newRow("key event handed back") << QByteArray("U05") << QByteArray("U05");
     QTest::newRow("dial code kept") << QByteArray("P31") << QByteArray("P31");
+    // A console's own text "P13" cannot be told from a take of studio line 14 (Pod port 20).
+    QTest::newRow("13 is studio line 14") << QByteArray("P13") << QByteArray("P19");
     QTest::newRow("hybrid digit kept") << QByteArray("T05") << QByteArray("T05");
     QTest::newRow("studio line without a port") << QByteArray("N02") << QByteArray();
     QTest::newRow("start-up command") << QByteArray("M01") << QByteArray();

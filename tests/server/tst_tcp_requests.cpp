@@ -33,7 +33,7 @@ QByteArray wire(quint8 cmd, quint8 group, const QByteArray &buffer, bool pad, qu
     return bytes + "\x05\x05";
 }
 
-// Studio B's status: the Pod port of each of its 13 lines, 0 for lines 14 to 20, then both
+// Studio B's status: the Pod port of each of its 16 lines, 0 for lines 17 to 20, then both
 // hybrids and both phone sets.
 QByteArray studioBStatus()
 {
@@ -172,6 +172,19 @@ void TcpRequestsTest::lineCommandsReachThePod_data()
     QTest::newRow("type 2: line 2 on port 14")
         << 2 << 1 << 255 << QByteArray("H") << QByteArray("H13");
     QTest::newRow("type 2: X unchanged") << 2 << 255 << 255 << QByteArray("X") << QByteArray("X");
+    // A screener phone's drop, hold and ready name the phone's function, not studio lines 14
+    // to 16 (which are on ports 20 to 22 here).
+    QTest::newRow("type 2: F on phone 1") << 2 << 4 << 0 << QByteArray("F") << QByteArray("P14");
+    QTest::newRow("type 2: H on phone 1") << 2 << 4 << 0 << QByteArray("H") << QByteArray("P13");
+    QTest::newRow("type 2: S on phone 1") << 2 << 4 << 0 << QByteArray("S") << QByteArray("P15");
+    QTest::newRow("type 2: F on phone 2") << 2 << 6 << 1 << QByteArray("F") << QByteArray("O14");
+    QTest::newRow("type 2: H on phone 2") << 2 << 6 << 1 << QByteArray("H") << QByteArray("O13");
+    QTest::newRow("type 2: S on phone 2") << 2 << 6 << 1 << QByteArray("S") << QByteArray("O15");
+    // Taking studio line 14 on screener phone 1 still takes the port of that line.
+    QTest::newRow("type 2: P takes line 14")
+        << 2 << 13 << 0 << QByteArray("P") << QByteArray("P19");
+    QTest::newRow("type 2: P takes line 16 on phone 2")
+        << 2 << 15 << 1 << QByteArray("P") << QByteArray("O21");
     QTest::newRow("P on neither phone") << 1 << 3 << 65 << QByteArray("P") << QByteArray();
     QTest::newRow("N on neither hybrid") << 1 << 3 << 255 << QByteArray("N") << QByteArray();
 }
@@ -292,7 +305,7 @@ void TcpRequestsTest::lookUpRepliesByteForByte()
     QCOMPARE(exchange(request(PacketKind::StudioListRequest), 2),
              wire(128, 255, names, false) + wire(146, 255, names, false));
     QCOMPARE(exchange(request(PacketKind::StudioStatusRequest, 2), 1),
-             wire(129, 2, studioBStatus(), true)); // 65 bytes
+             wire(129, 2, studioBStatus(), false)); // 68 bytes
     // The others carry the connection group: none yet.
     QCOMPARE(exchange(request(PacketKind::PodTypeRequest, 2), 1), wire(131, 0, "2", true));
     QCOMPARE(exchange(request(PacketKind::PodTypeRequest, 7), 1), wire(131, 0, "0", true));

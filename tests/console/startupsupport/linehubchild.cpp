@@ -1,12 +1,13 @@
 #include "tests/console/startupsupport/linehubchild.h"
 
-#include "platform/eventwait.h"
 #include "tests/support/podsimprocess.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 
 quint16 freeTcpPort()
 {
@@ -52,13 +53,17 @@ bool LinehubChild::start(bool passwordRequired)
     m_process.start(buildPath(QStringLiteral("server/linehub")), {});
     if (!m_process.waitForStarted(10000))
         return false;
-    return waitUntil(
-        [this] {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, m_port);
-            return probe.waitForConnected(200);
-        },
-        30000);
+    // Nothing in this process wakes up when the child starts listening: poll.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30000) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, m_port);
+        if (probe.waitForConnected(200))
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
 }
 
 void LinehubChild::stop()
