@@ -47,7 +47,7 @@ void Cuebird::connectLinkEvents()
     connect(Timer4, &QTimer::timeout, this, &Cuebird::Timer4_Timer);
     connect(SyncTimeTimer, &QTimer::timeout, this, &Cuebird::SyncTimeTimer_Timer);
     connect(WinsockMenu, &MenuItem::click, this, &Cuebird::WinsockMenu_Click);
-    m_clientCallback = std::make_unique<CBClientClass>(*this);
+    m_clientCallback = std::make_unique<cuebird::CBClientClass>(*this);
 }
 
 void Cuebird::Winsock1_Connect()

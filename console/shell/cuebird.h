@@ -22,8 +22,10 @@
 #include <memory>
 #include <optional>
 
+namespace cuebird {
 class AboutBox;
 class CBClientClass;
+} // namespace cuebird
 class ClockSetter;
 class ClockSource;
 class LoginForm;
@@ -146,7 +148,7 @@ public:
     const ClockSource &linkClock() const;
 
     // ---- Server link: the callback object of the bus link
-    CBClientClass &clientCallback() { return *m_clientCallback; }
+    cuebird::CBClientClass &clientCallback() { return *m_clientCallback; }
 
     // ---- Server link: access rights, group change, phone-system packets (stand-ins)
     void NetworkConnectionOption_Click();
@@ -337,7 +339,7 @@ private:
     void SetLamp(const QColor &colour);
     void ClockSet(const ClockSetResult &result);
     // Shared by the TCP pushes and the callback object.
-    friend class CBClientClass;
+    friend class cuebird::CBClientClass;
     bool IsRow(int row) const;
     void ShowCallerData(int row, const QByteArray &data);
     void ClearCallerLabels(int row);
@@ -372,7 +374,7 @@ private:
     std::unique_ptr<Keyring> m_ownKeyring;
     bool m_passwordFromFile = false;
     QPointer<MyMsgbox> m_messageBox;
-    QPointer<AboutBox> m_aboutBox;
+    QPointer<cuebird::AboutBox> m_aboutBox;
     ReceiveBuffer m_receiveBuffer;
     // Set by the windows' login buttons for their whole run.
     bool m_loginInProgress = false;
@@ -384,7 +386,7 @@ private:
     std::unique_ptr<ClockSetter> m_ownClockSetter;
     QList<QDateTime> m_clockRequests;
     const ClockSource *m_linkClock = nullptr;
-    std::unique_ptr<CBClientClass> m_clientCallback;
+    std::unique_ptr<cuebird::CBClientClass> m_clientCallback;
     std::function<void()> m_endProgram;
     bool m_startupDone = false;
     bool m_unloading = false;

@@ -155,15 +155,21 @@ void ShellExitTest::profileOfOddLengthIsPadded()
 void ShellExitTest::sigtermToAChildConsole_data()
 {
     QTest::addColumn<bool>("green");
-    QTest::newRow("green") << true;
-    QTest::newRow("red") << false;
+    QTest::addColumn<bool>("inLoginWait");
+    QTest::newRow("green") << true << false;
+    QTest::newRow("red") << false << false;
+    QTest::newRow("red, inside the login wait") << false << true;
 }
 
 void ShellExitTest::sigtermToAChildConsole()
 {
     QFETCH(bool, green);
+    QFETCH(bool, inLoginWait);
     CaptureServer server;
     server.listen();
+    // Silent: the console waits for its login reply (2000 s in debug mode) when the signal
+    // comes.
+    server.setSilent(inLoginWait);
     // The lamp turns green at a line-status table; it comes with the login reply.
     if (green) {
         CommandPacket table;
@@ -199,8 +205,10 @@ void ShellExitTest::sigtermToAChildConsole()
     // In debug mode every received packet is dumped once handled: the last one tells that the
     // console has it.
     const QString log = dir.filePath(QStringLiteral("CUDebug.txt"));
-    const QByteArray lastKind = green ? QByteArray("CMD 127") : QByteArray("CMD 139");
-    QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains(lastKind), 30000);
+    if (!inLoginWait) {
+        const QByteArray lastKind = green ? QByteArray("CMD 127") : QByteArray("CMD 139");
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains(lastKind), 30000);
+    }
     server.clear();
 
     ::kill(pid_t(child.processId()), SIGTERM);
