@@ -72,6 +72,7 @@ void ShellExitTest::greenLampSavesAndTellsTheServer()
     w.state().VisibleRows = 11;
     w.SaveSettingsMenu_Click();
     QCOMPARE(decodeSettingsRecord(console.settingsBytes()).record.DigiClockOn, qint16(-1));
+    QVERIFY(server.waitForPacket(PacketKind::UserProfileSave)); // the save's own profile
     server.clear();
     w.setFormState(Form::Minimized);
     w.ExitMenu->trigger(); // "E&xit"
