@@ -68,6 +68,13 @@ void ShellExitTest::greenLampSavesAndTellsTheServer()
 
     w.Shape1->setFillColor(QColor(0, 255, 0));
     w.state().WarningTime1 = 55;
+    // The 20-row layout with the digital clock: "&Save Settings" stores the mark, the exit 0.
+    w.DigiClock->setChecked(true);
+    w.state().VisibleRows = 11;
+    w.SaveSettingsMenu_Click();
+    QCOMPARE(decodeSettingsRecord(console.settingsBytes()).record.DigiClockOn, qint16(-1));
+    QVERIFY(server.waitForPacket(PacketKind::UserProfileSave)); // the save's own profile
+    server.clear();
     w.setFormState(Form::Minimized);
     w.ExitMenu->trigger(); // "E&xit"
 
@@ -87,6 +94,7 @@ void ShellExitTest::greenLampSavesAndTellsTheServer()
     QCOMPARE(saved.record.Warning1, qint16(55));
     QCOMPARE(saved.record.WindowState, qint16(0));
     QCOMPARE(saved.record.StudioGroup, qint16(3));
+    QCOMPARE(saved.record.DigiClockOn, qint16(0));
 }
 
 void ShellExitTest::yellowLampSavesAndSendsNothing()
