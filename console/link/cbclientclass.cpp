@@ -10,6 +10,8 @@
 
 #include <QTimer>
 
+namespace cuebird {
+
 CBClientClass::CBClientClass(Cuebird &main) : QObject(&main), m_main(main) {}
 
 void CBClientClass::ReturnCallerData(const QByteArray &ReturnData, qint16 ALinenumber, qint16)
@@ -66,3 +68,5 @@ void CBClientClass::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal
         m_main.MarkNextCall(row);
     });
 }
+
+} // namespace cuebird

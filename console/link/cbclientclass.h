@@ -6,8 +6,11 @@
 
 class Cuebird;
 
-// `CBClientClass`: the console's callback object of the bus link. The server calls its four
-// members on every change of the console's studio group; each works on its main window and
+namespace cuebird {
+
+// `CBClientClass`: the console's callback object of the bus link (in a namespace of the
+// console's: the server has a class of that name, and test programs link both). The server calls
+// its four members on every change of the console's studio group; each works on its main window and
 // traps its own failures (traced, and the call returns normally).
 class CBClientClass : public QObject {
     Q_OBJECT
@@ -27,3 +30,5 @@ public Q_SLOTS:
 private:
     Cuebird &m_main;
 };
+
+} // namespace cuebird

@@ -44,7 +44,7 @@ void Cuebird::connectLinkEvents()
     // Timer4, the display pass the link arms, belongs to the line display.
     connect(SyncTimeTimer, &QTimer::timeout, this, &Cuebird::SyncTimeTimer_Timer);
     connect(WinsockMenu, &MenuItem::click, this, &Cuebird::WinsockMenu_Click);
-    m_clientCallback = std::make_unique<CBClientClass>(*this);
+    m_clientCallback = std::make_unique<cuebird::CBClientClass>(*this);
 }
 
 void Cuebird::Winsock1_Connect()

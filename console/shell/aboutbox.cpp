@@ -9,8 +9,8 @@
 
 namespace {
 
-Label *aboutLabel(AboutBox *box, const char *name, const QString &caption, double left, double top,
-                  double width, double height, float size)
+Label *aboutLabel(cuebird::AboutBox *box, const char *name, const QString &caption, double left,
+                  double top, double width, double height, float size)
 {
     auto *label = new Label(box, QString::fromLatin1(name));
     label->move(left, top, width, height);
@@ -28,6 +28,8 @@ Label *aboutLabel(AboutBox *box, const char *name, const QString &caption, doubl
 }
 
 } // namespace
+
+namespace cuebird {
 
 AboutBox::AboutBox(QWidget *parent) : Form(parent)
 {
@@ -100,3 +102,5 @@ void AboutBox::changeEvent(QEvent *e)
     else if (m_wasActive)
         Form_LostFocus();
 }
+
+} // namespace cuebird

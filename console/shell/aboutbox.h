@@ -4,9 +4,13 @@
 
 class Label;
 
+namespace cuebird {
+
 // The console's About window, also its splash at start: the program's name, a line about it
-// and its version, white on black. A click on it or on one of its texts closes it, and so does
-// its losing the focus (as when the main window comes up after the start-up).
+// and its version, white on black. (In a namespace of the console's: the server has an About
+// window of the same name, and test programs link both.) A click on it or on one of its texts
+// closes it, and so does its losing the focus (as when the main window comes up after the
+// start-up).
 class AboutBox : public Form {
     Q_OBJECT
 public:
@@ -32,3 +36,5 @@ protected:
 private:
     bool m_wasActive = false;
 };
+
+} // namespace cuebird

@@ -25,8 +25,10 @@
 #include <memory>
 #include <optional>
 
+namespace cuebird {
 class AboutBox;
 class CBClientClass;
+} // namespace cuebird
 class ClockSetter;
 class ClockSource;
 class LoginForm;
@@ -149,7 +151,7 @@ public:
     const ClockSource &linkClock() const;
 
     // ---- Server link: the callback object of the bus link
-    CBClientClass &clientCallback() { return *m_clientCallback; }
+    cuebird::CBClientClass &clientCallback() { return *m_clientCallback; }
 
     // ---- Server link: access rights, group change, phone-system packets (stand-ins)
     void NetworkConnectionOption_Click();
@@ -404,7 +406,7 @@ private:
     void SetLamp(const QColor &colour);
     void ClockSet(const ClockSetResult &result);
     // Shared by the TCP pushes and the callback object.
-    friend class CBClientClass;
+    friend class cuebird::CBClientClass;
     bool IsRow(int row) const;
     void ShowCallerData(int row, const QByteArray &data);
     void ClearCallerLabels(int row);
@@ -477,7 +479,7 @@ private:
     std::unique_ptr<Keyring> m_ownKeyring;
     bool m_passwordFromFile = false;
     QPointer<MyMsgbox> m_messageBox;
-    QPointer<AboutBox> m_aboutBox;
+    QPointer<cuebird::AboutBox> m_aboutBox;
     ReceiveBuffer m_receiveBuffer;
     // Set by the windows' login buttons for their whole run.
     bool m_loginInProgress = false;
@@ -488,7 +490,7 @@ private:
     ClockSetter *m_clockSetter = nullptr;
     std::unique_ptr<ClockSetter> m_ownClockSetter;
     QList<QDateTime> m_clockRequests;
-    std::unique_ptr<CBClientClass> m_clientCallback;
+    std::unique_ptr<cuebird::CBClientClass> m_clientCallback;
     std::function<void()> m_endProgram;
     bool m_startupDone = false;
     bool m_unloading = false;

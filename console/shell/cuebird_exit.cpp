@@ -25,7 +25,7 @@ constexpr int ExitFlushMs = 2000;
 void Cuebird::AboutCuebird_Click()
 {
     if (!m_aboutBox)
-        m_aboutBox = new AboutBox();
+        m_aboutBox = new cuebird::AboutBox();
     m_aboutBox->showModeless();
 }
 

@@ -145,6 +145,7 @@ void Cuebird::Form_Load(const QString &commandLine)
         if (isPortFallbackError(code)) {
             if (portTries < 4) {
                 ++portTries;
+                Comm1->setPortOpen(false);
                 Comm1->setCommPort(portTries);
                 MenuItem *coms[] = {Com1, Com2, Com3, Com4};
                 for (int n = 1; n <= 4; ++n)

@@ -23,7 +23,7 @@ int RunCuebird(QApplication &app)
     // clicked or loses the focus.
     std::unique_ptr<Cuebird> window;
     RunTraced("TextWrit_Main", [&] {
-        auto *splash = new AboutBox();
+        auto *splash = new cuebird::AboutBox();
         splash->showModeless();
         letEventsRun();
         window = std::make_unique<Cuebird>();

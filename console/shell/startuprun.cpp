@@ -15,9 +15,9 @@ void StartupRun::run()
                 statement.body();
                 break;
             } catch (const std::exception &failure) {
-                reaction = m_handler(statement, failure);
+                reaction = react(statement, failure);
             } catch (...) {
-                reaction = m_handler(statement, std::runtime_error("Unknown error"));
+                reaction = react(statement, std::runtime_error("Unknown error"));
             }
             if (reaction == StartupReaction::Retry)
                 continue;
@@ -25,5 +25,15 @@ void StartupRun::run()
                 m_ended = true;
             break;
         }
+    }
+}
+
+StartupReaction StartupRun::react(const StartupStatement &statement, const std::exception &failure)
+{
+    // A reaction that fails itself ends the start-up.
+    try {
+        return m_handler(statement, failure);
+    } catch (...) {
+        return StartupReaction::End;
     }
 }

@@ -38,6 +38,8 @@ public:
     const QString &currentStep() const { return m_current; }
 
 private:
+    StartupReaction react(const StartupStatement &statement, const std::exception &failure);
+
     Handler m_handler;
     std::vector<StartupStatement> m_statements;
     bool m_ended = false;

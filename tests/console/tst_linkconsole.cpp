@@ -10,6 +10,7 @@
 #include "console/layout/displayoptionform.h"
 #include "console/link/cbclientclass.h"
 #include "console/link/loginform.h"
+#include "console/link/winsock.h"
 #include "console/link/winsockoptions.h"
 #include "console/shell/cuebird.h"
 #include "console/shell/mymsgbox.h"
@@ -112,6 +113,7 @@ private Q_SLOTS:
     void timeSync_data();
     void timeSync();
     void addressWindowChecksThePortFirst();
+    void withoutAConnection();
 };
 
 void LinkConsoleTest::arrivals_data()
@@ -815,6 +817,35 @@ void LinkConsoleTest::addressWindowChecksThePortFirst()
         QCOMPARE(w.Winsock1->state(), 7);
         QVERIFY(options->isVisible());
     }
+}
+
+void LinkConsoleTest::withoutAConnection()
+{
+    Linked l;
+    l.start(QStringLiteral("D"));
+    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    Cuebird &w = *l.w;
+    l.w->Winsock1->Close();
+    l.server.clear();
+
+    // A login that cannot even be sent fails as unanswered, never as accepted.
+    QCOMPARE(w.PasswordA(false), 2);
+    QCOMPARE(w.PasswordB(), 2);
+    QTRY_VERIFY(l.debugLog().contains("TextWrit_PasswordA Error - "));
+    QVERIFY(l.debugLog().contains("TextWrit_PasswordB Error - "));
+
+    // The login button with no connection (and no change of user) sends nothing: the address
+    // window comes instead, and the login window goes.
+    LoginForm &form = w.loginForm();
+    form.show();
+    form.setLoginText(QStringLiteral("Al"));
+    l.console.harness().click(form.ConnectButton);
+    QVERIFY(!form.isVisible());
+    QVERIFY(w.winsockOptionsIfLoaded() && w.winsockOptionsIfLoaded()->isVisible());
+    QVERIFY(w.WinsockMenu->isChecked());
+    QCOMPARE(l.state().LineStatusString, NoLines);
+    QTest::qWait(100);
+    QCOMPARE(l.server.raw(), QByteArray());
 }
 
 QTEST_MAIN(LinkConsoleTest)

@@ -128,11 +128,20 @@ void LinkWatchdogTest::killedServerAndReconnect()
     QCOMPARE(t.requests(), 0);
     QVERIFY(w.SyncTimeTimer->isActive());
 
-    // Started again; Reconnect logs in with the stored account and registers.
+    // Started again. A password the server does not take: the failure stays in the message
+    // window, which keeps its Reconnect button.
     QVERIFY(t.server.restart());
+    w.state().ConsolePassword = "Crow";
+    t.console.harness().click(w.messageBox()->ReconnectButton);
+    QCOMPARE(t.console.message(), QStringLiteral("Password Rejected!"));
+    QVERIFY(w.messageBox()->isVisible() && w.messageBox()->ReconnectButton->isVisible());
+    QCOMPARE(t.lamp(), Red);
+
+    // Reconnect with the account's password logs in and registers.
+    w.state().ConsolePassword = "Robin";
     t.console.harness().click(w.messageBox()->ReconnectButton);
     QTRY_COMPARE(t.lamp(), Green);
-    QCOMPARE(t.relay.connections(), 2);
+    QCOMPARE(t.relay.connections(), 3);
     QVERIFY(!t.relay.consolePackets(PacketKind::PasswordBRequest).isEmpty());
     QCOMPARE(t.relay.serverPackets(PacketKind::PasswordBReply).last().AltInfo, quint8('T'));
     QTRY_VERIFY(!w.messageBox() || !w.messageBox()->isVisible());

@@ -68,6 +68,13 @@ void ShellExitTest::greenLampSavesAndTellsTheServer()
 
     w.Shape1->setFillColor(QColor(0, 255, 0));
     w.state().WarningTime1 = 55;
+    // The 20-row layout with the digital clock: "&Save Settings" stores the mark, the exit 0.
+    w.DigiClock->setChecked(true);
+    w.state().VisibleRows = 11;
+    w.SaveSettingsMenu_Click();
+    QCOMPARE(decodeSettingsRecord(console.settingsBytes()).record.DigiClockOn, qint16(-1));
+    QVERIFY(server.waitForPacket(PacketKind::UserProfileSave)); // the save's own profile
+    server.clear();
     w.setFormState(Form::Minimized);
     w.ExitMenu->trigger(); // "E&xit"
 
@@ -87,6 +94,7 @@ void ShellExitTest::greenLampSavesAndTellsTheServer()
     QCOMPARE(saved.record.Warning1, qint16(55));
     QCOMPARE(saved.record.WindowState, qint16(0));
     QCOMPARE(saved.record.StudioGroup, qint16(3));
+    QCOMPARE(saved.record.DigiClockOn, qint16(0));
 }
 
 void ShellExitTest::yellowLampSavesAndSendsNothing()
@@ -155,15 +163,21 @@ void ShellExitTest::profileOfOddLengthIsPadded()
 void ShellExitTest::sigtermToAChildConsole_data()
 {
     QTest::addColumn<bool>("green");
-    QTest::newRow("green") << true;
-    QTest::newRow("red") << false;
+    QTest::addColumn<bool>("inLoginWait");
+    QTest::newRow("green") << true << false;
+    QTest::newRow("red") << false << false;
+    QTest::newRow("red, inside the login wait") << false << true;
 }
 
 void ShellExitTest::sigtermToAChildConsole()
 {
     QFETCH(bool, green);
+    QFETCH(bool, inLoginWait);
     CaptureServer server;
     server.listen();
+    // Silent: the console waits for its login reply (2000 s in debug mode) when the signal
+    // comes.
+    server.setSilent(inLoginWait);
     // The lamp turns green at a line-status table; it comes with the login reply.
     if (green) {
         CommandPacket table;
@@ -199,8 +213,10 @@ void ShellExitTest::sigtermToAChildConsole()
     // In debug mode every received packet is dumped once handled: the last one tells that the
     // console has it.
     const QString log = dir.filePath(QStringLiteral("CUDebug.txt"));
-    const QByteArray lastKind = green ? QByteArray("CMD 127") : QByteArray("CMD 139");
-    QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains(lastKind), 30000);
+    if (!inLoginWait) {
+        const QByteArray lastKind = green ? QByteArray("CMD 127") : QByteArray("CMD 139");
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains(lastKind), 30000);
+    }
     server.clear();
 
     ::kill(pid_t(child.processId()), SIGTERM);

@@ -6,6 +6,7 @@
 #include "console/shell/aboutbox.h"
 #include "console/shell/identity.h"
 #include "console/shell/mymsgbox.h"
+#include "console/shell/startuprun.h"
 #include "platform/errors.h"
 #include "platform/pathcase.h"
 #include "tests/support/podsimprocess.h"
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void pathsMatchIgnoringCaseInEveryComponent();
     void missingSerialDeviceIsAnInvalidPort();
     void serialControlTalksToAPod();
+    void startupStatementsReactToFailures();
 };
 
 void ShellPartsTest::aboutBoxClosesOnAClick_data()
@@ -43,7 +45,7 @@ void ShellPartsTest::aboutBoxClosesOnAClick_data()
 void ShellPartsTest::aboutBoxClosesOnAClick()
 {
     QFETCH(QString, target);
-    QPointer<AboutBox> box = new AboutBox();
+    QPointer<cuebird::AboutBox> box = new cuebird::AboutBox();
     box->showModeless();
     QVERIFY(QTest::qWaitForWindowExposed(box));
     QCOMPARE(box->Label3->caption(), QStringLiteral("Version 1.18h"));
@@ -159,6 +161,48 @@ void ShellPartsTest::serialControlTalksToAPod()
     QVERIFY(pod.waitForReceived("Q00"));
     port.setPortOpen(false);
     QVERIFY(!port.portOpen());
+}
+
+void ShellPartsTest::startupStatementsReactToFailures()
+{
+    QStringList ran;
+    int tries = 0;
+    StartupRun run([&](const StartupStatement &s, const std::exception &) {
+        if (s.step == QLatin1String("retry"))
+            return StartupReaction::Retry;
+        if (s.step == QLatin1String("go on"))
+            return StartupReaction::Continue;
+        if (s.step == QLatin1String("bad reaction"))
+            throw std::runtime_error("the reaction fails too");
+        return StartupReaction::End;
+    });
+    run.add(QStringLiteral("retry"), [&] {
+        ran << QStringLiteral("retry");
+        if (++tries < 3)
+            throw PlatformError(ErrorCode::Generic);
+    });
+    run.add(QStringLiteral("go on"), [&] {
+        ran << QStringLiteral("go on");
+        throw PlatformError(ErrorCode::FileNotFound);
+    });
+    run.add(QStringLiteral("ends"), [&] {
+        ran << QStringLiteral("ends");
+        run.end();
+    });
+    run.add(QStringLiteral("never"), [&] { ran << QStringLiteral("never"); });
+    run.run();
+    QCOMPARE(ran, QStringList({"retry", "retry", "retry", "go on", "ends"}));
+    QVERIFY(run.ended());
+
+    StartupRun failing([](const StartupStatement &, const std::exception &) -> StartupReaction {
+        throw std::runtime_error("no reaction");
+    });
+    bool after = false;
+    failing.add(QStringLiteral("bad reaction"), [] { throw std::runtime_error("fails"); });
+    failing.add(QStringLiteral("after"), [&] { after = true; });
+    failing.run();
+    QVERIFY(failing.ended());
+    QVERIFY(!after);
 }
 
 QTEST_MAIN(ShellPartsTest)

@@ -40,7 +40,7 @@ void CaptureServer::read()
     m_receiver.append(bytes);
     while (std::optional<CommandPacket> packet = m_receiver.next()) {
         m_packets.append(*packet);
-        if (packet->kind() != PacketKind::PasswordARequest)
+        if (packet->kind() != PacketKind::PasswordARequest || m_silent)
             continue;
         CommandPacket reply;
         reply.setKind(PacketKind::PasswordAReply);

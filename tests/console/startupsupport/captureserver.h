@@ -22,6 +22,8 @@ public:
 
     // The answer to a PasswordARequest: AltInfo "F" and Buffer "XX" unless set.
     void setLoginReply(char altInfo, const QByteArray &buffer);
+    // A server that never answers the login.
+    void setSilent(bool silent) { m_silent = silent; }
     // Packets to send right after the login reply.
     void setAfterLogin(const QList<CommandPacket> &packets) { m_afterLogin = packets; }
 
@@ -53,4 +55,5 @@ private:
     char m_loginAlt = 'F';
     QByteArray m_loginBuffer = "XX";
     QList<CommandPacket> m_afterLogin;
+    bool m_silent = false;
 };
