@@ -81,7 +81,12 @@ QString Cuebird::GetPhoneText() const
 void Cuebird::Form_KeyDown(int KeyCode, int Shift)
 {
     constexpr int KeyF3 = 114;
+    constexpr int KeyF7 = 118;
     constexpr int KeyS = 83;
+    if (KeyCode == KeyF7) {
+        ChangeUser();
+        return;
+    }
     if (KeyCode == KeyF3) {
         if (DebugMode())
             ShowDebugWindow();

@@ -270,27 +270,6 @@ void Cuebird::Timer2_Timer()
 
 // ---- Setting the PC clock
 
-void Cuebird::setClockSetter(ClockSetter *setter)
-{
-    if (m_clockSetter)
-        disconnect(m_clockSetter, &ClockSetter::finished, this, nullptr);
-    m_clockSetter = setter;
-    m_clockSetsAsked.clear();
-}
-
-ClockSetter &Cuebird::clockSetter()
-{
-    if (!m_clockSetter) {
-        if (!m_systemClockSetter)
-            m_systemClockSetter = new SystemClockSetter(this);
-        m_clockSetter = m_systemClockSetter;
-    }
-    // Connected once per setter; other users of the same setter get their own answers.
-    connect(m_clockSetter, &ClockSetter::finished, this, &Cuebird::ClockSetter_Finished,
-            Qt::UniqueConnection);
-    return *m_clockSetter;
-}
-
 void Cuebird::SetClockTime(int timeOfDay)
 {
     // Today's date stays; only the time of day changes.

@@ -24,6 +24,11 @@ public:
     // Lays the window out for the number of lines-shown boxes: 10, or 20 in four columns.
     void RedefineDisplaySreen();
 
+    // ---- The server link's: a studio's status and line times, from the text given (Source
+    // true) or from the server's bus object.
+    void GetStudioStat(bool Source, const QByteArray &StatusText);
+    void GetTheTimes(bool Source, const QByteArray &TimesText);
+
     // ---- Handlers of the window's controls (stand-ins until their subsystems are built)
     void CheckItem_Click(int Index);
     void WidthText_LostFocus(int Index);

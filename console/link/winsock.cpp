@@ -42,6 +42,15 @@ void Winsock::Connect()
 
 void Winsock::Close()
 {
+    // Closed with what was sent still delivered: bytes received and not read are taken first,
+    // since closing on unread bytes resets the connection, and the peer could then lose the
+    // last packets sent to it (a user's profile sent right before a change of user).
+    if (m_socket->state() == QAbstractSocket::ConnectedState) {
+        do
+            m_socket->readAll();
+        while (m_socket->waitForReadyRead(0));
+        m_socket->disconnectFromHost();
+    }
     m_socket->abort();
     m_failed = false;
 }
@@ -54,6 +63,9 @@ void Winsock::SendData(const QByteArray &bytes)
                                            "transaction or request"));
     if (m_socket->write(bytes) != bytes.size())
         throw PlatformError(ErrorCode::Generic, m_socket->errorString());
+    // Handed to the system at once, as the control's send does: a close right after it (a
+    // change of user, a reconnect) must not drop the packet.
+    m_socket->flush();
 }
 
 QByteArray Winsock::GetData()

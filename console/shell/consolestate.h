@@ -103,6 +103,13 @@ struct ConsoleState {
     QByteArray ProfileTail;
     int LastReplyCode = 0;
 
+    // ---- Server link: the link's own values
+    // A reply confirmed the link since the last registration; the reconnect prompt comes only
+    // while it is set.
+    bool LinkConfirmed = false;
+    // Time requests sent since the last answer.
+    qint16 SyncMissCount = 0;
+
     // ---- Direct Pod link
     // Raised while the start-up probe waits for the Pod's first character.
     bool WaitingForMonitor = false;

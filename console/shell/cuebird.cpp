@@ -2,7 +2,10 @@
 
 #include "console/forms/menuitem.h"
 #include "console/layout/displayoptionform.h"
+#include "console/link/cbclientclass.h"
+#include "console/link/loginform.h"
 #include "console/link/winsock.h"
+#include "console/link/winsockoptions.h"
 #include "console/serial/commcontrol.h"
 #include "console/shell/aboutbox.h"
 #include "console/shell/mymsgbox.h"
@@ -26,12 +29,15 @@ Cuebird::Cuebird(QWidget *parent) : Form(parent)
     setUpLineDisplay();
     setUpClockTick();
     connectClockEvents();
+    connectLinkEvents();
 }
 
 Cuebird::~Cuebird()
 {
     delete m_messageBox;
     delete m_aboutBox;
+    delete m_loginForm;
+    delete m_winsockOptions;
 }
 
 namespace {

@@ -10,10 +10,12 @@
 #include "console/clocks/eventclock.h"
 #include "console/clocks/showschedule.h"
 #include "console/lines/linelink.h"
+#include "console/link/receivebuffer.h"
 #include "console/link/winsock.h"
 #include "console/serial/commcontrol.h"
 #include "console/shell/mymsgbox.h"
 #include "console/shell/settingsfile.h"
+#include "platform/clocksetter.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -27,8 +29,12 @@
 
 namespace cuebird {
 class AboutBox;
-}
+class CBClientClass;
+} // namespace cuebird
 class ClockSetter;
+class ClockSource;
+class LoginForm;
+class WinsockOptions;
 class DisplayOptionForm;
 class Form2;
 class Form3;
@@ -95,7 +101,7 @@ public:
     MyMsgbox *messageBox() const { return m_messageBox; }
     void MessageTimer_Timer();
 
-    // ---- Server link (the TCP socket, the connect wait, the sender, the start-up login)
+    // ---- Server link: the TCP socket, the receiver and the one sender (console/link)
     void Winsock1_Connect();
     void Winsock1_DataArrival();
     void CheckWinsPort();
@@ -105,17 +111,63 @@ public:
     // Sends one command packet: pending input first, then the packet, then its debug record.
     // Throws PlatformError (SocketNotConnected when the socket is not connected).
     void SendCommandPacket(const CommandPacket &packet);
+    // Closes the socket and connects anew to its remote host and port: a new connection starts
+    // with an empty receive buffer.
+    void ConnectAnew();
+
+    // ---- Server link: choosing TCP, the logins and the registration burst
+    void WinsockMenu_Click();
     int PasswordA(bool noCredentials);
+    int PasswordB();
+    // A login request is waiting for its reply: OK, Connect and Reconnect do nothing meanwhile.
+    bool loginInProgress() const
+    {
+        return m_loginInProgress || m_loginRequest != LoginRequestKind::None;
+    }
+    // The run of a login button (OK, Connect, Reconnect): false, and nothing marked, while a
+    // login is in progress.
+    bool startLoginRun();
+    void endLoginRun() { m_loginInProgress = false; }
     QString ReturnStudioGroupName() const;
     void SockConnecter(int ConnectMode);
+    // The caption while the console works for a studio group.
+    void StudioCaption();
+    // Limits of the login waits (tests shorten them): normal and in debug mode.
+    void setLoginWaitLimits(int ms, int debugMs);
+
+    // ---- Server link: the login window, the address window and reconnection
     void LoginTimer_Timer();
+    void MyMsgbox_ReconnectButton_Click();
+    // The windows, loaded on first use.
+    LoginForm &loginForm();
+    LoginForm *loginFormIfLoaded() const;
+    WinsockOptions &winsockOptions();
+    WinsockOptions *winsockOptionsIfLoaded() const;
+    // F7: the login window, to change the user.
+    void ChangeUser();
+
+    // ---- Server link: watchdog and time synchronisation
+    void SyncTimeTimer_Timer();
+    // The clock setter (the system's unless a test puts another in place; not owned) and the
+    // clock the link reads (the system clock unless a test sets one; not owned).
+    void setClockSetter(ClockSetter *setter);
+    ClockSetter &clockSetter();
+    void setLinkClock(const ClockSource *clock);
+    const ClockSource &linkClock() const;
+
+    // ---- Server link: the callback object of the bus link
+    cuebird::CBClientClass &clientCallback() { return *m_clientCallback; }
+
+    // ---- Server link: access rights, group change, phone-system packets (stand-ins)
     void NetworkConnectionOption_Click();
     void NetworkDisconnect();
     void RequestAccessRights(int group);
     void RequestFirstUnblocked();
-    void MyMsgbox_ReconnectButton_Click();
-    // Limits of the login waits (tests shorten them): normal and in debug mode.
-    void setLoginWaitLimits(int ms, int debugMs);
+
+    // ---- Seams of call control and layout that the link calls (stand-ins)
+    void UCommand(const QByteArray &text);
+    void RedefineScreen();
+    void SetEnabledDisabled();
 
     // ---- Serial links
     void Comm1_OnComm();
@@ -164,8 +216,6 @@ public:
     // The set-time window and the schedule editor while they are open.
     Form3 *form3() const;
     Form2 *form2() const;
-    // The set-time window's clock setter (not owned); nullptr puts back the system's.
-    void setClockSetter(ClockSetter *setter);
 
     // ---- Screen layout: columns and layout timers
     void CreateCollection();
@@ -330,6 +380,7 @@ protected:
 
 private:
     void connectShellEvents();
+    void connectLinkEvents();
     QString StartupCaption(bool talent) const;
     void MarkStudioGroupItems();
     SettingsRecord SettingsDefaults() const;
@@ -349,7 +400,35 @@ private:
     bool ExitStep(const std::function<void()> &step);
     void EndProgram();
     MyMsgbox *LoadMessageBox();
+    // ---- Server link: the handlers of the packets the server sends
+    void DispatchPacket(const CommandPacket &packet);
     void PasswordAReply(const CommandPacket &packet);
+    void PasswordBReply(const CommandPacket &packet);
+    void LoginReplyRights(const QByteArray &buffer, bool replyIsB);
+    bool GroupStepWillAsk(bool replyIsB) const;
+    int LoginRequest(bool passwordA, bool noCredentials);
+    void LineStatusTableReply(const CommandPacket &packet);
+    void StudioNamesReply(const CommandPacket &packet);
+    void StudioStatusReply(const CommandPacket &packet);
+    void TimesReply(const CommandPacket &packet);
+    void PodTypeReply(const CommandPacket &packet);
+    void LineNumbersReply(const CommandPacket &packet);
+    void CallerDataPush(const CommandPacket &packet);
+    void LineStatusPush(const CommandPacket &packet);
+    void FlashMessagePush(const CommandPacket &packet);
+    void NextCallPush(const CommandPacket &packet);
+    void TimeSyncReply(const CommandPacket &packet);
+    void LinkReplyStandIn(const CommandPacket &packet);
+    void LampGreen();
+    void SetLamp(const QColor &colour);
+    void ClockSet(const ClockSetResult &result);
+    // Shared by the TCP pushes and the callback object.
+    friend class cuebird::CBClientClass;
+    bool IsRow(int row) const;
+    void ShowCallerData(int row, const QByteArray &data);
+    void ClearCallerLabels(int row);
+    void MarkNextCall(int row);
+    void ShowFlashMessage(const QString &text, qint32 backColor, qint32 foreColor, bool caretToEnd);
     bool ProbePod();
     void ComN_Click(int n);
     void RemoteComN_Click(int n);
@@ -409,16 +488,12 @@ private:
 
     // ---- Clocks
     void connectClockEvents();
-    ClockSetter &clockSetter();
     // "&Start" of the set-time window: today at `timeOfDay`.
     void SetClockTime(int timeOfDay);
     void ClockSetter_Finished(const ClockSetResult &result);
     void ClockNotSet(const QString &why);
     QPointer<Form3> m_form3;
     QPointer<Form2> m_form2;
-    ClockSetter *m_clockSetter = nullptr;
-    // The system's setter, made when first needed, a child of the window.
-    ClockSetter *m_systemClockSetter = nullptr;
     // The times asked of the setter for the set-time window, until it answers.
     QList<QDateTime> m_clockSetsAsked;
 
@@ -433,7 +508,17 @@ private:
     bool m_passwordFromFile = false;
     QPointer<MyMsgbox> m_messageBox;
     QPointer<cuebird::AboutBox> m_aboutBox;
-    PacketReceiver m_receiveBuffer;
+    ReceiveBuffer m_receiveBuffer;
+    // Set by the windows' login buttons for their whole run.
+    bool m_loginInProgress = false;
+    enum class LoginRequestKind { None, PasswordA, PasswordAWithout, PasswordB };
+    LoginRequestKind m_loginRequest = LoginRequestKind::None;
+    QPointer<LoginForm> m_loginForm;
+    QPointer<WinsockOptions> m_winsockOptions;
+    ClockSetter *m_clockSetter = nullptr;
+    std::unique_ptr<ClockSetter> m_ownClockSetter;
+    QList<QDateTime> m_clockRequests;
+    std::unique_ptr<cuebird::CBClientClass> m_clientCallback;
     std::function<void()> m_endProgram;
     bool m_startupDone = false;
     bool m_unloading = false;

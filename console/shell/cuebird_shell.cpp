@@ -33,7 +33,9 @@ void Cuebird::OptionsButton_Click()
 
 MyMsgbox *Cuebird::LoadMessageBox()
 {
-    if (!m_messageBox) {
+    // A window that was closed is on its way out even before it is deleted: the next message
+    // makes a new one from the design.
+    if (!m_messageBox || !m_state.MessageBoxUp) {
         m_messageBox = new MyMsgbox(m_state.MessageBoxUp);
         connect(m_messageBox, &MyMsgbox::reconnectClicked, this,
                 &Cuebird::MyMsgbox_ReconnectButton_Click);

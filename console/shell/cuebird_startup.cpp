@@ -93,8 +93,9 @@ SettingsRecord Cuebird::SettingsDefaults() const
     d.EventClockOn = -1;
     d.TimeClockOn = -1;
     d.LineNamesOn = -1;
-    d.Mode = 1;
-    d.ScreenerPhone = 1;
+    // The mode stays as designed; no screener phone, as without settings.
+    d.Mode = 0;
+    d.ScreenerPhone = 0;
     // The default columns: line time, caller name, city and comments.
     const int shown[] = {1, 2, 4, 10};
     const qint16 widths[] = {835, 1700, 1200, 2500};

@@ -78,6 +78,12 @@ void MyMsgbox::OKButton_Click()
     close();
 }
 
+void MyMsgbox::closeEvent(QCloseEvent *e)
+{
+    Form_Unload();
+    Form::closeEvent(e);
+}
+
 void MyMsgbox::showEvent(QShowEvent *e)
 {
     Form::showEvent(e);

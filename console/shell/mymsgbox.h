@@ -28,6 +28,8 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    // Any closing unloads the window: the flag drops at once, before the window is gone.
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void Form_Load();

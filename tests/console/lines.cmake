@@ -5,3 +5,8 @@ foreach(name linedisplay lineclear linelog linelooks clocktick)
   lh_add_test(console_${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp
               LIBS consoletestsupport Qt6::Network Qt6::DBus Qt6::Sql LABELS console)
 endforeach()
+
+# End to end: a Pod simulator, the built Linehub and the console over TCP.
+lh_add_test(console_lineserver SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lineserver.cpp
+            LIBS linktestsupport LABELS console)
+add_dependencies(console_lineserver linehub podsim democonfig)

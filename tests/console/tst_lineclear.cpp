@@ -5,8 +5,11 @@
 #include "tests/console/support/consoleharness.h"
 #include "tests/console/support/linesdriver.h"
 
+#include "common/dbusnames.h"
 #include "common/trace.h"
 #include "console/forms/menuitem.h"
+#include "console/link/consolebus.h"
+#include "console/link/linehubbus.h"
 #include "console/link/winsock.h"
 #include "console/shell/cuebird.h"
 #include "console/shell/mymsgbox.h"
@@ -14,22 +17,20 @@
 #include "platform/eventwait.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
 const QString NotConnected = QStringLiteral("Cuebird is not currently connected to a server.");
-const QString StandInService = QStringLiteral("Linehub.Server");
-const QString StandInPath = QStringLiteral("/Linehub/SerialInput");
-const QString StandInInterface = QStringLiteral("Linehub.SerialInput");
 
 // The window's own link for the socket, and the server's object on the session bus.
 class BusLink : public LineLink {
@@ -42,23 +43,21 @@ public:
         m_window.CheckWinsPort();
     }
     void SendData(const QByteArray &bytes) override { m_window.SendData(bytes); }
-    // Linehub's property put on the bus: "Set" and the property's name, the value last.
+    // SerialInputObject.CallerDataServer(Linenumber, StudGrp) = text, through the console's
+    // own proxy of Linehub's object.
     void SetCallerDataServer(qint16 Linenumber, qint16 StudGrp, const QByteArray &text) override
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            StandInService, StandInPath, StandInInterface, QStringLiteral("SetCallerDataServer"));
-        // 16-bit integers travel as such ("n"), not widened to 32 bits.
-        call << QVariant::fromValue(Linenumber) << QVariant::fromValue(StudGrp) << text;
-        const QDBusMessage reply =
-            QDBusConnection::sessionBus().call(call, QDBus::BlockWithGui, 10000);
-        if (reply.type() == QDBusMessage::ErrorMessage)
-            throw PlatformError(ErrorCode::Generic, reply.errorMessage());
+        if (!m_serialInput)
+            m_serialInput = std::make_unique<SerialInputProxy>(ConsoleBus::open(busAddress));
+        m_serialInput->SetCallerDataServer(Linenumber, StudGrp, text);
     }
 
+    QString busAddress;
     int checks = 0;
 
 private:
     WindowLineLink m_window;
+    std::unique_ptr<SerialInputProxy> m_serialInput;
 };
 
 // Connects the window's socket to `server` on this machine; the server's end, or nullptr.
@@ -162,25 +161,34 @@ private Q_SLOTS:
     void passArmedDuringAWaitRunsAfterIt();
 
 private:
+    // A bus of the test's own, where the stand-in owns Linehub's name.
+    QProcess m_daemon;
+    QString m_busAddress;
     QDBusConnection m_standInBus{QStringLiteral("standin")};
     SerialInputStandIn m_standIn;
 };
 
 void LineClearTest::initTestCase()
 {
-    QVERIFY2(QDBusConnection::sessionBus().isConnected(),
-             "run the tests in a private session bus (dbus-run-session)");
-    m_standInBus =
-        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("standin"));
-    QVERIFY(m_standInBus.registerService(StandInService));
-    QVERIFY(m_standInBus.registerObject(StandInPath, &m_standIn, QDBusConnection::ExportAllSlots));
+    m_daemon.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                    QStringLiteral("--print-address")});
+    QVERIFY(m_daemon.waitForStarted(10000));
+    QVERIFY(QTest::qWaitFor([this] { return m_daemon.canReadLine(); }, 10000));
+    m_busAddress = QString::fromLocal8Bit(m_daemon.readLine()).trimmed();
+    QVERIFY(!m_busAddress.isEmpty());
+    m_standInBus = QDBusConnection::connectToBus(m_busAddress, QStringLiteral("standin"));
+    QVERIFY(m_standInBus.isConnected());
+    QVERIFY(m_standInBus.registerService(LinehubBus::serviceName()));
+    QVERIFY(m_standInBus.registerObject(LinehubBus::serialInputPath(), &m_standIn,
+                                        QDBusConnection::ExportAllSlots));
 }
 
 void LineClearTest::cleanupTestCase()
 {
-    m_standInBus.unregisterObject(StandInPath);
-    m_standInBus.unregisterService(StandInService);
     QDBusConnection::disconnectFromBus(QStringLiteral("standin"));
+    m_daemon.terminate();
+    m_daemon.waitForFinished(10000);
 }
 
 void LineClearTest::clearRequestsByLinkMark_data()
@@ -218,6 +226,7 @@ void LineClearTest::clearRequestsByLinkMark()
     QTcpSocket *peer = connectLoopback(w, server);
     QVERIFY(peer);
     BusLink link(w);
+    link.busAddress = m_busAddress;
     w.setLineLink(&link);
     w.state().StudioPodType = qint16(pod);
     w.state().CurrentStudioGroup = 2;

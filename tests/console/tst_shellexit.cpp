@@ -60,13 +60,21 @@ void ShellExitTest::greenLampSavesAndTellsTheServer()
     r.StudioGroup = 3;
     console.writeSettings(r);
     Cuebird &w = console.load();
-    QVERIFY(server.waitForPacket(PacketKind::PasswordARequest));
+    // Logged in and registered: the burst's last packet is in.
+    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
     QVERIFY(w.WinsockMenu->isChecked());
     server.clear();
     const QByteArray before = console.settingsBytes();
 
     w.Shape1->setFillColor(QColor(0, 255, 0));
     w.state().WarningTime1 = 55;
+    // The 20-row layout with the digital clock: "&Save Settings" stores the mark, the exit 0.
+    w.DigiClock->setChecked(true);
+    w.state().VisibleRows = 11;
+    w.SaveSettingsMenu_Click();
+    QCOMPARE(decodeSettingsRecord(console.settingsBytes()).record.DigiClockOn, qint16(-1));
+    QVERIFY(server.waitForPacket(PacketKind::UserProfileSave)); // the save's own profile
+    server.clear();
     w.setFormState(Form::Minimized);
     w.ExitMenu->trigger(); // "E&xit"
 
@@ -86,6 +94,7 @@ void ShellExitTest::greenLampSavesAndTellsTheServer()
     QCOMPARE(saved.record.Warning1, qint16(55));
     QCOMPARE(saved.record.WindowState, qint16(0));
     QCOMPARE(saved.record.StudioGroup, qint16(3));
+    QCOMPARE(saved.record.DigiClockOn, qint16(0));
 }
 
 void ShellExitTest::yellowLampSavesAndSendsNothing()
@@ -95,7 +104,8 @@ void ShellExitTest::yellowLampSavesAndSendsNothing()
     ShellConsole console;
     console.writeSettings(ShellConsole::tcpRecord(server.port()));
     Cuebird &w = console.load();
-    QVERIFY(server.waitForPacket(PacketKind::PasswordARequest));
+    // Logged in and registered: the burst's last packet is in.
+    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
     server.clear();
     const QByteArray before = console.settingsBytes();
     w.Shape1->setFillColor(QColor(255, 255, 0));
@@ -128,7 +138,8 @@ void ShellExitTest::profileOfOddLengthIsPadded()
     ShellConsole console;
     console.writeSettings(ShellConsole::tcpRecord(server.port()));
     Cuebird &w = console.load();
-    QVERIFY(server.waitForPacket(PacketKind::PasswordARequest));
+    // Logged in and registered: the burst's last packet is in.
+    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
     // A name of one length or the next: one of the two profiles is odd.
     for (const QByteArray &name : {QByteArray("ab"), QByteArray("abc")}) {
         server.clear();

@@ -70,9 +70,9 @@ void ShellPartsTest::messageBoxFlagFollowsTheWindow()
     box = new MyMsgbox(up);
     box->show();
     QVERIFY(up);
-    box->close(); // the close box
-    QTRY_VERIFY(box.isNull());
+    box->close(); // the close box: unloaded at once, gone at the next pass
     QVERIFY(!up);
+    QTRY_VERIFY(box.isNull());
 }
 
 void ShellPartsTest::identityAddsTwentyNumbers()

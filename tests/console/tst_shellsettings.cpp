@@ -282,9 +282,11 @@ void ShellSettingsTest::secondMessageReplacesTheFirst()
     QCOMPARE(box->OKButton->left(), 2760.0);
     QVERIFY(box->ReconnectButton->isVisible());
     box->OKButton_Click();
-    QTRY_VERIFY(!w.messageBox());
     QVERIFY(!w.state().MessageBoxUp);
+    // At once, before the closed window is gone: a new window from the design.
     w.ShowMessage(QStringLiteral("fourth"));
+    QVERIFY(w.messageBox() != box);
+    QVERIFY(w.state().MessageBoxUp);
     QCOMPARE(w.messageBox()->OKButton->caption(), QStringLiteral("&Ok"));
     QVERIFY(!w.messageBox()->ReconnectButton->isVisible());
 }

@@ -4,6 +4,7 @@
 #include "common/passcode.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
+#include "console/link/loginform.h"
 #include "console/link/winsock.h"
 #include "console/shell/cuebird.h"
 #include "platform/eventwait.h"
@@ -80,7 +81,8 @@ void StartupServerTest::openServerRegistersAndStoresTheProfile()
     Cuebird &w = console.load();
     QCOMPARE(console.message(), QString());
     QVERIFY(w.WinsockMenu->isChecked());
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("SockConnecter(2)")));
+    // Registered: the server's replies turn the lamp green.
+    QTRY_COMPARE(w.Shape1->fillColor(), QColor(0, 255, 0));
     QVERIFY(w.standIns().calls().contains(QStringLiteral("LabelMoveTimer")));
     // "XX": no rights, and the file's font and size were read again.
     QCOMPARE(w.state().CurrentRights, QByteArray());
@@ -121,10 +123,10 @@ void StartupServerTest::checkedServerOpensTheLoginWindowAfterStartUp()
     console.writeSettings(ShellConsole::tcpRecord(server.port()));
     Cuebird &w = console.load();
     // Refused: no burst, and the login window comes once the start-up has returned.
-    QVERIFY(!w.standIns().calls().contains(QStringLiteral("SockConnecter(2)")));
-    QVERIFY(!w.standIns().calls().contains(QStringLiteral("LoginTimer_Timer")));
+    QVERIFY(!w.state().LinkConfirmed);
+    QVERIFY(!w.loginFormIfLoaded());
     QVERIFY(w.standIns().calls().contains(QStringLiteral("LabelMoveTimer")));
-    QTRY_VERIFY(w.standIns().calls().contains(QStringLiteral("LoginTimer_Timer")));
+    QTRY_VERIFY(w.loginFormIfLoaded() && w.loginFormIfLoaded()->isVisible());
 }
 
 void StartupServerTest::openLoginTakesFontAndSizeFromTheFile()
@@ -143,7 +145,8 @@ void StartupServerTest::openLoginTakesFontAndSizeFromTheFile()
     // A user's TCP console leaves its font and size to the profile at start; "XX" (no
     // profile) reads them from the file again.
     Cuebird &w = console.load();
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("SockConnecter(2)")));
+    // The registration burst went out.
+    QVERIFY(server.waitForPacket(PacketKind::StudioRegister));
     QCOMPARE(w.Text1->font().name, QStringLiteral("Courier New"));
     QCOMPARE(w.Text1->font().size, 12.0f);
     QCOMPARE(w.state().SavedFormHeight, qint16(7400));
@@ -169,7 +172,8 @@ void StartupServerTest::rightsAndProfileApplyAfterHalfASecond()
     SettingsRecord r = ShellConsole::tcpRecord(server.port());
     console.writeSettings(r);
     Cuebird &w = console.load();
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("SockConnecter(2)")));
+    // The registration burst went out.
+    QVERIFY(server.waitForPacket(PacketKind::StudioRegister));
     QCOMPARE(w.state().CurrentRights, QByteArray(12, '\x01'));
     QCOMPARE(w.state().ProfileTail, profile);
     QVERIFY(w.standIns().calls().contains(QStringLiteral("SetRights")));
@@ -196,8 +200,9 @@ void StartupServerTest::unansweredLoginOpensTheLoginWindow()
     // The font and the size stay for the profile a login would bring.
     QVERIFY(w.Text1->font().name != QStringLiteral("Courier New"));
     QVERIFY(w.state().SavedFormHeight != 7400);
-    QVERIFY(!w.standIns().calls().contains(QStringLiteral("SockConnecter(2)")));
-    QTRY_VERIFY(w.standIns().calls().contains(QStringLiteral("LoginTimer_Timer")));
+    // No burst: the login window comes instead.
+    QVERIFY(!w.state().FirstRefreshPending);
+    QTRY_VERIFY(w.loginFormIfLoaded() && w.loginFormIfLoaded()->isVisible());
 }
 
 QTEST_MAIN(StartupServerTest)

@@ -61,6 +61,14 @@ void CaptureServer::send(const CommandPacket &packet)
     m_console->flush();
 }
 
+void CaptureServer::sendRaw(const QByteArray &bytes)
+{
+    if (!m_console)
+        return;
+    m_console->write(bytes);
+    m_console->flush();
+}
+
 bool CaptureServer::waitForConsole(int timeoutMs)
 {
     return waitUntil([this] { return hasConsole(); }, timeoutMs);

@@ -35,6 +35,8 @@ public:
     bool waitForPacket(PacketKind kind, int timeoutMs = 10000);
     bool waitForDisconnect(int timeoutMs = 10000);
     void send(const CommandPacket &packet);
+    // Bytes as they are, in one write.
+    void sendRaw(const QByteArray &bytes);
 
     const QByteArray &raw() const { return m_raw; }
     const QList<CommandPacket> &packets() const { return m_packets; }

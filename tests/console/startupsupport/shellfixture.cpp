@@ -51,12 +51,15 @@ QByteArray ShellConsole::settingsBytes() const
     return file.readAll();
 }
 
-Cuebird &ShellConsole::load(const QString &commandLine)
+Cuebird &ShellConsole::load(const QString &commandLine,
+                            const std::function<void(Cuebird &)> &beforeLoad)
 {
     Cuebird &w = m_harness->create();
     w.setKeyring(m_keyring.get());
     w.setEndProgram([this] { m_ended = true; });
     w.setLoginWaitLimits(3000, 3000);
+    if (beforeLoad)
+        beforeLoad(w);
     w.Form_Load(commandLine);
     w.show();
     return w;

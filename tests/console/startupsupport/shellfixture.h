@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class ConsoleHarness;
@@ -35,7 +36,9 @@ public:
 
     // Creates the main window and runs its start-up as the program's entry does (the window
     // shows from the start-up's own step on).
-    Cuebird &load(const QString &commandLine = {});
+    // `beforeLoad` runs on the new window before its start-up (test seams: clocks, timers).
+    Cuebird &load(const QString &commandLine = {},
+                  const std::function<void(Cuebird &)> &beforeLoad = {});
     Cuebird &window();
     bool ended() const { return m_ended; }
 
