@@ -21,6 +21,9 @@ class ConsoleBus;
 // Linehub.Server at that moment, followed as the owner changes. Any other caller gets
 // AccessDenied and nothing is handed on, so another program on the bus cannot put line
 // states, caller data or key presses on the console's screen.
+//
+// The bus still holds the object while a signal's handlers run: a handler that ends the link
+// lets the object go with deleteLater, never with delete.
 class BusClientClass : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "Cuebird.CBClientClass")
