@@ -516,7 +516,8 @@ private:
     QPointer<LoginForm> m_loginForm;
     QPointer<WinsockOptions> m_winsockOptions;
     ClockSetter *m_clockSetter = nullptr;
-    std::unique_ptr<ClockSetter> m_ownClockSetter;
+    // The system's setter, made when first needed, a child of the window.
+    ClockSetter *m_systemClockSetter = nullptr;
     QList<QDateTime> m_clockRequests;
     std::unique_ptr<cuebird::CBClientClass> m_clientCallback;
     std::function<void()> m_endProgram;
