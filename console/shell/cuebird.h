@@ -438,6 +438,7 @@ private:
     void setUpClockTick();
     void displayRow(int i, bool &changed);
     void passStep(const std::function<void()> &step);
+    void closeCall(int i, const QByteArray &previous, const char *airLetters);
     void freeBlock(int i, const QByteArray &previous);
     void busyBlock(int i, const QByteArray &previous);
     void phoneOrHeldBlock(int i, char letter, const QByteArray &previous);
