@@ -532,7 +532,9 @@ void LinkConsoleTest::studioStatusAndTimes()
     QCOMPARE(l.state().NumLines, qint16(2));
     QCOMPARE(l.debugLog().count("DisplayOptionForm_GetStudioStat Error - "), 1);
 
-    // The server's clock 60 s ahead of the console's: starts move back by 60 s.
+    // The server's clock 60 s ahead of the console's: starts move back by 60 s. The clock tick
+    // is stopped, so the running times it writes do not hide what the reply emptied.
+    w.Timer1->stop();
     l.clock.setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 30, 0)));
     l.state().LineStart[1] = "08:00:00";
     w.LineTime(0)->setCaption(QStringLiteral("0:01:00"));
