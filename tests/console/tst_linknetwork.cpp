@@ -14,10 +14,12 @@
 #include "console/link/winsockoptions.h"
 #include "console/serial/commcontrol.h"
 #include "console/shell/cuebird.h"
+#include "console/shell/settingsrecord.h"
 #include "tests/console/linksupport/linkserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/console/support/consoleharness.h"
 #include "tests/server/dbusconsole/privatebus.h"
+#include "tests/server/tcpconsole.h"
 #include "tests/support/podsimprocess.h"
 
 #include <QDBusConnectionInterface>
@@ -124,6 +126,8 @@ private Q_SLOTS:
     void callsFromAnotherConnectionAreRefused();
     void oneServerLinkAtATime();
     void groupChangeMovesTheRegistration();
+    void callbackLinesOutsideTheStudioAreDropped();
+    void startUpWithTheSavedBusLink();
     void exitDropsTheRegistration();
     void withoutAServiceFileThereIsNoServer();
     void studioNamesAsTheyCome_data();
@@ -138,15 +142,17 @@ private:
     PodsimProcess morningPod_;
     PodsimProcess sharedPod_;
     std::unique_ptr<PrivateBus> bus_;
+    quint16 tcpPort_ = 0;
 };
 
 void LinkNetworkTest::initTestCase()
 {
     // The demo station: "Morning Show" on a 10-line Pod, "Newsroom" and "Late Talk" on a
     // 30-line one; Linehub listens on any free TCP port.
+    tcpPort_ = FreeTcpPort();
     QProcess seed;
     seed.start(buildPath(QStringLiteral("tools/democonfig/democonfig")),
-               {work_.path(), QStringLiteral("0")});
+               {work_.path(), QString::number(tcpPort_)});
     QVERIFY(seed.waitForFinished(60000) && seed.exitCode() == 0);
     const QString morning = morningPod_.start();
     const QString shared = sharedPod_.start({QStringLiteral("--type"), QStringLiteral("2")});
@@ -352,6 +358,52 @@ void LinkNetworkTest::groupChangeMovesTheRegistration()
     sharedPod_.command("ring 1");
     QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.left(1), QByteArray("R"), Wait);
     QVERIFY(!pushes.isEmpty());
+}
+
+void LinkNetworkTest::callbackLinesOutsideTheStudioAreDropped()
+{
+    ShellConsole console;
+    Cuebird &w = network(console);
+    QVERIFY(w.busClientCallback());
+    console.harness().recordTraces();
+    // A TCP console of the same studio sets the next call, then clears it: Linehub tells the
+    // bus consoles of the cleared call as line 256.
+    TcpConsole other;
+    QVERIFY(other.connectTo(tcpPort_));
+    other.send(request(PacketKind::PasswordARequest, 1));
+    QVERIFY(other.take(PacketKind::PasswordAReply));
+    QSignalSpy nextCalls(w.busClientCallback(), &BusClientClass::nextCallArrived);
+    other.send(request(PacketKind::NextCallPost, 1, 3));
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(3), Wait);
+    other.send(request(PacketKind::NextCallPost, 1, PacketNone));
+    QTRY_COMPARE_WITH_TIMEOUT(nextCalls.count(), 2, Wait);
+    const qint16 cleared = nextCalls.at(1).at(0).value<qint16>();
+    QVERIFY(cleared < 1 || cleared > 10);
+    QCOMPARE(w.state().NextCallLine, qint16(3));
+    QCOMPARE(w.LineStatus(3)->caption(), QStringLiteral("Next"));
+    QVERIFY(console.harness().traces().contains(
+        QStringLiteral("CBClientClass_ReturnNextCall Error - No studio line %1 on this console")
+            .arg(cleared)));
+}
+
+void LinkNetworkTest::startUpWithTheSavedBusLink()
+{
+    ShellConsole console;
+    SettingsRecord r = ShellConsole::tcpRecord(tcpPort_);
+    r.LinkChoice = 99;
+    r.StudioGroup = 3;
+    console.writeSettings(r);
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus_->address()); });
+    QVERIFY(w.NetworkConnectionOption->isChecked());
+    QVERIFY(!w.WinsockMenu->isChecked());
+    QVERIFY(w.busClientCallback());
+    QCOMPARE(w.state().CurrentStudioGroup, qint16(3));
+    QVERIFY(console.message() != QStringLiteral("Connect Failed"));
+    QCOMPARE(w.displayOptionForm().MessageGroupSelector->listIndex(), 2);
+    QCOMPARE(w.state().StudioPodType, qint16(2));
+    // Late Talk's first line is the shared Pod's port 5.
+    sharedPod_.command("ring 5");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.left(1), QByteArray("R"), Wait);
 }
 
 void LinkNetworkTest::exitDropsTheRegistration()
