@@ -213,16 +213,16 @@ bool isOneOf(const QByteArray &previous, const char *letters)
 
 // ---- F: the line went free
 
-void Cuebird::freeBlock(int i, const QByteArray &previous)
+// The end of a call, freed or busied: the next call let go, the hold time or (for a previous
+// letter among `airLetters`) the air time closed, the caller log written and the caller's
+// record emptied.
+void Cuebird::closeCall(int i, const QByteArray &previous, const char *airLetters)
 {
-    // A row that shows nothing is not touched.
-    if (previous.isEmpty())
-        return;
     ConsoleState &s = m_state;
     releaseNextCall(i);
     if (previous == "S")
         holdDuration(i);
-    else if (isOneOf(previous, "NCLK"))
+    else if (isOneOf(previous, airLetters))
         airDuration(i);
     WriteCallerLogEntry(i);
     CallerRecordData &record = rowOf(s.CallerRecord, i);
@@ -230,6 +230,15 @@ void Cuebird::freeBlock(int i, const QByteArray &previous)
         record.clearCallerFields();
     record.clearDurations();
     rowOf(s.HoldStart, i).clear();
+}
+
+void Cuebird::freeBlock(int i, const QByteArray &previous)
+{
+    // A row that shows nothing is not touched.
+    if (previous.isEmpty())
+        return;
+    ConsoleState &s = m_state;
+    closeCall(i, previous, "NCLK");
     rowOf(s.LineTimerOn, i) = 0;
     if (!s.FirstRefreshPending) {
         const QList<ControlArray<Label> *> columns = ColumnLabelSets();
@@ -248,17 +257,7 @@ void Cuebird::freeBlock(int i, const QByteArray &previous)
 void Cuebird::busyBlock(int i, const QByteArray &previous)
 {
     ConsoleState &s = m_state;
-    releaseNextCall(i);
-    if (previous == "S")
-        holdDuration(i);
-    else if (isOneOf(previous, "NC"))
-        airDuration(i);
-    WriteCallerLogEntry(i);
-    CallerRecordData &record = rowOf(s.CallerRecord, i);
-    if (!s.FirstRefreshPending)
-        record.clearCallerFields();
-    record.clearDurations();
-    rowOf(s.HoldStart, i).clear();
+    closeCall(i, previous, "NC");
     rowOf(s.LineStatusChar, i) = 'B';
     LineStatus(i)->setCaption(QStringLiteral("Set Busy"));
     rowOf(s.LineTimerOn, i) = 0;

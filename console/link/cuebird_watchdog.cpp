@@ -99,8 +99,9 @@ void Cuebird::setClockSetter(ClockSetter *setter)
 ClockSetter &Cuebird::clockSetter()
 {
     if (!m_clockSetter) {
-        m_ownClockSetter = std::make_unique<SystemClockSetter>();
-        setClockSetter(m_ownClockSetter.get());
+        if (!m_systemClockSetter)
+            m_systemClockSetter = new SystemClockSetter(this);
+        setClockSetter(m_systemClockSetter);
     }
     return *m_clockSetter;
 }

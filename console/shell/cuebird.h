@@ -477,6 +477,7 @@ private:
     void setUpClockTick();
     void displayRow(int i, bool &changed);
     void passStep(const std::function<void()> &step);
+    void closeCall(int i, const QByteArray &previous, const char *airLetters);
     void freeBlock(int i, const QByteArray &previous);
     void busyBlock(int i, const QByteArray &previous);
     void phoneOrHeldBlock(int i, char letter, const QByteArray &previous);
@@ -555,7 +556,8 @@ private:
     QPointer<LoginForm> m_loginForm;
     QPointer<WinsockOptions> m_winsockOptions;
     ClockSetter *m_clockSetter = nullptr;
-    std::unique_ptr<ClockSetter> m_ownClockSetter;
+    // The system's setter, made when first needed, a child of the window.
+    ClockSetter *m_systemClockSetter = nullptr;
     QList<QDateTime> m_clockRequests;
     std::unique_ptr<cuebird::CBClientClass> m_clientCallback;
     // The bus link.

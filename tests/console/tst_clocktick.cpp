@@ -235,17 +235,18 @@ void ClockTickTest::counterHandOnTheRedFace()
     Cuebird &w = h.start();
     TickDriver d(w);
     scheduleDailyShow(w);
-    w.RedClock->setVisible(true);
-    d.tickAt(10, 5, 0);
+    // Fifteen seconds left of the segment: inside the first warning, the red face shows.
+    d.tickAt(10, 19, 45);
+    QVERIFY(w.RedClock->isVisible());
     QCOMPARE(w.RedHand->x1(), w.CounterHand->x1() - w.RedClock->left());
     QCOMPARE(w.RedHand->y1(), w.CounterHand->y1() - w.RedClock->top());
     QCOMPARE(w.RedHand->x2(), w.CounterHand->x2() - w.RedClock->left());
     QCOMPARE(w.RedHand->y2(), w.CounterHand->y2() - w.RedClock->top());
 
-    // Hidden, the red face's hand is left where it was.
-    w.RedClock->setVisible(false);
+    // A new segment puts the normal face back; hidden, the red face's hand is left where it was.
     const QPointF before = endOf(w.RedHand);
-    d.tickAt(10, 10, 0);
+    d.tickAt(10, 25, 0);
+    QVERIFY(!w.RedClock->isVisible());
     QCOMPARE(endOf(w.RedHand), before);
 }
 
