@@ -1,5 +1,6 @@
 #include "console/lines/linelink.h"
 
+#include "console/link/linehubbus.h"
 #include "console/link/winsock.h"
 #include "console/shell/cuebird.h"
 #include "platform/errors.h"
@@ -14,8 +15,11 @@ void WindowLineLink::SendData(const QByteArray &bytes)
     m_window.Winsock1->SendData(bytes);
 }
 
-void WindowLineLink::SetCallerDataServer(qint16, qint16, const QByteArray &)
+void WindowLineLink::SetCallerDataServer(qint16 Linenumber, qint16 StudGrp, const QByteArray &text)
 {
-    throw PlatformError(ErrorCode::Generic,
-                        QStringLiteral("Object variable or With block variable not set"));
+    SerialInputProxy *serialInput = m_window.serialInputObject();
+    if (!serialInput)
+        throw PlatformError(ErrorCode::Generic,
+                            QStringLiteral("Object variable or With block variable not set"));
+    serialInput->SetCallerDataServer(Linenumber, StudGrp, text);
 }

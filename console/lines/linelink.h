@@ -22,8 +22,8 @@ public:
 
 class Cuebird;
 
-// The main window's own link: its socket `Winsock1` with the link's `CheckWinsPort`. The
-// server's object on the bus comes with the bus link; until then there is none.
+// The main window's own link: its socket `Winsock1` with the link's `CheckWinsPort`, and
+// Linehub's SerialInput while the bus link holds it.
 class WindowLineLink final : public LineLink {
 public:
     explicit WindowLineLink(Cuebird &window) : m_window(window) {}

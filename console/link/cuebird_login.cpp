@@ -29,6 +29,9 @@ constexpr int RefusedB = 20;
 void Cuebird::WinsockMenu_Click()
 {
     RunTraced("Cuebird_WinsockMenu_Click", [&] {
+        // One server link at a time: the bus link ends before TCP is chosen.
+        if (NetworkConnectionOption->isChecked() || serialInputObject() || cbServerObject())
+            NetworkDisconnect();
         if (Comm1->portOpen())
             Comm1->setPortOpen(false);
         for (MenuItem *m : {Com1, Com2, Com3, Com4, NetworkConnectionOption})

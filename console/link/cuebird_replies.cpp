@@ -56,6 +56,7 @@ void Cuebird::StudioNamesReply(const CommandPacket &packet)
             MenuItem *item = addMenuItem(QStringLiteral("StudioGr"), name, groupMenu, k);
             item->setChecked(false);
             StudioGr.append(item);
+            connectStudioGr(item, k);
         }
         StudioGr[k]->setCaption(name);
     }
@@ -114,7 +115,7 @@ void Cuebird::PodTypeReply(const CommandPacket &packet)
         RemoteNext->setEnabled(false);
         MitelOption->setVisible(false);
         OrbitPhoneMenu->setVisible(true);
-        m_standIns.record(QStringLiteral("GetPhones on"));
+        armTimer(*GetPhones);
         ServerShowData->setVisible(true);
         break;
     default:

@@ -45,6 +45,7 @@ void Cuebird::connectLinkEvents()
     connect(SyncTimeTimer, &QTimer::timeout, this, &Cuebird::SyncTimeTimer_Timer);
     connect(WinsockMenu, &MenuItem::click, this, &Cuebird::WinsockMenu_Click);
     m_clientCallback = std::make_unique<cuebird::CBClientClass>(*this);
+    connectBusLinkEvents();
 }
 
 void Cuebird::Winsock1_Connect()
@@ -136,13 +137,25 @@ void Cuebird::DispatchPacket(const CommandPacket &packet)
         TimeSyncReply(packet);
         break;
     case PacketKind::OrbitPhoneList:
+        OrbitPhoneList(packet);
+        break;
     case PacketKind::ServerNotice:
+        ServerNotice(packet);
+        break;
     case PacketKind::ShutdownNotice:
+        ShutdownNotice(packet);
+        break;
     case PacketKind::ShowDataPush:
+        ShowDataPush(packet);
+        break;
     case PacketKind::AccessRightsReply:
+        AccessRightsReply(packet);
+        break;
     case PacketKind::FirstUnblockedReply:
+        FirstUnblockedReply(packet);
+        break;
     case PacketKind::AllowedGroupsReply:
-        LinkReplyStandIn(packet);
+        AllowedGroupsReply(packet);
         break;
     default:
         // Kind 138 and any kind the console does not know: dumped and removed, nothing else.

@@ -1,9 +1,11 @@
 // The server link's procedures of the display-options window: taking in a studio's status and
-// its line times.
+// its line times, from the text of a reply or from Linehub's SerialInput on the bus.
 #include "console/clocks/clocksource.h"
 #include "console/forms/menuitem.h"
 #include "console/layout/displayoptionform.h"
+#include "console/link/linehubbus.h"
 #include "console/link/linetimes.h"
+#include "console/link/netcallretry.h"
 #include "console/link/studiostatus.h"
 #include "console/shell/cuebird.h"
 
@@ -13,19 +15,40 @@
 
 #include <QTimer>
 
+#include <functional>
+
+namespace {
+
+// A text read from Linehub's SerialInput, with the retries of a request to the server.
+QByteArray busText(NetCallRetry &retry, const Cuebird &main,
+                   const std::function<QByteArray(SerialInputProxy &)> &call)
+{
+    QByteArray result;
+    retry.run([&] {
+        SerialInputProxy *serialInput = main.serialInputObject();
+        if (!serialInput)
+            throw PlatformError(ErrorCode::Generic,
+                                QStringLiteral("Object variable or With block variable not set"));
+        result = call(*serialInput);
+    });
+    return result;
+}
+
+} // namespace
+
 void DisplayOptionForm::GetStudioStat(bool Source, const QByteArray &StatusText)
 {
     RunTraced("DisplayOptionForm_GetStudioStat", [&] {
-        if (!Source) {
-            // The bus link's source of the status comes with that link.
-            standIns().record(QStringLiteral("GetStudioStat(bus)"));
-            return;
-        }
-        if (StatusText == StudioStatusError)
+        NetCallRetry retry("DisplayOptionForm_GetStudioStat");
+        const QByteArray text =
+            Source ? StatusText : busText(retry, m_main, [this](SerialInputProxy &serialInput) {
+                return serialInput.GetStudioStatus(state().CurrentStudioGroup);
+            });
+        if (text == StudioStatusError)
             return;
         // A text that is no studio status changes nothing: every check box, every flag and the
         // line count stay as they were.
-        const std::optional<StudioStatus> status = ParseStudioStatus(StatusText);
+        const std::optional<StudioStatus> status = ParseStudioStatus(text);
         if (!status)
             throw PlatformError(ErrorCode::Generic,
                                 QStringLiteral("The studio status does not read: nothing changed"));
@@ -84,6 +107,7 @@ void DisplayOptionForm::GetStudioStat(bool Source, const QByteArray &StatusText)
 void DisplayOptionForm::GetTheTimes(bool Source, const QByteArray &TimesText)
 {
     RunTraced("DisplayOptionForm_GetTheTimes", [&] {
+        NetCallRetry retry("DisplayOptionForm_GetTheTimes");
         Cuebird &w = m_main;
         ConsoleState &s = state();
         for (int i = 0; i < s.NumLines; ++i) {
@@ -92,13 +116,13 @@ void DisplayOptionForm::GetTheTimes(bool Source, const QByteArray &TimesText)
             if (Label *status = w.LineStatus.get(i))
                 status->setCaption(QString());
         }
-        if (!Source) {
-            standIns().record(QStringLiteral("GetTheTimes(bus)"));
+        const QByteArray text =
+            Source ? TimesText : busText(retry, w, [&s](SerialInputProxy &serialInput) {
+                return serialInput.GetTimes(s.CurrentStudioGroup);
+            });
+        if (text.isEmpty())
             return;
-        }
-        if (TimesText.isEmpty())
-            return;
-        const std::optional<LineTimes> times = ParseLineTimes(TimesText, s.NumLines);
+        const std::optional<LineTimes> times = ParseLineTimes(text, s.NumLines);
         if (!times)
             throw PlatformError(ErrorCode::Generic,
                                 QStringLiteral("The line times do not read: nothing changed"));
@@ -110,11 +134,4 @@ void DisplayOptionForm::GetTheTimes(bool Source, const QByteArray &TimesText)
         s.FirstRefreshPending = true;
         armTimer(*w.Timer4);
     });
-}
-
-// Stand-in until the studio-group change is built: records the call and hides the window.
-void DisplayOptionForm::ExitCommand_Click()
-{
-    m_main.standIns().record(QStringLiteral("ExitCommand_Click"));
-    hide();
 }

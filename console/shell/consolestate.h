@@ -109,6 +109,9 @@ struct ConsoleState {
     bool LinkConfirmed = false;
     // Time requests sent since the last answer.
     qint16 SyncMissCount = 0;
+    // The 0-based entry of the studio-group list the server chose in its last
+    // FirstUnblockedReply; the forced change selects it.
+    qint16 ForcedGroupIndex = 0;
 
     // ---- Direct Pod link
     // Raised while the start-up probe waits for the Pod's first character.

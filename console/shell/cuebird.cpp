@@ -3,6 +3,8 @@
 #include "console/forms/menuitem.h"
 #include "console/layout/displayoptionform.h"
 #include "console/link/cbclientclass.h"
+#include "console/link/cbclientclass_bus.h"
+#include "console/link/linehubbus.h"
 #include "console/link/loginform.h"
 #include "console/link/winsock.h"
 #include "console/link/winsockoptions.h"
@@ -34,6 +36,7 @@ Cuebird::Cuebird(QWidget *parent) : Form(parent)
 
 Cuebird::~Cuebird()
 {
+    delete m_busCallback;
     delete m_messageBox;
     delete m_aboutBox;
     delete m_loginForm;

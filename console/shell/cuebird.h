@@ -31,8 +31,11 @@ namespace cuebird {
 class AboutBox;
 class CBClientClass;
 } // namespace cuebird
+class BusClientClass;
+class CBServerProxy;
 class ClockSetter;
 class ClockSource;
+class SerialInputProxy;
 class LoginForm;
 class WinsockOptions;
 class DisplayOptionForm;
@@ -158,11 +161,37 @@ public:
     // ---- Server link: the callback object of the bus link
     cuebird::CBClientClass &clientCallback() { return *m_clientCallback; }
 
-    // ---- Server link: access rights, group change, phone-system packets (stand-ins)
+    // ==== Server link: the bus link, access rights, the studio-group change and the phone
+    // system's packets (console/link: cuebird_network.cpp, cuebird_rights.cpp,
+    // cuebird_groupchange.cpp, cuebird_orbit.cpp) ====
+    // "&Network": the link to Linehub on the bus, and its end.
     void NetworkConnectionOption_Click();
     void NetworkDisconnect();
+    void RefreshStudioNames();
+    // The bus the link reaches Linehub on: the session bus unless a test gives an address.
+    void setBusAddress(const QString &address) { m_busAddress = address; }
+    // `SerialInputObject`, `CBServerObject` and `ClientCallback` while the bus link holds them,
+    // else nullptr. The senders of the other subsystems write through `SerialInputObject`.
+    SerialInputProxy *serialInputObject() const { return m_serialInputObject.get(); }
+    CBServerProxy *cbServerObject() const { return m_cbServerObject.get(); }
+    BusClientClass *busClientCallback() const;
+    // The menus that depend on the studio's Pod type, as the bus link sets them.
+    void SetBusPodTypeMenus();
+    // The row labels from the server's line names (`GetLineNumbers`): each row's field when
+    // "&Line Names" is checked, else its number.
+    void SetBusLineLabels(const QByteArray &names);
+    // The access-rights requests (24, 25) and the server's forced change of group.
     void RequestAccessRights(int group);
     void RequestFirstUnblocked();
+    void timForceGroupChange_Timer();
+    // A studio group chosen in the menu.
+    void StudioGr_Click(int Index);
+    // The phone system's server: the phone-set list request and the announced shut-down.
+    void GetPhones_Timer();
+    void ShutDownTimer_Timer();
+    QTimer *timForceGroupChange = nullptr;
+    QTimer *GetPhones = nullptr;
+    QTimer *ShutDownTimer = nullptr;
 
     // ---- Seams of call control and layout that the link calls (stand-ins)
     void UCommand(const QByteArray &text);
@@ -418,7 +447,17 @@ private:
     void FlashMessagePush(const CommandPacket &packet);
     void NextCallPush(const CommandPacket &packet);
     void TimeSyncReply(const CommandPacket &packet);
-    void LinkReplyStandIn(const CommandPacket &packet);
+    void AccessRightsReply(const CommandPacket &packet);
+    void FirstUnblockedReply(const CommandPacket &packet);
+    void AllowedGroupsReply(const CommandPacket &packet);
+    void OrbitPhoneList(const CommandPacket &packet);
+    void ServerNotice(const CommandPacket &packet);
+    void ShutdownNotice(const CommandPacket &packet);
+    void ShowDataPush(const CommandPacket &packet);
+    void connectStudioGr(MenuItem *item, int index);
+    void connectBusLinkEvents();
+    // Lets the bus link's objects go (the callback object once its handlers have returned).
+    void ReleaseBusObjects(bool serialInput, bool serverAndCallback);
     void LampGreen();
     void SetLamp(const QColor &colour);
     void ClockSet(const ClockSetResult &result);
@@ -521,6 +560,12 @@ private:
     ClockSetter *m_systemClockSetter = nullptr;
     QList<QDateTime> m_clockRequests;
     std::unique_ptr<cuebird::CBClientClass> m_clientCallback;
+    // The bus link.
+    QString m_busAddress;
+    std::unique_ptr<SerialInputProxy> m_serialInputObject;
+    std::unique_ptr<CBServerProxy> m_cbServerObject;
+    QPointer<BusClientClass> m_busCallback;
+    bool m_networkConnecting = false;
     std::function<void()> m_endProgram;
     bool m_startupDone = false;
     bool m_unloading = false;

@@ -13,7 +13,9 @@ add_library(linktestsupport STATIC
   ${CMAKE_CURRENT_LIST_DIR}/linksupport/linkrelay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linksupport/linkrelay.h
   ${CMAKE_CURRENT_LIST_DIR}/linksupport/linkserver.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/linksupport/linkserver.h)
+  ${CMAKE_CURRENT_LIST_DIR}/linksupport/linkserver.h
+  ${CMAKE_CURRENT_LIST_DIR}/linksupport/orbitserver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linksupport/orbitserver.h)
 target_link_libraries(linktestsupport PUBLIC shelltestsupport podsimsupport console
   Qt6::Network Qt6::Test)
 target_include_directories(linktestsupport PUBLIC ${CMAKE_SOURCE_DIR})

@@ -156,9 +156,11 @@ void ConsoleDisplayOptionsTest::closingHidesAndKeepsValues()
     options.List1->addItem(QStringLiteral("City"));
     w.standIns().clear();
 
+    // No link and no group chosen in the list: "E&xit" only hides the window.
+    const qint16 group = w.state().CurrentStudioGroup;
     QVERIFY(!options.close());
     QVERIFY(options.isHidden());
-    QCOMPARE(w.standIns().calls(), QStringList{"ExitCommand_Click"});
+    QCOMPARE(w.state().CurrentStudioGroup, group);
     QCOMPARE(options.CheckItem(5)->value(), 1);
     QCOMPARE(options.LineCheck(2)->value(), 0);
     QCOMPARE(options.WidthText(5)->text(), QStringLiteral("1440"));
@@ -168,7 +170,7 @@ void ConsoleDisplayOptionsTest::closingHidesAndKeepsValues()
     w.standIns().clear();
     QTest::mouseClick(options.ExitCommand->widget(), Qt::LeftButton);
     QVERIFY(options.isHidden());
-    QCOMPARE(w.standIns().calls(), QStringList{"ExitCommand_Click"});
+    QCOMPARE(w.state().CurrentStudioGroup, group);
 }
 
 void ConsoleDisplayOptionsTest::handlersAreRecorded()

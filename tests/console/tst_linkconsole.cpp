@@ -246,7 +246,12 @@ void LinkConsoleTest::loginReplies()
     QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
     QCOMPARE(l.state().CurrentRights, rights);
     QCOMPARE(l.state().CurrentStudioGroup, qint16(group));
-    const QString calls = l.calls().join(QLatin1Char(' '));
+    // The rights requests are looked for among the packets sent, the rest among the calls.
+    QString calls = l.calls().join(QLatin1Char(' '));
+    for (const CommandPacket &p : l.server.all(PacketKind::FirstUnblockedRequest))
+        calls += QStringLiteral(" RequestFirstUnblocked(%1)").arg(p.GroupNo);
+    for (const CommandPacket &p : l.server.all(PacketKind::AccessRightsRequest))
+        calls += QStringLiteral(" RequestAccessRights(%1)").arg(p.GroupNo);
     for (const QString &call : expected)
         QVERIFY2(calls.contains(call), qPrintable(call));
     for (const QString &call : absent)
@@ -450,7 +455,13 @@ void LinkConsoleTest::podType()
     QCOMPARE(w.RemoteNext->isEnabled(), remoteNextEnabled);
     QCOMPARE(w.MitelOption->isVisible(), mitelShown);
     QCOMPARE(w.OrbitPhoneMenu->isVisible(), orbitShown);
-    QCOMPARE(l.calls().contains(QStringLiteral("GetPhones on")), podType == 4);
+    // Type 4 asks the phone system for its phone sets 100 ms later.
+    QCOMPARE(w.GetPhones->interval(), 100);
+    if (podType == 4)
+        QVERIFY(l.server.waitForPacket(PacketKind::OrbitPhoneListRequest));
+    else
+        QVERIFY(!w.GetPhones->isActive() &&
+                l.server.all(PacketKind::OrbitPhoneListRequest).isEmpty());
     // Whatever the type: the lamp, the confirmation and the watchdog.
     QCOMPARE(w.Shape1->fillColor(), QColor(0, 255, 0));
     QVERIFY(l.state().LinkConfirmed);
@@ -543,12 +554,18 @@ void LinkConsoleTest::studioStatusAndTimes()
     const QByteArray serverNow = FormatDateTime(QDateTime(QDate(2026, 12, 14), QTime(10, 31, 0)));
     l.w->standIns().clear();
     QSignalSpy passes(w.Timer4, &QTimer::timeout);
+    // The display pass the reply arms is held back until the captions have been read.
+    const int passInterval = w.Timer4->interval();
+    w.Timer4->stop();
+    w.Timer4->setInterval(600000);
     l.server.send(packet(PacketKind::TimesReply, started + "\x03\x03" + serverNow + "\x03"));
     QTRY_COMPARE(l.state().LastReplyCode, 5);
     QCOMPARE(l.state().LineStart[0], QByteArray("09:59:05"));
     QCOMPARE(l.state().LineStart[1], QByteArray("08:00:00"));
     QCOMPARE(w.LineTime(0)->caption(), QString());
     QCOMPARE(w.LineStatus(1)->caption(), QString());
+    QVERIFY(w.Timer4->isActive());
+    w.Timer4->setInterval(passInterval);
     // The display pass follows; keeping the starts just fetched, it lowers the flag.
     QTRY_VERIFY(passes.count() > 0);
     QTRY_VERIFY(!l.state().FirstRefreshPending);

@@ -217,10 +217,12 @@ void LinkServerTest::checkedServerLogsInThroughTheLoginWindow()
     form.PasswordTextBox->setText(QStringLiteral("pw2"));
     QTest::keyClick(form.PasswordTextBox->widget(), Qt::Key_Return);
     QVERIFY(relay.waitForConsole(PacketKind::ModeNotice));
-    QCOMPARE(kindsFromLogin(relay, PacketKind::PasswordBRequest, 8),
-             (QList<int>{1, 2, 9, 11, 12, 5, 13, 18}));
+    // The profile's group: its rights are asked for before the burst.
+    QCOMPARE(kindsFromLogin(relay, PacketKind::PasswordBRequest, 9),
+             (QList<int>{1, 24, 2, 9, 11, 12, 5, 13, 18}));
     QCOMPARE(relay.consolePackets(PacketKind::StudioRegister).first().GroupNo, quint8(2));
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("RequestAccessRights(2)")));
+    QCOMPARE(relay.consolePackets(PacketKind::AccessRightsRequest).size(), 1);
+    QCOMPARE(relay.consolePackets(PacketKind::AccessRightsRequest).first().GroupNo, quint8(2));
     QCOMPARE(w.state().CurrentStudioGroup, qint16(2));
     QVERIFY(!form.isVisible());
     QTRY_COMPARE(w.Shape1->fillColor(), QColor(0, 255, 0));
@@ -260,8 +262,9 @@ void LinkServerTest::changingTheUserStoresTheOldProfileAndRegistersTheNewUser()
     const QList<CommandPacket> saved = relay.consolePackets(PacketKind::UserProfileSave);
     QCOMPARE(saved.size(), 1);
     QVERIFY(saved.first().Buffer.startsWith("Administrator\x03"));
-    QCOMPARE(kindsFromLogin(relay, PacketKind::PasswordBRequest, 8),
-             (QList<int>{1, 2, 9, 11, 12, 5, 13, 18}));
+    // The profile's group: its rights are asked for before the burst.
+    QCOMPARE(kindsFromLogin(relay, PacketKind::PasswordBRequest, 9),
+             (QList<int>{1, 24, 2, 9, 11, 12, 5, 13, 18}));
     QCOMPARE(relay.consolePackets(PacketKind::StudioRegister).first().GroupNo, quint8(2));
     QTRY_COMPARE(w.Shape1->fillColor(), QColor(0, 255, 0));
     QCOMPARE(w.Label1->caption(), QStringLiteral("Producer2"));

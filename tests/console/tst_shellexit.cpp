@@ -10,6 +10,7 @@
 #include "platform/eventwait.h"
 #include "tests/console/startupsupport/captureserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
+#include "tests/console/support/consoleharness.h"
 #include "tests/support/podsimprocess.h"
 
 #include <QFile>
@@ -122,12 +123,16 @@ void ShellExitTest::networkRegistrationIsDroppedWhateverTheLamp()
 {
     ShellConsole console;
     Cuebird &w = console.load();
+    console.harness().recordTraces();
+    // The mark without any objects of Linehub's: the drop is tried and fails.
     w.NetworkConnectionOption->setChecked(true);
     QCOMPARE(w.Shape1->fillColor(), QColor(255, 0, 0));
     const QByteArray before = console.settingsBytes();
     w.ExitMenu_Click();
     QVERIFY(console.ended());
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("NetworkDisconnect")));
+    QVERIFY(console.harness().traces().contains(
+        QStringLiteral("Cuebird_NetworkDisconnect Error - Object variable or With block variable "
+                       "not set")));
     QCOMPARE(console.settingsBytes(), before);
 }
 

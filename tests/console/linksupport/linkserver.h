@@ -16,6 +16,14 @@ struct SeedAccount {
     QByteArray profile;
 };
 
+// One rights row to seed: the account's rights in studio group `group` (its number in the
+// configuration), 12 characters ("ZZZZZZZZZZZZ" blocks the group).
+struct SeedRights {
+    QByteArray name;
+    int group = 1;
+    QByteArray rights;
+};
+
 // The built Linehub as a child process in a temporary directory of its own: the demo
 // station's configuration ("Morning Show" on the 10-line Pod of COM1, "Newsroom" and
 // "Late Talk" on the 30-line Pod of COM2), Linehub.inf on a free port with "&Password Required"
@@ -30,6 +38,10 @@ public:
     // Seeds the directory and starts the server and its Pod; waits until it accepts
     // connections and has asked the Pod for its lines.
     bool start(bool passwordRequired, const QList<SeedAccount> &accounts = {});
+    // Before start: only studios 1 to `count` stay in the configuration.
+    void setStudioCount(int count) { m_studioCount = count; }
+    // Before start: rights rows of the seeded accounts.
+    void setRights(const QList<SeedRights> &rows) { m_rights = rows; }
     // Starts it again in the same directory, on the same port, with the same Pod.
     bool restart();
     // Stops it and waits until it ended.
@@ -50,6 +62,8 @@ private:
     QProcess m_process;
     PodsimProcess m_pod;
     quint16 m_port = 0;
+    int m_studioCount = -1;
+    QList<SeedRights> m_rights;
 };
 
 // A port that nothing listens on now.

@@ -1,0 +1,30 @@
+// The studio-group menu of the main window: choosing a group starts the change that the
+// display-options window carries out.
+#include "console/shell/cuebird.h"
+
+#include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
+#include "console/layout/displayoptionform.h"
+
+#include "common/trace.h"
+#include "platform/errors.h"
+
+void Cuebird::connectStudioGr(MenuItem *item, int index)
+{
+    connect(item, &MenuItem::click, this, [this, index] { StudioGr_Click(index); });
+}
+
+void Cuebird::StudioGr_Click(int Index)
+{
+    RunTraced("Cuebird_StudioGr_Click", [&] {
+        if (Index + 1 == m_state.CurrentStudioGroup)
+            return;
+        ComboBox *selector = displayOptionForm().MessageGroupSelector;
+        if (Index < 0 || Index >= selector->listCount())
+            throw PlatformError(ErrorCode::Generic, QStringLiteral("Invalid property value"));
+        // The login of the change brings the stored profile again; it is not applied twice.
+        m_state.SkipProfileOnce = true;
+        selector->setListIndex(Index);
+        displayOptionForm().ExitCommand_Click();
+    });
+}

@@ -1,0 +1,307 @@
+// The server link on the bus ("&Network"): Linehub's two objects and the console's callback
+// object, the registration for the studio group, the studio's state read through SerialInput,
+// and the end of the link.
+#include "console/shell/cuebird.h"
+
+#include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
+#include "console/layout/displayoptionform.h"
+#include "console/link/cbclientclass.h"
+#include "console/link/cbclientclass_bus.h"
+#include "console/link/consolebus.h"
+#include "console/link/linehubbus.h"
+#include "console/link/linenames.h"
+#include "console/link/netcallretry.h"
+#include "console/serial/commcontrol.h"
+
+#include "common/commandpacket.h"
+#include "common/cp1252.h"
+#include "common/trace.h"
+#include "platform/errors.h"
+#include "platform/timerarm.h"
+
+#include <QTimer>
+
+namespace {
+
+const QString DisconnectFailed = QStringLiteral(
+    "Disconnect Failed - Please inform the Network Administrator that the Patch Bay Server "
+    "Software (Crossbar) may need to be restarted!!");
+
+[[noreturn]] void objectNotSet()
+{
+    throw PlatformError(ErrorCode::Generic,
+                        QStringLiteral("Object variable or With block variable not set"));
+}
+
+// The error handler of the connect and the disconnect: a failing step is traced and run once
+// more; when it fails again the failure goes to the procedure's own handler. Error 429 is the
+// connect's to answer.
+template <typename Step> void traceThenRaise(const char *where, Step step)
+{
+    try {
+        step();
+        return;
+    } catch (const PlatformError &failure) {
+        if (failure.code() == ErrorCode::CannotCreateObject)
+            throw;
+        TraceError(where, failure.description());
+    } catch (const std::exception &failure) {
+        TraceError(where, QString::fromLocal8Bit(failure.what()));
+    }
+    step();
+}
+
+} // namespace
+
+void Cuebird::connectBusLinkEvents()
+{
+    timForceGroupChange = new QTimer(this);
+    timForceGroupChange->setInterval(500);
+    timForceGroupChange->setSingleShot(true);
+    connect(timForceGroupChange, &QTimer::timeout, this, &Cuebird::timForceGroupChange_Timer);
+    GetPhones = new QTimer(this);
+    GetPhones->setInterval(100);
+    GetPhones->setSingleShot(true);
+    connect(GetPhones, &QTimer::timeout, this, &Cuebird::GetPhones_Timer);
+    // Its delay is set by each ShutdownNotice.
+    ShutDownTimer = new QTimer(this);
+    ShutDownTimer->setSingleShot(true);
+    connect(ShutDownTimer, &QTimer::timeout, this, &Cuebird::ShutDownTimer_Timer);
+    for (int i = 0; i < StudioGr.size(); ++i)
+        connectStudioGr(StudioGr[i], i);
+}
+
+BusClientClass *Cuebird::busClientCallback() const
+{
+    return m_busCallback;
+}
+
+void Cuebird::ReleaseBusObjects(bool serialInput, bool serverAndCallback)
+{
+    if (serialInput)
+        m_serialInputObject.reset();
+    if (!serverAndCallback)
+        return;
+    m_cbServerObject.reset();
+    if (BusClientClass *callback = m_busCallback) {
+        // Nothing it takes from now on reaches the window; the bus may still be delivering a
+        // call to it, so it goes once that has returned.
+        callback->disconnect(this);
+        callback->disconnect(m_clientCallback.get());
+        callback->deleteLater();
+        m_busCallback = nullptr;
+    }
+}
+
+void Cuebird::NetworkConnectionOption_Click()
+{
+    // A second "&Network" while the first still waits for Linehub would register twice.
+    if (m_networkConnecting)
+        return;
+    m_networkConnecting = true;
+    setCursor(Qt::WaitCursor);
+    struct Done {
+        Cuebird &w;
+        ~Done()
+        {
+            w.m_networkConnecting = false;
+            w.unsetCursor();
+        }
+    } done{*this};
+
+    const char *where = "Cuebird_NetworkConnectionOption_Click";
+    const auto step = [where](auto body) { traceThenRaise(where, body); };
+    try {
+        step([&] {
+            if (Comm1->portOpen())
+                Comm1->setPortOpen(false);
+        });
+        // One server link at a time: pushes and Pod keys would otherwise act twice.
+        step([&] {
+            if (Winsock1->state() != Winsock::sckClosed) {
+                Winsock1->Close();
+                Winsock1->LocalPort = 0;
+            }
+        });
+        step([&] {
+            for (MenuItem *m : {Com1, Com2, Com3, Com4, WinsockMenu})
+                m->setChecked(false);
+            NetworkConnectionOption->setChecked(true);
+        });
+        // A console holds one registration: a link made before gives its registration up
+        // before the new objects are made.
+        step([&] {
+            if (m_cbServerObject && m_busCallback)
+                m_cbServerObject->DropObjectReference(*m_busCallback, m_state.CurrentStudioGroup);
+            ReleaseBusObjects(true, true);
+        });
+        step([&] {
+            // Each link has a bus connection of its own: the callback object of a link let go
+            // may still be on the old one for a moment.
+            const std::shared_ptr<ConsoleBus> bus = ConsoleBus::open(m_busAddress);
+            auto serialInput = std::make_unique<SerialInputProxy>(bus);
+            auto *callback = new BusClientClass(bus, this);
+            std::unique_ptr<CBServerProxy> server;
+            try {
+                server = std::make_unique<CBServerProxy>(bus);
+            } catch (...) {
+                delete callback;
+                throw;
+            }
+            connect(callback, &BusClientClass::callerDataArrived, m_clientCallback.get(),
+                    &cuebird::CBClientClass::ReturnCallerData);
+            connect(callback, &BusClientClass::commandArrived, m_clientCallback.get(),
+                    &cuebird::CBClientClass::ReturnCommand);
+            connect(callback, &BusClientClass::messageDataArrived, m_clientCallback.get(),
+                    &cuebird::CBClientClass::ReturnMessageData);
+            connect(callback, &BusClientClass::nextCallArrived, m_clientCallback.get(),
+                    &cuebird::CBClientClass::ReturnNextCall);
+            m_serialInputObject = std::move(serialInput);
+            m_busCallback = callback;
+            m_cbServerObject = std::move(server);
+        });
+        step([&] {
+            if (m_state.CurrentStudioGroup == 0)
+                m_state.CurrentStudioGroup = 1;
+            for (int i = 0; i < StudioGr.size(); ++i)
+                StudioGr[i]->setChecked(i == m_state.CurrentStudioGroup - 1);
+            StudioCaption();
+        });
+        step([&] {
+            if (!m_cbServerObject || !m_busCallback)
+                objectNotSet();
+            if (!m_cbServerObject->AddObjectReference(*m_busCallback, m_state.CurrentStudioGroup))
+                ShowMessage(QStringLiteral("Connect Failed"));
+        });
+        step([&] { displayOptionForm().GetStudioStat(false, QByteArray()); });
+        step([&] { RefreshStudioNames(); });
+        step([&] { displayOptionForm().GetTheTimes(false, QByteArray()); });
+        step([&] {
+            if (!m_serialInputObject)
+                objectNotSet();
+            m_state.LineStatusString =
+                m_serialInputObject->OutputSerialPort(m_state.CurrentStudioGroup);
+        });
+        step([&] {
+            if (!m_serialInputObject)
+                objectNotSet();
+            m_state.StudioPodType = m_serialInputObject->GetPodType(m_state.CurrentStudioGroup);
+            SetBusPodTypeMenus();
+        });
+        step([&] {
+            if (!m_serialInputObject)
+                objectNotSet();
+            SetBusLineLabels(m_serialInputObject->GetLineNumbers(m_state.CurrentStudioGroup));
+        });
+        step([&] {
+            m_state.FirstRefreshPending = true;
+            armTimer(*Timer4);
+            armTimer(*Timer1);
+        });
+    } catch (const PlatformError &failure) {
+        TraceError(where, failure.description());
+        if (failure.code() == ErrorCode::CannotCreateObject) {
+            ShowMessage(QStringLiteral("Cannot find server"));
+            NetworkConnectionOption->setChecked(false);
+        }
+    } catch (const std::exception &failure) {
+        TraceError(where, QString::fromLocal8Bit(failure.what()));
+    }
+}
+
+void Cuebird::NetworkDisconnect()
+{
+    RunTraced("Cuebird_NetworkDisconnect", [&] {
+        const char *where = "Cuebird_NetworkDisconnect";
+        traceThenRaise(where, [&] { Timer4->stop(); });
+        bool dropped = false;
+        try {
+            traceThenRaise(where, [&] {
+                if (!m_cbServerObject || !m_busCallback)
+                    objectNotSet();
+                dropped = m_cbServerObject->DropObjectReference(*m_busCallback,
+                                                                m_state.CurrentStudioGroup);
+            });
+        } catch (...) {
+            // Whatever happened to the drop, SerialInput is let go.
+            ReleaseBusObjects(true, false);
+            throw;
+        }
+        if (dropped)
+            ReleaseBusObjects(false, true);
+        else
+            ShowMessage(DisconnectFailed);
+        ReleaseBusObjects(true, false);
+    });
+}
+
+void Cuebird::RefreshStudioNames()
+{
+    RunTraced("Cuebird_RefreshStudioNames", [&] {
+        NetCallRetry retry("Cuebird_RefreshStudioNames");
+        QByteArray names;
+        retry.run([&] {
+            if (!m_serialInputObject)
+                objectNotSet();
+            names = m_serialInputObject->GetStudioNames();
+        });
+        ComboBox *selector = displayOptionForm().MessageGroupSelector;
+        selector->clear();
+        // No names add nothing; a last name without its character 3 is taken as it is.
+        if (!names.isEmpty()) {
+            QList<QByteArray> list = names.split(PacketItemEnd);
+            if (names.endsWith(PacketItemEnd))
+                list.removeLast();
+            for (const QByteArray &name : std::as_const(list))
+                selector->addItem(FromAnsi(name));
+        }
+        const int entry = m_state.CurrentStudioGroup - 1;
+        // The list box selects its first entry by itself; the platform's selects none.
+        selector->setListIndex(entry >= 0 && entry < selector->listCount() ? entry : -1);
+    });
+}
+
+void Cuebird::SetBusPodTypeMenus()
+{
+    const auto remoteNextOff = [this] {
+        if (RemoteNext->isChecked()) {
+            RemoteNext->setChecked(false);
+            m_standIns.record(QStringLiteral("RemoteNextTimer off"));
+        }
+    };
+    switch (m_state.StudioPodType) {
+    case 1:
+    case 3:
+        RemoteNext->setEnabled(true);
+        MitelOption->setVisible(true);
+        OrbitPhoneMenu->setVisible(false);
+        break;
+    case 2:
+        remoteNextOff();
+        RemoteNext->setEnabled(false);
+        MitelOption->setVisible(true);
+        OrbitPhoneMenu->setVisible(false);
+        break;
+    case 4:
+        remoteNextOff();
+        RemoteNext->setEnabled(false);
+        MitelOption->setVisible(false);
+        OrbitPhoneMenu->setVisible(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void Cuebird::SetBusLineLabels(const QByteArray &names)
+{
+    for (int i = 1; i <= m_state.NumLines; ++i) {
+        // Rows the screen has not made yet have no label to set.
+        Label *label = LineNumb.get(i - 1);
+        if (!label)
+            continue;
+        label->setCaption(PodLineNumMenu->isChecked() ? FromAnsi(LineNameField(names, i))
+                                                      : QString::number(i));
+    }
+}

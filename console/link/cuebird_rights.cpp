@@ -1,0 +1,88 @@
+// The access-rights requests of the TCP link and the answers to them: the rights of a group,
+// the first group the user may use (a change the server forces), and the groups the user may
+// choose in the studio-group menu.
+#include "console/shell/cuebird.h"
+
+#include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
+#include "console/layout/displayoptionform.h"
+#include "console/link/allowedgroups.h"
+#include "console/link/requestpackets.h"
+#include "console/link/rightsrule.h"
+
+#include "common/trace.h"
+#include "platform/prompter.h"
+
+#include <QTimer>
+
+void Cuebird::RequestAccessRights(int group)
+{
+    RunTraced("Cuebird_RequestAccessRights", [&] {
+        SendCommandPacket(
+            AccessRightsPacket(group, m_state.ConsoleUserName, m_state.ConsolePassword));
+    });
+}
+
+void Cuebird::RequestFirstUnblocked()
+{
+    RunTraced("Cuebird_RequestFirstUnblocked", [&] {
+        SendCommandPacket(FirstUnblockedPacket(m_state.CurrentStudioGroup, m_state.ConsoleUserName,
+                                               m_state.ConsolePassword));
+    });
+}
+
+void Cuebird::AccessRightsReply(const CommandPacket &packet)
+{
+    // A marker, or the empty answer for a user the server does not know, puts no rights in
+    // force; a group refused asks for the first group the user may use.
+    m_state.CurrentRights = AccessRightsInForce(packet.Buffer);
+    SetRights();
+    if (IsGroupRefusal(packet.Buffer)) {
+        RequestFirstUnblocked();
+        return;
+    }
+    UserProfileTimer->start();
+}
+
+void Cuebird::FirstUnblockedReply(const CommandPacket &packet)
+{
+    const int g = packet.GroupNo;
+    if (g == 255) {
+        Prompter::instance().message(this,
+                                     QStringLiteral("No Studio Group Available for this user!"));
+        // The program ends at once: nothing is saved, sent or unregistered.
+        EndProgram();
+        return;
+    }
+    if (g == 0) {
+        Prompter::instance().message(this, QStringLiteral("Error Returning Valid Studio Group!"));
+        return;
+    }
+    m_state.ForcedGroupIndex = qint16(g - 1);
+    timForceGroupChange->start();
+}
+
+void Cuebird::AllowedGroupsReply(const CommandPacket &packet)
+{
+    QStringList captions;
+    for (MenuItem *item : std::as_const(StudioGr))
+        captions.append(item->caption());
+    const QList<bool> enabled = AllowedStudioGroups(packet.Buffer, captions);
+    for (qsizetype i = 0; i < StudioGr.size() && i < enabled.size(); ++i)
+        StudioGr[i]->setEnabled(enabled.at(i));
+}
+
+void Cuebird::timForceGroupChange_Timer()
+{
+    timForceGroupChange->stop();
+    RunTraced("Cuebird_timForceGroupChange_Timer", [&] {
+        ComboBox *selector = displayOptionForm().MessageGroupSelector;
+        // Until the group names have come, the change waits for them.
+        if (selector->listCount() <= m_state.ForcedGroupIndex) {
+            timForceGroupChange->start();
+            return;
+        }
+        selector->setListIndex(m_state.ForcedGroupIndex);
+        displayOptionForm().ExitCommand_Click();
+    });
+}

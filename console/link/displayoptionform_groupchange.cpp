@@ -1,0 +1,121 @@
+// The display-options window's "E&xit": it closes the window and carries out every change of
+// studio group, over the bus or over TCP.
+#include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
+#include "console/layout/displayoptionform.h"
+#include "console/link/cbclientclass_bus.h"
+#include "console/link/linehubbus.h"
+#include "console/link/loginform.h"
+#include "console/link/netcallretry.h"
+#include "console/link/requestpackets.h"
+#include "console/shell/cuebird.h"
+
+#include "common/trace.h"
+#include "platform/errors.h"
+#include "platform/eventwait.h"
+#include "platform/prompter.h"
+#include "platform/timerarm.h"
+
+#include <QTimer>
+
+namespace {
+
+[[noreturn]] void objectNotSet()
+{
+    throw PlatformError(ErrorCode::Generic,
+                        QStringLiteral("Object variable or With block variable not set"));
+}
+
+} // namespace
+
+void DisplayOptionForm::ExitCommand_Click()
+{
+    const char *where = "DisplayOptionForm_ExitCommand_Click";
+    Cuebird &w = m_main;
+    ConsoleState &s = state();
+    NetCallRetry retry(where);
+    try {
+        const int n = MessageGroupSelector->listIndex() + 1;
+        // No entry chosen: there is no group to change to.
+        if (n < 1) {
+            hide();
+            return;
+        }
+        const bool bus = w.NetworkConnectionOption->isChecked();
+        if (n != s.CurrentStudioGroup) {
+            // The bus link fills only this list, not the menu: a group without a menu item is
+            // not refused.
+            const MenuItem *item = w.StudioGr.value(n - 1);
+            if (item && !item->isEnabled()) {
+                Prompter::instance().message(
+                    this,
+                    QStringLiteral("The selected Studio Group is not available to this user!"));
+                return;
+            }
+            const bool tcp = w.WinsockMenu->isChecked();
+            if (bus) {
+                retry.run([&] {
+                    if (!w.cbServerObject() || !w.busClientCallback())
+                        objectNotSet();
+                    w.cbServerObject()->DropObjectReference(*w.busClientCallback(),
+                                                            s.CurrentStudioGroup);
+                });
+            }
+            if (tcp) {
+                retry.run([&] {
+                    w.SendCommandPacket(
+                        StudioUnregisterPacket(s.CurrentStudioGroup, s.ConsoleNumber));
+                });
+                letEventsRun();
+            }
+            s.CurrentStudioGroup = qint16(n);
+            for (int i = 0; i < w.StudioGr.size(); ++i)
+                w.StudioGr[i]->setChecked(i == n - 1);
+            w.StudioCaption();
+            if (bus) {
+                GetStudioStat(false, QByteArray());
+                const auto serialInput = [&w]() -> SerialInputProxy & {
+                    if (!w.serialInputObject())
+                        objectNotSet();
+                    return *w.serialInputObject();
+                };
+                retry.run([&] {
+                    s.LineStatusString = serialInput().OutputSerialPort(s.CurrentStudioGroup);
+                });
+                retry.run([&] {
+                    s.StudioPodType = serialInput().GetPodType(s.CurrentStudioGroup);
+                    w.SetBusPodTypeMenus();
+                });
+                retry.run([&] {
+                    w.SetBusLineLabels(serialInput().GetLineNumbers(s.CurrentStudioGroup));
+                });
+                retry.run([&] {
+                    if (!w.cbServerObject() || !w.busClientCallback())
+                        objectNotSet();
+                    if (!w.cbServerObject()->AddObjectReference(*w.busClientCallback(),
+                                                                s.CurrentStudioGroup))
+                        w.ShowMessage(QStringLiteral("Connect Failed"));
+                });
+            }
+            if (tcp) {
+                if (w.PasswordA(false) == 0)
+                    w.SockConnecter(1);
+                else
+                    w.loginForm().show();
+            }
+            armTimer(*w.Timer4);
+            s.FirstRefreshPending = true;
+        }
+        hide();
+        if (bus)
+            GetTheTimes(false, QByteArray());
+    } catch (const PlatformError &failure) {
+        if (failure.code() == ErrorCode::SocketNotConnected) {
+            w.ShowMessage(QStringLiteral("Cuebird is not currently connected to a server."));
+            return;
+        }
+        TraceError(where, failure.description());
+    } catch (const std::exception &failure) {
+        TraceError(where, QString::fromLocal8Bit(failure.what()));
+    }
+}

@@ -1,0 +1,504 @@
+// A whole console on the bus link ("&Network") against the build's linehub, which a private
+// bus of the test's own starts from its service file, with Pod simulators on its two Pods: the
+// start and the registration, the studio on the screen and its pushes, a second "&Network", a
+// caller that is not Linehub, one server link at a time, the change of studio group and the
+// exit; and a bus without Linehub's service file.
+#include "common/dbusnames.h"
+#include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
+#include "console/layout/displayoptionform.h"
+#include "console/link/cbclientclass_bus.h"
+#include "console/link/consolebus.h"
+#include "console/link/linehubbus.h"
+#include "console/link/winsock.h"
+#include "console/link/winsockoptions.h"
+#include "console/serial/commcontrol.h"
+#include "console/shell/cuebird.h"
+#include "console/shell/settingsrecord.h"
+#include "tests/console/linksupport/linkserver.h"
+#include "tests/console/startupsupport/shellfixture.h"
+#include "tests/console/support/consoleharness.h"
+#include "tests/server/dbusconsole/privatebus.h"
+#include "tests/server/tcpconsole.h"
+#include "tests/support/podsimprocess.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+// Generous: a loaded machine starts Linehub and pushes slowly.
+constexpr int Wait = 30000;
+
+// Another program's view of the bus: Linehub's objects, and a callback object registered for a
+// studio group, which sees the studio's pushes.
+struct Witness {
+    Witness(const QString &address, qint16 group)
+        : bus(ConsoleBus::open(address)), server(bus), callback(bus),
+          commands(&callback, &BusClientClass::commandArrived), group(group)
+    {
+        registered = server.AddObjectReference(callback, group);
+    }
+    ~Witness() { server.DropObjectReference(callback, group); }
+
+    std::shared_ptr<ConsoleBus> bus;
+    CBServerProxy server;
+    BusClientClass callback;
+    QSignalSpy commands;
+    qint16 group;
+    bool registered = false;
+};
+
+// The line-status strings of the pushes a spy has seen.
+QList<QByteArray> statuses(const QSignalSpy &spy)
+{
+    QList<QByteArray> out;
+    for (const QVariantList &call : spy)
+        out << call.value(0).toByteArray();
+    return out;
+}
+
+// A program that owns Linehub's name with a SerialInput of scripted answers, in the test
+// itself (it answers while the test's events run).
+class FakeSerialInput : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "Linehub.SerialInput")
+public:
+    QByteArray names;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE QByteArray GetStudioNames() { return names; }
+    Q_SCRIPTABLE QByteArray GetStudioStatus(qint16 StdGrp, qint16 &outStdGrp)
+    {
+        outStdGrp = StdGrp;
+        return "ERROR";
+    }
+    Q_SCRIPTABLE QByteArray GetTimes(qint16 StdGrp, qint16 &outStdGrp)
+    {
+        outStdGrp = StdGrp;
+        return {};
+    }
+    Q_SCRIPTABLE QByteArray OutputSerialPort(qint16 StudGrp, qint16 &outStudGrp)
+    {
+        outStudGrp = StudGrp;
+        return "F00F01F02F03F04F05F06F07F08F09";
+    }
+    Q_SCRIPTABLE qint16 GetPodType(qint16 StudGrp, qint16 &outStudGrp)
+    {
+        outStudGrp = StudGrp;
+        return 1;
+    }
+    Q_SCRIPTABLE QByteArray GetLineNumbers(qint16 StudGrp, qint16 &outStudGrp)
+    {
+        outStudGrp = StudGrp;
+        return QByteArray(100, ' ');
+    }
+};
+
+int countOf(const QStringList &calls, const QString &call)
+{
+    return int(calls.count(call));
+}
+
+} // namespace
+
+class LinkNetworkTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void networkStartsLinehubAndShowsTheStudio();
+    void secondNetworkKeepsOneRegistration();
+    void callsFromAnotherConnectionAreRefused();
+    void oneServerLinkAtATime();
+    void groupChangeMovesTheRegistration();
+    void callbackLinesOutsideTheStudioAreDropped();
+    void startUpWithTheSavedBusLink();
+    void exitDropsTheRegistration();
+    void withoutAServiceFileThereIsNoServer();
+    void studioNamesAsTheyCome_data();
+    void studioNamesAsTheyCome();
+
+private:
+    // A console of its own for each test, on the private bus.
+    Cuebird &network(ShellConsole &console);
+
+    QTemporaryDir work_;
+    QTemporaryDir runtime_;
+    PodsimProcess morningPod_;
+    PodsimProcess sharedPod_;
+    std::unique_ptr<PrivateBus> bus_;
+    quint16 tcpPort_ = 0;
+};
+
+void LinkNetworkTest::initTestCase()
+{
+    // The demo station: "Morning Show" on a 10-line Pod, "Newsroom" and "Late Talk" on a
+    // 30-line one; Linehub listens on any free TCP port.
+    tcpPort_ = FreeTcpPort();
+    QProcess seed;
+    seed.start(buildPath(QStringLiteral("tools/democonfig/democonfig")),
+               {work_.path(), QString::number(tcpPort_)});
+    QVERIFY(seed.waitForFinished(60000) && seed.exitCode() == 0);
+    const QString morning = morningPod_.start();
+    const QString shared = sharedPod_.start({QStringLiteral("--type"), QStringLiteral("2")});
+    QVERIFY(!morning.isEmpty() && !shared.isEmpty());
+
+    // What the bus hands on to the Linehub it starts.
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("LINEHUB_DIR"), work_.path());
+    extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+    extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    extra.insert(QStringLiteral("LH_PROMPT_LOG"), work_.filePath(QStringLiteral("prompts.log")));
+    extra.insert(QStringLiteral("COM1"), morning);
+    extra.insert(QStringLiteral("COM2"), shared);
+    bus_ = std::make_unique<PrivateBus>();
+    QVERIFY(bus_->start(extra));
+}
+
+void LinkNetworkTest::cleanupTestCase()
+{
+    if (!bus_)
+        return;
+    QDBusConnection probe = bus_->connect(QStringLiteral("cleanup-probe"));
+    const uint pid = probe.interface()->servicePid(LinehubBus::serviceName()).value();
+    if (pid > 0)
+        ::kill(pid_t(pid), SIGTERM);
+}
+
+Cuebird &LinkNetworkTest::network(ShellConsole &console)
+{
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus_->address()); });
+    w.PodLineNumMenu->setChecked(true);
+    w.NetworkConnectionOption->trigger();
+    return w;
+}
+
+void LinkNetworkTest::networkStartsLinehubAndShowsTheStudio()
+{
+    QDBusConnection probe = bus_->connect(QStringLiteral("start-probe"));
+    QVERIFY(!probe.interface()->isServiceRegistered(LinehubBus::serviceName()).value());
+
+    ShellConsole console;
+    Cuebird &w = network(console);
+    // The bus started the build's linehub, and the console registered with it.
+    const uint pid = probe.interface()->servicePid(LinehubBus::serviceName()).value();
+    QVERIFY(pid > 0);
+    QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget(),
+             QFileInfo(buildPath(QStringLiteral("server/linehub"))).canonicalFilePath());
+    QVERIFY(w.serialInputObject() && w.cbServerObject() && w.busClientCallback());
+    QVERIFY(console.message() != QStringLiteral("Connect Failed"));
+    QVERIFY(w.NetworkConnectionOption->isChecked());
+    for (MenuItem *m : {w.Com1, w.Com2, w.Com3, w.Com4, w.WinsockMenu})
+        QVERIFY(!m->isChecked());
+    QVERIFY(!w.Comm1->portOpen());
+
+    // A ring on the Pod reaches the line-status string through the callback object.
+    QVERIFY(morningPod_.waitForReceived("Q09", 1, Wait));
+    morningPod_.command("ring 2");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.mid(3, 1), QByteArray("R"), Wait);
+    // A key on the Pod goes to the key handling.
+    morningPod_.command("key 7");
+    QTRY_VERIFY_WITH_TIMEOUT(w.standIns().calls().contains(QStringLiteral("UCommand(U07)")), Wait);
+
+    // Linehub answers while its own start-up still runs, and names its studios only once its
+    // Pods are open; once it has, "&Network" again shows the whole studio: group 1 named by
+    // the menu's item, the selector filled from the server's names, the line labels, the Pod
+    // type's menus.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.serialInputObject()->GetStudioNames().isEmpty(), Wait);
+    w.NetworkConnectionOption->trigger();
+    QVERIFY(console.message() != QStringLiteral("Connect Failed"));
+    QCOMPARE(w.state().CurrentStudioGroup, qint16(1));
+    QVERIFY2(w.windowTitle().contains(QStringLiteral("Studio #1 - Studio A      ")),
+             qPrintable(w.windowTitle()));
+    ComboBox *selector = w.displayOptionForm().MessageGroupSelector;
+    QCOMPARE(selector->listCount(), 3);
+    QCOMPARE(selector->list(0), QStringLiteral("Morning Show"));
+    QCOMPARE(selector->list(2), QStringLiteral("Late Talk"));
+    QCOMPARE(selector->listIndex(), 0);
+    QCOMPARE(w.state().NumLines, qint16(10));
+    QCOMPARE(w.LineNumb(0)->caption(), QStringLiteral("Hotline"));
+    QCOMPARE(w.LineNumb(9)->caption(), QStringLiteral("Listener 9"));
+    QCOMPARE(w.state().StudioPodType, qint16(1));
+    QVERIFY(w.RemoteNext->isEnabled());
+    QVERIFY(w.MitelOption->isVisible());
+    QVERIFY(!w.OrbitPhoneMenu->isVisible());
+    QCOMPARE(w.state().LineStatusString.size(), 30);
+    QCOMPARE(w.state().LineStatusString.mid(3, 1), QByteArray("R"));
+    // The link lamp is the TCP link's: the bus link leaves it as it was.
+    QCOMPARE(w.Shape1->fillColor(), QColor(255, 0, 0));
+    // "&Line Names" off: the labels are the line numbers.
+    w.PodLineNumMenu->setChecked(false);
+    w.SetBusLineLabels(w.serialInputObject()->GetLineNumbers(1));
+    QCOMPARE(w.LineNumb(0)->caption(), QStringLiteral("1"));
+    QCOMPARE(w.LineNumb(9)->caption(), QStringLiteral("10"));
+}
+
+void LinkNetworkTest::secondNetworkKeepsOneRegistration()
+{
+    ShellConsole console;
+    Cuebird &w = network(console);
+    QVERIFY(w.busClientCallback());
+    QPointer<BusClientClass> first = w.busClientCallback();
+    w.NetworkConnectionOption->trigger();
+    QVERIFY(w.busClientCallback() && w.busClientCallback() != first);
+    QTRY_VERIFY(!first);
+
+    // One key press on the Pod arrives once.
+    Witness witness(bus_->address(), 1);
+    QVERIFY(witness.registered);
+    w.standIns().clear();
+    morningPod_.command("key 4");
+    QVERIFY(witness.commands.wait(Wait));
+    QTRY_COMPARE_WITH_TIMEOUT(countOf(w.standIns().calls(), QStringLiteral("UCommand(U04)")), 1,
+                              Wait);
+    morningPod_.command("key 6");
+    QTRY_COMPARE_WITH_TIMEOUT(witness.commands.count(), 2, Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(countOf(w.standIns().calls(), QStringLiteral("UCommand(U06)")), 1,
+                              Wait);
+    QCOMPARE(countOf(w.standIns().calls(), QStringLiteral("UCommand(U04)")), 1);
+}
+
+void LinkNetworkTest::callsFromAnotherConnectionAreRefused()
+{
+    ShellConsole console;
+    Cuebird &w = network(console);
+    QVERIFY(w.busClientCallback());
+    const QByteArray before = w.state().LineStatusString;
+    w.standIns().clear();
+
+    QDBusConnection intruder = bus_->connect(QStringLiteral("intruder"));
+    for (const QByteArray &text : {QByteArray("U05"), QByteArray(30, 'H')}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            w.busClientCallback()->busName(), LinehubBus::cuebirdClientPath(),
+            LinehubBus::clientInterface(), QStringLiteral("ReturnCommand"));
+        call.setArguments({QVariant::fromValue(text), QVariant::fromValue(qint16(1))});
+        const QDBusMessage reply = intruder.call(call, QDBus::BlockWithGui, 10000);
+        QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+    }
+    QVERIFY(!w.standIns().calls().contains(QStringLiteral("UCommand(U05)")));
+    QCOMPARE(w.state().LineStatusString, before);
+}
+
+void LinkNetworkTest::oneServerLinkAtATime()
+{
+    // A TCP connection is open when "&Network" is chosen: it is closed.
+    QTcpServer tcp;
+    QVERIFY(tcp.listen(QHostAddress::LocalHost, 0));
+    ShellConsole console;
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus_->address()); });
+    w.Winsock1->RemoteHost = QStringLiteral("127.0.0.1");
+    w.Winsock1->RemotePort = tcp.serverPort();
+    w.Winsock1->Connect();
+    QTRY_VERIFY(tcp.hasPendingConnections() && w.Winsock1->state() == Winsock::sckConnected);
+    QTcpSocket *serverSide = tcp.nextPendingConnection();
+    w.NetworkConnectionOption->trigger();
+    QCOMPARE(w.Winsock1->state(), int(Winsock::sckClosed));
+    QTRY_COMPARE_WITH_TIMEOUT(serverSide->state(), QAbstractSocket::UnconnectedState, Wait);
+    QVERIFY(w.busClientCallback());
+
+    // "&TCP/IP Winsock" ends the bus link first: Linehub lets the registration go.
+    QPointer<BusClientClass> callback = w.busClientCallback();
+    w.WinsockMenu->trigger();
+    QVERIFY(!w.serialInputObject() && !w.cbServerObject() && !w.busClientCallback());
+    QTRY_VERIFY(!callback);
+    QVERIFY(!w.NetworkConnectionOption->isChecked());
+    QVERIFY(w.winsockOptionsIfLoaded() && w.winsockOptionsIfLoaded()->isVisible());
+    QVERIFY(!console.message().startsWith(QStringLiteral("Disconnect Failed")));
+    w.winsockOptionsIfLoaded()->hide();
+}
+
+void LinkNetworkTest::groupChangeMovesTheRegistration()
+{
+    ShellConsole console;
+    Cuebird &w = network(console);
+    QVERIFY(w.busClientCallback());
+    QVERIFY(sharedPod_.waitForReceived("Q09", 1, Wait));
+    // The bus link fills the selector, not the menu: group 2 has no menu item and is chosen in
+    // the display-options window.
+    QCOMPARE(w.StudioGr.size(), 1);
+    DisplayOptionForm &options = w.displayOptionForm();
+    options.show();
+    options.MessageGroupSelector->setListIndex(1);
+    console.harness().click(options.ExitCommand);
+    QVERIFY(options.isHidden());
+    QCOMPARE(w.state().CurrentStudioGroup, qint16(2));
+    QVERIFY2(w.windowTitle().contains(QStringLiteral("Studio #2 - ")), qPrintable(w.windowTitle()));
+    QCOMPARE(w.state().StudioPodType, qint16(2));
+    QVERIFY(!w.RemoteNext->isEnabled());
+    QCOMPARE(w.LineNumb(0)->caption(), QStringLiteral("News 1"));
+    QVERIFY(console.message() != QStringLiteral("Connect Failed"));
+
+    // Studio 1's changes no longer come: a witness of group 1, registered after the console,
+    // is called after it, so once the witness has the ring a call to the console would have
+    // come first.
+    QSignalSpy pushes(w.busClientCallback(), &BusClientClass::commandArrived);
+    Witness witness(bus_->address(), 1);
+    QVERIFY(witness.registered);
+    morningPod_.command("ring 5");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !witness.commands.isEmpty() && statuses(witness.commands).last().mid(12, 1) == "R", Wait);
+    for (const QByteArray &status : statuses(pushes))
+        QVERIFY(status.mid(12, 1) != "R");
+    // Studio 2's come.
+    sharedPod_.command("ring 1");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.left(1), QByteArray("R"), Wait);
+    QVERIFY(!pushes.isEmpty());
+}
+
+void LinkNetworkTest::callbackLinesOutsideTheStudioAreDropped()
+{
+    ShellConsole console;
+    Cuebird &w = network(console);
+    QVERIFY(w.busClientCallback());
+    console.harness().recordTraces();
+    // A TCP console of the same studio sets the next call, then clears it: Linehub tells the
+    // bus consoles of the cleared call as line 256.
+    TcpConsole other;
+    QVERIFY(other.connectTo(tcpPort_));
+    other.send(request(PacketKind::PasswordARequest, 1));
+    QVERIFY(other.take(PacketKind::PasswordAReply));
+    QSignalSpy nextCalls(w.busClientCallback(), &BusClientClass::nextCallArrived);
+    other.send(request(PacketKind::NextCallPost, 1, 3));
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(3), Wait);
+    other.send(request(PacketKind::NextCallPost, 1, PacketNone));
+    QTRY_COMPARE_WITH_TIMEOUT(nextCalls.count(), 2, Wait);
+    const qint16 cleared = nextCalls.at(1).at(0).value<qint16>();
+    QVERIFY(cleared < 1 || cleared > 10);
+    QCOMPARE(w.state().NextCallLine, qint16(3));
+    QCOMPARE(w.LineStatus(3)->caption(), QStringLiteral("Next"));
+    QVERIFY(console.harness().traces().contains(
+        QStringLiteral("CBClientClass_ReturnNextCall Error - No studio line %1 on this console")
+            .arg(cleared)));
+}
+
+void LinkNetworkTest::startUpWithTheSavedBusLink()
+{
+    ShellConsole console;
+    SettingsRecord r = ShellConsole::tcpRecord(tcpPort_);
+    r.LinkChoice = 99;
+    r.StudioGroup = 3;
+    console.writeSettings(r);
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus_->address()); });
+    QVERIFY(w.NetworkConnectionOption->isChecked());
+    QVERIFY(!w.WinsockMenu->isChecked());
+    QVERIFY(w.busClientCallback());
+    QCOMPARE(w.state().CurrentStudioGroup, qint16(3));
+    QVERIFY(console.message() != QStringLiteral("Connect Failed"));
+    QCOMPARE(w.displayOptionForm().MessageGroupSelector->listIndex(), 2);
+    QCOMPARE(w.state().StudioPodType, qint16(2));
+    // Late Talk's first line is the shared Pod's port 5.
+    sharedPod_.command("ring 5");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.left(1), QByteArray("R"), Wait);
+}
+
+void LinkNetworkTest::exitDropsTheRegistration()
+{
+    ShellConsole console;
+    Cuebird &w = network(console);
+    QVERIFY(w.busClientCallback());
+    const QByteArray settings = console.settingsBytes();
+    QPointer<BusClientClass> callback = w.busClientCallback();
+    QSignalSpy pushes(callback.data(), &BusClientClass::commandArrived);
+
+    // The lamp is red (the bus link never lights it): nothing is saved, but Linehub lets the
+    // registration go.
+    w.ExitMenu_Click();
+    QVERIFY(console.ended());
+    QVERIFY(!w.cbServerObject() && !w.busClientCallback() && !w.serialInputObject());
+    QVERIFY(!console.message().startsWith(QStringLiteral("Disconnect Failed")));
+    QCOMPARE(console.settingsBytes(), settings);
+
+    // No call comes after the exit.
+    Witness witness(bus_->address(), 1);
+    QVERIFY(witness.registered);
+    morningPod_.command("ring 8");
+    QVERIFY(witness.commands.wait(Wait));
+    QVERIFY(pushes.isEmpty());
+}
+
+void LinkNetworkTest::withoutAServiceFileThereIsNoServer()
+{
+    QTemporaryDir empty;
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("XDG_DATA_DIRS"), empty.path());
+    extra.insert(QStringLiteral("XDG_DATA_HOME"), empty.path());
+    PrivateBus bus;
+    QVERIFY(bus.start(extra));
+    ShellConsole console;
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus.address()); });
+    w.NetworkConnectionOption->trigger();
+
+    QCOMPARE(console.message(), QStringLiteral("Cannot find server"));
+    for (MenuItem *m : {w.NetworkConnectionOption, w.WinsockMenu, w.Com1, w.Com2, w.Com3, w.Com4})
+        QVERIFY(!m->isChecked());
+    QVERIFY(!w.Comm1->portOpen());
+    QVERIFY(!w.serialInputObject() && !w.cbServerObject() && !w.busClientCallback());
+}
+
+void LinkNetworkTest::studioNamesAsTheyCome_data()
+{
+    QTest::addColumn<QByteArray>("names");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("two names") << QByteArray("A\x03"
+                                             "B\x03")
+                               << QStringList{"A", "B"} << 0;
+    QTest::newRow("last name without its character 3") << QByteArray("A\x03"
+                                                                     "B")
+                                                       << QStringList{"A", "B"} << 0;
+    QTest::newRow("no names") << QByteArray() << QStringList{} << -1;
+    QTest::newRow("one empty name") << QByteArray("\x03") << QStringList{QString()} << 0;
+}
+
+void LinkNetworkTest::studioNamesAsTheyCome()
+{
+    QFETCH(QByteArray, names);
+    QFETCH(QStringList, entries);
+    QFETCH(int, selected);
+    QTemporaryDir empty;
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("XDG_DATA_DIRS"), empty.path());
+    extra.insert(QStringLiteral("XDG_DATA_HOME"), empty.path());
+    PrivateBus bus;
+    QVERIFY(bus.start(extra));
+    // A connection name of its own for each row: Qt keeps connections by name.
+    const QString name = QStringLiteral("stand-in-") + QLatin1String(QTest::currentDataTag());
+    QDBusConnection stand = bus.connect(name);
+    const auto done = qScopeGuard([&] { QDBusConnection::disconnectFromBus(name); });
+    FakeSerialInput fake;
+    fake.names = names;
+    QVERIFY(stand.registerObject(LinehubBus::serialInputPath(), &fake,
+                                 QDBusConnection::ExportScriptableSlots));
+    QVERIFY(stand.registerService(LinehubBus::serviceName()));
+
+    ShellConsole console;
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus.address()); });
+    w.NetworkConnectionOption->trigger();
+    // The stand-in has no CBServerClass: the registration is refused, the reads go on.
+    QCOMPARE(console.message(), QStringLiteral("Connect Failed"));
+    ComboBox *selector = w.displayOptionForm().MessageGroupSelector;
+    QStringList shown;
+    for (int i = 0; i < selector->listCount(); ++i)
+        shown << selector->list(i);
+    QCOMPARE(shown, entries);
+    QCOMPARE(selector->listIndex(), selected);
+    QVERIFY(w.NetworkConnectionOption->isChecked());
+}
+
+QTEST_MAIN(LinkNetworkTest)
+#include "tst_linknetwork.moc"

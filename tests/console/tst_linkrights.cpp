@@ -1,0 +1,267 @@
+// Access rights and the change of studio group over TCP, against the built Linehub with seeded
+// users, rights rows and profiles: a change from the menu, a user blocked in the console's
+// group, a profile that prefers a group the server does not have, a user without any group,
+// and a group that the user may not choose.
+#include "common/cp1252.h"
+#include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
+#include "console/layout/displayoptionform.h"
+#include "console/link/loginform.h"
+#include "console/link/rightsrule.h"
+#include "console/shell/cuebird.h"
+#include "console/shell/userprofile.h"
+#include "tests/console/linksupport/linkrelay.h"
+#include "tests/console/linksupport/linkserver.h"
+#include "tests/console/startupsupport/shellfixture.h"
+#include "tests/console/support/consoleharness.h"
+
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+constexpr int Wait = 30000;
+
+// The kinds sent from the first packet of `kind` on (time requests left out).
+QList<int> kindsFrom(const QList<CommandPacket> &packets, PacketKind kind)
+{
+    QList<int> out;
+    bool started = false;
+    for (const CommandPacket &p : packets) {
+        started = started || p.kind() == kind;
+        if (started && p.kind() != PacketKind::TimeSyncRequest)
+            out.append(p.CMD);
+    }
+    return out;
+}
+
+QList<CommandPacket> packetsFrom(const QList<CommandPacket> &packets, PacketKind kind)
+{
+    QList<CommandPacket> out;
+    bool started = false;
+    for (const CommandPacket &p : packets) {
+        started = started || p.kind() == kind;
+        if (started && p.kind() != PacketKind::TimeSyncRequest)
+            out.append(p);
+    }
+    return out;
+}
+
+// The stored profile (without its name) of a user who prefers studio group `group`.
+QByteArray profilePreferring(int group)
+{
+    UserProfileValues v;
+    v.setFlag(ProfileFlag::WinsockMenu, true);
+    v.setFlag(ProfileFlag::StudioMode, true);
+    v.setFlag(ProfileFlag::PodLineNumMenu, true);
+    v.FormHeight = 6970;
+    v.FormWidth = 9420;
+    v.StudioGroup = qint16(group);
+    v.Group = qint16(group);
+    v.Warning1 = 30;
+    v.Warning2 = 10;
+    v.FontName = "MS Sans Serif";
+    v.FontSize = 8;
+    const QByteArray whole = buildUserProfile("Kim", v, 10);
+    return whole.mid(whole.indexOf('\x03') + 1);
+}
+
+QStringList messages(ShellConsole &console)
+{
+    QStringList out;
+    for (const PromptQuestion &q : console.harness().prompter().questions()) {
+        if (q.kind == PromptKind::Message)
+            out << q.text;
+    }
+    return out;
+}
+
+// A console of the user `name` on `server` through `relay`, logged in through the login
+// window with `password` (the server checks passwords, so the start-up login is refused).
+Cuebird &logIn(ShellConsole &console, LinkRelay &relay, const QByteArray &name,
+               const QString &password)
+{
+    SettingsRecord r = ShellConsole::tcpRecord(relay.port());
+    r.UserName = name;
+    console.writeSettings(r);
+    Cuebird &w = console.load();
+    if (!QTest::qWaitFor(
+            [&] { return w.loginFormIfLoaded() && w.loginFormIfLoaded()->isVisible(); }, Wait))
+        return w;
+    LoginForm &form = w.loginForm();
+    form.PasswordTextBox->setText(password);
+    console.harness().click(form.ConnectButton);
+    return w;
+}
+
+} // namespace
+
+class LinkRightsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void groupChangeFromTheMenu();
+    void userBlockedInTheGroupIsMovedToTheFirstFreeOne();
+    void profileNamingAGroupThatDoesNotExist();
+    void userWithoutAnyGroupEndsTheProgram();
+};
+
+void LinkRightsTest::groupChangeFromTheMenu()
+{
+    LinkServer server;
+    QVERIFY(server.start(false));
+    LinkRelay relay;
+    QVERIFY(relay.listen(server.port()));
+    ShellConsole console;
+    console.writeSettings(ShellConsole::tcpRecord(relay.port()));
+    Cuebird &w = console.load();
+    QVERIFY(relay.waitForConsole(PacketKind::ModeNotice));
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LastReplyCode, 8, Wait);
+    QCOMPARE(w.StudioGr.size(), 3);
+    QVERIFY(w.StudioGr[1]->isEnabled());
+    relay.clear();
+
+    w.StudioGr[1]->trigger();
+    QVERIFY(relay.waitForConsole(PacketKind::ModeNotice, 1, Wait));
+    // The old group is left, then the login and the burst for the new one, without the
+    // studio list.
+    QVERIFY(relay.fromConsole().contains(QByteArray::fromHex("040403FF01FF00FF00000505")));
+    QCOMPARE(kindsFrom(relay.consolePackets(), PacketKind::StudioUnregister),
+             (QList<int>{3, 21, 2, 11, 12, 5, 13, 18}));
+    const QList<CommandPacket> sent =
+        packetsFrom(relay.consolePackets(), PacketKind::PasswordARequest);
+    for (const CommandPacket &p : sent)
+        QCOMPARE(p.GroupNo, quint8(2));
+    QCOMPARE(w.state().CurrentStudioGroup, qint16(2));
+    QVERIFY(w.StudioGr[1]->isChecked() && !w.StudioGr[0]->isChecked());
+    QVERIFY(w.windowTitle().contains(QStringLiteral("Studio #2 - Newsroom      ")));
+    // The login of the change brings no profile to skip: the next one is skipped.
+    QVERIFY(w.state().SkipProfileOnce);
+    QVERIFY(!w.displayOptionForm().isVisible());
+    // The new group's replies: its Pod type and its line names.
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().StudioPodType, qint16(2), Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineNumb(0)->caption(), QStringLiteral("News 1"), Wait);
+    QTRY_COMPARE(w.Shape1->fillColor(), QColor(0, 255, 0));
+
+    // The group in use: nothing is sent, the window is only hidden.
+    relay.clear();
+    w.StudioGr[1]->trigger();
+    DisplayOptionForm &options = w.displayOptionForm();
+    options.show();
+    options.MessageGroupSelector->setListIndex(1);
+    console.harness().click(options.ExitCommand);
+    QVERIFY(options.isHidden());
+    QCOMPARE(w.state().CurrentStudioGroup, qint16(2));
+    QVERIFY(relay.consolePackets(PacketKind::StudioUnregister).isEmpty());
+    QVERIFY(relay.consolePackets(PacketKind::PasswordARequest).isEmpty());
+}
+
+void LinkRightsTest::userBlockedInTheGroupIsMovedToTheFirstFreeOne()
+{
+    LinkServer server;
+    const QByteArray blocked(12, 'Z');
+    server.setRights({{"Pat", 1, blocked}, {"Pat", 3, blocked}});
+    QVERIFY(server.start(true, {{"Pat", "pw1", {}}}));
+    LinkRelay relay;
+    QVERIFY(relay.listen(server.port()));
+    ShellConsole console;
+    Cuebird &w = logIn(console, relay, "Pat", QStringLiteral("pw1"));
+
+    // Group 1 is blocked: the first group the user may use is asked for, and it is 2.
+    QVERIFY(relay.waitForConsole(PacketKind::FirstUnblockedRequest, 1, Wait));
+    QCOMPARE(relay.consolePackets(PacketKind::FirstUnblockedRequest).first().GroupNo, quint8(1));
+    QVERIFY(relay.waitForServer(PacketKind::FirstUnblockedReply, 1, Wait));
+    QCOMPARE(relay.serverPackets(PacketKind::FirstUnblockedReply).first().GroupNo, quint8(2));
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().CurrentStudioGroup, qint16(2), Wait);
+    QVERIFY(relay.waitForConsole(PacketKind::ModeNotice, 2, Wait));
+    const QList<CommandPacket> change =
+        packetsFrom(relay.consolePackets(), PacketKind::StudioUnregister);
+    QCOMPARE(kindsFrom(change, PacketKind::StudioUnregister),
+             (QList<int>{3, 21, 2, 11, 12, 5, 13, 18}));
+    QCOMPARE(change.at(0).GroupNo, quint8(1));
+    QCOMPARE(change.at(1).GroupNo, quint8(2));
+    QVERIFY(change.at(1).Buffer.contains('\x03'));
+    QTRY_VERIFY_WITH_TIMEOUT(w.windowTitle().contains(QStringLiteral("Studio #2 - Newsroom")),
+                             Wait);
+    // The group's own rows, and rights of twelve characters for it.
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineNumb(0)->caption(), QStringLiteral("News 1"), Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().StudioPodType, qint16(2), Wait);
+    QCOMPARE(w.state().CurrentRights.size(), 12);
+    QVERIFY(w.state().CurrentRights != NoRights());
+    // The groups the user may not choose are greyed out.
+    QVERIFY(!w.StudioGr[0]->isEnabled());
+    QVERIFY(w.StudioGr[1]->isEnabled());
+    QVERIFY(!w.StudioGr[2]->isEnabled());
+
+    // Choosing a blocked group in the display-options window: refused with its message; the
+    // window stays open and nothing is sent.
+    DisplayOptionForm &options = w.displayOptionForm();
+    options.show();
+    relay.clear();
+    options.MessageGroupSelector->setListIndex(0);
+    console.harness().click(options.ExitCommand);
+    QVERIFY(messages(console).contains(
+        QStringLiteral("The selected Studio Group is not available to this user!")));
+    QVERIFY(options.isVisible());
+    QCOMPARE(w.state().CurrentStudioGroup, qint16(2));
+    QVERIFY(relay.consolePackets(PacketKind::StudioUnregister).isEmpty());
+}
+
+void LinkRightsTest::profileNamingAGroupThatDoesNotExist()
+{
+    LinkServer server;
+    server.setStudioCount(2);
+    QVERIFY(server.start(true, {{"Kim", "abc", profilePreferring(3)}}));
+    LinkRelay relay;
+    QVERIFY(relay.listen(server.port()));
+    ShellConsole console;
+    Cuebird &w = logIn(console, relay, "Kim", QStringLiteral("abc"));
+
+    // The profile prefers group 3: its rights are asked for. Three characters of name and of
+    // password: 4 + 1 + 4 characters, Size 00 09, no pad byte.
+    QVERIFY(relay.waitForConsole(PacketKind::AccessRightsRequest, 1, Wait));
+    const QByteArray head = QByteArray::fromHex("040418FF03FFFFFF0009");
+    const qsizetype at = relay.fromConsole().indexOf(head);
+    QVERIFY(at >= 0);
+    const QByteArray request = relay.fromConsole().mid(at, 21);
+    QCOMPARE(request.at(14), '\x03');
+    QCOMPARE(request.right(2), QByteArray("\x05\x05"));
+    QCOMPARE(relay.consolePackets(PacketKind::StudioRegister).value(0).GroupNo, quint8(3));
+
+    // No such group: no rights, and the first group the user may use is asked for.
+    QVERIFY(relay.waitForServer(PacketKind::AccessRightsReply, 1, Wait));
+    QCOMPARE(relay.serverPackets(PacketKind::AccessRightsReply).first().Buffer,
+             QByteArray(12, 'A'));
+    QVERIFY(relay.waitForConsole(PacketKind::FirstUnblockedRequest, 1, Wait));
+    QCOMPARE(relay.consolePackets(PacketKind::FirstUnblockedRequest).first().GroupNo, quint8(3));
+    QCOMPARE(w.state().CurrentRights, NoRights());
+    // The server's answer moves the console to group 1.
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().CurrentStudioGroup, qint16(1), Wait);
+    QVERIFY(relay.waitForConsole(PacketKind::ModeNotice, 2, Wait));
+    QCOMPARE(relay.consolePackets(PacketKind::StudioRegister).last().GroupNo, quint8(1));
+    QTRY_VERIFY_WITH_TIMEOUT(w.windowTitle().contains(QStringLiteral("Studio #1 - Morning Show")),
+                             Wait);
+    QCOMPARE(w.StudioGr.size(), 2);
+}
+
+void LinkRightsTest::userWithoutAnyGroupEndsTheProgram()
+{
+    LinkServer server;
+    const QByteArray blocked(12, 'Z');
+    server.setRights({{"Pat", 1, blocked}, {"Pat", 2, blocked}, {"Pat", 3, blocked}});
+    QVERIFY(server.start(true, {{"Pat", "pw1", {}}}));
+    LinkRelay relay;
+    QVERIFY(relay.listen(server.port()));
+    ShellConsole console;
+    logIn(console, relay, "Pat", QStringLiteral("pw1"));
+
+    QVERIFY(relay.waitForServer(PacketKind::FirstUnblockedReply, 1, Wait));
+    QCOMPARE(relay.serverPackets(PacketKind::FirstUnblockedReply).first().GroupNo, quint8(255));
+    QTRY_VERIFY_WITH_TIMEOUT(console.ended(), Wait);
+    QVERIFY(messages(console).contains(QStringLiteral("No Studio Group Available for this user!")));
+    // The program ends without its exit: nothing is saved or sent.
+    QVERIFY(relay.consolePackets(PacketKind::StudioUnregister).isEmpty());
+    QVERIFY(relay.consolePackets(PacketKind::UserProfileSave).isEmpty());
+}
+
+QTEST_MAIN(LinkRightsTest)
+#include "tst_linkrights.moc"
