@@ -5,3 +5,4 @@ foreach(name settime settimebus scheduleeditor clockoptions)
   lh_add_test(tst_${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp
     LIBS consoletestsupport LABELS console)
 endforeach()
+target_link_libraries(tst_settimebus PRIVATE bussupport)

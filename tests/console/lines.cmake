@@ -5,6 +5,7 @@ foreach(name linedisplay lineclear linelog linelooks clocktick)
   lh_add_test(console_${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp
               LIBS consoletestsupport Qt6::Network Qt6::DBus Qt6::Sql LABELS console)
 endforeach()
+target_link_libraries(console_lineclear PRIVATE bussupport)
 
 # End to end: a Pod simulator, the built Linehub and the console over TCP.
 lh_add_test(console_lineserver SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lineserver.cpp

@@ -4,9 +4,7 @@
 # the phone system's server.
 lh_add_test(console_network
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linknetwork.cpp
-          ${CMAKE_SOURCE_DIR}/tests/server/dbusconsole/privatebus.cpp
-          ${CMAKE_SOURCE_DIR}/tests/server/dbusconsole/privatebus.h
-  LIBS linktestsupport Qt6::DBus LABELS console)
+  LIBS linktestsupport bussupport LABELS console)
 add_dependencies(console_network linehub podsim democonfig)
 lh_add_test(console_rights SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linkrights.cpp
   LIBS linktestsupport LABELS console)

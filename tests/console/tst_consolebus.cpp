@@ -6,8 +6,9 @@
 #include "console/link/consolebus.h"
 #include "console/link/linehubbus.h"
 
-#include "tests/server/dbusconsole/privatebus.h"
+#include "tests/support/introspection.h"
 #include "tests/support/podsimprocess.h"
+#include "tests/support/privatebus.h"
 #include "tests/support/seedconfig.h"
 
 #include "server/engine/serversettings.h"
@@ -21,7 +22,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QXmlStreamReader>
 
 #include <csignal>
 #include <memory>
@@ -51,34 +51,6 @@ QDBusMessage callConsole(QDBusConnection &from, const QString &console, const QS
                                                        LinehubBus::clientInterface(), member);
     call.setArguments(arguments);
     return from.call(call, QDBus::BlockWithGui, 10000);
-}
-
-// "Name(in signature)(out signature)" for every method of `interface` in `xml`.
-QStringList methodsOf(const QString &xml, const QString &interface)
-{
-    QStringList methods;
-    QXmlStreamReader reader(xml);
-    bool inInterface = false;
-    QString current, ins, outs;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        const auto attributes = reader.attributes();
-        if (reader.isStartElement() && reader.name() == u"interface")
-            inInterface = attributes.value(QLatin1String("name")) == interface;
-        else if (inInterface && reader.isStartElement() && reader.name() == u"method") {
-            current = attributes.value(QLatin1String("name")).toString();
-            ins.clear();
-            outs.clear();
-        } else if (inInterface && reader.isStartElement() && reader.name() == u"arg" &&
-                   !current.isEmpty()) {
-            (attributes.value(QLatin1String("direction")) == u"out" ? outs : ins) +=
-                attributes.value(QLatin1String("type")).toString();
-        } else if (inInterface && reader.isEndElement() && reader.name() == u"method") {
-            methods << QStringLiteral("%1(%2)(%3)").arg(current, ins, outs);
-            current.clear();
-        }
-    }
-    return methods;
 }
 
 // A stand-in for Linehub's SerialInput in the test program itself: it can only answer while

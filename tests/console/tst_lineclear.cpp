@@ -15,6 +15,7 @@
 #include "console/shell/mymsgbox.h"
 #include "platform/errors.h"
 #include "platform/eventwait.h"
+#include "tests/support/privatebus.h"
 
 #include <QDBusConnection>
 #include <QFile>
@@ -162,7 +163,7 @@ private Q_SLOTS:
 
 private:
     // A bus of the test's own, where the stand-in owns Linehub's name.
-    QProcess m_daemon;
+    PrivateBus m_bus;
     QString m_busAddress;
     QDBusConnection m_standInBus{QStringLiteral("standin")};
     SerialInputStandIn m_standIn;
@@ -170,12 +171,8 @@ private:
 
 void LineClearTest::initTestCase()
 {
-    m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                    QStringLiteral("--print-address")});
-    QVERIFY(m_daemon.waitForStarted(10000));
-    QVERIFY(QTest::qWaitFor([this] { return m_daemon.canReadLine(); }, 10000));
-    m_busAddress = QString::fromLocal8Bit(m_daemon.readLine()).trimmed();
+    QVERIFY(m_bus.start());
+    m_busAddress = m_bus.address();
     QVERIFY(!m_busAddress.isEmpty());
     m_standInBus = QDBusConnection::connectToBus(m_busAddress, QStringLiteral("standin"));
     QVERIFY(m_standInBus.isConnected());
@@ -187,8 +184,6 @@ void LineClearTest::initTestCase()
 void LineClearTest::cleanupTestCase()
 {
     QDBusConnection::disconnectFromBus(QStringLiteral("standin"));
-    m_daemon.terminate();
-    m_daemon.waitForFinished(10000);
 }
 
 void LineClearTest::clearRequestsByLinkMark_data()

@@ -18,7 +18,7 @@
 #include "tests/console/linksupport/linkserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/console/support/consoleharness.h"
-#include "tests/server/dbusconsole/privatebus.h"
+#include "tests/support/privatebus.h"
 #include "tests/server/tcpconsole.h"
 #include "tests/support/podsimprocess.h"
 

@@ -4,6 +4,8 @@
 #include "platform/clocksetter.h"
 #include "tests/console/clocksupport/clockkeys.h"
 #include "tests/console/support/consoleharness.h"
+#include "tests/support/privatebus.h"
+#include "tests/support/timedatestandin.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -11,36 +13,6 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QSignalSpy>
-
-// The system's time service as the set-time window's real setter reaches it, served by the test
-// on a private bus that stands in for the system bus: no clock is ever set.
-class TimedateStandIn : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.timedate1")
-    Q_PROPERTY(bool NTP READ ntp)
-public:
-    struct Call {
-        qlonglong usecUtc = 0;
-        bool relative = true;
-        bool interactive = false;
-        bool interactiveAllowed = false;
-    };
-
-    bool ntp() const { return ntpOn; }
-
-    bool ntpOn = false;
-    QString errorName; // the answer to SetTime; empty: done
-    QList<Call> calls;
-
-public Q_SLOTS:
-    void SetTime(qlonglong usec_utc, bool relative, bool interactive)
-    {
-        calls.append(
-            {usec_utc, relative, interactive, message().isInteractiveAuthorizationAllowed()});
-        if (!errorName.isEmpty())
-            sendErrorReply(errorName, QStringLiteral("Stand-in refusal"));
-    }
-};
 
 // "&Start" of the set-time window through the real clock setter, against a stand-in time
 // service on a private bus named by DBUS_SYSTEM_BUS_ADDRESS.
@@ -64,7 +36,7 @@ private:
     void startNinePm();
     QString message() const;
 
-    QProcess m_daemon;
+    PrivateBus m_bus;
     QString m_address;
     std::unique_ptr<TimedateStandIn> m_service;
     const QString m_serviceConnection = QStringLiteral("timedate-standin");
@@ -74,14 +46,8 @@ private:
 void TestSetTimeBus::initTestCase()
 {
     // The private bus must be in place before anything in this process touches the system bus.
-    m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                    QStringLiteral("--print-address=1")});
-    QVERIFY(m_daemon.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_daemon.canReadLine() || m_daemon.state() == QProcess::NotRunning,
-                             15000);
-    m_address = QString::fromLocal8Bit(m_daemon.readLine()).trimmed();
+    QVERIFY(m_bus.start());
+    m_address = m_bus.address();
     QVERIFY(!m_address.isEmpty());
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toLocal8Bit());
 
@@ -113,9 +79,6 @@ void TestSetTimeBus::cleanupTestCase()
 {
     QDBusConnection::disconnectFromBus(m_serviceConnection);
     m_service.reset();
-    m_daemon.terminate();
-    if (!m_daemon.waitForFinished(5000))
-        m_daemon.kill();
 }
 
 void TestSetTimeBus::init()

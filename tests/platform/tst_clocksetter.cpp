@@ -1,5 +1,7 @@
 #include "platform/clocksetter.h"
 #include "platform/recordingclocksetter.h"
+#include "tests/support/privatebus.h"
+#include "tests/support/timedatestandin.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -11,36 +13,6 @@
 
 #include <memory>
 #include <optional>
-
-// The system's time service as the clock setter sees it, served by the test on a private bus
-// that stands in for the system bus: no clock is ever set.
-class TimedateStandIn : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.timedate1")
-    Q_PROPERTY(bool NTP READ ntp)
-public:
-    struct Call {
-        qlonglong usecUtc = 0;
-        bool relative = true;
-        bool interactive = false;
-        bool interactiveAllowed = false;
-    };
-
-    bool ntp() const { return ntpOn; }
-
-    bool ntpOn = false;
-    QString errorName; // the answer to SetTime; empty: done
-    QList<Call> calls;
-
-public Q_SLOTS:
-    void SetTime(qlonglong usec_utc, bool relative, bool interactive)
-    {
-        calls.append(
-            {usec_utc, relative, interactive, message().isInteractiveAuthorizationAllowed()});
-        if (!errorName.isEmpty())
-            sendErrorReply(errorName, QStringLiteral("Stand-in refusal"));
-    }
-};
 
 class TestClockSetter : public QObject {
     Q_OBJECT
@@ -61,7 +33,7 @@ private:
     std::optional<ClockSetResult> setAndWait(ClockSetter &setter, const QDateTime &when,
                                              bool interactive);
 
-    QProcess daemon_;
+    PrivateBus bus_;
     QString address_;
     std::unique_ptr<TimedateStandIn> service_;
     QString serviceConnection_ = QStringLiteral("timedate-standin");
@@ -70,14 +42,8 @@ private:
 void TestClockSetter::initTestCase()
 {
     // The private bus must be in place before anything in this process touches the system bus.
-    daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    daemon_.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                   QStringLiteral("--print-address=1")});
-    QVERIFY(daemon_.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(daemon_.canReadLine() || daemon_.state() == QProcess::NotRunning,
-                             15000);
-    address_ = QString::fromLocal8Bit(daemon_.readLine()).trimmed();
+    QVERIFY(bus_.start());
+    address_ = bus_.address();
     QVERIFY(!address_.isEmpty());
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", address_.toLocal8Bit());
 
@@ -109,9 +75,6 @@ void TestClockSetter::cleanupTestCase()
 {
     QDBusConnection::disconnectFromBus(serviceConnection_);
     service_.reset();
-    daemon_.terminate();
-    if (!daemon_.waitForFinished(5000))
-        daemon_.kill();
 }
 
 void TestClockSetter::init()

@@ -8,11 +8,9 @@ target_link_libraries(dbusconsole PRIVATE Qt6::Core Qt6::DBus)
 set_target_properties(dbusconsole PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/server)
 
 add_library(dbustestsupport STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/dbusconsole/privatebus.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/dbusconsole/privatebus.h
   ${CMAKE_CURRENT_LIST_DIR}/dbusconsole/consoleprocess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dbusconsole/consoleprocess.h)
-target_link_libraries(dbustestsupport PUBLIC testsupport Qt6::DBus)
+target_link_libraries(dbustestsupport PUBLIC testsupport bussupport Qt6::DBus)
 
 lh_add_test(tst_dbus SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dbus.cpp LIBS dbustestsupport server)
 add_dependencies(tst_dbus dbusconsole podsim linehub)

@@ -2,9 +2,10 @@
 // object, line commands reaching the Pod, the refusal of other users' callers, and the bus
 // starting Linehub when a console calls it.
 #include "tests/server/dbusconsole/consoleprocess.h"
-#include "tests/server/dbusconsole/privatebus.h"
+#include "tests/support/introspection.h"
 #include "tests/support/linehubharness.h"
 #include "tests/support/podsimprocess.h"
+#include "tests/support/privatebus.h"
 #include "tests/support/seedconfig.h"
 
 #include "server/engine/linehub.h"
@@ -23,7 +24,6 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
-#include <QXmlStreamReader>
 
 #include <csignal>
 #include <memory>
@@ -39,34 +39,6 @@ QDBusMessage callLinehub(QDBusConnection &probe, const QString &path, const QStr
         QDBusMessage::createMethodCall(QStringLiteral("Linehub.Server"), path, interface, member);
     call.setArguments(arguments);
     return probe.call(call, QDBus::BlockWithGui, 10000);
-}
-
-// "Name(in signature)(out signature)" for every method of `interface`, in their order.
-QStringList methodsOf(const QString &xml, const QString &interface)
-{
-    QStringList methods;
-    QXmlStreamReader reader(xml);
-    bool inInterface = false;
-    QString current, ins, outs;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        const auto attributes = reader.attributes();
-        if (reader.isStartElement() && reader.name() == u"interface")
-            inInterface = attributes.value(QLatin1String("name")) == interface;
-        else if (inInterface && reader.isStartElement() && reader.name() == u"method") {
-            current = attributes.value(QLatin1String("name")).toString();
-            ins.clear();
-            outs.clear();
-        } else if (inInterface && reader.isStartElement() && reader.name() == u"arg" &&
-                   !current.isEmpty()) {
-            (attributes.value(QLatin1String("direction")) == u"out" ? outs : ins) +=
-                attributes.value(QLatin1String("type")).toString();
-        } else if (inInterface && reader.isEndElement() && reader.name() == u"method") {
-            methods << QStringLiteral("%1(%2)(%3)").arg(current, ins, outs);
-            current.clear();
-        }
-    }
-    return methods;
 }
 
 QByteArray readFile(const QString &path)

@@ -2,7 +2,7 @@
 // of its studio and no other, a new console gets the studio's state, and a console that cannot
 // be reached is given up after its retries while the others go on.
 #include "tests/server/dbusconsole/consoleprocess.h"
-#include "tests/server/dbusconsole/privatebus.h"
+#include "tests/support/privatebus.h"
 #include "tests/support/linehubharness.h"
 #include "tests/support/podsimprocess.h"
 #include "tests/support/seedconfig.h"

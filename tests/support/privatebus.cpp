@@ -1,4 +1,4 @@
-#include "tests/server/dbusconsole/privatebus.h"
+#include "tests/support/privatebus.h"
 
 #include "platform/eventwait.h"
 
