@@ -6,6 +6,7 @@
 #include "console/shell/userprofile.h"
 #include "tests/console/clocksupport/clockkeys.h"
 #include "tests/console/support/consoleharness.h"
+#include "tests/support/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,30 +54,6 @@ QByteArray numberedRecords(int count)
         bytes += record(timeOf(n), "Segment " + QByteArray::number(n));
     return bytes.left(count * 31);
 }
-
-// Writes past `limit` bytes fail with EFBIG while this lives, even for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = limit;
-        m_active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_active = false;
-};
 
 const QString FirstFilter = QStringLiteral("All Files (*.*);;Text Files (*.txt)");
 const QString SecondFilter = QStringLiteral("All Files (*.*);;Text Files(*.txt)");

@@ -6,6 +6,7 @@
 #include "console/shell/settingsrecord.h"
 #include "platform/errors.h"
 #include "platform/memorykeyring.h"
+#include "tests/support/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -206,30 +207,6 @@ SettingsRecord consoleDefaults()
     d.ColumnOrder = {0, 1, 99, 2, 99, 99, 99, 99, 99, 3, 99};
     return d;
 }
-
-// Holds the process's file size limit for the test's life, so a write fails midway.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_ok = false;
-};
 
 } // namespace
 
@@ -743,7 +720,7 @@ void TestSettingsRecord::failedWriteLeavesTheOldFile()
     {
         // The disk takes only 100 bytes of any file: the new record cannot be written whole.
         FileSizeLimit limit(100);
-        QVERIFY(limit.ok());
+        QVERIFY(limit.active());
         QVERIFY_THROWS_EXCEPTION(PlatformError, file.save(changed));
     }
     QCOMPARE(readFile(path), old);
