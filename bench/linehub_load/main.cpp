@@ -8,13 +8,17 @@
 // back. For every report it takes the time from the report's last byte leaving the Pod to its
 // line-status push having reached every console of the report's studio group; both ends read
 // CLOCK_MONOTONIC. It also reads the server's CPU time per report and its resident memory per
-// connected console, and its CPU time while idle. It prints one table and whether each target
-// was met; it asserts nothing and its exit status only says whether the run could be made.
+// connected console, and its CPU time while idle. For the same console count it then times the
+// floor under those pushes: its own process writing one push-sized packet with one plain
+// write(2) to each of as many loopback connections of its own, and gives the server's CPU per
+// report as a multiple of that floor. It prints one table and whether each target was met; it
+// asserts nothing and its exit status only says whether the run could be made.
 #include "bench/linehub_load/children.h"
 #include "bench/linehub_load/loadconsole.h"
 #include "bench/linehub_load/loadround.h"
 #include "bench/linehub_load/procstats.h"
 #include "bench/linehub_load/station.h"
+#include "bench/linehub_load/writefloor.h"
 
 #include "platform/eventwait.h"
 
@@ -37,6 +41,8 @@ namespace {
 // line are not counted.
 constexpr double LatencyTargetMs = 10.0;
 constexpr qint64 MemoryTargetBytes = 64 * 1024;
+// The server's CPU per report at most this many times the floor of writing the pushes.
+constexpr double FloorRatioTarget = 1.5;
 // The granularity of the CPU times that /proc/<pid>/stat and top show: less than one tick over
 // the idle period is no CPU use anyone can see.
 constexpr qint64 IdleTargetNs = 10'000'000;
@@ -54,6 +60,9 @@ struct Row {
     double cpuPerReportMs = 0;
     double ownCpuPerReportMs = 0;
     double rssPerConsoleKiB = 0;
+    double floorPerReportMs = 0;      // written while the far ends read
+    double aloneFloorPerReportMs = 0; // written with nobody reading meanwhile
+    double ratio() const { return floorPerReportMs > 0 ? cpuPerReportMs / floorPerReportMs : 0; }
 };
 
 QTextStream &out()
@@ -201,6 +210,27 @@ Row runRound(StationState &state, int reports, PodsimChild &pod, const LinehubCh
     return row;
 }
 
+// The floors for `count` consoles: one push of studio 1's string to as many connections of the
+// load program's own, in milliseconds of CPU per push run, written by a process of its own
+// while the far ends are read and by its own thread with nobody reading meanwhile.
+void measureFloors(ConsoleHub &hub, int count, const StationState &state, int passes, Row &row)
+{
+    CommandPacket push;
+    push.setKind(PacketKind::LineStatusPush);
+    push.GroupNo = 1;
+    push.Buffer = state.studioStatus(1);
+    WriteFloor floor(hub);
+    QString error;
+    if (!floor.open(count, BuildPacket(push), &error))
+        giveUp(error);
+    const double process = floor.measure(WriteFloor::Writer::OwnProcess, passes);
+    const double alone = floor.measure(WriteFloor::Writer::SameThread, passes);
+    if (process < 0 || alone < 0)
+        giveUp(QStringLiteral("the floor's connections stopped reading"));
+    row.floorPerReportMs = process / 1e6;
+    row.aloneFloorPerReportMs = alone / 1e6;
+}
+
 QString verdict(bool met)
 {
     return met ? QStringLiteral("met") : QStringLiteral("NOT met");
@@ -216,8 +246,8 @@ void printTable(const QList<Row> &rows, qint64 idleNs, int idleSeconds)
       << " GiB RAM, " << machine.kernel << "\n";
     o << "Pod: 30 ports at 1200 baud, reports back to back; four studio groups of five lines\n\n";
     o << "| consoles | reports | p50 ms | p99 ms | max ms | server CPU per report | "
-         "memory per console |\n";
-    o << "|---:|---:|---:|---:|---:|---:|---:|\n";
+         "write floor per report | CPU / floor | memory per console |\n";
+    o << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
     for (const Row &r : rows) {
         o << "| " << r.consoles << " | " << r.reports;
         if (r.delivered != r.reports)
@@ -226,11 +256,19 @@ void printTable(const QList<Row> &rows, qint64 idleNs, int idleSeconds)
           << QString::number(r.latency.p99, 'f', 2) << " | "
           << QString::number(r.latency.max, 'f', 2) << " | "
           << QString::number(r.cpuPerReportMs, 'f', 2) << " ms | "
+          << QString::number(r.floorPerReportMs, 'f', 2) << " ms | "
+          << QString::number(r.ratio(), 'f', 2) << " | "
           << QString::number(r.rssPerConsoleKiB, 'f', 1) << " KiB |\n";
     }
     o << "\nLatency: from the last byte of a report leaving the Pod to its push having reached "
-         "every console of the report's studio group.\nThe load program's own CPU per report "
-         "(reading every push):";
+         "every console of the report's studio group.\nWrite floor: the CPU of a process of the "
+         "load program's own to write one push-sized packet with one write(2) to as many "
+         "loopback connections of its own as there are consoles, while their far ends are "
+         "read.\nThe same writes by the load program's own thread with nobody reading "
+         "meanwhile:";
+    for (const Row &r : rows)
+        o << " " << QString::number(r.aloneFloorPerReportMs, 'f', 2) << " ms";
+    o << ".\nThe load program's own CPU per report (reading every push):";
     for (const Row &r : rows)
         o << " " << QString::number(r.ownCpuPerReportMs, 'f', 2) << " ms";
     o << ".\n";
@@ -243,6 +281,9 @@ void printTable(const QList<Row> &rows, qint64 idleNs, int idleSeconds)
     o << "Targets at " << top.consoles << " consoles:\n";
     o << "  p99 within " << LatencyTargetMs << " ms of the last byte: "
       << verdict(top.delivered == top.reports && top.latency.p99 <= LatencyTargetMs) << "\n";
+    o << "  server CPU per report at most " << FloorRatioTarget
+      << " times the write floor: " << verdict(top.ratio() > 0 && top.ratio() <= FloorRatioTarget)
+      << "\n";
     o << "  memory per console at most 64 KiB: "
       << verdict(top.rssPerConsoleKiB * 1024 <= MemoryTargetBytes) << "\n";
     o << "  idle CPU below one clock tick (10 ms) in " << idleSeconds
@@ -328,6 +369,8 @@ int main(int argc, char **argv)
         rows << runRound(state, reports, pod, server, consoles, baselineRss);
         if (!server.running())
             giveUp(QStringLiteral("the server ended during the load"));
+        progress(QStringLiteral("write floor for %1 consoles").arg(count));
+        measureFloors(hub, count, state, reports, rows.last());
     }
 
     progress(QStringLiteral("idle"));

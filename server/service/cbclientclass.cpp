@@ -1,12 +1,11 @@
 #include "server/service/cbclientclass.h"
+#include "server/service/sendnow.h"
 
 #include "common/commandpacket.h"
 #include "common/trace.h"
 #include "platform/errors.h"
 
 #include <QTcpSocket>
-
-#include <functional>
 
 namespace {
 
@@ -20,23 +19,42 @@ quint8 headerByte(int value, const char *what)
     return quint8(value);
 }
 
+bool samePacket(const CommandPacket &a, const CommandPacket &b)
+{
+    return a.CMD == b.CMD && a.LineNo == b.LineNo && a.GroupNo == b.GroupNo &&
+           a.AltInfo == b.AltInfo && a.Console == b.Console && a.Bank == b.Bank &&
+           a.Buffer == b.Buffer;
+}
+
+// The bytes of a packet. A push run sends the same packet to every console of a studio, so
+// the last one built is kept and built again only when another packet comes.
+QByteArray wireOf(const CommandPacket &packet)
+{
+    static CommandPacket last;
+    static QByteArray wire;
+    if (wire.isEmpty() || !samePacket(packet, last)) {
+        wire = BuildPacket(packet);
+        last = packet;
+    }
+    return wire;
+}
+
 // One packet in one write, handed to the network at once. A failure is traced under the
 // member's name and the push goes on as if it had been delivered.
-bool send(const char *where, QTcpSocket *socket, const std::function<CommandPacket()> &build)
+template <typename Build> bool send(const char *where, QTcpSocket *socket, const Build &build)
 {
     RunTraced(where, [&] {
         const CommandPacket packet = build();
         if (!socket || socket->state() != QAbstractSocket::ConnectedState)
             throw PlatformError(ErrorCode::SocketNotConnected);
-        const QByteArray wire = BuildPacket(packet);
+        const QByteArray wire = wireOf(packet);
         if (wire.isEmpty())
             throw PlatformError(ErrorCode::Generic, QStringLiteral("The data is too long"));
-        if (socket->write(wire) != wire.size())
+        // Handed to the network now rather than at the next pass of the event loop: a pass
+        // here would poll every console's socket once per push, which makes a push run cost
+        // the square of the number of consoles.
+        if (!SendNow(*socket, wire))
             throw PlatformError(ErrorCode::Generic, socket->errorString());
-        // Hand the packet to the network now rather than at the next pass of the event
-        // loop: a pass here would poll every console's socket once per push, which makes a
-        // push run cost the square of the number of consoles.
-        socket->flush();
     });
     return true;
 }
