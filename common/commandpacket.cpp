@@ -58,6 +58,14 @@ void PacketReceiver::append(const QByteArray &bytes)
 
 std::optional<CommandPacket> PacketReceiver::next()
 {
+    std::optional<CutPacket> piece = cut();
+    if (!piece)
+        return std::nullopt;
+    return std::move(piece->packet);
+}
+
+std::optional<CutPacket> PacketReceiver::cut()
+{
     const qsizetype start = m_buffer.indexOf(StartMark);
     if (start < 0) {
         // Nothing can begin here except a start mark whose first byte has just arrived.
@@ -74,7 +82,7 @@ std::optional<CommandPacket> PacketReceiver::next()
     if (end < 0)
         return std::nullopt;
 
-    const QByteArray body = m_buffer.mid(StartMark.size(), end - StartMark.size());
+    QByteArray body = m_buffer.mid(StartMark.size(), end - StartMark.size());
     m_buffer.remove(0, end + EndMark.size());
 
     CommandPacket packet;
@@ -88,5 +96,5 @@ std::optional<CommandPacket> PacketReceiver::next()
         packet.Buffer = body.mid(HeaderSize);
     if (packet.Buffer.endsWith(char(PacketNone)))
         packet.Buffer.chop(1);
-    return packet;
+    return CutPacket{std::move(packet), std::move(body)};
 }

@@ -87,6 +87,13 @@ bool IsNoPadKind(quint8 cmd);
 // longer than MaxBufferSize (Size has no form for it; traced).
 QByteArray BuildPacket(const CommandPacket &packet);
 
+// A packet as the receiver cut it: the fields, and the body it was read from (every byte
+// between the start mark and the end mark, Size and the pad byte included) for the debug dumps.
+struct CutPacket {
+    CommandPacket packet;
+    QByteArray body;
+};
+
 // Cuts packets out of a byte stream as every receiver of the system does: from the first
 // start mark to the first end mark that leaves at least 7 bytes between them (an end mark made
 // by header bytes, such as LineNo and GroupNo both 5, is passed over). One trailing 255 is
@@ -98,6 +105,8 @@ public:
     void append(const QByteArray &bytes);
     // The next complete packet, in arrival order; nothing while its end mark has not arrived.
     std::optional<CommandPacket> next();
+    // The same, with the packet's raw body.
+    std::optional<CutPacket> cut();
     // Bytes buffered and not yet cut.
     int pending() const { return int(m_buffer.size()); }
     void clear() { m_buffer.clear(); }

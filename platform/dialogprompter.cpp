@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -73,6 +74,40 @@ std::optional<QString> DialogPrompter::showFileDialog(PromptKind kind, QWidget *
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen;
+}
+
+std::optional<QString> DialogPrompter::showFileRequest(PromptKind kind, QWidget *parent,
+                                                       const FileDialogRequest &request)
+{
+    if (!haveWidgets())
+        return std::nullopt;
+    const bool save = kind == PromptKind::SaveFile;
+    QFileDialog dialog(parent, request.title, request.directory);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(!save && request.fileMustExist ? QFileDialog::ExistingFile
+                                                      : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    if (!request.filter.isEmpty()) {
+        const QStringList filters = request.filter.split(QStringLiteral(";;"));
+        dialog.setNameFilters(filters);
+        const int index = request.filterIndex > 0 ? request.filterIndex - 1 : 0;
+        if (index < filters.size())
+            dialog.selectNameFilter(filters.at(index));
+    }
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString chosen = dialog.selectedFiles().constFirst();
+        const QFileInfo info(chosen);
+        if (request.refuseReadOnly && info.exists() && !info.isWritable()) {
+            showBox(&dialog, readOnlyFileText(chosen), request.title, QMessageBox::Ok,
+                    QMessageBox::Ok);
+            continue;
+        }
+        return chosen;
+    }
 }
 
 std::optional<QFont> DialogPrompter::showFont(QWidget *parent, const QFont &initial,

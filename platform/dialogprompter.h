@@ -13,6 +13,8 @@ protected:
                                      const QString &defaultText, bool passwordEcho) override;
     std::optional<QString> showFileDialog(PromptKind kind, QWidget *parent, const QString &title,
                                           const QString &directory, const QString &filter) override;
+    std::optional<QString> showFileRequest(PromptKind kind, QWidget *parent,
+                                           const FileDialogRequest &request) override;
     std::optional<QFont> showFont(QWidget *parent, const QFont &initial,
                                   const QString &title) override;
 };

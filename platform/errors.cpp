@@ -20,6 +20,18 @@ QString PlatformError::standardDescription(ErrorCode code)
     switch (code) {
     case ErrorCode::Generic:
         return QStringLiteral("Operation failed.");
+    case ErrorCode::FileNotFoundOnDisk:
+        return QStringLiteral("File not found");
+    case ErrorCode::ControlArrayElementMissing:
+        return QStringLiteral("Control array element doesn't exist");
+    case ErrorCode::ObjectAlreadyLoaded:
+        return QStringLiteral("Object already loaded");
+    case ErrorCode::CannotUnloadDesignControl:
+        return QStringLiteral("Can't unload controls created at design time");
+    case ErrorCode::CannotCreateObject:
+        return QStringLiteral("Cannot find server");
+    case ErrorCode::InvalidPicture:
+        return QStringLiteral("Invalid picture");
     case ErrorCode::PathNotFound:
         return QStringLiteral("Path not found.");
     case ErrorCode::NoCurrentRecord:
@@ -28,8 +40,20 @@ QString PlatformError::standardDescription(ErrorCode code)
         return QStringLiteral("File not found.");
     case ErrorCode::CancelledByBoundControl:
         return QStringLiteral("The operation was cancelled by a bound control.");
+    case ErrorCode::DeviceUnavailable:
+        return QStringLiteral("Device unavailable");
+    case ErrorCode::InvalidPortNumber:
+        return QStringLiteral("Invalid port number");
+    case ErrorCode::PortAlreadyOpen:
+        return QStringLiteral("Port already open");
+    case ErrorCode::InvalidDeviceId:
+        return QStringLiteral("The device identifier is invalid or unsupported");
+    case ErrorCode::HardwareNotAvailable:
+        return QStringLiteral("The hardware is not available (locked by another device)");
     case ErrorCode::PortNotAvailable:
         return QStringLiteral("The port is not available.");
+    case ErrorCode::DeviceAlreadyOpen:
+        return QStringLiteral("The device is already open");
     case ErrorCode::AddressInUse:
         return QStringLiteral("Address in use.");
     case ErrorCode::SocketNotConnected:

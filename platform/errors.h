@@ -8,11 +8,24 @@
 // else is Generic and only ever traced.
 enum class ErrorCode : int {
     Generic = 0,
+    FileNotFoundOnDisk = 53,
+    DeviceUnavailable = 68,
     PathNotFound = 76,
+    ControlArrayElementMissing = 340,
+    ObjectAlreadyLoaded = 360,
+    CannotUnloadDesignControl = 362,
+    CannotCreateObject = 429,
+    InvalidPicture = 481,
     NoCurrentRecord = 3021,
     FileNotFound = 3024,
     CancelledByBoundControl = 3426,
+    // The serial port control's errors.
+    InvalidPortNumber = 8002,
+    PortAlreadyOpen = 8005,
+    InvalidDeviceId = 8006,
+    HardwareNotAvailable = 8010,
     PortNotAvailable = 8012,
+    DeviceAlreadyOpen = 8013,
     AddressInUse = 10048,
     SocketNotConnected = 40006,
 };

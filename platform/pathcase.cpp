@@ -17,3 +17,23 @@ QString findFileIgnoringCase(const QString &path)
     }
     return path;
 }
+
+QString findPathIgnoringCase(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return path;
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString found = QStringLiteral("/");
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString candidate = QDir(found).filePath(parts[i]);
+        const QString match = findFileIgnoringCase(candidate);
+        if (!QFileInfo::exists(match)) {
+            // Nothing further can match: keep the rest as given.
+            QStringList rest = parts.mid(i);
+            return QDir(found).filePath(rest.join(QLatin1Char('/')));
+        }
+        found = match;
+    }
+    return found;
+}

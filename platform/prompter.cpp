@@ -43,6 +43,22 @@ QString promptKindName(PromptKind kind)
     return QStringLiteral("unknown");
 }
 
+QString replaceFileText(const QString &path)
+{
+    return QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path);
+}
+
+QString fileNotFoundText(const QString &path)
+{
+    return QStringLiteral("%1\nFile not found.\nPlease verify the correct file name was given.")
+        .arg(path);
+}
+
+QString readOnlyFileText(const QString &path)
+{
+    return QStringLiteral("%1\nThis file is read-only.\nPlease choose another file.").arg(path);
+}
+
 Prompter &Prompter::instance()
 {
     return installed ? *installed : defaultPrompter();
@@ -84,6 +100,14 @@ std::optional<QString> Prompter::saveFileName(QWidget *parent, const QString &ti
                                               const QString &directory, const QString &filter)
 {
     return showFileDialog(PromptKind::SaveFile, parent, title, directory, filter);
+}
+
+std::optional<QString> Prompter::fileName(PromptKind kind, QWidget *parent,
+                                          const FileDialogRequest &request)
+{
+    return showFileRequest(kind == PromptKind::SaveFile ? PromptKind::SaveFile
+                                                        : PromptKind::OpenFile,
+                           parent, request);
 }
 
 std::optional<QFont> Prompter::font(QWidget *parent, const QFont &initial, const QString &title)

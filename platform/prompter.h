@@ -17,6 +17,31 @@ enum class PromptKind { Message, YesNo, Input, OpenFile, SaveFile, Font };
 // "message", "yesno", "input", "openfile", "savefile", "font".
 QString promptKindName(PromptKind kind);
 
+// A file dialog as a program asks for it. The dialog itself acts on the options, as the
+// desktop's dialogs do: it adds the suffix, asks before replacing a file and refuses what the
+// options rule out, and returns only a name that passed.
+struct FileDialogRequest {
+    QString title;
+    QString directory;
+    // Entries separated by ";;", each "Description (patterns)"; empty: every file.
+    QString filter;
+    // 1-based entry of `filter` selected when the dialog opens; 0 the first.
+    int filterIndex = 0;
+    // Given to a name typed without an extension ("txt").
+    QString defaultSuffix;
+    // Save dialogs: asks before an existing file is replaced.
+    bool confirmOverwrite = false;
+    // Open dialogs: only an existing file is taken.
+    bool fileMustExist = false;
+    // A file that may not be written is refused.
+    bool refuseReadOnly = false;
+};
+
+// What a file dialog says when it refuses a name or asks about it.
+QString replaceFileText(const QString &path);
+QString fileNotFoundText(const QString &path);
+QString readOnlyFileText(const QString &path);
+
 class Prompter {
 public:
     virtual ~Prompter() = default;
@@ -32,6 +57,9 @@ public:
                                         const QString &directory = {}, const QString &filter = {});
     std::optional<QString> saveFileName(QWidget *parent, const QString &title = {},
                                         const QString &directory = {}, const QString &filter = {});
+    // Either file dialog with every option of the request. `kind` is OpenFile or SaveFile.
+    std::optional<QString> fileName(PromptKind kind, QWidget *parent,
+                                    const FileDialogRequest &request);
     std::optional<QFont> font(QWidget *parent, const QFont &initial, const QString &title = {});
 
     // The prompter in force: the installed one, else the scripted one when
@@ -56,6 +84,8 @@ protected:
     virtual std::optional<QString> showFileDialog(PromptKind kind, QWidget *parent,
                                                   const QString &title, const QString &directory,
                                                   const QString &filter) = 0;
+    virtual std::optional<QString> showFileRequest(PromptKind kind, QWidget *parent,
+                                                   const FileDialogRequest &request) = 0;
     virtual std::optional<QFont> showFont(QWidget *parent, const QFont &initial,
                                           const QString &title) = 0;
 };

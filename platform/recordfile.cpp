@@ -139,7 +139,10 @@ void writeRecord(const QString &path, int recordLength, int recordNumber, const 
     whole.replace(offset, recordLength, bytes);
 
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(whole) != whole.size() || !out.commit()) {
+    // Unbuffered, so a write the disk cuts short (full, or over a size limit) shows in write()'s
+    // count: a buffered QSaveFile reports no error for it and commits the cut file.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        out.write(whole) != whole.size() || !out.commit()) {
         // An uncommitted QSaveFile removes its temporary file and leaves the old one.
         throw PlatformError(ErrorCode::Generic,
                             fileError(QStringLiteral("Cannot write"), path, out.errorString()));

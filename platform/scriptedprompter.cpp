@@ -1,6 +1,7 @@
 #include "platform/scriptedprompter.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -125,7 +126,7 @@ void ScriptedPrompter::giveDefault(const std::optional<QString> &answer)
 
 void ScriptedPrompter::showMessage(QWidget *, const QString &text, const QString &title)
 {
-    const auto answer = take({PromptKind::Message, title, text, {}});
+    const auto answer = take({PromptKind::Message, title, text, {}, {}});
     if (!answer)
         return;
     const QString word = keyword(*answer);
@@ -135,7 +136,7 @@ void ScriptedPrompter::showMessage(QWidget *, const QString &text, const QString
 
 bool ScriptedPrompter::showYesNo(QWidget *, const QString &text, const QString &title)
 {
-    const auto answer = take({PromptKind::YesNo, title, text, {}});
+    const auto answer = take({PromptKind::YesNo, title, text, {}, {}});
     if (!answer)
         return false;
     const QString word = keyword(*answer);
@@ -150,7 +151,7 @@ std::optional<QString> ScriptedPrompter::showInput(QWidget *, const QString &pro
                                                    const QString &title, const QString &defaultText,
                                                    bool)
 {
-    const auto answer = take({PromptKind::Input, title, prompt, defaultText});
+    const auto answer = take({PromptKind::Input, title, prompt, defaultText, {}});
     if (!answer)
         return defaultText;
     if (answer->startsWith(TextPrefix))
@@ -167,7 +168,7 @@ std::optional<QString> ScriptedPrompter::showFileDialog(PromptKind kind, QWidget
                                                         const QString &title,
                                                         const QString &directory, const QString &)
 {
-    const auto answer = take({kind, title, title, directory});
+    const auto answer = take({kind, title, title, directory, {}});
     if (!answer)
         return std::nullopt;
     if (answer->startsWith(TextPrefix))
@@ -178,10 +179,48 @@ std::optional<QString> ScriptedPrompter::showFileDialog(PromptKind kind, QWidget
     return std::nullopt;
 }
 
+std::optional<QString> ScriptedPrompter::showFileRequest(PromptKind kind, QWidget *,
+                                                         const FileDialogRequest &request)
+{
+    const bool save = kind == PromptKind::SaveFile;
+    for (;;) {
+        PromptQuestion question{kind, request.title, request.title, request.directory, request};
+        const auto answer = take(question);
+        if (!answer)
+            return std::nullopt;
+        if (!answer->startsWith(TextPrefix)) {
+            const QString word = keyword(*answer);
+            if (word != u"cancel" && word != u"default")
+                giveDefault(answer);
+            return std::nullopt;
+        }
+        QString chosen = answer->mid(TextPrefix.size());
+        if (chosen.isEmpty()) {
+            giveDefault(answer);
+            return std::nullopt;
+        }
+        if (!request.defaultSuffix.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+            chosen += u'.' + request.defaultSuffix;
+        const QFileInfo info(chosen);
+        if (!save && request.fileMustExist && !info.exists()) {
+            showMessage(nullptr, fileNotFoundText(chosen), request.title);
+            continue;
+        }
+        if (request.refuseReadOnly && info.exists() && !info.isWritable()) {
+            showMessage(nullptr, readOnlyFileText(chosen), request.title);
+            continue;
+        }
+        if (save && request.confirmOverwrite && info.exists() &&
+            !showYesNo(nullptr, replaceFileText(chosen), request.title))
+            continue;
+        return chosen;
+    }
+}
+
 std::optional<QFont> ScriptedPrompter::showFont(QWidget *, const QFont &initial,
                                                 const QString &title)
 {
-    const auto answer = take({PromptKind::Font, title, title, initial.toString()});
+    const auto answer = take({PromptKind::Font, title, title, initial.toString(), {}});
     if (!answer)
         return std::nullopt;
     if (answer->startsWith(FontPrefix)) {

@@ -12,7 +12,9 @@ struct PromptQuestion {
     PromptKind kind = PromptKind::Message;
     QString title; // as shown: the program's name when the caller gave none
     QString text;
-    QString defaultText; // input boxes: the proposed answer
+    QString defaultText; // input boxes: the proposed answer; file dialogs: the directory
+    // File dialogs asked with fileName(): the request as asked.
+    FileDialogRequest fileDialog = {};
 };
 
 // Answers boxes from a list, in order, and keeps every question asked.
@@ -31,7 +33,18 @@ struct PromptQuestion {
 // When the answers run out, every further box gets its default, and that is
 // logged too.
 //
+// A file dialog asked with fileName() acts on its request as the real one
+// would: a name without an extension gets the default suffix, and a name the
+// options rule out is answered by the dialog's own box (a message, or the
+// yes/no question before a file is replaced), which takes the next answer;
+// after a refusal the dialog asks again with the answer after that.
+//
 // Environment mode (the demo and tests that run a program as a child):
+// A file dialog asked with fileName() acts on its request as the real one would: a name
+// without an extension gets the default suffix, and a name the options rule out is answered
+// by the dialog's own box (a message, or the yes/no question before replacing a file, which
+// take the next answers) before the dialog asks again with the answer after that.
+//
 // LH_PROMPT_SCRIPT names a file of answers, one per line (empty lines and
 // lines starting with '#' are skipped); LH_PROMPT_LOG names a file to which
 // every question is appended at once as one line "<kind>\t<text>" (kind as
@@ -63,6 +76,8 @@ protected:
                                      const QString &defaultText, bool passwordEcho) override;
     std::optional<QString> showFileDialog(PromptKind kind, QWidget *parent, const QString &title,
                                           const QString &directory, const QString &filter) override;
+    std::optional<QString> showFileRequest(PromptKind kind, QWidget *parent,
+                                           const FileDialogRequest &request) override;
     std::optional<QFont> showFont(QWidget *parent, const QFont &initial,
                                   const QString &title) override;
 

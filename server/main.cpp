@@ -1,9 +1,10 @@
 // Linehub: the telephone-line control server.
 #include "server/engine/linehub.h"
-#include "server/engine/signals.h"
+#include "platform/termination.h"
 #include "server/service/dbusservice.h"
 
 #include "common/trace.h"
+#include "platform/descriptorlimit.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
@@ -50,6 +51,12 @@ int main(int argc, char **argv)
     SingleInstance instance(QStringLiteral("linehub"));
     if (!instance.tryLock())
         return 0;
+
+    // Every console costs a descriptor: take all the system allows this process.
+    QString limitError;
+    if (!RaiseDescriptorLimit(&limitError))
+        std::fprintf(stderr, "linehub: cannot raise the descriptor limit: %s\n",
+                     qPrintable(limitError));
 
     BusService bus;
     Linehub window;

@@ -43,14 +43,13 @@ void MakePasswordBox(QLineEdit *box)
 
 bool IsAdministratorName(const QString &loginName)
 {
-    return TrimBlanks(loginName).compare(QLatin1String(AdministratorLoginName),
-                                         Qt::CaseInsensitive) == 0;
+    return SameLoginName(loginName, QLatin1String(AdministratorLoginName));
 }
 
 bool LoginNameInUse(const QString &loginName, std::optional<qint32> except)
 {
-    // The login check finds accounts by name without regard to case, so two names that differ
-    // only in case would let one account's password open the other.
+    // The login check finds accounts by name as SameLoginName compares them, so two names it
+    // takes for one would let one account's password open the other.
     const QString wanted = TrimBlanks(loginName);
     Database db = Database::open(SecurityDatabasePath());
     Recordset rs(db, QStringLiteral("Passwords"));
@@ -58,8 +57,7 @@ bool LoginNameInUse(const QString &loginName, std::optional<qint32> except)
     ForEachRow(rs, [&] {
         if (except && LongField(rs, QStringLiteral("CountID")) == *except)
             return true;
-        inUse = TrimBlanks(TextValue(rs, QStringLiteral("LoginName")))
-                    .compare(wanted, Qt::CaseInsensitive) == 0;
+        inUse = SameLoginName(TextValue(rs, QStringLiteral("LoginName")), wanted);
         return !inUse;
     });
     return inUse;

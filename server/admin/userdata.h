@@ -101,10 +101,11 @@ private:
 // The password boxes of the user windows: each typed character shows as "*".
 void MakePasswordBox(QLineEdit *box);
 
-// True for the administrator's login name, blanks around it and letter case aside, as the
-// administrator gate would find the account.
+// True for the administrator's login name, blanks around it aside, compared as the
+// administrator gate would find the account (SameLoginName).
 bool IsAdministratorName(const QString &loginName);
 
-// True when an account other than `except` has this login name, blanks around the names and
-// letter case aside. Reads the store afresh; throws when it cannot be read.
+// True when an account other than `except` has this login name, blanks around the names aside,
+// compared as the login check compares them (SameLoginName). Reads the store afresh; throws
+// when it cannot be read.
 bool LoginNameInUse(const QString &loginName, std::optional<qint32> except = std::nullopt);

@@ -73,8 +73,9 @@ public:
     QAction *LinehubExitMenuItem = nullptr;
     QAction *mnuForceShutdown = nullptr;
 
-    // How the program ends; tests replace it to watch the shut-down without leaving.
-    static void setEndProgram(std::function<void()> end);
+    // How the program ends, with its exit status (not 0 when the settings could not be
+    // saved); tests replace it to watch the shut-down without leaving.
+    static void setEndProgram(std::function<void(int status)> end);
 
     // Administrator commands behind the password gate; the gate fills these in.
     std::function<void()> onConfigure;
@@ -99,11 +100,15 @@ private:
     bool Form_Unload();
     void readSettings();
     void startListening();
-    void writeSettings(const char *where);
-    void endProgram();
+    // Tells the operator when Linehub.inf could not be read or will not take the settings.
+    void tellSettingsProblems();
+    // False when Linehub.inf could not be written (traced and told on the error output).
+    bool writeSettings(const char *where);
+    void endProgram(int status);
 
     QString startDirectory_;
     QByteArray ServerPassword;
+    QString settingsUnreadable_;    // why Linehub.inf could not be read at start-up
     QTcpServer *winsock_ = nullptr; // nullptr until listening starts
     quint16 designPort_ = 2001;
     PodPorts *pods_ = nullptr;

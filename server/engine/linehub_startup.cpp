@@ -8,6 +8,7 @@
 
 #include "common/debugform.h"
 #include "common/trace.h"
+#include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/prompter.h"
 
@@ -17,15 +18,21 @@
 #include <QDir>
 #include <QTcpServer>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
-std::function<void()> &endProgramHook()
+std::function<void(int)> &endProgramHook()
 {
     // The program ends at once, even from inside a wait that lets events run; everything
     // worth keeping has been written by then.
-    static std::function<void()> hook = [] { ::_exit(0); };
+    static std::function<void(int)> hook = [](int status) { ::_exit(status); };
     return hook;
+}
+
+QString settingsPath()
+{
+    return ServerFilePath(QStringLiteral("Linehub.inf"));
 }
 
 QString description(const std::exception &e)
@@ -34,7 +41,7 @@ QString description(const std::exception &e)
 }
 } // namespace
 
-void Linehub::setEndProgram(std::function<void()> end)
+void Linehub::setEndProgram(std::function<void(int)> end)
 {
     endProgramHook() = std::move(end);
 }
@@ -59,6 +66,7 @@ void Linehub::Form_Load(const QStringList &arguments)
     }
     // From here on a failure is traced and the next step runs.
     RunTraced("Linehub_Form_Load", [this] { startListening(); });
+    tellSettingsProblems();
     RunTraced("Linehub_Form_Load", [] { Forms::configure()->ExitButton_Click(); });
     RunTraced("Linehub_Form_Load", [] {
         Forms::userData();
@@ -69,7 +77,15 @@ void Linehub::Form_Load(const QStringList &arguments)
 
 void Linehub::readSettings()
 {
-    const auto stored = readServerSettings(ServerFilePath(QStringLiteral("Linehub.inf")));
+    std::optional<ServerSettingsRecord> stored;
+    try {
+        stored = readServerSettings(settingsPath());
+    } catch (const PlatformError &e) {
+        // Consoles must still get in: the defaults stand, and the operator is told once
+        // listening has started.
+        WriteTrace(QStringLiteral("Linehub_Form_Load Error - ") + e.description());
+        settingsUnreadable_ = e.description();
+    }
     if (!stored) {
         // An empty file: the default password; the port and the mark keep their design values.
         ServerPassword = ServerSettingsRecord::DefaultPassword;
@@ -137,6 +153,22 @@ void Linehub::startListening()
     }
 }
 
+void Linehub::tellSettingsProblems()
+{
+    // Each names the file and the reason.
+    QStringList problems;
+    if (!settingsUnreadable_.isEmpty())
+        problems << settingsUnreadable_ + QStringLiteral(".  Linehub uses its default settings.");
+    if (const auto why = settingsUnwritable(settingsPath())) {
+        const QString problem = QStringLiteral("Cannot write %1: %2").arg(settingsPath(), *why);
+        WriteTrace(QStringLiteral("Linehub_Form_Load Error - ") + problem);
+        problems << problem +
+                        QStringLiteral(".  The settings will not be saved when Linehub ends.");
+    }
+    if (!problems.isEmpty())
+        Prompter::instance().message(this, problems.join(QStringLiteral("\r\n\r\n")));
+}
+
 void Linehub::closeEvent(QCloseEvent *event)
 {
     if (ending_ || Form_Unload()) {
@@ -163,8 +195,8 @@ bool Linehub::Form_Unload()
             return false;
         }
     }
-    writeSettings("Linehub_Form_Unload");
-    endProgram();
+    const bool saved = writeSettings("Linehub_Form_Unload");
+    endProgram(saved ? 0 : 1);
     return true;
 }
 
@@ -178,32 +210,39 @@ void Linehub::mnuForceShutdown_Click()
                                      "you want to shutdown?")))
             return;
     }
-    writeSettings("Linehub_mnuForceShutdown_Click");
-    endProgram();
+    const bool saved = writeSettings("Linehub_mnuForceShutdown_Click");
+    endProgram(saved ? 0 : 1);
 }
 
 void Linehub::TerminateWithoutQuestions()
 {
-    writeSettings("Linehub_mnuForceShutdown_Click");
-    endProgram();
+    const bool saved = writeSettings("Linehub_mnuForceShutdown_Click");
+    endProgram(saved ? 0 : 1);
 }
 
-void Linehub::writeSettings(const char *where)
+bool Linehub::writeSettings(const char *where)
 {
-    RunTraced(where, [this] {
+    try {
         ServerSettingsRecord record;
         record.ListenPort = listenPort() ? listenPort() : designPort_;
         record.ServerPassword = ServerPassword;
         record.PasswordRequired = PassReqMenu->isChecked();
-        writeServerSettings(ServerFilePath(QStringLiteral("Linehub.inf")), record);
-    });
+        writeServerSettings(settingsPath(), record);
+        return true;
+    } catch (const std::exception &e) {
+        const QString why = QString::fromUtf8(e.what());
+        TraceError(where, why);
+        // The program ends now: the error output is what is left to tell the operator.
+        std::fprintf(stderr, "linehub: the settings were not saved: %s\n", qPrintable(why));
+        return false;
+    }
 }
 
-void Linehub::endProgram()
+void Linehub::endProgram(int status)
 {
     ending_ = true;
     CloseDebugLog();
-    endProgramHook()();
+    endProgramHook()(status);
 }
 
 void Linehub::PassReqMenu_Click()

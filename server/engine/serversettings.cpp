@@ -5,6 +5,7 @@
 #include "platform/recordfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 QByteArray ServerSettingsRecord::encode() const
 {
@@ -28,17 +29,46 @@ ServerSettingsRecord ServerSettingsRecord::decode(const QByteArray &bytes)
 std::optional<ServerSettingsRecord> readServerSettings(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
+    if (!file.exists()) {
+        // Created empty, as the first start finds it.
+        if (!file.open(QIODevice::WriteOnly))
+            throw PlatformError(
+                ErrorCode::Generic,
+                QStringLiteral("Cannot create %1: %2").arg(path, file.errorString()));
+        file.close();
+        return std::nullopt;
+    }
+    if (!file.open(QIODevice::ReadOnly))
         throw PlatformError(ErrorCode::Generic,
-                            QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+                            QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.read(ServerSettingsRecord::Length);
+    if (file.error() != QFileDevice::NoError)
+        throw PlatformError(ErrorCode::Generic,
+                            QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     file.close();
     if (bytes.isEmpty())
         return std::nullopt;
     return ServerSettingsRecord::decode(bytes);
 }
 
+std::optional<QString> settingsUnwritable(const QString &path)
+{
+    const QFileInfo file(path);
+    if (file.exists() && !file.isFile())
+        return QStringLiteral("it is not a file");
+    if (file.exists() && (!file.isWritable() || !file.permission(QFileDevice::WriteOwner)))
+        return QStringLiteral("it is read-only");
+    // The record replaces the file through a new file beside it.
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isDir() || !folder.isWritable())
+        return QStringLiteral("its folder %1 cannot be written").arg(folder.filePath());
+    return std::nullopt;
+}
+
 void writeServerSettings(const QString &path, const ServerSettingsRecord &record)
 {
+    if (const auto why = settingsUnwritable(path))
+        throw PlatformError(ErrorCode::Generic,
+                            QStringLiteral("Cannot write %1: %2").arg(path, *why));
     writeRecord(path, ServerSettingsRecord::Length, 1, record.encode());
 }

@@ -23,8 +23,14 @@ struct ServerSettingsRecord {
     static ServerSettingsRecord decode(const QByteArray &bytes);
 };
 
-// Reads Linehub.inf, creating it empty when it is missing. An empty file gives nothing: the
-// caller keeps its defaults. Throws PlatformError when the file cannot be opened or created.
+// Reads Linehub.inf (read-only), creating it empty when it is missing. An empty file gives
+// nothing: the caller keeps its defaults. Throws PlatformError, with the file's name and the
+// reason, when the file cannot be read or created.
 std::optional<ServerSettingsRecord> readServerSettings(const QString &path);
+// Why the record cannot be written to `path`, or nothing when it can: not a file, a file made
+// read-only (by its mode, which counts even for root), or a folder that takes no new file.
+std::optional<QString> settingsUnwritable(const QString &path);
 // Writes the whole record so that the file is always either the old record or the new one.
+// Throws PlatformError, with the file's name and the reason, when it cannot be written; a
+// read-only file is left as it is.
 void writeServerSettings(const QString &path, const ServerSettingsRecord &record);

@@ -71,9 +71,26 @@ CommandPacket push(PacketKind kind, quint8 lineNo, qint16 group, const QByteArra
 
 } // namespace
 
+bool CBClientClass::stalled(const char *where)
+{
+    if (stalled_)
+        return true;
+    if (!socket_ || socket_->bytesToWrite() <= MaxUnsentBytes)
+        return false;
+    stalled_ = true;
+    TraceError(where, QStringLiteral("%1 bytes wait unsent for a console that does not read; "
+                                     "connection closed")
+                          .arg(socket_->bytesToWrite()));
+    if (onStalled_)
+        onStalled_();
+    return true;
+}
+
 bool CBClientClass::ReturnCallerData(const QByteArray &ReturnData, qint16 ALineNumber,
                                      qint16 AGroup)
 {
+    if (stalled("CBClientClass_ReturnCallerData"))
+        return true;
     return send("CBClientClass_ReturnCallerData", socket_, [&] {
         return push(PacketKind::CallerDataPush, headerByte(ALineNumber - 1, "Line"), AGroup,
                     ReturnData);
@@ -82,6 +99,8 @@ bool CBClientClass::ReturnCallerData(const QByteArray &ReturnData, qint16 ALineN
 
 bool CBClientClass::ReturnCommand(const QByteArray &ReturnCode, qint16 AGroup)
 {
+    if (stalled("CBClientClass_ReturnCommand"))
+        return true;
     return send("CBClientClass_ReturnCommand", socket_,
                 [&] { return push(PacketKind::LineStatusPush, PacketNone, AGroup, ReturnCode); });
 }
@@ -89,6 +108,8 @@ bool CBClientClass::ReturnCommand(const QByteArray &ReturnCode, qint16 AGroup)
 bool CBClientClass::ReturnMessageData(const QByteArray &MessageString, qint16 MessageGroupValue,
                                       qint32 TheBackColor, qint32 TheForeColor)
 {
+    if (stalled("CBClientClass_ReturnMessageData"))
+        return true;
     return send("CBClientClass_ReturnMessageData", socket_, [&] {
         const QByteArray buffer = QByteArray::number(TheBackColor) + PacketFieldEnd +
                                   QByteArray::number(TheForeColor) + PacketFieldEnd + MessageString;
@@ -98,6 +119,8 @@ bool CBClientClass::ReturnMessageData(const QByteArray &MessageString, qint16 Me
 
 bool CBClientClass::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal)
 {
+    if (stalled("CBClientClass_ReturnNextCall"))
+        return true;
     return send("CBClientClass_ReturnNextCall", socket_, [&] {
         // The model counts studio lines from 1 with 0 for none; the wire counts from 0 with
         // 255 for none, so a TCP console's stored 256 goes back as 255 too.

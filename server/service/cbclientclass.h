@@ -7,6 +7,10 @@
 
 #include <functional>
 
+// What may wait unsent for one console over TCP. A console that does not read would otherwise
+// make the server keep every push for it; past this its connection is closed as lost.
+inline constexpr qint64 MaxUnsentBytes = 1024 * 1024;
+
 // The callback object of one TCP connection: every push the server makes to a console becomes
 // one packet on that connection's socket. It never reports a failure to the push run: a packet
 // that cannot be built or sent is traced and lost, and the console stays registered until its
@@ -15,6 +19,9 @@ class CBClientClass : public ClientCallback {
 public:
     // The connection's socket; the forwarder only borrows it and notices when it is gone.
     void setParForm(QTcpSocket *VNewValue) { socket_ = VNewValue; }
+    // Called once, from the push, when more than MaxUnsentBytes wait unsent; every later push
+    // to this console is dropped.
+    void setOnStalled(std::function<void()> handler) { onStalled_ = std::move(handler); }
 
     bool ReturnCallerData(const QByteArray &ReturnData, qint16 ALineNumber, qint16 AGroup) override;
     bool ReturnCommand(const QByteArray &ReturnCode, qint16 AGroup) override;
@@ -30,6 +37,11 @@ public:
     void RegistrationsDiscarded() override;
 
 private:
+    // True when the console has stopped reading: the push is dropped.
+    bool stalled(const char *where);
+
     QPointer<QTcpSocket> socket_;
+    std::function<void()> onStalled_;
+    bool stalled_ = false;
     std::function<void()> onDiscarded_;
 };

@@ -1,14 +1,15 @@
 #include "server/service/dbusclientcallback.h"
 
-#include "server/service/dbusnames.h"
+#include "common/dbusnames.h"
 
 #include <QDBusMessage>
 #include <QHash>
 #include <QRegularExpression>
 
 namespace {
-// A console that neither answers nor vanishes holds a push this long per try.
-constexpr int CallTimeoutMs = 10000;
+// A console answers a callback at once; one that neither answers nor vanishes holds its
+// studio's push this long per try, and the retry rule tries it eleven times before it is lost.
+constexpr int CallTimeoutMs = 1000;
 constexpr int MaxBusNameLength = 255;
 
 QHash<QString, std::weak_ptr<BusClientCallback>> &known()

@@ -1,7 +1,7 @@
 #include "server/service/dbusservice.h"
 
+#include "common/dbusnames.h"
 #include "server/service/dbuscbserverclass.h"
-#include "server/service/dbusnames.h"
 #include "server/service/dbusserialinput.h"
 
 #include "common/trace.h"

@@ -237,18 +237,48 @@ void renameStudioRows(Database &db, const QList<StudioDef> &studios)
     transaction.commit();
 }
 
-// The first account whose name equals `loginName` without regard to case, as the profile save
-// finds it; the recordset is left on that row.
+// The first account of that login name, as the look-ups compare names; the recordset is left
+// on that row.
 bool findAccountByName(Recordset &rs, const QByteArray &loginName)
 {
     const QString wanted = FromAnsi(loginName);
     bool found = false;
     ForEachRow(rs, [&] {
-        found =
-            TextValue(rs, QStringLiteral("LoginName")).compare(wanted, Qt::CaseInsensitive) == 0;
+        found = SameLoginName(TextValue(rs, QStringLiteral("LoginName")), wanted);
         return !found;
     });
     return found;
+}
+
+// The account with that user id; the recordset is left on that row.
+bool findAccountById(Recordset &rs, qint32 userId)
+{
+    bool found = false;
+    ForEachRow(rs, [&] {
+        found = LongField(rs, QStringLiteral("CountID")) == userId;
+        return !found;
+    });
+    return found;
+}
+
+// Stores a profile on the account the recordset stands on.
+void storeProfile(Recordset &rs, const QByteArray &profile)
+{
+    const QString text = FromAnsi(profile);
+    const bool whole = text.size() <= ProfileFirstPartLength;
+    rs.edit();
+    rs.setValue(QStringLiteral("UserData"), whole ? text : text.left(ProfileFirstPartLength));
+    rs.setValue(QStringLiteral("UserData2"),
+                whole ? QStringLiteral("") : text.mid(ProfileFirstPartLength));
+    rs.update();
+}
+
+void checkProfileFits(const QByteArray &profile)
+{
+    if (profile.size() > MaxStoredProfileLength)
+        throw PlatformError(ErrorCode::Generic,
+                            QStringLiteral("A profile of %1 characters does not fit the store.")
+                                .arg(profile.size()));
 }
 
 } // namespace
@@ -450,21 +480,23 @@ void CleanDatabase()
 
 bool SaveUserProfile(const QByteArray &loginName, const QByteArray &profile)
 {
-    if (profile.size() > MaxStoredProfileLength)
-        throw PlatformError(ErrorCode::Generic,
-                            QStringLiteral("A profile of %1 characters does not fit the store.")
-                                .arg(profile.size()));
+    checkProfileFits(profile);
     Database db = Database::open(SecurityDatabasePath());
     Recordset rs(db, PasswordsTable);
     if (!findAccountByName(rs, loginName))
         return false;
-    const QString text = FromAnsi(profile);
-    const bool whole = text.size() <= ProfileFirstPartLength;
-    rs.edit();
-    rs.setValue(QStringLiteral("UserData"), whole ? text : text.left(ProfileFirstPartLength));
-    rs.setValue(QStringLiteral("UserData2"),
-                whole ? QStringLiteral("") : text.mid(ProfileFirstPartLength));
-    rs.update();
+    storeProfile(rs, profile);
+    return true;
+}
+
+bool SaveUserProfile(qint32 userId, const QByteArray &profile)
+{
+    checkProfileFits(profile);
+    Database db = Database::open(SecurityDatabasePath());
+    Recordset rs(db, PasswordsTable);
+    if (!findAccountById(rs, userId))
+        return false;
+    storeProfile(rs, profile);
     return true;
 }
 
@@ -472,12 +504,7 @@ bool SetUserPassword(qint32 userId, const QByteArray &password)
 {
     Database db = Database::open(SecurityDatabasePath());
     Recordset rs(db, PasswordsTable);
-    bool found = false;
-    ForEachRow(rs, [&] {
-        found = LongField(rs, QStringLiteral("CountID")) == userId;
-        return !found;
-    });
-    if (!found)
+    if (!findAccountById(rs, userId))
         return false;
     rs.edit();
     rs.setValue(QStringLiteral("Password"),

@@ -104,12 +104,14 @@ QByteArray GetMasterInfo(qint32 TheTableID);
 // and end the run; what was done before stays.
 void CleanDatabase();
 
-// Stores a console's profile (without the login name) on the first account whose name equals
-// `loginName` without regard to case: UserData alone when it has at most 254 characters,
-// otherwise 254 there and the rest in UserData2. False when no account has the name. Throws
-// when the store cannot be written or the profile is longer than MaxStoredProfileLength;
-// nothing is stored then.
+// Stores a console's profile (without the login name) on the first account of that login name
+// (SameLoginName): UserData alone when it has at most 254 characters, otherwise 254 there and
+// the rest in UserData2. False when no account has the name. Throws when the store cannot be
+// written or the profile is longer than MaxStoredProfileLength; nothing is stored then.
 bool SaveUserProfile(const QByteArray &loginName, const QByteArray &profile);
+// The same for the account with that user id: a session that logged in stores on its own
+// account, whichever other account shares its name.
+bool SaveUserProfile(qint32 userId, const QByteArray &profile);
 
 // Stores the digest of `password` trimmed of blanks as the account's password. False when no
 // account has the id; throws when the store cannot be written.

@@ -5,6 +5,7 @@
 #include "server/engine/podports.h"
 #include "server/service/pushtimers.h"
 
+#include "common/commandpacket.h"
 #include "common/datetimetext.h"
 #include "common/podprotocol.h"
 #include "common/trace.h"
@@ -12,6 +13,9 @@
 #include <QDateTime>
 
 namespace {
+constexpr int MaxStudioLines = 20;
+constexpr int NextCallNoneFromTcp = 256;
+
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -141,6 +145,10 @@ void SerialInput::setCallerDataServer(qint16 Linenumber, qint16 StudGrp,
         const StudioItem &studio = studioAt(StudGrp);
         if (Linenumber < 1 || Linenumber > 20)
             throw Failure("No studio line " + std::to_string(Linenumber));
+        // Stored, it would go out to every console and never reach one over TCP.
+        if (VNewValue.size() > MaxBufferSize)
+            throw Failure("Caller data of " + std::to_string(VNewValue.size()) +
+                          " bytes is longer than a push can carry");
         LineItem *line = Model().line(studio.LiteralLineNum[Linenumber]);
         if (!line)
             throw Failure("Studio line " + std::to_string(Linenumber) + " carries no line");
@@ -161,6 +169,12 @@ void SerialInput::setMessageGroupData(qint16 MessageGroupNumber, qint32 TheBackC
 {
     guardedVoid("MessageGroupData", [&] {
         StudioItem &studio = studioAt(MessageGroupNumber);
+        // The push carries both colours in front of the text.
+        const qsizetype pushed = QByteArray::number(TheBackColor).size() +
+                                 QByteArray::number(TheForeColor).size() + 2 + VNewValue.size();
+        if (pushed > MaxBufferSize)
+            throw Failure("A flash message of " + std::to_string(VNewValue.size()) +
+                          " bytes is longer than a push can carry");
         studio.Message = VNewValue;
         studio.BackColor = TheBackColor;
         studio.ForeColor = TheForeColor;
@@ -173,6 +187,11 @@ void SerialInput::setMessageGroupData(qint16 MessageGroupNumber, qint32 TheBackC
 void SerialInput::SetNextCall(qint16 TheNextCallValue, qint16 TheMessageGroupVal)
 {
     guardedVoid("SetNextCall", [&] {
+        // A studio line (up to 20), 0 for none, or the none a console over TCP sends (255
+        // stored as 256).
+        if (TheNextCallValue < 0 ||
+            (TheNextCallValue > MaxStudioLines && TheNextCallValue != NextCallNoneFromTcp))
+            throw Failure("Next call " + std::to_string(TheNextCallValue) + " is out of range");
         StudioItem &studio = studioAt(TheMessageGroupVal);
         studio.NextCall = TheNextCallValue;
         studio.NextCallChangedFlag = true;

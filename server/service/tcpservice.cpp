@@ -1,6 +1,7 @@
 #include "server/service/tcpservice.h"
 
 #include "server/engine/linehub.h"
+#include "server/service/credentialchecks.h"
 #include "server/service/winsockint.h"
 
 #include "common/trace.h"
@@ -8,8 +9,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-TcpService::TcpService(Linehub *window) : QObject(window), window_(window)
+TcpService::TcpService(Linehub *window)
+    : QObject(window), window_(window), checks_(new CredentialChecks(this))
 {
+    acceptPause_.setSingleShot(true);
+    connect(&acceptPause_, &QTimer::timeout, this, [this] {
+        if (listener_ && listener_->isListening())
+            listener_->resumeAccepting();
+    });
     connect(window, &Linehub::listenerChanged, this, &TcpService::follow);
     if (window->Winsock1())
         follow(window->Winsock1());
@@ -19,10 +26,23 @@ void TcpService::follow(QTcpServer *listener)
 {
     if (listener_)
         listener_->disconnect(this);
+    acceptPause_.stop();
     listener_ = listener;
-    if (listener)
-        connect(listener, &QTcpServer::newConnection, this,
-                &TcpService::Winsock1_ConnectionRequest);
+    if (!listener)
+        return;
+    connect(listener, &QTcpServer::newConnection, this, &TcpService::Winsock1_ConnectionRequest);
+    connect(listener, &QTcpServer::acceptError, this, &TcpService::acceptFailed);
+}
+
+void TcpService::acceptFailed(QAbstractSocket::SocketError)
+{
+    if (!listener_)
+        return;
+    const QString why = listener_->errorString();
+    TraceError("Linehub_Winsock1_ConnectionRequest",
+               QStringLiteral("%1; accepting again in %2 ms").arg(why).arg(AcceptPauseMs));
+    listener_->pauseAccepting();
+    acceptPause_.start(AcceptPauseMs);
 }
 
 void TcpService::Winsock1_ConnectionRequest()
@@ -34,6 +54,7 @@ void TcpService::Winsock1_ConnectionRequest()
         const bool ok = RunTraced("Linehub_Winsock1_ConnectionRequest", [&] {
             // Hidden, owned by the main window only so that it goes when the program ends.
             auto *connection = new WinsockInt(window_);
+            connection->useCredentialChecks(checks_);
             connection->Form_Load();
             connection->accept(socket);
         });

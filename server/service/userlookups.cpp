@@ -16,9 +16,9 @@ QString describe(const std::exception &failure)
 
 const QString PasswordsTable = QStringLiteral("Passwords");
 
-bool nameMatches(const Recordset &rs, const QString &wantedUpper)
+bool nameMatches(const Recordset &rs, const QString &wanted)
 {
-    return TrimBlanks(TextValue(rs, QStringLiteral("LoginName"))).toUpper() == wantedUpper;
+    return SameLoginName(TextValue(rs, QStringLiteral("LoginName")), wanted);
 }
 
 qint32 countId(const Recordset &rs)
@@ -46,43 +46,75 @@ bool isDefaultOrBlocked(const Recordset &rs)
 
 } // namespace
 
-qint32 CheckPassDatabase(const QByteArray &loginName, const QByteArray &password)
+bool SameLoginName(const QString &stored, const QString &given)
 {
+    return TrimBlanks(stored).toUpper() == given.toUpper();
+}
+
+QList<LoginCandidate> LoginCandidates(const QByteArray &loginName)
+{
+    Database db = Database::open(SecurityDatabasePath());
+    Recordset rs(db, PasswordsTable);
+    const QString wanted = FromAnsi(loginName);
+    QList<LoginCandidate> candidates;
+    ForEachRow(rs, [&] {
+        if (!nameMatches(rs, wanted))
+            return true;
+        const QVariant value = rs.value(QStringLiteral("Password"));
+        // An account without a password admits nobody.
+        if (!value.isNull())
+            candidates.append({countId(rs), ToAnsi(value.toString())});
+        return true;
+    });
+    return candidates;
+}
+
+PasswordMatch MatchPassword(const QByteArray &password, const QList<LoginCandidate> &candidates)
+{
+    for (const LoginCandidate &candidate : candidates) {
+        if (IsPasswordDigest(candidate.stored)) {
+            if (VerifyPasswordDigest(password, candidate.stored))
+                return {candidate.countId, {}, {}};
+            continue;
+        }
+        // A password from an older store: the typed one equals it trimmed, so its digest takes
+        // the clear value's place.
+        if (ClearPasswordMatches(password, TrimBlanks(candidate.stored)))
+            return {candidate.countId, candidate.stored, MakePasswordDigest(password)};
+    }
+    return {};
+}
+
+void StoreMatchedDigest(const PasswordMatch &match)
+{
+    if (match.userId == NoUserID || match.digest.isEmpty())
+        return;
     try {
         Database db = Database::open(SecurityDatabasePath());
         Recordset rs(db, PasswordsTable);
-        const QString wanted = FromAnsi(loginName).toUpper();
-        qint32 result = NoUserID;
-        bool storedInClear = false;
         ForEachRow(rs, [&] {
-            if (!nameMatches(rs, wanted))
+            if (LongField(rs, QStringLiteral("CountID")) != match.userId)
                 return true;
             const QVariant value = rs.value(QStringLiteral("Password"));
-            if (value.isNull())
-                return true; // an account without a password admits nobody
-            const QByteArray stored = ToAnsi(value.toString());
-            const bool digest = IsPasswordDigest(stored);
-            const bool match = digest ? VerifyPasswordDigest(password, stored)
-                                      : ClearPasswordMatches(password, TrimBlanks(stored));
-            if (!match)
-                return true;
-            result = countId(rs);
-            storedInClear = !digest;
+            // Changed meanwhile (an editor set a new password): that one stands.
+            if (!value.isNull() && ToAnsi(value.toString()) == match.storedClear) {
+                rs.edit();
+                rs.setValue(QStringLiteral("Password"), QString::fromLatin1(match.digest));
+                rs.update();
+            }
             return false;
         });
-        if (storedInClear) {
-            // A password from an older store: the typed one equals it trimmed, so its digest
-            // takes the clear value's place. The login stands even if that cannot be written.
-            try {
-                rs.edit();
-                rs.setValue(QStringLiteral("Password"),
-                            QString::fromLatin1(MakePasswordDigest(password)));
-                rs.update();
-            } catch (const std::exception &failure) {
-                TraceError("ConfigModule_CheckPassDatabase", describe(failure));
-            }
-        }
-        return result;
+    } catch (const std::exception &failure) {
+        TraceError("ConfigModule_CheckPassDatabase", describe(failure));
+    }
+}
+
+qint32 CheckPassDatabase(const QByteArray &loginName, const QByteArray &password)
+{
+    try {
+        const PasswordMatch match = MatchPassword(password, LoginCandidates(loginName));
+        StoreMatchedDigest(match);
+        return match.userId;
     } catch (const std::exception &failure) {
         TraceError("ConfigModule_CheckPassDatabase", describe(failure));
         return NoUserID;
@@ -94,7 +126,7 @@ qint32 GetUserID(const QByteArray &loginName)
     try {
         Database db = Database::open(SecurityDatabasePath());
         Recordset rs(db, PasswordsTable);
-        const QString wanted = FromAnsi(loginName).toUpper();
+        const QString wanted = FromAnsi(loginName);
         qint32 result = NoUserID;
         ForEachRow(rs, [&] {
             if (!nameMatches(rs, wanted))

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QString>
 #include <QtGlobal>
 
 // The look-ups that answer logins and the consoles' questions about users. Each reads
@@ -22,10 +24,39 @@ inline const QByteArray OpenAccessMarker{"XX"};
 // An access-rights value is exactly this many bytes.
 inline constexpr int AccessRightsLength = 12;
 
-// The user id of the first account whose name (stored name trimmed of spaces, letter case
-// ignored; the given name is not trimmed) and password (stored password trimmed, given
-// password exact) match; NoUserID otherwise or on failure.
+// Login names compare one way everywhere (the look-ups, the profile save, the user editor's
+// check for a name in use): equal once upper-cased, so "Straße" and "STRASSE" are one name.
+// The stored name is trimmed of blanks; the given name is taken as it is.
+bool SameLoginName(const QString &stored, const QString &given);
+
+// The user id of the first account whose name (SameLoginName) and password (stored password
+// trimmed, given password exact) match; NoUserID otherwise or on failure. Runs the digest
+// check on the calling thread: the consoles' logins go through CredentialChecks instead.
 qint32 CheckPassDatabase(const QByteArray &loginName, const QByteArray &password);
+
+// CheckPassDatabase in three steps, so that the costly middle one can run on a worker thread.
+// An account a login name may open: its user id and its stored password.
+struct LoginCandidate {
+    qint32 countId = 0;
+    QByteArray stored;
+};
+// What checking a password against the candidates found.
+struct PasswordMatch {
+    qint32 userId = NoUserID;
+    // Set when the matching account kept its password in the clear: that value and the
+    // digest to store in its place.
+    QByteArray storedClear;
+    QByteArray digest;
+};
+// The accounts of that name with a password, in stored order. Throws when the store cannot
+// be read.
+QList<LoginCandidate> LoginCandidates(const QByteArray &loginName);
+// The first candidate whose password matches. Touches nothing but its arguments, so it may
+// run on any thread.
+PasswordMatch MatchPassword(const QByteArray &password, const QList<LoginCandidate> &candidates);
+// Replaces a clear password that matched by its digest, unless the account has changed since.
+// The login stands even if this fails (traced).
+void StoreMatchedDigest(const PasswordMatch &match);
 
 // The user id of the first account with that name; NoUserID otherwise or on failure.
 qint32 GetUserID(const QByteArray &loginName);

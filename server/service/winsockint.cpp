@@ -2,8 +2,10 @@
 // winsockint_requests.cpp.
 #include "server/service/winsockint.h"
 
+#include "server/engine/linehub.h"
 #include "server/engine/model.h"
 #include "server/service/cbclientclass.h"
+#include "server/service/credentialchecks.h"
 #include "server/service/userlookups.h"
 
 #include "common/trace.h"
@@ -11,9 +13,31 @@
 
 #include <QTcpSocket>
 
+namespace {
+int firstPacketTimeoutMs = WinsockInt::FirstPacketTimeoutMs;
+} // namespace
+
 WinsockInt::WinsockInt(QWidget *parent) : QWidget(parent, Qt::Window), CheckedUserID(NoUserID)
 {
     setWindowTitle(QStringLiteral("Winsock Interface"));
+    FirstPacketTimer.setSingleShot(true);
+    connect(&FirstPacketTimer, &QTimer::timeout, this, &WinsockInt::FirstPacketTimer_Timer);
+}
+
+void WinsockInt::setFirstPacketTimeout(int ms)
+{
+    firstPacketTimeoutMs = ms;
+}
+
+int WinsockInt::RefusalDelayMs(int before)
+{
+    const int doublings = qBound(0, before, 16);
+    return int(qMin<qint64>(qint64(FirstRefusalDelayMs) << doublings, LongestRefusalDelayMs));
+}
+
+void WinsockInt::useCredentialChecks(CredentialChecks *checks)
+{
+    checks_ = checks;
 }
 
 WinsockInt::~WinsockInt()
@@ -49,10 +73,18 @@ void WinsockInt::accept(QTcpSocket *socket)
     // Bytes are taken from the socket in pieces no larger than the receive cap, so a console
     // that never sends an end mark costs a bounded amount of memory.
     socket->setReadBufferSize(MaxReceiveBuffer);
-    if (forwarder_)
+    if (forwarder_) {
         forwarder_->setParForm(socket);
+        // The push that finds the console not reading is under way: the connection goes once
+        // it is over.
+        forwarder_->setOnStalled([self = QPointer<WinsockInt>(this)] {
+            if (self)
+                QTimer::singleShot(0, self, [self] { self->giveUpStalled(); });
+        });
+    }
     connect(socket, &QTcpSocket::readyRead, this, &WinsockInt::Winsock1_DataArrival);
     connect(socket, &QTcpSocket::disconnected, this, &WinsockInt::Winsock1_Close);
+    FirstPacketTimer.start(firstPacketTimeoutMs);
     // Bytes that came with the connection itself.
     if (socket->bytesAvailable() > 0)
         Winsock1_DataArrival();
@@ -63,11 +95,12 @@ void WinsockInt::accept(QTcpSocket *socket)
 void WinsockInt::Winsock1_DataArrival()
 {
     // A handler never waits, but a read already under way takes every byte that arrives
-    // meanwhile, so a nested call has nothing to do.
+    // meanwhile, so a nested call has nothing to do. While packets wait for a check, bytes
+    // stay with the socket (its buffer is capped, then the sender is held back).
     if (reading_ || closed_ || !Winsock1_)
         return;
     reading_ = true;
-    while (!closed_ && Winsock1_ && Winsock1_->bytesAvailable() > 0)
+    while (!closed_ && !held_ && Winsock1_ && Winsock1_->bytesAvailable() > 0)
         handleBytes(Winsock1_->read(MaxReceiveBuffer));
     reading_ = false;
 }
@@ -76,11 +109,11 @@ void WinsockInt::handleBytes(const QByteArray &bytes)
 {
     ReceiveBuffer.append(bytes);
     while (!closed_) {
-        const std::optional<CommandPacket> packet = ReceiveBuffer.next();
+        std::optional<CommandPacket> packet = ReceiveBuffer.next();
         if (!packet)
             break;
-        // A request that fails is traced and dropped; the next one is handled as usual.
-        RunTraced("WinsockInt_Winsock1_DataArrival", [&] { handlePacket(*packet); });
+        FirstPacketTimer.stop();
+        waiting_.enqueue(std::move(*packet));
     }
     if (!closed_ && ReceiveBuffer.pending() > MaxReceiveBuffer) {
         TraceError("WinsockInt_Winsock1_DataArrival",
@@ -88,11 +121,98 @@ void WinsockInt::handleBytes(const QByteArray &bytes)
                        .arg(ReceiveBuffer.pending()));
         ReceiveBuffer.clear();
         CloseSession();
+        return;
     }
+    handleWaiting();
+}
+
+void WinsockInt::handleWaiting()
+{
+    if (dispatching_)
+        return;
+    dispatching_ = true;
+    while (!closed_ && !held_ && !waiting_.isEmpty()) {
+        const CommandPacket packet = waiting_.dequeue();
+        // A request that fails is traced and dropped; the next one is handled as usual.
+        RunTraced("WinsockInt_Winsock1_DataArrival", [&] { handlePacket(packet); });
+    }
+    dispatching_ = false;
+}
+
+void WinsockInt::resume()
+{
+    held_ = false;
+    handleWaiting();
+    Winsock1_DataArrival();
+    if (closing_ && !held_)
+        CloseSession();
+}
+
+void WinsockInt::checkCredentials(const QByteArray &name, const QByteArray &password,
+                                  std::function<void(qint32)> done)
+{
+    if (!checks_) {
+        done(CheckPassDatabase(name, password));
+        return;
+    }
+    held_ = true;
+    checks_->check(this, name, password, [this, done = std::move(done)](qint32 id) {
+        if (closed_)
+            return;
+        held_ = false;
+        if (id != NoUserID)
+            refusals_ = 0;
+        RunTraced("WinsockInt_Winsock1_DataArrival", [&] { done(id); });
+        if (!held_)
+            resume();
+    });
+}
+
+void WinsockInt::refuse(std::function<void()> answer)
+{
+    if (!checks_) {
+        answer();
+        return;
+    }
+    // Guessing passwords on one connection gets slower with every wrong guess; the pause is a
+    // timer, so everything else goes on meanwhile.
+    const int delay = RefusalDelayMs(refusals_++);
+    held_ = true;
+    QTimer::singleShot(delay, this, [this, answer = std::move(answer)] {
+        if (closed_)
+            return;
+        RunTraced("WinsockInt_Winsock1_DataArrival", answer);
+        resume();
+    });
+}
+
+void WinsockInt::giveUpStalled()
+{
+    if (closed_)
+        return;
+    // As a console lost by the pushes: it leaves its studios and the operator log says so.
+    if (MainWindow())
+        MainWindow()->AppendLog(QStringLiteral("Disconnected Lost User\r\n"));
+    CloseSession();
+}
+
+void WinsockInt::FirstPacketTimer_Timer()
+{
+    if (closed_)
+        return;
+    TraceError("WinsockInt_FirstPacketTimer",
+               QStringLiteral("No packet within %1 ms of connecting; connection closed")
+                   .arg(firstPacketTimeoutMs));
+    CloseSession();
 }
 
 void WinsockInt::Winsock1_Close()
 {
+    // What the console sent before it went is still handled, also what waits for a check.
+    if (held_) {
+        closing_ = true;
+        return;
+    }
     CloseSession();
 }
 
@@ -101,6 +221,8 @@ void WinsockInt::CloseSession()
     if (closed_)
         return;
     closed_ = true;
+    FirstPacketTimer.stop();
+    waiting_.clear();
     RunTraced("WinsockInt_CloseSession", [this] { dropRegistrations(); });
     forwarder_.reset();
     CBServerClass_.reset();
@@ -167,6 +289,14 @@ void WinsockInt::reply(PacketKind kind, quint8 group, const QByteArray &buffer, 
         throw PlatformError(ErrorCode::Generic, QStringLiteral("The reply is too long"));
     if (!Winsock1_ || Winsock1_->state() != QAbstractSocket::ConnectedState)
         throw PlatformError(ErrorCode::SocketNotConnected);
+    if (Winsock1_->bytesToWrite() > MaxUnsentBytes) {
+        TraceError("WinsockInt_Winsock1_DataArrival",
+                   QStringLiteral("%1 bytes wait unsent for a console that does not read; "
+                                  "connection closed")
+                       .arg(Winsock1_->bytesToWrite()));
+        giveUpStalled();
+        return;
+    }
     if (Winsock1_->write(wire) != wire.size())
         throw PlatformError(ErrorCode::Generic, Winsock1_->errorString());
 }

@@ -172,13 +172,22 @@ void WinsockInt::handlePacket(const CommandPacket &packet)
 
 void WinsockInt::Login(const CommandPacket &packet)
 {
-    const bool kindA = packet.kind() == PacketKind::PasswordARequest;
     const Credentials given = credentialsOf(packet.Buffer);
     SessionLoginName = given.name;
+    if (packet.kind() == PacketKind::PasswordARequest && !passwordRequired()) {
+        // Open access accepts whatever a check would find: no check to wait for.
+        LoginChecked(packet, NoUserID);
+        return;
+    }
+    checkCredentials(given.name, given.password,
+                     [this, packet](qint32 id) { LoginChecked(packet, id); });
+}
 
+void WinsockInt::LoginChecked(const CommandPacket &packet, qint32 id)
+{
+    const bool kindA = packet.kind() == PacketKind::PasswordARequest;
     bool accepted = false;
     QByteArray answer;
-    const qint32 id = CheckPassDatabase(given.name, given.password);
     if (id != NoUserID) {
         const QByteArray rights = GetAccessRights(id, packet.GroupNo);
         if (rights != NoRights) {
@@ -199,10 +208,16 @@ void WinsockInt::Login(const CommandPacket &packet)
         dropRegistrations();
         answer.clear();
     }
-    if (kindA)
-        reply(PacketKind::PasswordAReply, quint8(StudioNumber), answer, accepted ? 'F' : 'T');
+    const auto send = [this, kindA, accepted, answer] {
+        if (kindA)
+            reply(PacketKind::PasswordAReply, quint8(StudioNumber), answer, accepted ? 'F' : 'T');
+        else
+            reply(PacketKind::PasswordBReply, quint8(StudioNumber), answer, accepted ? 'T' : 'F');
+    };
+    if (accepted)
+        send();
     else
-        reply(PacketKind::PasswordBReply, quint8(StudioNumber), answer, accepted ? 'T' : 'F');
+        refuse(send);
 }
 
 void WinsockInt::StudioRegister(const CommandPacket &packet)
@@ -273,39 +288,51 @@ void WinsockInt::UserProfileSave(const CommandPacket &packet)
     const qsizetype split = buffer.indexOf(PacketItemEnd);
     if (buffer.size() <= 20 || split < 0)
         return;
-    QByteArray name = buffer.left(split);
+    const QByteArray name = buffer.left(split);
     const QByteArray profile = buffer.mid(split + 1);
+    if (CheckedUserID != NoUserID && SameLoginName(FromAnsi(SessionLoginName), FromAnsi(name))) {
+        // The checked user's own profile goes to the account the session logged in as: another
+        // account that shares the name keeps its own.
+        SecurityStore::SaveUserProfile(CheckedUserID, profile);
+        return;
+    }
     if (passwordRequired()) {
         // Only the checked user's own profile; whoever else is named stays as stored.
-        if (CheckedUserID == NoUserID ||
-            FromAnsi(name).compare(FromAnsi(SessionLoginName), Qt::CaseInsensitive) != 0) {
-            TraceError("WinsockInt_Winsock1_DataArrival",
-                       QStringLiteral("A profile for another user than the one logged in was "
-                                      "not stored"));
-            return;
-        }
-        name = SessionLoginName;
+        TraceError("WinsockInt_Winsock1_DataArrival",
+                   QStringLiteral("A profile for another user than the one logged in was not "
+                                  "stored"));
+        return;
     }
+    // Open access: the name decides.
     SecurityStore::SaveUserProfile(name, profile);
 }
 
 void WinsockInt::AccessRightsRequest(const CommandPacket &packet)
 {
     const Credentials given = credentialsOf(packet.Buffer);
-    const qint32 id = CheckPassDatabase(given.name, given.password);
-    const QByteArray rights = id == NoUserID ? QByteArray() : GetAccessRights(id, packet.GroupNo);
-    reply(PacketKind::AccessRightsReply, packet.GroupNo, rights);
+    checkCredentials(given.name, given.password, [this, packet](qint32 id) {
+        if (id == NoUserID) {
+            refuse([this, packet] { reply(PacketKind::AccessRightsReply, packet.GroupNo, {}); });
+            return;
+        }
+        reply(PacketKind::AccessRightsReply, packet.GroupNo, GetAccessRights(id, packet.GroupNo));
+    });
 }
 
 void WinsockInt::FirstUnblockedRequest(const CommandPacket &packet)
 {
     const Credentials given = credentialsOf(packet.Buffer);
-    const qint32 id = CheckPassDatabase(given.name, given.password);
-    // No account: no group, as for a user whose every group is blocked.
-    const qint16 first = id == NoUserID ? qint16(-1) : FindFirstAvailGroupID(id);
-    if (first < 1 || first > 255) {
-        reply(PacketKind::FirstUnblockedReply, PacketNone, {});
-        return;
-    }
-    reply(PacketKind::FirstUnblockedReply, quint8(first), GetAccessRights(id, first));
+    checkCredentials(given.name, given.password, [this](qint32 id) {
+        if (id == NoUserID) {
+            // No account: no group, as for a user whose every group is blocked.
+            refuse([this] { reply(PacketKind::FirstUnblockedReply, PacketNone, {}); });
+            return;
+        }
+        const qint16 first = FindFirstAvailGroupID(id);
+        if (first < 1 || first > 255) {
+            reply(PacketKind::FirstUnblockedReply, PacketNone, {});
+            return;
+        }
+        reply(PacketKind::FirstUnblockedReply, quint8(first), GetAccessRights(id, first));
+    });
 }

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void noiseIsDiscarded();
     void shortBodyHasNoBuffer();
     void longestBuffer();
+    void cutKeepsTheRawBody();
 };
 
 void TestCommandPacket::emptyBuffer()
@@ -256,6 +257,24 @@ void TestCommandPacket::longestBuffer()
 
     packet.Buffer.append('b');
     QCOMPARE(BuildPacket(packet), QByteArray());
+}
+
+void TestCommandPacket::cutKeepsTheRawBody()
+{
+    // The body is everything between the marks, Size and pad included; the fields are those
+    // next() gives.
+    const CommandPacket sent = packetOf(PacketKind::LineStatusPush, "U05", 255, 2);
+    PacketReceiver receiver;
+    receiver.append(QByteArray("\x05") + BuildPacket(sent) + BuildPacket(sent));
+    const std::optional<CutPacket> cut = receiver.cut();
+    QVERIFY(cut);
+    QCOMPARE(cut->body, QByteArray("\x86\xFF\x02\xFF\xFF\xFF\x00\x03U05\xFF", 12));
+    QVERIFY(sameHeader(cut->packet, sent));
+    QCOMPARE(cut->packet.Buffer, QByteArray("U05"));
+    const std::optional<CommandPacket> second = receiver.next();
+    QVERIFY(second);
+    QVERIFY(sameHeader(*second, sent));
+    QCOMPARE(receiver.pending(), 0);
 }
 
 QTEST_MAIN(TestCommandPacket)

@@ -82,7 +82,7 @@ inline Linehub *StartFuzzServer(int *argc, char ***argv)
     static QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     UseMemoryPods();
-    Linehub::setEndProgram([] {});
+    Linehub::setEndProgram([](int) {});
     auto *window = new Linehub;
     BuildFuzzModel();
     window->pods()->InitializeSerial();

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -59,6 +60,10 @@ private Q_SLOTS:
 
     void messageBoxShowsPlainTextUnderTheProgramName();
     void inputBoxGivesTheTypedTextOrCancel();
+
+    void scriptedFileDialogActsOnItsRequest_data();
+    void scriptedFileDialogActsOnItsRequest();
+    void fileDialogTakesTheRequest();
 };
 
 void TestPrompter::initTestCase()
@@ -277,6 +282,108 @@ void TestPrompter::inputBoxGivesTheTypedTextOrCancel()
 
     whenModal<QInputDialog>([](QInputDialog *dialog) { dialog->reject(); });
     QVERIFY(!prompter.input(nullptr, QStringLiteral("Password?"), {}, {}, true));
+}
+
+void TestPrompter::scriptedFileDialogActsOnItsRequest_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QString>("chosen");    // relative to the directory; "<none>" for Cancel
+    QTest::addColumn<QStringList>("boxes"); // the dialog's own boxes, in order
+
+    QTest::newRow("suffix added") << true << QStringList{"text:fresh"} << "fresh.txt"
+                                  << QStringList{};
+    QTest::newRow("suffix kept") << true << QStringList{"text:fresh.dat"} << "fresh.dat"
+                                 << QStringList{};
+    QTest::newRow("replacing agreed")
+        << true << QStringList{"text:old", "yes"} << "old.txt" << QStringList{"yesno"};
+    QTest::newRow("replacing refused, another name")
+        << true << QStringList{"text:old.txt", "no", "text:new"} << "new.txt"
+        << QStringList{"yesno"};
+    QTest::newRow("replacing refused, then Cancel")
+        << true << QStringList{"text:old", "no", "cancel"} << "<none>" << QStringList{"yesno"};
+    QTest::newRow("open an existing file")
+        << false << QStringList{"text:old"} << "old.txt" << QStringList{};
+    QTest::newRow("open a missing file is refused")
+        << false << QStringList{"text:gone.txt", "ok", "text:old.txt"} << "old.txt"
+        << QStringList{"message"};
+    QTest::newRow("nothing typed is no file")
+        << false << QStringList{"text:"} << "<none>" << QStringList{};
+}
+
+void TestPrompter::scriptedFileDialogActsOnItsRequest()
+{
+    QFETCH(bool, save);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, chosen);
+    QFETCH(QStringList, boxes);
+    QTemporaryDir dir;
+    {
+        QFile old(dir.filePath(QStringLiteral("old.txt")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+    }
+    for (QString &answer : answers)
+        if (answer.startsWith(QStringLiteral("text:")) && answer.size() > 5)
+            answer = QStringLiteral("text:") + dir.filePath(answer.mid(5));
+
+    FileDialogRequest request;
+    request.title = save ? QStringLiteral("Save As") : QStringLiteral("Open");
+    request.filter = QStringLiteral("All Files (*.*);;Text Files (*.txt)");
+    request.filterIndex = 2;
+    request.defaultSuffix = QStringLiteral("txt");
+    request.confirmOverwrite = save;
+    request.fileMustExist = !save;
+    ScriptedPrompter prompter(answers);
+    const std::optional<QString> got =
+        prompter.fileName(save ? PromptKind::SaveFile : PromptKind::OpenFile, nullptr, request);
+    QCOMPARE(got.value_or(QStringLiteral("<none>")),
+             chosen == QLatin1String("<none>") ? chosen : dir.filePath(chosen));
+    QCOMPARE(prompter.pendingAnswers(), 0);
+
+    QStringList shown;
+    for (const PromptQuestion &question : prompter.questions()) {
+        if (question.kind == PromptKind::OpenFile || question.kind == PromptKind::SaveFile) {
+            QCOMPARE(question.title, request.title);
+            QCOMPARE(question.fileDialog.filter, request.filter);
+            QCOMPARE(question.fileDialog.filterIndex, 2);
+            QCOMPARE(question.fileDialog.defaultSuffix, QStringLiteral("txt"));
+        } else {
+            shown << promptKindName(question.kind);
+            QCOMPARE(question.title, request.title);
+        }
+    }
+    QCOMPARE(shown, boxes);
+}
+
+void TestPrompter::fileDialogTakesTheRequest()
+{
+    DialogPrompter prompter;
+    QString title, filter, suffix;
+    QStringList filters;
+    bool confirms = false;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    whenModal<QFileDialog>([&](QFileDialog *dialog) {
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        filter = dialog->selectedNameFilter();
+        suffix = dialog->defaultSuffix();
+        confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        mode = dialog->acceptMode();
+        dialog->reject();
+    });
+    FileDialogRequest request;
+    request.title = QStringLiteral("Save As");
+    request.filter = QStringLiteral("All Files (*.*);;Text Files(*.txt)");
+    request.filterIndex = 2;
+    request.defaultSuffix = QStringLiteral("txt");
+    request.confirmOverwrite = true;
+    QVERIFY(!prompter.fileName(PromptKind::SaveFile, nullptr, request));
+    QCOMPARE(title, QStringLiteral("Save As"));
+    QCOMPARE(filters, (QStringList{"All Files (*.*)", "Text Files(*.txt)"}));
+    QCOMPARE(filter, QStringLiteral("Text Files(*.txt)"));
+    QCOMPARE(suffix, QStringLiteral("txt"));
+    QVERIFY(confirms);
+    QCOMPARE(mode, QFileDialog::AcceptSave);
 }
 
 QTEST_MAIN(TestPrompter)

@@ -12,3 +12,7 @@ add_executable(faults_infwriter ${CMAKE_CURRENT_LIST_DIR}/faults_infwriter.cpp)
 target_link_libraries(faults_infwriter PRIVATE server)
 set_target_properties(faults_infwriter PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/server)
 add_dependencies(tst_faults_files faults_infwriter)
+# Consoles that guess passwords on many connections at once.
+lh_add_test(tst_faults_logins SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_faults_logins.cpp ${TCP_TEST_SUPPORT}
+  LIBS testsupport server)
+add_dependencies(tst_faults_logins podsim)

@@ -102,6 +102,8 @@ private Q_SLOTS:
     void lineCommandReachesThePod_data();
     void lineCommandReachesThePod();
     void otherUsersAreRefused();
+    void nextCallOutOfRangeIsRefused_data();
+    void nextCallOutOfRangeIsRefused();
     void callingTheBusNameStartsLinehub();
 
 private:
@@ -312,6 +314,35 @@ void DbusTest::otherUsersAreRefused()
     const auto [rootCode, rootText] = send({QStringLiteral("env")}, setNextCall);
     QVERIFY2(rootCode == 0, rootText.constData());
     QCOMPARE(Model().studio(1)->NextCall, qint16(5));
+}
+
+void DbusTest::nextCallOutOfRangeIsRefused_data()
+{
+    QTest::addColumn<qint16>("nextCall");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("none") << qint16(0) << true;
+    QTest::newRow("last line of a 20-line studio") << qint16(20) << true;
+    QTest::newRow("none as a TCP console stores it") << qint16(256) << true;
+    QTest::newRow("past the last line") << qint16(21) << false;
+    QTest::newRow("far past") << qint16(300) << false;
+    QTest::newRow("negative") << qint16(-5) << false;
+}
+
+void DbusTest::nextCallOutOfRangeIsRefused()
+{
+    QFETCH(qint16, nextCall);
+    QFETCH(bool, stored);
+    startLinehub(simpleConfig(90), {QStringLiteral("D")});
+    Model().studio(1)->NextCall = 7;
+    QDBusConnection probe = bus_->connect(QStringLiteral("probe"));
+    const QDBusMessage reply =
+        callLinehub(probe, QStringLiteral("/Linehub/SerialInput"),
+                    QStringLiteral("Linehub.SerialInput"), QStringLiteral("SetNextCall"),
+                    {QVariant::fromValue(nextCall), QVariant::fromValue(qint16(1))});
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(Model().studio(1)->NextCall, stored ? nextCall : qint16(7));
+    const QByteArray log = readFile(harness_->path(QStringLiteral("LHDebug.txt")));
+    QCOMPARE(log.contains("SerialInput_SetNextCall Error - "), !stored);
 }
 
 void DbusTest::callingTheBusNameStartsLinehub()

@@ -14,8 +14,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +59,8 @@ private Q_SLOTS:
     void damagedDatabase_data();
     void damagedDatabase();
     void settingsFileSurvivesSigkill();
+    void settingsFileThatCannotBeUsed_data();
+    void settingsFileThatCannotBeUsed();
 };
 
 void FaultsFilesTest::damagedDatabase_data()
@@ -142,6 +147,82 @@ void FaultsFilesTest::settingsFileSurvivesSigkill()
                  qPrintable(QStringLiteral("record %1 after %2").arg(n).arg(last)));
         QCOMPARE(stored, writerRecord(n, stored.at(4)));
     }
+}
+
+void FaultsFilesTest::settingsFileThatCannotBeUsed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("told"); // what the operator's message says, in order
+    QTest::newRow("writable file") << QStringLiteral("file") << QStringList();
+    QTest::newRow("read-only file")
+        << QStringLiteral("read-only")
+        << QStringList{QStringLiteral("Cannot write "), QStringLiteral("it is read-only"),
+                       QStringLiteral("will not be saved")};
+    QTest::newRow("a directory of that name")
+        << QStringLiteral("directory")
+        << QStringList{QStringLiteral("Cannot read "), QStringLiteral("directory"),
+                       QStringLiteral("Linehub uses its default settings."),
+                       QStringLiteral("Cannot write "), QStringLiteral("it is not a file")};
+}
+
+void FaultsFilesTest::settingsFileThatCannotBeUsed()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, told);
+    LinehubHarness harness;
+    writeSeedConfig(harness.path(QStringLiteral("StudioConfig.mdb")), simpleConfig(93));
+    qunsetenv("COM93");
+    const QString path = harness.path(QStringLiteral("Linehub.inf"));
+    if (kind == QLatin1String("directory")) {
+        // The defaults listen on 2001; should that be taken, another free port is chosen.
+        QVERIFY(QDir(harness.dir()).mkdir(QStringLiteral("Linehub.inf")));
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::Any, 0));
+        harness.prompter().addAnswer(QStringLiteral("text:%1").arg(probe.serverPort()));
+    } else {
+        ServerSettingsRecord record;
+        record.ListenPort = 0;
+        writeServerSettings(path, record);
+        if (kind == QLatin1String("read-only"))
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+    }
+    const QByteArray before = readFile(path);
+
+    harness.start({QStringLiteral("D")});
+    // Consoles can connect whatever the file.
+    const quint16 port = harness.window()->listenPort();
+    QVERIFY(port != 0);
+    QTcpSocket console;
+    console.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(waitUntil([&] { return console.state() == QAbstractSocket::ConnectedState; }, Timeout));
+
+    QStringList messages;
+    for (const PromptQuestion &question : harness.prompter().questions()) {
+        if (question.kind == PromptKind::Message && question.text.contains(path))
+            messages << question.text;
+    }
+    if (told.isEmpty()) {
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+    } else {
+        QCOMPARE(messages.size(), 1);
+        qsizetype at = 0;
+        for (const QString &part : told) {
+            at = messages.first().indexOf(part, at);
+            QVERIFY2(at >= 0, qPrintable(part + QStringLiteral(" in: ") + messages.first()));
+        }
+    }
+
+    // The end says whether the settings were saved; what could not be written stays as it was.
+    harness.window()->mnuForceShutdown_Click();
+    QVERIFY(harness.ended());
+    QCOMPARE(harness.exitStatus(), told.isEmpty() ? 0 : 1);
+    if (kind == QLatin1String("directory"))
+        QVERIFY(QFileInfo(path).isDir());
+    else if (kind == QLatin1String("read-only"))
+        QCOMPARE(readFile(path), before);
+    else
+        QCOMPARE(ServerSettingsRecord::decode(readFile(path)).ListenPort, qint32(port));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QTEST_MAIN(FaultsFilesTest)

@@ -1,13 +1,19 @@
 // Consoles that fail the server: one killed while a push to its studio is under way, one that
-// sends megabytes of random bytes. The server drops the failing connection and goes on serving
-// every other console.
+// sends megabytes of random bytes, one that never reads, connections that never speak, more
+// connections than the process has descriptors, and data too long for a push. The server drops
+// the failing connection and goes on serving every other console.
 #include "tests/server/tcpfixture.h"
 
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
+#include "server/service/winsockint.h"
 
+#include "common/debugform.h"
+#include "common/trace.h"
 #include "platform/eventwait.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QPlainTextEdit>
@@ -15,7 +21,10 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -62,6 +71,15 @@ public:
     }
     // Gone at once, without a word to the server.
     void kill() { socket_.abort(); }
+    // From now on nothing more is taken from the network: the system's buffers fill up and
+    // the server has to keep what it sends.
+    void stopReading()
+    {
+        QObject::disconnect(&socket_, &QTcpSocket::readyRead, nullptr, nullptr);
+        socket_.setReadBufferSize(1);
+        socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    }
+    void clearReceived() { received_.clear(); }
 
     // Waits for a packet of `kind` after those already counted.
     bool waitFor(PacketKind kind)
@@ -80,6 +98,14 @@ public:
     {
         return int(std::count_if(received_.begin(), received_.end(),
                                  [kind](const CommandPacket &p) { return p.kind() == kind; }));
+    }
+    // Whether caller data `data` was pushed for studio line `line` (1-based).
+    bool hasCallerData(int line, const QByteArray &data) const
+    {
+        return std::any_of(received_.begin(), received_.end(), [&](const CommandPacket &p) {
+            return p.kind() == PacketKind::CallerDataPush && p.LineNo == line - 1 &&
+                   p.Buffer == data;
+        });
     }
     // Whether a line-status push arrived whose slot for Pod port `port` (1-based) shows `report`.
     bool hasStatus(int port, const QByteArray &report) const
@@ -111,16 +137,58 @@ qint64 peakResidentBytes()
     }
     return -1;
 }
+
+// Processor time this process has used, in milliseconds.
+qint64 processCpuMs()
+{
+    timespec used{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return qint64(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+int lostUserLines(const Linehub &w)
+{
+    return int(w.Text1->toPlainText().count(QStringLiteral("Disconnected Lost User")));
+}
+
+// Lowers the soft limit of open descriptors for as long as it lives.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t soft)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = soft;
+        ok_ = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    bool ok_ = false;
+};
 } // namespace
 
 class FaultsTcpTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init();
+    void cleanup();
     void cleanupTestCase();
 
     void consoleKilledInTheMiddleOfAPush();
     void randomFloodClosesOnlyThatConnection();
+    void consoleThatNeverReadsIsClosedAtItsCap();
+    void dataTooLongForAPushIsRefused_data();
+    void dataTooLongForAPushIsRefused();
+    void silentConnectionsAreClosed();
+    void acceptFailuresRestInsteadOfSpinning();
 
 private:
     TcpFixture fixture_;
@@ -130,6 +198,11 @@ void FaultsTcpTest::init()
 {
     QVERIFY(fixture_.start());
     fixture_.window().setPasswordRequired(false);
+}
+
+void FaultsTcpTest::cleanup()
+{
+    WinsockInt::setFirstPacketTimeout(WinsockInt::FirstPacketTimeoutMs);
 }
 
 void FaultsTcpTest::cleanupTestCase()
@@ -214,6 +287,170 @@ void FaultsTcpTest::randomFloodClosesOnlyThatConnection()
     QTRY_VERIFY_WITH_TIMEOUT(sameStudio.hasStatus(4, "R03"), Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(Model().studio(1)->Client_Collection.size(), 1, Timeout);
     QCOMPARE(Model().studio(2)->Client_Collection.size(), 1);
+}
+
+void FaultsTcpTest::consoleThatNeverReadsIsClosedAtItsCap()
+{
+    RawConsole stalled, reader, otherStudio;
+    QVERIFY(stalled.openFor(fixture_.port(), 1));
+    QVERIFY(reader.openFor(fixture_.port(), 1));
+    QVERIFY(otherStudio.openFor(fixture_.port(), 2));
+    stalled.stopReading();
+    const qint64 peakBefore = peakResidentBytes();
+
+    // Rounds of caller data on studio A's ten lines, 30000 bytes each: every round pushes
+    // 300 kB to each console of the studio, until the server gives the stalled one up.
+    constexpr int MaxRounds = 400;
+    int round = 0;
+    for (; round < MaxRounds && Model().studio(1)->Client_Collection.size() == 2; ++round) {
+        const QByteArray data =
+            QByteArray::number(round) + '\x02' + QByteArray(30000, char('a' + round % 26));
+        for (quint8 line = 0; line < 10; ++line)
+            reader.send(request(PacketKind::CallerDataPost, 1, line, PacketNone, data));
+        QVERIFY2(
+            waitUntil([&] { return reader.hasCallerData(10, data); }, Timeout),
+            qPrintable(QStringLiteral("round %1 did not reach the reading console").arg(round)));
+        reader.clearReceived();
+    }
+    QVERIFY2(round < MaxRounds, "the console that never reads was never closed");
+    QTRY_COMPARE_WITH_TIMEOUT(Model().studio(1)->Client_Collection.size(), 1, Timeout);
+    QVERIFY(fixture_.trace().contains("bytes wait unsent for a console that does not read"));
+    QCOMPARE(lostUserLines(fixture_.window()), 1);
+    const qint64 grown = peakResidentBytes() - peakBefore;
+    QVERIFY2(
+        grown < 32 * 1024 * 1024,
+        qPrintable(
+            QStringLiteral("peak memory grew by %1 bytes in %2 rounds").arg(grown).arg(round)));
+
+    // The others are served as before.
+    const QByteArray last = "last\x02";
+    reader.send(request(PacketKind::CallerDataPost, 1, 0, PacketNone, last));
+    QVERIFY(waitUntil([&] { return reader.hasCallerData(1, last); }, Timeout));
+    QVERIFY(otherStudio.sync());
+    fixture_.podA().command("ring 4");
+    QTRY_VERIFY_WITH_TIMEOUT(reader.hasStatus(4, "R03"), Timeout);
+}
+
+void FaultsTcpTest::dataTooLongForAPushIsRefused_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("buffer");
+    QTest::addColumn<bool>("stored");
+    const QByteArray colours = "16777215\x02"
+                               "0\x02";
+    QTest::newRow("caller data that fits")
+        << int(PacketKind::CallerDataPost) << QByteArray(32767, 'd') << true;
+    QTest::newRow("caller data one byte too long")
+        << int(PacketKind::CallerDataPost) << QByteArray(32768, 'd') << false;
+    QTest::newRow("flash message that fits")
+        << int(PacketKind::FlashMessagePost) << colours + QByteArray(32767 - 11, 'm') << true;
+    QTest::newRow("flash message one byte too long")
+        << int(PacketKind::FlashMessagePost) << colours + QByteArray(32768 - 11, 'm') << false;
+}
+
+void FaultsTcpTest::dataTooLongForAPushIsRefused()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, buffer);
+    QFETCH(bool, stored);
+    RawConsole sender, other;
+    QVERIFY(sender.openFor(fixture_.port(), 1));
+    QVERIFY(other.openFor(fixture_.port(), 1));
+    // Made by hand: a packet builder refuses a Buffer its Size cannot carry, but the receiver
+    // never reads Size.
+    CommandPacket packet = request(PacketKind(kind), 1, 2, PacketNone);
+    const QByteArray header = BuildPacket(packet);
+    sender.sendRaw(header.left(10) + buffer + header.right(2));
+    QVERIFY(sender.sync());
+
+    const PacketKind push = PacketKind(kind) == PacketKind::CallerDataPost
+                                ? PacketKind::CallerDataPush
+                                : PacketKind::FlashMessagePush;
+    if (stored) {
+        QVERIFY(other.waitFor(push));
+    } else {
+        QVERIFY(other.sync());
+        QCOMPARE(other.count(push), PacketKind(kind) == PacketKind::CallerDataPost ? 10 : 1);
+        QVERIFY(fixture_.trace().contains("longer than a push can carry"));
+    }
+    const QByteArray kept = PacketKind(kind) == PacketKind::CallerDataPost
+                                ? Model().line(3)->Line_Data
+                                : Model().studio(1)->Message;
+    QCOMPARE(kept.size(),
+             stored ? buffer.size() - (push == PacketKind::FlashMessagePush ? 11 : 0) : 0);
+}
+
+void FaultsTcpTest::silentConnectionsAreClosed()
+{
+    WinsockInt::setFirstPacketTimeout(1000);
+    // One says nothing, one sends half a packet, one logs in and then stays silent.
+    QTcpSocket silent, halfPacket;
+    silent.connectToHost(QHostAddress::LocalHost, fixture_.port());
+    halfPacket.connectToHost(QHostAddress::LocalHost, fixture_.port());
+    auto loggedIn = fixture_.openConsole();
+    QVERIFY(loggedIn);
+    QVERIFY(waitUntil(
+        [&] {
+            return silent.state() == QAbstractSocket::ConnectedState &&
+                   halfPacket.state() == QAbstractSocket::ConnectedState;
+        },
+        Timeout));
+    halfPacket.write(BuildPacket(request(PacketKind::PasswordARequest, 1)).left(9));
+    halfPacket.flush();
+
+    const auto closed = [](const QTcpSocket &socket) {
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    };
+    QVERIFY2(waitUntil([&] { return closed(silent) && closed(halfPacket); }, 30000),
+             "a connection that never sent a packet was kept");
+    QVERIFY(fixture_.trace().contains("WinsockInt_FirstPacketTimer Error - "));
+    // The console that spoke stays, though it has been silent longer than the limit.
+    QVERIFY(loggedIn->isConnected());
+    QVERIFY(loggedIn->sync());
+}
+
+void FaultsTcpTest::acceptFailuresRestInsteadOfSpinning()
+{
+    const auto traced = [] {
+        // The debug window, not the log: reading the log takes a descriptor too.
+        return DebugWindow() ? DebugWindow()->Text1->toPlainText() : QString();
+    };
+    constexpr char Failure[] = "Linehub_Winsock1_ConnectionRequest Error - ";
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    {
+        // A few descriptors to spare, all taken by the test's own ends of new connections
+        // before the server can accept any of them.
+        DescriptorLimit limit(rlim_t(openDescriptors() + 8));
+        QVERIFY(limit.ok());
+        for (int k = 0; k < 16; ++k) {
+            clients.push_back(std::make_unique<QTcpSocket>());
+            clients.back()->connectToHost(QHostAddress::LocalHost, fixture_.port());
+        }
+        QVERIFY2(waitUntil([&] { return traced().contains(QLatin1String(Failure)); }, Timeout),
+                 "no accept failed");
+
+        // While the cause lasts the listener rests between tries: the process stays almost
+        // idle, and the failure is traced now and then rather than without end.
+        QElapsedTimer wall;
+        wall.start();
+        const qint64 cpuBefore = processCpuMs();
+        waitUntil([] { return false; }, 3000);
+        const qint64 cpu = processCpuMs() - cpuBefore;
+        const qint64 elapsed = wall.elapsed();
+        QVERIFY2(
+            cpu * 2 < elapsed,
+            qPrintable(QStringLiteral("%1 ms of processor time in %2 ms").arg(cpu).arg(elapsed)));
+        const int failures = int(traced().count(QLatin1String(Failure)));
+        QVERIFY2(failures < 20,
+                 qPrintable(QStringLiteral("%1 failed accepts traced").arg(failures)));
+        // Descriptors freed, the connections waiting are taken.
+        clients.clear();
+    }
+
+    // A console gets in and is served.
+    auto console = fixture_.openConsole();
+    QVERIFY2(console, "the listener did not take connections again");
+    QVERIFY(console->sync());
 }
 
 QTEST_MAIN(FaultsTcpTest)

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void changesBeforeATimerFiresArePushedOnce();
     void unreachableConsolesAreGivenUp_data();
     void unreachableConsolesAreGivenUp();
+    void aConsoleThatNeverAnswersCostsSeconds();
     void consoleRegisteringDuringAFirstPushGetsItsOwn();
 
 private:
@@ -301,6 +302,32 @@ void PushTest::unreachableConsolesAreGivenUp()
     QVERIFY(other->calls().isEmpty());
 }
 
+void PushTest::aConsoleThatNeverAnswersCostsSeconds()
+{
+    // Registered first, so every push of its studio comes to it before the others.
+    auto hung = registered(1, 5);
+    auto good = registered(1, 5);
+    QVERIFY(hung && good);
+    hung->send("hold on");
+    hung->send("podtype 1");
+    QVERIFY(hung->waitForLine("PODTYPE 1"));
+
+    // Each call to it waits for an answer that never comes; eleven of them before it is given
+    // up must not hold the studio for minutes.
+    good->send("message 1 0 0 hello");
+    QVERIFY2(good->waitForCalls(1, 40000), "the push waited on the frozen console too long");
+    QCOMPARE(good->calls(), QList<QByteArray>{"ReturnMessageData hello 1 0 0"});
+    QVERIFY(hung->waitForCalls(11));
+    QTRY_COMPARE(lostUserLines(*w_), 1);
+    QCOMPARE(Model().studio(1)->Client_Collection.size(), 1);
+
+    // Given up, it holds nothing up any more.
+    good->send("next 3 1");
+    QVERIFY(good->waitForCalls(2));
+    QCOMPARE(good->calls().last(), QByteArray("ReturnNextCall 3 1"));
+    QCOMPARE(hung->calls().size(), 11);
+}
+
 void PushTest::consoleRegisteringDuringAFirstPushGetsItsOwn()
 {
     SerialInput input;
@@ -309,14 +336,16 @@ void PushTest::consoleRegisteringDuringAFirstPushGetsItsOwn()
 
     // The first console keeps its answers back, so its first push is under way while the
     // second registers. The run waits inside the event loop, so what happens meanwhile is
-    // driven by the consoles' output as it arrives.
+    // driven by the consoles' output as it arrives. The second is running already: a call
+    // waits only a second for its answer, too short to start a program in on a busy machine.
     auto slow = std::make_unique<ConsoleProcess>(bus_->childEnvironment());
     auto late = std::make_unique<ConsoleProcess>(bus_->childEnvironment());
+    QVERIFY(late->start());
     qsizetype slowCallsWhenLateRegistered = -1;
     const auto first =
         connect(slow.get(), &ConsoleProcess::lineRead, this, [&](const QByteArray &line) {
             if (line.startsWith("CALL ") && slow->calls().size() == 1)
-                late->launch({QStringLiteral("--group"), QStringLiteral("1")});
+                late->send("add 1");
         });
     const auto second =
         connect(late.get(), &ConsoleProcess::lineRead, this, [&](const QByteArray &line) {

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
 
+    void sameLoginName_data();
+    void sameLoginName();
     void checkPassDatabase_data();
     void checkPassDatabase();
     void getUserID_data();
@@ -110,6 +112,33 @@ void SecurityLookupsTest::cleanupTestCase()
 {
     scope_.reset();
     QDir::setCurrent(previousDir_);
+}
+
+void SecurityLookupsTest::sameLoginName_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("letter case") << QStringLiteral("Wren") << QStringLiteral("wREN") << true;
+    QTest::newRow("sharp s and double s")
+        << QStringLiteral("Straße") << QStringLiteral("STRASSE") << true;
+    QTest::newRow("double s and sharp s")
+        << QStringLiteral("strasse") << QStringLiteral("Straße") << true;
+    QTest::newRow("accented capital") << QStringLiteral("Zoë") << QStringLiteral("ZOË") << true;
+    QTest::newRow("y with diaeresis") << QStringLiteral("ÿves") << QStringLiteral("Ÿves") << true;
+    QTest::newRow("stored name trimmed")
+        << QStringLiteral("  Wren ") << QStringLiteral("WREN") << true;
+    QTest::newRow("given name not trimmed")
+        << QStringLiteral("Wren") << QStringLiteral(" Wren") << false;
+    QTest::newRow("accent counts") << QStringLiteral("Zoe") << QStringLiteral("Zoë") << false;
+}
+
+void SecurityLookupsTest::sameLoginName()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, given);
+    QFETCH(bool, same);
+    QCOMPARE(SameLoginName(stored, given), same);
 }
 
 void SecurityLookupsTest::checkPassDatabase_data()

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void blockedGroupIsDroppedAndRefusedReloginUnregisters();
     void profileIsStoredInTwoPartsAndReturned();
     void profileOnlyUnderTheCheckedName();
+    void profileLandsOnTheSessionsOwnAccount();
     void closingDropsEveryRegistration();
     void badPacketsDoNotStopTheRest();
     void endlessPacketClosesTheConnection();
@@ -305,6 +306,42 @@ void TcpSessionsTest::profileOnlyUnderTheCheckedName()
                        "Carol\x03" + profile));
     QVERIFY(open->sync());
     QCOMPARE(fixture_.storedProfile("Carol").first, QString::fromLatin1(profile));
+}
+
+void TcpSessionsTest::profileLandsOnTheSessionsOwnAccount()
+{
+    // One login name in two spellings, as an older user editor let them be made.
+    const QByteArray sharpS = "Stra\xdf"
+                              "e";
+    TcpFixture::addUser(sharpS, "Nest");
+    TcpFixture::addUser("STRASSE", "Seed");
+    fixture_.window().setPasswordRequired(true);
+    auto console = fixture_.loginConsole("strasse", "Seed");
+    QVERIFY(console);
+
+    const QByteArray profile = "STRASSE\x03" + QByteArray(40, 'p');
+    console->send(request(PacketKind::UserProfileSave, PacketNone, PacketNone, PacketNone,
+                          "STRASSE\x03" + profile));
+    QVERIFY(console->sync());
+    QCOMPARE(fixture_.storedProfile("STRASSE").first, QString::fromLatin1(profile));
+    QCOMPARE(fixture_.storedProfile(sharpS).first, QString());
+
+    // The name spelled the other way is the same name, and the same account.
+    const QByteArray again = sharpS + "\x03" + QByteArray(40, 'q');
+    console->send(request(PacketKind::UserProfileSave, PacketNone, PacketNone, PacketNone,
+                          sharpS + "\x03" + again));
+    QVERIFY(console->sync());
+    QCOMPARE(fixture_.storedProfile("STRASSE").first, QString::fromLatin1(again));
+    QCOMPARE(fixture_.storedProfile(sharpS).first, QString());
+
+    // Each password opens its own account and gets its own profile back. (A sharp s has no
+    // scrambled form on the wire, so the console types the name in capitals.)
+    auto other = fixture_.loginConsole("STRASSE", "Nest");
+    QVERIFY(other);
+    QCOMPARE(other->all(PacketKind::PasswordBReply).value(0).Buffer, DefaultRights);
+    auto same = fixture_.loginConsole("Strasse", "Seed");
+    QVERIFY(same);
+    QCOMPARE(same->all(PacketKind::PasswordBReply).value(0).Buffer, DefaultRights + again);
 }
 
 void TcpSessionsTest::closingDropsEveryRegistration()

@@ -38,6 +38,8 @@ private Q_SLOTS:
     void addingAUserStoresItsDigestAndRightsTable();
     void addingIsRefused_data();
     void addingIsRefused();
+    void oneNameInTwoSpellingsIsRefused_data();
+    void oneNameInTwoSpellingsIsRefused();
     void aNameTooLongForItsFieldIsTraced();
     void removingAUserTakesItsRightsTable();
     void theAdministratorIsNeverRemoved_data();
@@ -146,6 +148,42 @@ void UserAccountsTest::addingIsRefused()
     QVERIFY(s.users->NewUserText->text().isEmpty());
     QVERIFY(s.users->NewPassText->text().isEmpty());
     QVERIFY(s.users->NewPassText2->text().isEmpty());
+}
+
+void UserAccountsTest::oneNameInTwoSpellingsIsRefused_data()
+{
+    // Names the login check takes for one: neither may be added beside the other, nor made by
+    // renaming in the grid.
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("added");
+    QTest::newRow("sharp s, then capitals")
+        << QStringLiteral("Straße") << QStringLiteral("STRASSE");
+    QTest::newRow("capitals, then sharp s")
+        << QStringLiteral("STRASSE") << QStringLiteral("straße");
+    QTest::newRow("accented letters") << QStringLiteral("Zoë") << QStringLiteral("ZOË");
+}
+
+void UserAccountsTest::oneNameInTwoSpellingsIsRefused()
+{
+    QFETCH(QString, existing);
+    QFETCH(QString, added);
+    Session s;
+    const qint32 first = s.addUser(existing, QStringLiteral("Nest"));
+    QCOMPARE(first, 2);
+    s.addUser(added, QStringLiteral("Seed"));
+    const QString taken = QStringLiteral("A user with this login name already exists!");
+    QCOMPARE(s.asked(), QStringList{taken});
+    QCOMPARE(s.accounts().size(), 2);
+    QVERIFY(!s.tableExists(3));
+
+    // Renamed in the grid: another account may not take the name either.
+    QCOMPARE(s.addUser(QStringLiteral("Finch"), QStringLiteral("Seed")), 3);
+    QStandardItemModel *grid = s.users->DBGrid1Model;
+    grid->setData(grid->index(2, 0), added);
+    QCOMPARE(s.asked(), (QStringList{taken, taken}));
+    QCOMPARE(grid->index(2, 0).data().toString(), QStringLiteral("Finch"));
+    QCOMPARE(s.accounts().at(2).first, QStringLiteral("Finch"));
+    QCOMPARE(CheckPassDatabase(added.toLatin1(), "Nest"), first);
 }
 
 void UserAccountsTest::aNameTooLongForItsFieldIsTraced()

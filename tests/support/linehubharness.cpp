@@ -16,7 +16,10 @@ LinehubHarness::LinehubHarness()
       scope_(std::make_unique<ScopedPrompter>(prompter_.get()))
 {
     QDir::setCurrent(dir_.path());
-    Linehub::setEndProgram([this] { ended_ = true; });
+    Linehub::setEndProgram([this](int status) {
+        ended_ = true;
+        exitStatus_ = status;
+    });
 }
 
 LinehubHarness::~LinehubHarness()
@@ -35,6 +38,7 @@ void LinehubHarness::stop()
     CloseDebugLog();
     SetDebugMode(false);
     ended_ = false;
+    exitStatus_ = -1;
 }
 
 Linehub &LinehubHarness::start(const QStringList &arguments)

@@ -31,6 +31,8 @@ public:
     // stays, so start() afterwards is a restart.
     void stop();
     bool ended() const { return ended_; }
+    // The status the program ended with; -1 while it has not ended.
+    int exitStatus() const { return exitStatus_; }
 
 private:
     QTemporaryDir dir_;
@@ -39,5 +41,6 @@ private:
     std::unique_ptr<ScopedPrompter> scope_;
     std::unique_ptr<Linehub> window_;
     bool ended_ = false;
+    int exitStatus_ = -1;
     bool keepDefaults_ = false;
 };

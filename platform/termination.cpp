@@ -1,4 +1,4 @@
-#include "server/engine/signals.h"
+#include "platform/termination.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

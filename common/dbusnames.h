@@ -32,4 +32,9 @@ inline QString clientInterface()
 {
     return QStringLiteral("Cuebird.CBClientClass");
 }
+// Where Cuebird exports its callback object (Linehub takes any path).
+inline QString cuebirdClientPath()
+{
+    return QStringLiteral("/Cuebird/CBClientClass");
+}
 } // namespace LinehubBus

@@ -1,0 +1,162 @@
+#include "console/data/callerlog.h"
+
+#include "common/cp1252.h"
+#include "common/trimblanks.h"
+#include "platform/database.h"
+#include "platform/errors.h"
+
+#include <QFile>
+#include <QList>
+#include <QStringList>
+
+namespace {
+
+const QString TableName = QStringLiteral("Caller Records");
+
+// The values in field order, as the entry's members line up with the table.
+std::array<QByteArray, CallerLog::FieldCount> inFieldOrder(const CallerLogEntry &entry)
+{
+    return {entry.CallerName,  entry.StreetAddress, entry.City,         entry.State,
+            entry.ZipCode,     entry.PhoneNumber,   entry.Comments,     entry.Station,
+            entry.Gender,      entry.Date,          entry.Time_On_Hold, entry.Time_Placed_On_Air,
+            entry.Time_On_Air, entry.User};
+}
+
+// The fixed-width fields of the caller record: stored with their padding.
+bool isPadded(int position)
+{
+    return position == 7 || position == 8 || position == CallerLog::UserFieldPosition;
+}
+
+bool failWith(QString *error, const QString &why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+QString describe(const std::exception &failure)
+{
+    if (const auto *platform = dynamic_cast<const PlatformError *>(&failure))
+        return platform->description();
+    return QString::fromLocal8Bit(failure.what());
+}
+
+// The table's columns; throws when the file holds no caller log.
+QList<Column> callerColumns(const Database &db)
+{
+    const QString table = db.storedTableName(TableName);
+    if (table.isEmpty())
+        throw PlatformError(ErrorCode::Generic,
+                            QStringLiteral("%1 has no table \"%2\".").arg(db.path(), TableName));
+    const QList<Column> columns = db.columns(table);
+    if (columns.size() < CallerLog::FieldCount)
+        throw PlatformError(ErrorCode::Generic,
+                            QStringLiteral("The table \"%1\" of %2 has fewer than %3 fields.")
+                                .arg(TableName, db.path())
+                                .arg(CallerLog::FieldCount));
+    return columns;
+}
+
+} // namespace
+
+const std::array<CallerLog::Field, CallerLog::FieldCount> CallerLog::Fields = {{
+    {"Caller Name", 30},
+    {"Street Address", 40},
+    {"City", 25},
+    {"State", 15},
+    {"ZipCode", 12},
+    {"PhoneNumber", 15},
+    {"Comments", 100},
+    {"Station", 10},
+    {"Gender", 6},
+    {"Date", 10},
+    {"Time_On_Hold", 10},
+    {"Time_Placed_On_Air", 12},
+    {"Time_On_Air", 10},
+    {"User", 100},
+}};
+
+bool CallerLog::isChosen() const
+{
+    return !m_databaseName.trimmed().isEmpty();
+}
+
+bool CallerLog::AddEntry(const CallerLogEntry &entry, QString *error) const
+{
+    if (!isChosen())
+        return failWith(error, QStringLiteral("No caller log is chosen."));
+    try {
+        // Database::open refuses a missing file instead of letting SQLite make an empty one.
+        Database db = Database::open(m_databaseName);
+        const QList<Column> columns = callerColumns(db);
+        const std::array<QByteArray, FieldCount> values = inFieldOrder(entry);
+
+        QStringList names;
+        QStringList marks;
+        QVariantList bound;
+        for (int i = 0; i < FieldCount; ++i) {
+            // The first thirteen by name; the user field by its position, whatever its title.
+            const QString name =
+                i == UserFieldPosition ? columns[i].name : QString::fromLatin1(Fields[i].name);
+            // A file of our own declares the same sizes; a smaller one declared elsewhere
+            // holds, since its field takes no more.
+            const int size = columns[i].maxChars > 0 ? qMin(columns[i].maxChars, Fields[i].size)
+                                                     : Fields[i].size;
+            QString value = FromAnsi(values[i]).left(size);
+            if (isPadded(i))
+                value = value.leftJustified(size, u' ');
+            names << Database::quoteIdentifier(name);
+            marks << QStringLiteral("?");
+            bound << value;
+        }
+        db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(Database::quoteIdentifier(db.storedTableName(TableName)),
+                         names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                bound);
+        return true;
+    } catch (const std::exception &failure) {
+        return failWith(error, describe(failure));
+    }
+}
+
+QString CallerLog::userFieldName(QString *error) const
+{
+    if (!isChosen()) {
+        failWith(error, QStringLiteral("No caller log is chosen."));
+        return {};
+    }
+    try {
+        const Database db = Database::open(m_databaseName);
+        return callerColumns(db)[UserFieldPosition].name;
+    } catch (const std::exception &failure) {
+        failWith(error, describe(failure));
+        return {};
+    }
+}
+
+bool CallerLog::CreateDatabase(const QString &path, const QString &userFieldTitle, QString *error)
+{
+    const QString title = TrimBlanks(userFieldTitle);
+    try {
+        // Checked before the file is made, so a bad title leaves nothing behind.
+        Database::quoteIdentifier(title);
+        QList<FieldDef> fields;
+        for (int i = 0; i < FieldCount; ++i) {
+            const QString name =
+                i == UserFieldPosition ? title : QString::fromLatin1(Fields[i].name);
+            fields << FieldDef{name, FieldType::Text, Fields[i].size};
+        }
+        for (int i = 0; i < UserFieldPosition; ++i) {
+            if (QString::fromLatin1(Fields[i].name).compare(title, Qt::CaseInsensitive) == 0)
+                return failWith(error, QStringLiteral("The user field cannot be named \"%1\"; "
+                                                      "another field has that name.")
+                                           .arg(title));
+        }
+        Database db = Database::create(path);
+        db.createTable(TableName, fields);
+        return true;
+    } catch (const std::exception &failure) {
+        return failWith(error, describe(failure));
+    }
+}

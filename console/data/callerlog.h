@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+
+// One row of the caller log: the caller data typed on this console for a call that ended and
+// the three times the line display kept. Texts are single-byte (Windows-1252) as the caller
+// record holds them.
+struct CallerLogEntry {
+    QByteArray CallerName; // as the row's name label shows it
+    QByteArray StreetAddress;
+    QByteArray City; // as the row's city label shows it
+    QByteArray State;
+    QByteArray ZipCode;
+    QByteArray PhoneNumber;
+    QByteArray Comments; // as the row's comments label shows it
+    QByteArray Station;
+    QByteArray Gender;
+    QByteArray Date;
+    QByteArray Time_On_Hold;
+    QByteArray Time_Placed_On_Air;
+    QByteArray Time_On_Air;
+    QByteArray User; // the user-defined field
+};
+
+// The caller log database chosen with "&Database Path" (the main window's `Data1`): an SQLite
+// file with the one table "Caller Records" of fourteen text fields. The log is held by its
+// path: each entry opens the file, adds its row and closes it again, so a file that went away
+// is reported instead of being made anew.
+class CallerLog {
+public:
+    static constexpr int FieldCount = 14;
+    // Position 13 is the user-defined field, named after the user column's title; the
+    // others keep these names.
+    struct Field {
+        const char *name;
+        int size;
+    };
+    static const std::array<Field, FieldCount> Fields;
+    static constexpr int UserFieldPosition = 13;
+
+    // `DatabaseName` of `Data1`: the chosen file, empty for none.
+    QString DatabaseName() const { return m_databaseName; }
+    void setDatabaseName(const QString &path) { m_databaseName = path; }
+    // False while no caller log is chosen (the name is blank): nothing is written then.
+    bool isChosen() const;
+
+    // Adds one row to "Caller Records" of the chosen file. The user field goes to the field at
+    // position 13 whatever its name; every value is cut to its field's size and Station, Gender
+    // and User are padded with spaces to 10, 6 and 100 characters. False with the reason in
+    // *error when no log is chosen, the file is missing (it is not created) or is no caller
+    // log, or the row cannot be stored.
+    bool AddEntry(const CallerLogEntry &entry, QString *error = nullptr) const;
+
+    // The name of the field at position 13 of the chosen file's table; empty with the reason in
+    // *error when it cannot be read.
+    QString userFieldName(QString *error = nullptr) const;
+
+    // Creates a new caller log at `path`: "Caller Records" with the thirteen named fields and
+    // a text field of size 100 named `userFieldTitle` (blanks trimmed). Refuses an existing
+    // file and a title that cannot name a field, creating nothing then. False with the reason
+    // in *error on failure.
+    static bool CreateDatabase(const QString &path, const QString &userFieldTitle,
+                               QString *error = nullptr);
+
+private:
+    QString m_databaseName;
+};

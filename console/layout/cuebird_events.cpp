@@ -1,0 +1,156 @@
+// Which procedure each event of the main window's design runs.
+#include "console/forms/menuitem.h"
+#include "console/shell/cuebird.h"
+
+#include <QTimer>
+
+void Cuebird::connectLayoutEvents()
+{
+    struct Button {
+        PictureBox *box;
+        void (Cuebird::*down)(int, int, double, double);
+        void (Cuebird::*up)(int, int, double, double);
+        void (Cuebird::*click)();
+        void (Cuebird::*change)();
+    };
+    const Button buttons[] = {
+        {NextButton, &Cuebird::NextButton_MouseDown, &Cuebird::NextButton_MouseUp,
+         &Cuebird::NextButton_Click, &Cuebird::NextButton_Change},
+        {NextToConfButton, &Cuebird::NextToConfButton_MouseDown, &Cuebird::NextToConfButton_MouseUp,
+         &Cuebird::NextToConfButton_Click, &Cuebird::NextToConfButton_Change},
+        {Dial, &Cuebird::Dial_MouseDown, &Cuebird::Dial_MouseUp, &Cuebird::Dial_Click,
+         &Cuebird::Dial_Change},
+        {Hold1, &Cuebird::Hold1_MouseDown, &Cuebird::Hold1_MouseUp, &Cuebird::Hold1_Click,
+         &Cuebird::Hold1_Change},
+        {Drop1, &Cuebird::Drop1_MouseDown, &Cuebird::Drop1_MouseUp, &Cuebird::Drop1_Click,
+         &Cuebird::Drop1_Change},
+        {Hold2, &Cuebird::Hold2_MouseDown, &Cuebird::Hold2_MouseUp, &Cuebird::Hold2_Click,
+         &Cuebird::Hold2_Change},
+        {Drop2, &Cuebird::Drop2_MouseDown, &Cuebird::Drop2_MouseUp, &Cuebird::Drop2_Click,
+         &Cuebird::Drop2_Change},
+        {OptionsButton, &Cuebird::OptionsButton_MouseDown, &Cuebird::OptionsButton_MouseUp,
+         &Cuebird::OptionsButton_Click, &Cuebird::OptionsButton_Change},
+    };
+    for (const Button &b : buttons) {
+        connect(b.box, &Control::mouseDown, this, b.down);
+        connect(b.box, &Control::mouseUp, this, b.up);
+        connect(b.box, &Control::click, this, b.click);
+        connect(b.box, &Control::change, this, b.change);
+    }
+    connect(RedClock, &Control::change, this, &Cuebird::RedClock_Change);
+    connect(ScreenTop, &Control::change, this, &Cuebird::ScreenTop_Change);
+    connect(ScreenBottom, &Control::change, this, &Cuebird::ScreenBottom_Change);
+    ZorderTimer->setSingleShot(false);
+    connect(ZorderTimer, &QTimer::timeout, this, &Cuebird::ZorderTimer_Timer);
+
+    connectForwarders();
+    for (int i : DataRow.indexes())
+        connectRowEvents(i);
+
+    connect(FontMenuItem, &MenuItem::click, this, &Cuebird::FontMenuItem_Click);
+}
+
+// The captions, inscriptions and image twins lying on a button pass their presses on to it,
+// as a left-button press at its corner, and a release also runs the button's click action.
+// They act only while the button is enabled: a forwarded press must not reach an action that
+// the button itself would refuse.
+void Cuebird::connectForwarders()
+{
+    struct Forwarder {
+        Control *source;
+        PictureBox *button;
+        void (Cuebird::*down)(int, int, double, double);
+        void (Cuebird::*up)(int, int, double, double);
+        void (Cuebird::*click)();
+    };
+    const Forwarder forwarders[] = {
+        {CenterLabel1, NextButton, &Cuebird::NextButton_MouseDown, &Cuebird::NextButton_MouseUp,
+         &Cuebird::NextButton_Click},
+        {NextButtonImage, NextButton, &Cuebird::NextButton_MouseDown, &Cuebird::NextButton_MouseUp,
+         &Cuebird::NextButton_Click},
+        {CenterLabel2, NextToConfButton, &Cuebird::NextToConfButton_MouseDown,
+         &Cuebird::NextToConfButton_MouseUp, &Cuebird::NextToConfButton_Click},
+        {NextToConfButtonImage, NextToConfButton, &Cuebird::NextToConfButton_MouseDown,
+         &Cuebird::NextToConfButton_MouseUp, &Cuebird::NextToConfButton_Click},
+        {CenterLabel3, Dial, &Cuebird::Dial_MouseDown, &Cuebird::Dial_MouseUp,
+         &Cuebird::Dial_Click},
+        {DialImage, Dial, &Cuebird::Dial_MouseDown, &Cuebird::Dial_MouseUp, &Cuebird::Dial_Click},
+        {Hold1Label, Hold1, &Cuebird::Hold1_MouseDown, &Cuebird::Hold1_MouseUp,
+         &Cuebird::Hold1_Click},
+        {Hold1Image, Hold1, &Cuebird::Hold1_MouseDown, &Cuebird::Hold1_MouseUp,
+         &Cuebird::Hold1_Click},
+        {Drop1Label, Drop1, &Cuebird::Drop1_MouseDown, &Cuebird::Drop1_MouseUp,
+         &Cuebird::Drop1_Click},
+        {Drop1Image, Drop1, &Cuebird::Drop1_MouseDown, &Cuebird::Drop1_MouseUp,
+         &Cuebird::Drop1_Click},
+        {Hold2Label, Hold2, &Cuebird::Hold2_MouseDown, &Cuebird::Hold2_MouseUp,
+         &Cuebird::Hold2_Click},
+        {Hold2Image, Hold2, &Cuebird::Hold2_MouseDown, &Cuebird::Hold2_MouseUp,
+         &Cuebird::Hold2_Click},
+        {Drop2Label, Drop2, &Cuebird::Drop2_MouseDown, &Cuebird::Drop2_MouseUp,
+         &Cuebird::Drop2_Click},
+        {Drop2Image, Drop2, &Cuebird::Drop2_MouseDown, &Cuebird::Drop2_MouseUp,
+         &Cuebird::Drop2_Click},
+        {SetupLabel, OptionsButton, &Cuebird::OptionsButton_MouseDown,
+         &Cuebird::OptionsButton_MouseUp, &Cuebird::OptionsButton_Click},
+        {OptionsButtonImage, OptionsButton, &Cuebird::OptionsButton_MouseDown,
+         &Cuebird::OptionsButton_MouseUp, &Cuebird::OptionsButton_Click},
+    };
+    for (const Forwarder &f : forwarders) {
+        connect(f.source, &Control::mouseDown, this, [this, f](int, int, double, double) {
+            if (f.button->isEnabled())
+                (this->*f.down)(1, 0, 0, 0);
+        });
+        connect(f.source, &Control::mouseUp, this, [this, f](int, int, double, double) {
+            if (!f.button->isEnabled())
+                return;
+            (this->*f.up)(1, 0, 0, 0);
+            (this->*f.click)();
+        });
+    }
+}
+
+void Cuebird::connectRowEvents(int i)
+{
+    connectLineFieldEvents(i);
+    PictureBox *band = DataRow(i);
+    connect(band, &Control::change, this, [this, i] { DataRow_Change(i); });
+    connect(band, &Control::dblClick, this, [this, i] { DataRow_DblClick(i); });
+    // The band's twin covers it: its double-click is the band's.
+    connect(DataRowImage(i), &Control::dblClick, this, [this, i] { DataRow_DblClick(i); });
+
+    ImageControl *key1 = OnKappa1(i);
+    connect(key1, &Control::mouseDown, this,
+            [this, i](int b, int s, double x, double y) { OnKappa1_MouseDown(i, b, s, x, y); });
+    connect(key1, &Control::mouseUp, this,
+            [this, i](int b, int s, double x, double y) { OnKappa1_MouseUp(i, b, s, x, y); });
+    connect(key1, &Control::click, this, [this, i] { OnKappa1_Click(i); });
+    ImageControl *key2 = OnKappa2(i);
+    connect(key2, &Control::mouseDown, this,
+            [this, i](int b, int s, double x, double y) { OnKappa2_MouseDown(i, b, s, x, y); });
+    connect(key2, &Control::mouseUp, this,
+            [this, i](int b, int s, double x, double y) { OnKappa2_MouseUp(i, b, s, x, y); });
+    connect(key2, &Control::click, this, [this, i] { OnKappa2_Click(i); });
+
+    // A caller icon passes its presses on to the key under it, while that key is enabled.
+    connect(CIcon1(i), &Control::mouseDown, this, [this, i](int, int, double, double) {
+        if (OnKappa1(i)->isEnabled())
+            OnKappa1_MouseDown(i, 1, 0, 0, 0);
+    });
+    connect(CIcon1(i), &Control::mouseUp, this, [this, i](int, int, double, double) {
+        if (!OnKappa1(i)->isEnabled())
+            return;
+        OnKappa1_MouseUp(i, 1, 0, 0, 0);
+        OnKappa1_Click(i);
+    });
+    connect(CIcon2(i), &Control::mouseDown, this, [this, i](int, int, double, double) {
+        if (OnKappa2(i)->isEnabled())
+            OnKappa2_MouseDown(i, 1, 0, 0, 0);
+    });
+    connect(CIcon2(i), &Control::mouseUp, this, [this, i](int, int, double, double) {
+        if (!OnKappa2(i)->isEnabled())
+            return;
+        OnKappa2_MouseUp(i, 1, 0, 0, 0);
+        OnKappa2_Click(i);
+    });
+}

@@ -1,0 +1,46 @@
+// The row blink: the icons of ringing, held and ready lines, and the texts of red rows.
+#include "console/shell/cuebird.h"
+
+#include "common/trace.h"
+#include "console/lines/rowaccess.h"
+
+#include <QTimer>
+
+void Cuebird::Timer5_Timer()
+{
+    Timer5->stop();
+    QString failure;
+    try {
+        // The short phase follows the 400 ms wait and lasts 100 ms; the long one the reverse.
+        const bool shortPhase = Timer5->interval() == 400;
+        Timer5->setInterval(shortPhase ? 100 : 400);
+        for (int i = 0; i < m_state.NumLines; ++i) {
+            const char letter = rowOf(m_state.LineStatusChar, i);
+            if (shortPhase) {
+                if (letter == 'H' || letter == 'S')
+                    KappaPictureSet(i, 0, 0);
+            } else if (letter == 'R') {
+                ImageControl *icon = CIcon1(i);
+                if (icon->picture() == YellowIcon->picture() && icon->isVisible())
+                    KappaPictureSet(i, 0, 0);
+                else
+                    KappaPictureSet(i, 3, 3);
+            } else if (letter == 'H') {
+                KappaPictureSet(i, 2, 2);
+            } else if (letter == 'S') {
+                KappaPictureSet(i, 3, 3);
+            }
+            if (DataRow(i)->picture() == DataRowRed->picture()) {
+                LineStatus(i)->setCaption(letter == 'L' || letter == 'K'
+                                              ? QStringLiteral("Locked")
+                                              : QStringLiteral("On Air"));
+            }
+        }
+    } catch (const std::exception &e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    // A failure that lasts is traced once; the blink goes on with the next phase all the same.
+    if (m_blinkLatch.shouldReport(failure))
+        TraceError("Cuebird_Timer5_Timer", failure);
+    Timer5->start();
+}

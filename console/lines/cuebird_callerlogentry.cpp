@@ -1,0 +1,54 @@
+// The caller log entry written when a call on a row ends.
+#include "console/shell/cuebird.h"
+
+#include "common/cp1252.h"
+#include "common/trace.h"
+#include "common/trimblanks.h"
+#include "console/data/callerlog.h"
+#include "console/lines/rowaccess.h"
+
+namespace {
+
+// A fixed field never assigned holds code-0 characters; the log gets blanks for them.
+QByteArray asStored(QByteArray fixed)
+{
+    return fixed.replace('\0', ' ');
+}
+
+} // namespace
+
+void Cuebird::WriteCallerLogEntry(int Index)
+{
+    // The caller log's data control: its database name is the chosen caller log.
+    CallerLog Data1;
+    Data1.setDatabaseName(m_state.Data1DatabaseName);
+    if (TrimBlanks(Data1.DatabaseName()).isEmpty())
+        return;
+    CallerRecordData &record = rowOf(m_state.CallerRecord, Index);
+    if (!record.holdsData())
+        return;
+    record.Date = clock().now().date().toString(QStringLiteral("M/d/yyyy")).toLatin1();
+
+    CallerLogEntry entry;
+    // Name, city and comments as the row shows them; the rest from the record.
+    entry.CallerName = ToAnsi(LineName(Index)->caption());
+    entry.City = ToAnsi(LineCity(Index)->caption());
+    entry.Comments = ToAnsi(LineComments(Index)->caption());
+    entry.Station = asStored(record.Station);
+    entry.Gender = asStored(record.Gender);
+    entry.StreetAddress = record.Street;
+    entry.State = record.State;
+    entry.ZipCode = record.ZipCode;
+    entry.PhoneNumber = record.PhoneNumber;
+    entry.User = asStored(record.User);
+    entry.Date = record.Date;
+    entry.Time_On_Hold = record.Time_On_Hold;
+    entry.Time_Placed_On_Air = record.Time_Placed_On_Air;
+    entry.Time_On_Air = record.Time_On_Air;
+
+    // A write that fails (the file went away, a damaged file) is traced once; the row goes on
+    // to its new state all the same.
+    QString error;
+    if (!Data1.AddEntry(entry, &error))
+        TraceError("Cuebird_WriteCallerLogEntry", error);
+}

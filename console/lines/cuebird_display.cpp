@@ -1,0 +1,327 @@
+// The display pass: the state machine that turns the line-status string into the rows. This
+// file holds the frame (arming, the row loop, the change test, the dispatch, the error rule)
+// and the blocks for the free, busied, held, screener-phone, Y and numbered-phone letters.
+#include "console/shell/cuebird.h"
+
+#include "common/datetimetext.h"
+#include "common/trace.h"
+#include "common/trimblanks.h"
+#include "console/clocks/linetimes.h"
+#include "console/forms/menuitem.h"
+#include "console/lines/rowaccess.h"
+#include "platform/errors.h"
+#include "platform/eventwait.h"
+#include "platform/timerarm.h"
+
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+
+// Ends the pass: the failure is already traced or shown.
+struct PassEnded {};
+
+const QString NotConnected = QStringLiteral("Cuebird is not currently connected to a server.");
+
+} // namespace
+
+void Cuebird::Timer4_Timer()
+{
+    // A pass never nests: an arming that fires while a pass waits runs once it has ended.
+    if (m_passRunning) {
+        m_passArmedWhileRunning = true;
+        return;
+    }
+    disarmTimer(*Timer4);
+    m_passRunning = true;
+    m_passErrors = 0;
+    try {
+        m_state.LineStatusString = TrimBlanks(m_state.LineStatusString);
+        for (int i = 0; i < m_state.NumLines; ++i) {
+            bool deferred = false;
+            passStep([&] { displayRow(i, deferred); });
+        }
+        m_state.FirstRefreshPending = false;
+    } catch (const PassEnded &) {
+    }
+    m_passRunning = false;
+    if (m_passArmedWhileRunning) {
+        m_passArmedWhileRunning = false;
+        armTimer(*Timer4);
+    }
+}
+
+// The error rule of the pass. A socket that is not connected ends the pass with the message;
+// any other failure runs the failing step again after letting the events run a random 1 to
+// 1000 times, up to 21 times in one pass; the next failure is traced and ends the pass.
+void Cuebird::passStep(const std::function<void()> &step)
+{
+    for (;;) {
+        QString description;
+        try {
+            step();
+            return;
+        } catch (const PassEnded &) {
+            throw;
+        } catch (const PlatformError &failure) {
+            if (failure.code() == ErrorCode::SocketNotConnected) {
+                ShowMessage(NotConnected);
+                throw PassEnded{};
+            }
+            description = failure.description();
+        } catch (const std::exception &failure) {
+            description = QString::fromLocal8Bit(failure.what());
+        }
+        if (m_passErrors > 20) {
+            TraceError("Cuebird_Timer4_Timer", description);
+            throw PassEnded{};
+        }
+        ++m_passErrors;
+        const int passes = int(QRandomGenerator::global()->bounded(1000)) + 1;
+        for (int n = 0; n < passes; ++n)
+            letEventsRun();
+    }
+}
+
+void Cuebird::displayRow(int i, bool &deferred)
+{
+    ConsoleState &s = m_state;
+    QByteArray slot = s.LineStatusString.mid(3 * i, 3);
+
+    // A held line on a 30-line Pod whose shown caller data hold text is handled as ready.
+    if (slot.startsWith('H') && s.StudioPodType == 2) {
+        for (int k = 3; k < DisplayedColumns.size(); ++k) {
+            const QString caption = TrimBlanks((*DisplayedColumns[k])(i)->caption());
+            if (!caption.isEmpty() && caption.at(0).unicode() > 31) {
+                slot[0] = 'S';
+                break;
+            }
+        }
+    }
+
+    const QByteArray letter = slot.left(1);
+    const QByteArray previous = TrimBlanks(QByteArray(1, rowOf(s.LineStatusChar, i)));
+    if (letter != previous) {
+        const char c = letter.isEmpty() ? '\0' : letter.at(0);
+        if (c == 'F')
+            freeBlock(i, previous);
+        else if (c == 'N' || c == 'C')
+            onAirBlock(i, c, previous);
+        else if (c == 'L' || c == 'K')
+            lockedBlock(i, c);
+        else if (c == 'S')
+            readyBlock(i, previous);
+        else if (c == 'R')
+            deferred = !ringBlock(i, previous);
+        else if (c == 'E')
+            elsewhereBlock(i, previous);
+        else if (c == 'P' || c == 'O' || c == 'H')
+            phoneOrHeldBlock(i, c, previous);
+        else if (c == 'Y')
+            lockedYBlock(i);
+        else if (c == 'B')
+            busyBlock(i, previous);
+        else if (!letter.isEmpty() && quint8(c) > 127)
+            numberedPhoneBlock(i, c, previous);
+    }
+    if (deferred)
+        return;
+
+    // The tail. A row whose slot is missing keeps the letter it had, so a later "F" still
+    // finds a letter to clear.
+    if (!letter.isEmpty() && letter != "F")
+        rowOf(s.LineStatusChar, i) = letter.at(0);
+    rowOf(s.RingDeferred, i) = 0;
+}
+
+// ---- Shared steps
+
+void Cuebird::releaseNextCall(int i)
+{
+    if (m_state.NextCallLine == i) {
+        m_state.NextCallFixed = false;
+        m_state.NextCallLine = -1;
+    }
+}
+
+void Cuebird::holdDuration(int i)
+{
+    const QByteArray &start = rowOf(m_state.HoldStart, i);
+    if (start.isEmpty())
+        return;
+    if (const auto text = durationText(start, clock().timeOfDay()))
+        rowOf(m_state.CallerRecord, i).Time_On_Hold = *text;
+}
+
+void Cuebird::airDuration(int i)
+{
+    CallerRecordData &record = rowOf(m_state.CallerRecord, i);
+    if (TrimBlanks(record.Time_Placed_On_Air).isEmpty())
+        return;
+    if (const auto text = durationText(record.Time_Placed_On_Air, clock().timeOfDay()))
+        record.Time_On_Air = *text;
+}
+
+void Cuebird::setBand(int i, ImageControl *holder)
+{
+    PictureBox *band = DataRow(i);
+    if (band->picture() != holder->picture())
+        band->setPicture(holder->picture());
+}
+
+void Cuebird::nextCallLook(int i)
+{
+    if (m_state.NextCallLine == i) {
+        if (!NextBarDisable->isChecked())
+            setBand(i, DataRowGreen);
+        LineStatus(m_state.NextCallLine)->setCaption(QStringLiteral("Next"));
+    } else {
+        setBand(i, DataRowWhite);
+    }
+}
+
+void Cuebird::openCallerData(int i)
+{
+    m_state.DataEntryLine = qint16(i);
+    ShowForm4(QStringLiteral("Caller Data - Line %1").arg(i + 1));
+}
+
+void Cuebird::autoDataEntry(int i, char previous)
+{
+    if (!AutoDataEntry->isChecked())
+        return;
+    if (previous == 'R' || (previous == 'H' && ScreenerMode->isChecked()))
+        openCallerData(i);
+}
+
+namespace {
+
+char first(const QByteArray &previous)
+{
+    return previous.isEmpty() ? '\0' : previous.at(0);
+}
+
+bool isOneOf(const QByteArray &previous, const char *letters)
+{
+    return previous.size() == 1 && previous.at(0) != '\0' &&
+           std::strchr(letters, previous.at(0)) != nullptr;
+}
+
+} // namespace
+
+// ---- F: the line went free
+
+void Cuebird::freeBlock(int i, const QByteArray &previous)
+{
+    // A row that shows nothing is not touched.
+    if (previous.isEmpty())
+        return;
+    ConsoleState &s = m_state;
+    releaseNextCall(i);
+    if (previous == "S")
+        holdDuration(i);
+    else if (isOneOf(previous, "NCLK"))
+        airDuration(i);
+    WriteCallerLogEntry(i);
+    CallerRecordData &record = rowOf(s.CallerRecord, i);
+    if (!s.FirstRefreshPending)
+        record.clearCallerFields();
+    record.clearDurations();
+    rowOf(s.HoldStart, i).clear();
+    rowOf(s.LineTimerOn, i) = 0;
+    if (!s.FirstRefreshPending) {
+        const QList<ControlArray<Label> *> columns = ColumnLabelSets();
+        for (int k = 1; k < columns.size(); ++k)
+            (*columns[k])(i)->setCaption(QString());
+    }
+    setBand(i, DataRowWhite);
+    DrawMark(i);
+    rowOf(s.LineStatusChar, i) = ' ';
+    KappaPictureSet(i, 0, 0);
+    rowOf(s.LineStart, i).clear();
+}
+
+// ---- B: the line was busied
+
+void Cuebird::busyBlock(int i, const QByteArray &previous)
+{
+    ConsoleState &s = m_state;
+    releaseNextCall(i);
+    if (previous == "S")
+        holdDuration(i);
+    else if (isOneOf(previous, "NC"))
+        airDuration(i);
+    WriteCallerLogEntry(i);
+    CallerRecordData &record = rowOf(s.CallerRecord, i);
+    if (!s.FirstRefreshPending)
+        record.clearCallerFields();
+    record.clearDurations();
+    rowOf(s.HoldStart, i).clear();
+    rowOf(s.LineStatusChar, i) = 'B';
+    LineStatus(i)->setCaption(QStringLiteral("Set Busy"));
+    rowOf(s.LineTimerOn, i) = 0;
+    LineTime(i)->setCaption(QString());
+    rowOf(s.LineStart, i).clear();
+    setBand(i, DataRowWhite);
+    DrawMark(i);
+    KappaPictureSet(i, 4, 4);
+}
+
+// ---- P, O, H: on a screener phone, or held
+
+void Cuebird::phoneOrHeldBlock(int i, char letter, const QByteArray &previous)
+{
+    ConsoleState &s = m_state;
+    if (letter == 'H') {
+        LineStatus(i)->setCaption(QStringLiteral("Held"));
+        rowOf(s.HoldStart, i) = FormatDateTime(clock().now());
+        airDuration(i);
+        if (!s.FirstRefreshPending) {
+            QByteArray &start = rowOf(s.LineStart, i);
+            if (start.isEmpty() || previous == "R")
+                start = clock().now().time().toString(QStringLiteral("HH:mm:ss")).toLatin1();
+        }
+    } else {
+        LineStatus(i)->setCaption(QString());
+        autoDataEntry(i, first(previous));
+    }
+    rowOf(s.LineStatusChar, i) = letter;
+    rowOf(s.LineTimerOn, i) = 1;
+    LineTime(i)->setCaption(QString());
+    nextCallLook(i);
+    DrawMark(i);
+    KappaPictureSet(i, 2, 2);
+}
+
+// ---- Y
+
+void Cuebird::lockedYBlock(int i)
+{
+    ConsoleState &s = m_state;
+    rowOf(s.LineStatusChar, i) = 'Y';
+    rowOf(s.LineTimerOn, i) = 1;
+    LineTime(i)->setCaption(QString());
+    nextCallLook(i);
+    DrawMark(i);
+    KappaPictureSet(i, 2, 2);
+    // After the next-call look: a next-call row shows "Locked", not "Next".
+    LineStatus(i)->setCaption(QStringLiteral("Locked"));
+}
+
+// ---- A letter whose code is above 127: on the phone of that number
+
+void Cuebird::numberedPhoneBlock(int i, char letter, const QByteArray &previous)
+{
+    ConsoleState &s = m_state;
+    LineStatus(i)->setCaption(QString());
+    autoDataEntry(i, first(previous));
+    rowOf(s.LineStatusChar, i) = letter;
+    rowOf(s.LineTimerOn, i) = 1;
+    LineTime(i)->setCaption(QString());
+    rowOf(s.LineStart, i).clear();
+    nextCallLook(i);
+    DrawMark(i);
+    KappaPictureSet(i, 2, 2);
+}

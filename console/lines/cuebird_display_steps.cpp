@@ -1,0 +1,190 @@
+// The display pass's steps for a line on the air (N, C), locked (L, K), ready (S), ringing (R)
+// and in use elsewhere (E), with the ring's request that the server clear the caller data.
+#include "console/shell/cuebird.h"
+
+#include "common/commandpacket.h"
+#include "common/datetimetext.h"
+#include "common/trace.h"
+#include "common/trimblanks.h"
+#include "console/clocks/linetimes.h"
+#include "console/forms/menuitem.h"
+#include "console/lines/rowaccess.h"
+#include "console/link/packetdump.h"
+#include "console/link/requestpackets.h"
+#include "platform/timerarm.h"
+
+#include <QTimer>
+
+namespace {
+
+QByteArray timeOfDayText(const QDateTime &now)
+{
+    return now.time().toString(QStringLiteral("HH:mm:ss")).toLatin1();
+}
+
+bool lockedBefore(const QByteArray &previous)
+{
+    return previous == "L" || previous == "K";
+}
+
+} // namespace
+
+// ---- N, C: on the air
+
+void Cuebird::onAirBlock(int i, char letter, const QByteArray &previous)
+{
+    ConsoleState &s = m_state;
+    releaseNextCall(i);
+    if (!lockedBefore(previous)) {
+        rowOf(s.CallerRecord, i).Time_Placed_On_Air = timePlacedOnAirText(clock().timeOfDay());
+        holdDuration(i);
+    }
+    rowOf(s.LineTimerOn, i) = 1;
+    if (!s.FirstRefreshPending && !lockedBefore(previous))
+        rowOf(s.LineStart, i) = timeOfDayText(clock().now());
+    rowOf(s.LineStatusChar, i) = letter;
+    if (letter == 'C' && s.StudioPodType == 3 && MitelPhone1->isChecked()) {
+        setBand(i, DataRowWhite);
+        LineStatus(i)->setCaption(QString());
+        KappaPictureSet(i, 2, 2);
+    } else {
+        setBand(i, DataRowRed);
+        LineStatus(i)->setCaption(QStringLiteral("On Air"));
+        if (letter == 'C')
+            KappaPictureSet(i, 0, 1);
+        else
+            KappaPictureSet(i, 1, 0);
+    }
+    DrawMark(i);
+}
+
+// ---- L, K: locked on the air
+
+void Cuebird::lockedBlock(int i, char letter)
+{
+    ConsoleState &s = m_state;
+    rowOf(s.LineTimerOn, i) = 1;
+    rowOf(s.LineStatusChar, i) = letter;
+    LineStatus(i)->setCaption(QStringLiteral("Locked"));
+    setBand(i, DataRowRed);
+    DrawMark(i);
+    if (letter == 'L')
+        KappaPictureSet(i, 1, 0);
+    else
+        KappaPictureSet(i, 0, 1);
+}
+
+// ---- S: screened, ready
+
+void Cuebird::readyBlock(int i, const QByteArray &previous)
+{
+    ConsoleState &s = m_state;
+    rowOf(s.HoldStart, i) = FormatDateTime(clock().now());
+    airDuration(i);
+    rowOf(s.LineTimerOn, i) = 1;
+    if (!s.FirstRefreshPending) {
+        QByteArray &start = rowOf(s.LineStart, i);
+        if (start.isEmpty() || previous == "R")
+            start = timeOfDayText(clock().now());
+    }
+    rowOf(s.LineStatusChar, i) = 'S';
+    LineStatus(i)->setCaption(QStringLiteral("Ready"));
+    nextCallLook(i);
+    DrawMark(i);
+    KappaPictureSet(i, 3, 3);
+}
+
+// ---- R: ringing
+
+bool Cuebird::ringBlock(int i, const QByteArray &previous)
+{
+    ConsoleState &s = m_state;
+    // On a 30-line Pod a ring after a hold or a ready state is acted on at the next pass.
+    if (s.StudioPodType == 2 && (previous == "H" || previous == "S") &&
+        rowOf(s.RingDeferred, i) == 0) {
+        rowOf(s.RingDeferred, i) = -1;
+        return false;
+    }
+    releaseNextCall(i);
+    if (previous == "S")
+        holdDuration(i);
+    else if (previous == "N" || previous == "C")
+        airDuration(i);
+    if (s.StudioPodType != 2) {
+        WriteCallerLogEntry(i);
+        rowOf(s.CallerRecord, i).clear();
+        rowOf(s.HoldStart, i).clear();
+        sendCallerDataClear(i);
+    }
+    rowOf(s.LineTimerOn, i) = 1;
+    if (!s.FirstRefreshPending)
+        rowOf(s.LineStart, i) = timeOfDayText(clock().now());
+    rowOf(s.LineStatusChar, i) = 'R';
+    LineStatus(i)->setCaption(QString());
+    if (s.StudioPodType != 2 && !s.FirstRefreshPending) {
+        // The caller-data columns; the line number, state and time keep theirs.
+        const QList<ControlArray<Label> *> columns = ColumnLabelSets();
+        for (int k = 3; k < columns.size(); ++k)
+            (*columns[k])(i)->setCaption(QString());
+    }
+    armTimer(*Timer5);
+    setBand(i, DataRowWhite);
+    DrawMark(i);
+    KappaPictureSet(i, 3, 3);
+    return true;
+}
+
+// The ringing line's caller data are cleared on the server: over the bus and over TCP, each
+// when its link mark is set; the direct link to a Pod has no server to ask.
+void Cuebird::sendCallerDataClear(int i)
+{
+    ConsoleState &s = m_state;
+    LineLink &link = m_lineLink ? *m_lineLink : *m_windowLineLink;
+    if (NetworkConnectionOption->isChecked()) {
+        passStep(
+            [&] { link.SetCallerDataServer(qint16(i + 1), s.CurrentStudioGroup, QByteArray()); });
+    }
+    if (WinsockMenu->isChecked()) {
+        const QByteArray wire =
+            BuildPacket(CallerDataClearPacket(i, s.CurrentStudioGroup, s.ConsoleNumber));
+        passStep([&] { link.CheckWinsPort(); });
+        passStep([&] { link.SendData(wire); });
+        if (DebugMode()) {
+            const PacketDump dump = SentPacketDump(wire, clock().now());
+            for (const QString &line : dump.windowLines)
+                AppendDebugWindow(line);
+            WriteDebugLog(dump.logText);
+        }
+    }
+}
+
+// ---- E: in use elsewhere
+
+void Cuebird::elsewhereBlock(int i, const QByteArray &previous)
+{
+    ConsoleState &s = m_state;
+    if (s.StudioPodType != 2) {
+        releaseNextCall(i);
+        // The entry carries the durations earlier steps left in the record.
+        WriteCallerLogEntry(i);
+        rowOf(s.CallerRecord, i).clear();
+        rowOf(s.LineStatusChar, i) = 'E';
+        LineStatus(i)->setCaption(QString());
+        rowOf(s.LineTimerOn, i) = 0;
+        LineTime(i)->setCaption(QString());
+        rowOf(s.LineStart, i).clear();
+        setBand(i, DataRowWhite);
+        DrawMark(i);
+        KappaPictureSet(i, 2, 2);
+        return;
+    }
+    // A 30-line Pod: the call goes on elsewhere; record, hold start and mark stay.
+    LineStatus(i)->setCaption(QString());
+    autoDataEntry(i, previous.isEmpty() ? '\0' : previous.at(0));
+    rowOf(s.LineStatusChar, i) = 'E';
+    rowOf(s.LineTimerOn, i) = 1;
+    LineTime(i)->setCaption(QString());
+    nextCallLook(i);
+    DrawMark(i);
+    KappaPictureSet(i, 2, 2);
+}

@@ -1,0 +1,72 @@
+#include "console/link/cbclientclass.h"
+
+#include "console/shell/cuebird.h"
+
+#include "common/commandpacket.h"
+#include "common/cp1252.h"
+#include "common/trace.h"
+#include "platform/errors.h"
+#include "platform/timerarm.h"
+
+#include <QTimer>
+
+namespace cuebird {
+
+CBClientClass::CBClientClass(Cuebird &main) : QObject(&main), m_main(main) {}
+
+void CBClientClass::ReturnCallerData(const QByteArray &ReturnData, qint16 ALinenumber, qint16)
+{
+    RunTraced("CBClientClass_ReturnCallerData", [&] {
+        const int row = ALinenumber - 1;
+        if (!m_main.IsRow(row))
+            throw PlatformError(
+                ErrorCode::Generic,
+                QStringLiteral("No studio line %1 on this console").arg(ALinenumber));
+        if (ReturnData.isEmpty())
+            m_main.ClearCallerLabels(row);
+        else
+            m_main.ShowCallerData(row, ReturnData);
+    });
+}
+
+void CBClientClass::ReturnCommand(const QByteArray &ReturnCode, qint16)
+{
+    RunTraced("CBClientClass_ReturnCommand", [&] {
+        if (ReturnCode.startsWith('U')) {
+            m_main.UCommand(ReturnCode);
+            return;
+        }
+        m_main.state().LineStatusString = ReturnCode;
+        armTimer(*m_main.Timer4);
+    });
+}
+
+void CBClientClass::ReturnMessageData(const QByteArray &MessageString, qint16 MessageGroupValue,
+                                      qint32 TheBackColor, qint32 TheForeColor)
+{
+    RunTraced("CBClientClass_ReturnMessageData", [&] {
+        if (MessageGroupValue != m_main.state().CurrentStudioGroup)
+            return;
+        // The sender's name, ">" and the words.
+        const qsizetype mark = MessageString.indexOf(PacketItemEnd);
+        const QByteArray text =
+            mark < 0 ? MessageString : MessageString.left(mark) + '>' + MessageString.mid(mark + 1);
+        m_main.ShowFlashMessage(FromAnsi(text), TheBackColor, TheForeColor, false);
+    });
+}
+
+void CBClientClass::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal)
+{
+    RunTraced("CBClientClass_ReturnNextCall", [&] {
+        if (TheMessageGroupVal != m_main.state().CurrentStudioGroup || TheNextCall == 0)
+            return;
+        const int row = TheNextCall - 1;
+        if (!m_main.IsRow(row))
+            throw PlatformError(
+                ErrorCode::Generic,
+                QStringLiteral("No studio line %1 on this console").arg(TheNextCall));
+        m_main.MarkNextCall(row);
+    });
+}
+
+} // namespace cuebird

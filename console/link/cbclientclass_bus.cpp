@@ -1,0 +1,116 @@
+#include "console/link/cbclientclass_bus.h"
+
+#include "console/link/consolebus.h"
+
+#include "common/dbusnames.h"
+#include "common/trace.h"
+#include "platform/errors.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+
+BusClientClass::BusClientClass(std::shared_ptr<ConsoleBus> bus, QObject *parent)
+    : QObject(parent), bus_(std::move(bus))
+{
+    QDBusConnection connection = bus_->connection();
+    // The watcher goes first: its match rule reaches the bus before the owner is asked for, so
+    // a change after the answer still arrives as a signal.
+    auto *watcher = new QDBusServiceWatcher(LinehubBus::serviceName(), connection,
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &newOwner) {
+                linehubOwner_ = newOwner;
+            });
+    if (QDBusConnectionInterface *daemon = connection.interface()) {
+        const QDBusReply<QString> owner = daemon->serviceOwner(LinehubBus::serviceName());
+        if (owner.isValid())
+            linehubOwner_ = owner.value();
+    }
+    if (!connection.registerObject(LinehubBus::cuebirdClientPath(), this,
+                                   QDBusConnection::ExportScriptableSlots))
+        throw PlatformError(ErrorCode::Generic,
+                            QStringLiteral("The callback object cannot be put on the bus at %1")
+                                .arg(LinehubBus::cuebirdClientPath()));
+}
+
+BusClientClass::~BusClientClass()
+{
+    bus_->connection().unregisterObject(LinehubBus::cuebirdClientPath());
+}
+
+QString BusClientClass::busName() const
+{
+    return bus_->uniqueName();
+}
+
+QDBusObjectPath BusClientClass::path() const
+{
+    return QDBusObjectPath(LinehubBus::cuebirdClientPath());
+}
+
+bool BusClientClass::takeCall(const char *member, const QVariantList &echoes)
+{
+    if (!calledFromDBus())
+        return true;
+    const QString caller = message().service();
+    if (linehubOwner_.isEmpty() || caller != linehubOwner_) {
+        WriteTrace(QStringLiteral("CBClientClass_%1 Error - Refused a caller that is not "
+                                  "Linehub (%2)")
+                       .arg(QLatin1String(member), caller.left(300)));
+        sendErrorReply(QDBusError::AccessDenied,
+                       QStringLiteral("Cuebird takes calls only from Linehub"));
+        return false;
+    }
+    // Linehub gets its answer before the console acts on the call.
+    setDelayedReply(true);
+    connection().send(message().createReply(echoes));
+    return true;
+}
+
+void BusClientClass::ReturnCallerData(const QByteArray &ReturnData, qint16 ALinenumber,
+                                      qint16 AGroup, QByteArray &outReturnData,
+                                      qint16 &outALinenumber, qint16 &outAGroup)
+{
+    outReturnData = ReturnData;
+    outALinenumber = ALinenumber;
+    outAGroup = AGroup;
+    if (takeCall("ReturnCallerData",
+                 {QVariant::fromValue(ReturnData), QVariant::fromValue(ALinenumber),
+                  QVariant::fromValue(AGroup)}))
+        Q_EMIT callerDataArrived(ReturnData, ALinenumber, AGroup);
+}
+
+void BusClientClass::ReturnCommand(const QByteArray &ReturnCode, qint16 AGroup,
+                                   QByteArray &outReturnCode, qint16 &outAGroup)
+{
+    outReturnCode = ReturnCode;
+    outAGroup = AGroup;
+    if (takeCall("ReturnCommand", {QVariant::fromValue(ReturnCode), QVariant::fromValue(AGroup)}))
+        Q_EMIT commandArrived(ReturnCode, AGroup);
+}
+
+void BusClientClass::ReturnMessageData(const QByteArray &MessageString, qint16 MessageGroupValue,
+                                       qint32 TheBackColor, qint32 TheForeColor,
+                                       QByteArray &outMessageString, qint16 &outMessageGroupValue,
+                                       qint32 &outTheBackColor, qint32 &outTheForeColor)
+{
+    outMessageString = MessageString;
+    outMessageGroupValue = MessageGroupValue;
+    outTheBackColor = TheBackColor;
+    outTheForeColor = TheForeColor;
+    if (takeCall("ReturnMessageData",
+                 {QVariant::fromValue(MessageString), QVariant::fromValue(MessageGroupValue),
+                  QVariant::fromValue(TheBackColor), QVariant::fromValue(TheForeColor)}))
+        Q_EMIT messageDataArrived(MessageString, MessageGroupValue, TheBackColor, TheForeColor);
+}
+
+void BusClientClass::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal,
+                                    qint16 &outTheNextCall, qint16 &outTheMessageGroupVal)
+{
+    outTheNextCall = TheNextCall;
+    outTheMessageGroupVal = TheMessageGroupVal;
+    if (takeCall("ReturnNextCall",
+                 {QVariant::fromValue(TheNextCall), QVariant::fromValue(TheMessageGroupVal)}))
+        Q_EMIT nextCallArrived(TheNextCall, TheMessageGroupVal);
+}

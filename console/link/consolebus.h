@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QString>
+
+#include <memory>
+
+// One console window's own connection to the session bus. Linehub tells its consoles apart by
+// their unique bus names, and Cuebird's callback object sits at one fixed path, so every
+// console window needs a connection of its own: several consoles in one program then each
+// register and get their pushes apart. The connection closes when its last holder lets it go.
+class ConsoleBus {
+public:
+    // A new connection to the bus at `address`, or to the session bus when it is empty.
+    // Throws PlatformError CannotCreateObject ("Cannot find server") when there is no bus to
+    // reach: without one, no object of Linehub's can be had.
+    static std::shared_ptr<ConsoleBus> open(const QString &address = {});
+
+    ~ConsoleBus();
+    ConsoleBus(const ConsoleBus &) = delete;
+    ConsoleBus &operator=(const ConsoleBus &) = delete;
+
+    QDBusConnection connection() const { return connection_; }
+    // The console's unique name on the bus (":1.42"), by which Linehub calls it back.
+    QString uniqueName() const { return connection_.baseService(); }
+
+private:
+    explicit ConsoleBus(const QDBusConnection &connection);
+
+    QDBusConnection connection_;
+};

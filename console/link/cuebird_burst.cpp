@@ -1,0 +1,69 @@
+// The registration burst of the server link, the name of the checked studio group and the
+// caption rule.
+#include "console/shell/cuebird.h"
+
+#include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
+#include "console/link/requestpackets.h"
+#include "console/link/winsockoptions.h"
+
+#include "common/trace.h"
+#include "platform/eventwait.h"
+
+#include <QTimer>
+
+namespace {
+// The same length, so the studio number stands at one place in both modes.
+const QString TalentPrefix = QStringLiteral("Cuebird - Talent        Studio #");
+const QString ProducerPrefix = QStringLiteral("Cuebird - Producer      Studio #");
+} // namespace
+
+void Cuebird::SockConnecter(int ConnectMode)
+{
+    RunTraced("TextWrit_SockConnecter", [&] {
+        if (m_state.CurrentStudioGroup == 0)
+            m_state.CurrentStudioGroup = 1;
+        for (int i = 0; i < StudioGr.size(); ++i)
+            StudioGr[i]->setChecked(i == m_state.CurrentStudioGroup - 1);
+        SyncTimeTimer->stop();
+        SetLamp(QColor(255, 0, 0));
+        m_state.LinkConfirmed = false;
+
+        const QList<CommandPacket> burst =
+            RegistrationBurst(m_state.CurrentStudioGroup, m_state.ConsoleNumber,
+                              ScreenerMode->isChecked(), ConnectMode == 1);
+        for (qsizetype i = 0; i < burst.size(); ++i) {
+            const CommandPacket &packet = burst.at(i);
+            if (packet.kind() == PacketKind::LineStatusRequest)
+                m_state.FirstRefreshPending = true;
+            SendCommandPacket(packet);
+            letEventsRun();
+            if (i == 0)
+                letEventsRun();
+        }
+
+        StudioCaption();
+        // Timer1, the clock tick, runs from the start; switching it on here changes nothing.
+        unsetCursor();
+        if (m_winsockOptions)
+            m_winsockOptions->Form_Unload();
+    });
+}
+
+QString Cuebird::ReturnStudioGroupName() const
+{
+    for (MenuItem *item : StudioGr) {
+        if (item->isChecked())
+            return item->caption();
+    }
+    return QString();
+}
+
+void Cuebird::StudioCaption()
+{
+    const QString prefix =
+        windowTitle().contains(QLatin1String("Talent")) ? TalentPrefix : ProducerPrefix;
+    setWindowTitle(prefix + QString::number(m_state.CurrentStudioGroup) + QStringLiteral(" - ") +
+                   ReturnStudioGroupName());
+    setWindowTitle(windowTitle() + QStringLiteral("      ") + GetPhoneText());
+}

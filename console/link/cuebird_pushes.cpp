@@ -1,0 +1,229 @@
+// The server link's handlers of the server's pushes (133 to 136), and what they share with
+// the callback object of the bus link: caller data on a row, the next-call mark and the flash
+// message line.
+#include "console/shell/cuebird.h"
+
+#include "console/clocks/clocksource.h"
+#include "console/clocks/linetimes.h"
+#include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
+#include "console/link/callerdata.h"
+
+#include "common/cp1252.h"
+#include "common/datetimetext.h"
+#include "common/lengthcodec.h"
+#include "platform/errors.h"
+#include "platform/numbers.h"
+#include "platform/timerarm.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+namespace {
+
+[[noreturn]] void badPacket(const QString &what)
+{
+    throw PlatformError(ErrorCode::Generic, what + QStringLiteral(": packet dropped"));
+}
+
+// A colour of the platform: red in the low byte, then green, then blue.
+QColor platformColour(qint64 value)
+{
+    if (value < 0 || value > 0xFFFFFF)
+        throw PlatformError(ErrorCode::Generic, QStringLiteral("Invalid property value"));
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+} // namespace
+
+bool Cuebird::IsRow(int row) const
+{
+    return row >= 0 && row < m_state.NumLines && row < m_state.LineStatusChar.size() &&
+           row < m_state.CallerRecord.size() && DataRow.exists(row) && LineStatus.exists(row) &&
+           LineName.exists(row) && LineUser.exists(row);
+}
+
+void Cuebird::ClearCallerLabels(int row)
+{
+    LineName(row)->setCaption(QString());
+    LineCity(row)->setCaption(QString());
+    LineComments(row)->setCaption(QString());
+}
+
+void Cuebird::ShowCallerData(int row, const QByteArray &data)
+{
+    const std::optional<CallerData> parsed = ParseCallerData(data);
+    if (!parsed)
+        badPacket(QStringLiteral("Caller data without its eleven fields"));
+    // The console's own caller data coming back: its rows show it already.
+    if (IdentityInCallerData(parsed->Identity) ==
+        IdentityInCallerData(ToAnsi(m_state.ClientIdentity)))
+        return;
+    Label *labels[] = {LineName(row),     LineStreetAdd(row),   LineCity(row),    LineState(row),
+                       LineZipCode(row),  LinePhoneNumber(row), LineStation(row), LineBand(row),
+                       LineComments(row), LineUser(row)};
+    for (int k = 0; k < 10; ++k)
+        labels[k]->setCaption(FromAnsi(parsed->Fields[k]));
+    CallerRecordData &record = m_state.CallerRecord[row];
+    record.Name.clear();
+    record.Street.clear();
+    record.City.clear();
+    record.State.clear();
+    record.ZipCode.clear();
+    record.PhoneNumber.clear();
+    record.Station = QByteArray(10, ' ');
+    record.Gender = QByteArray(6, ' ');
+    record.Comments.clear();
+    record.User = QByteArray(100, ' ');
+}
+
+void Cuebird::MarkNextCall(int row)
+{
+    if (row == m_state.NextCallLine)
+        return;
+    if (IsRow(m_state.NextCallLine)) {
+        const int old = m_state.NextCallLine;
+        DataRow(old)->setPicture(DataRowWhite->picture());
+        DrawMark(old);
+        SetStatusText(old);
+    }
+    m_state.NextCallLine = qint16(row);
+    m_state.NextCallFixed = true;
+    if (!NextBarDisable->isChecked())
+        DataRow(row)->setPicture(DataRowGreen->picture());
+    LineStatus(row)->setCaption(QStringLiteral("Next"));
+    DrawMark(row);
+}
+
+void Cuebird::ShowFlashMessage(const QString &text, qint32 backColor, qint32 foreColor,
+                               bool caretToEnd)
+{
+    const QColor back = platformColour(backColor);
+    const QColor fore = platformColour(foreColor);
+    Text1->setText(text);
+    if (caretToEnd) {
+        if (auto *edit = qobject_cast<QPlainTextEdit *>(Text1->widget()))
+            edit->moveCursor(QTextCursor::End);
+        else if (auto *line = qobject_cast<QLineEdit *>(Text1->widget()))
+            line->end(false);
+    }
+    Text1->setBackColor(back);
+    Text1->setForeColor(fore);
+}
+
+void Cuebird::CallerDataPush(const CommandPacket &packet)
+{
+    const int row = packet.LineNo;
+    if (!IsRow(row))
+        badPacket(
+            QStringLiteral("Caller data for row %1, which this console does not have").arg(row));
+    if (packet.Buffer.isEmpty()) {
+        ClearCallerLabels(row);
+        return;
+    }
+    // On a 30-line Pod a held line that gets caller data is ready; this console makes it so
+    // at once, its own caller data included.
+    if (m_state.StudioPodType == 2 && m_state.LineStatusChar.at(row) == 'H') {
+        const QDateTime now = linkClock().now();
+        const int timeOfDay = linkClock().timeOfDay();
+        CallerRecordData &record = m_state.CallerRecord[row];
+        m_state.HoldStart[row] = FormatDateTime(now);
+        if (!record.Time_Placed_On_Air.trimmed().isEmpty()) {
+            if (const std::optional<QByteArray> onAir =
+                    durationText(record.Time_Placed_On_Air, timeOfDay))
+                record.Time_On_Air = *onAir;
+        }
+        m_state.LineTimerOn[row] = 1;
+        if (!m_state.FirstRefreshPending && m_state.LineStart.at(row).isEmpty())
+            m_state.LineStart[row] = now.time().toString(QStringLiteral("HH:mm:ss")).toLatin1();
+        m_state.LineStatusChar[row] = 'S';
+        LineStatus(row)->setCaption(QStringLiteral("Ready"));
+        if (row == m_state.NextCallLine) {
+            if (!NextBarDisable->isChecked())
+                DataRow(row)->setPicture(DataRowGreen->picture());
+            LineStatus(row)->setCaption(QStringLiteral("Next"));
+        } else {
+            DataRow(row)->setPicture(DataRowWhite->picture());
+        }
+        DrawMark(row);
+        KappaPictureSet(row, 3, 3);
+    }
+    ShowCallerData(row, packet.Buffer);
+    m_state.LastReplyCode = 2;
+}
+
+void Cuebird::LineStatusPush(const CommandPacket &packet)
+{
+    const QByteArray &text = packet.Buffer;
+    if (text.startsWith('U')) {
+        UCommand(text);
+        return;
+    }
+    if (packet.LineNo == PacketNone) {
+        m_state.LineStatusString = text;
+        armTimer(*Timer4);
+        return;
+    }
+    // A report for one line (the phone system's server sends these).
+    const int k = packet.LineNo;
+    QByteArray slot = text + ZeroFill(QByteArray::number(k), 2);
+    if (slot.size() != 3)
+        return;
+    if (qsizetype(k) * 3 + 3 > m_state.LineStatusString.size())
+        badPacket(QStringLiteral("A report for line %1 past the line-status string").arg(k));
+    if (slot.at(0) == 'P') {
+        if (packet.AltInfo < 128)
+            slot[0] = char(128 + packet.AltInfo);
+        if (m_state.StudioPodType == 4 && packet.Console < 128)
+            slot[0] = char(128 + packet.Console);
+    } else if (slot.at(0) == 'N' && (packet.AltInfo == 1 || packet.Bank == 1)) {
+        slot[0] = 'C';
+    }
+    m_state.LineStatusString.replace(qsizetype(k) * 3, 3, slot);
+    armTimer(*Timer4);
+}
+
+void Cuebird::FlashMessagePush(const CommandPacket &packet)
+{
+    const QByteArray &buffer = packet.Buffer;
+    const qsizetype first = buffer.indexOf(PacketFieldEnd);
+    if (first < 0)
+        badPacket(QStringLiteral("A flash message without its colours"));
+    const qsizetype second = buffer.indexOf(PacketFieldEnd, first + 1);
+    const QByteArray back = buffer.left(first);
+    const QByteArray fore =
+        second < 0 ? buffer.mid(first + 1) : buffer.mid(first + 1, second - first - 1);
+    const QByteArray message = second < 0 ? QByteArray() : buffer.mid(second + 1);
+    if (packet.GroupNo != m_state.CurrentStudioGroup)
+        return;
+    const qsizetype mark = message.indexOf(PacketItemEnd);
+    const QByteArray shown = mark < 0 ? message : message.mid(mark + 1);
+    const double backValue = leadingNumber(QString::fromLatin1(back));
+    const double foreValue = leadingNumber(QString::fromLatin1(fore));
+    const auto isColour = [](double v) { return v >= 0 && v <= 0xFFFFFF && v == qint64(v); };
+    if (!isColour(backValue) || !isColour(foreValue))
+        badPacket(QStringLiteral("A flash message colour that is no colour"));
+    ShowFlashMessage(FromAnsi(shown), qint32(backValue), qint32(foreValue), true);
+}
+
+void Cuebird::NextCallPush(const CommandPacket &packet)
+{
+    if (packet.GroupNo != m_state.CurrentStudioGroup)
+        return;
+    if (packet.LineNo == PacketNone) {
+        // No next call: the marked row gets its own look back.
+        const int old = m_state.NextCallLine;
+        m_state.NextCallLine = -1;
+        if (IsRow(old)) {
+            DataRow(old)->setPicture(DataRowWhite->picture());
+            DrawMark(old);
+            SetStatusText(old);
+        }
+        return;
+    }
+    const int row = packet.LineNo;
+    if (!IsRow(row))
+        badPacket(QStringLiteral("Next call on row %1, which this console does not have").arg(row));
+    MarkNextCall(row);
+}

@@ -1,0 +1,145 @@
+// The server link's handlers of the replies to the registration burst (127 to 132): the
+// line-status string, the studio names, the studio status, the line times, the Pod type and
+// the line names.
+#include "console/shell/cuebird.h"
+
+#include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
+#include "console/layout/displayoptionform.h"
+#include "console/link/linenames.h"
+
+#include "common/cp1252.h"
+#include "platform/numbers.h"
+#include "platform/timerarm.h"
+
+#include <QTimer>
+
+void Cuebird::SetLamp(const QColor &colour)
+{
+    Shape1->setFillColor(colour);
+}
+
+void Cuebird::LampGreen()
+{
+    armTimer(*SyncTimeTimer);
+    SetLamp(QColor(0, 255, 0));
+    m_state.LinkConfirmed = true;
+}
+
+void Cuebird::LineStatusTableReply(const CommandPacket &packet)
+{
+    m_state.LineStatusString = packet.Buffer;
+    armTimer(*Timer4);
+    m_state.LastReplyCode = 6;
+    LampGreen();
+}
+
+void Cuebird::StudioNamesReply(const CommandPacket &packet)
+{
+    // No names at all leaves the menu and the selector as they are.
+    if (packet.Buffer.isEmpty())
+        return;
+    QList<QByteArray> names = packet.Buffer.split(PacketItemEnd);
+    // Each name is followed by the character 3; a last name without one is taken as it is.
+    if (packet.Buffer.endsWith(PacketItemEnd))
+        names.removeLast();
+
+    ComboBox *selector = displayOptionForm().MessageGroupSelector;
+    selector->clear();
+    MenuItem *groupMenu = StudioGr.value(0) ? StudioGr.value(0)->parentMenu() : nullptr;
+    while (StudioGr.size() > 1)
+        removeMenuItem(StudioGr.takeLast());
+    for (int k = 0; k < names.size(); ++k) {
+        const QString name = FromAnsi(names.at(k));
+        selector->addItem(name);
+        if (k >= StudioGr.size()) {
+            MenuItem *item = addMenuItem(QStringLiteral("StudioGr"), name, groupMenu, k);
+            item->setChecked(false);
+            StudioGr.append(item);
+        }
+        StudioGr[k]->setCaption(name);
+    }
+    const int current = m_state.CurrentStudioGroup;
+    if (current >= 1 && current <= selector->listCount()) {
+        selector->setListIndex(current - 1);
+        StudioGr[current - 1]->setChecked(true);
+    } else {
+        // The list box selects its first entry by itself; the platform's selects none.
+        selector->setListIndex(-1);
+    }
+    StudioCaption();
+    m_state.LastReplyCode = 4;
+}
+
+void Cuebird::StudioStatusReply(const CommandPacket &packet)
+{
+    displayOptionForm().GetStudioStat(true, packet.Buffer);
+    m_state.LastReplyCode = 3;
+}
+
+void Cuebird::TimesReply(const CommandPacket &packet)
+{
+    displayOptionForm().GetTheTimes(true, packet.Buffer);
+    m_state.LastReplyCode = 5;
+}
+
+void Cuebird::PodTypeReply(const CommandPacket &packet)
+{
+    m_state.StudioPodType =
+        toInt16(leadingNumber(QString::fromLatin1(packet.Buffer))).value_or(qint16(0));
+    const auto remoteNextOff = [this] {
+        if (RemoteNext->isChecked()) {
+            RemoteNext->setChecked(false);
+            m_standIns.record(QStringLiteral("RemoteNextTimer off"));
+        }
+    };
+    switch (m_state.StudioPodType) {
+    case 1:
+    case 3:
+        if (ScreenerMode->isChecked())
+            remoteNextOff();
+        else
+            RemoteNext->setEnabled(true);
+        MitelOption->setVisible(true);
+        OrbitPhoneMenu->setVisible(false);
+        break;
+    case 2:
+        remoteNextOff();
+        RemoteNext->setEnabled(false);
+        MitelOption->setVisible(true);
+        OrbitPhoneMenu->setVisible(false);
+        break;
+    case 4:
+        remoteNextOff();
+        RemoteNext->setEnabled(false);
+        MitelOption->setVisible(false);
+        OrbitPhoneMenu->setVisible(true);
+        m_standIns.record(QStringLiteral("GetPhones on"));
+        ServerShowData->setVisible(true);
+        break;
+    default:
+        break;
+    }
+    m_state.LastReplyCode = 7;
+    LampGreen();
+}
+
+void Cuebird::LineNumbersReply(const CommandPacket &packet)
+{
+    const int longest = FindLongestName(packet.Buffer);
+    const bool names = PodLineNumMenu->isChecked() && longest > 2;
+    m_state.LineNumberColumnWidth = names ? qint16((longest - 2) * 120 + 350) : qint16(350);
+    const int lines = m_state.NumLines;
+    for (int j = 1; j <= lines; ++j) {
+        // Rows the screen has not made yet have no label to set.
+        Label *label = LineNumb.get(j - 1);
+        if (!label)
+            continue;
+        label->setAlignment(names ? TextAlign::Left : TextAlign::Center);
+        label->setCaption(PodLineNumMenu->isChecked() ? FromAnsi(LineNameField(packet.Buffer, j))
+                                                      : QString::number(j));
+    }
+    CaptionLabel(0)->setCaption(names ? QStringLiteral("Line") : QStringLiteral("#"));
+    m_state.LastReplyCode = 8;
+    RefreshColumnOrder();
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <optional>
+
+// The lists the server sends as items each followed by the character 3 (studio status, line
+// times). Nothing for an empty text or one whose last item lacks its character 3: such a list
+// was cut short.
+std::optional<QList<QByteArray>> TerminatedItems(const QByteArray &text);

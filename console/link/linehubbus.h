@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+
+class BusClientClass;
+class ConsoleBus;
+
+// Linehub's objects as the console uses them, on the console's own bus connection: calls to
+// the well-known name Linehub.Server, texts as byte arrays, Integer as 16 bits and Long as 32.
+// Linehub sends every parameter back after the result; the console has no use for them.
+//
+// Creating an object makes sure Linehub runs: the bus starts it from its service file when
+// no one owns the name. When it cannot be had (no owner and no service file, a start that
+// fails or never answers) the constructor throws PlatformError CannotCreateObject
+// ("Cannot find server").
+//
+// Every call waits for Linehub's answer while the console's other events run (Linehub's
+// pushes to this console among them), for a bounded time. A call that fails (Linehub gone,
+// an error reply, no answer in time) throws PlatformError for the caller's error handler to
+// trace. Later calls never start Linehub: a console's objects belong to the server they were
+// made with, as a registration does.
+
+// Linehub.SerialInput at /Linehub/SerialInput.
+class SerialInputProxy {
+public:
+    explicit SerialInputProxy(std::shared_ptr<ConsoleBus> bus);
+
+    QByteArray GetStudioNames();
+    QByteArray GetStudioStatus(qint16 StdGrp);
+    QByteArray GetTimes(qint16 StdGrp);
+    QByteArray OutputSerialPort(qint16 StudGrp);
+    qint16 GetPodType(qint16 StudGrp);
+    QByteArray GetLineNumbers(qint16 StudGrp);
+    void SetNextCall(qint16 TheNextCallValue, qint16 TheMessageGroupVal);
+    // The property writes: InputSerialPort(StudGrp) = VNewValue, and so on.
+    void SetInputSerialPort(qint16 StudGrp, const QByteArray &VNewValue);
+    void SetCallerDataServer(qint16 Linenumber, qint16 StudGrp, const QByteArray &VNewValue);
+    void SetMessageGroupData(qint16 MessageGroupNumber, qint32 TheBackColor, qint32 TheForeColor,
+                             const QByteArray &VNewValue);
+
+private:
+    QByteArray text(const QString &member, const QVariantList &arguments);
+
+    std::shared_ptr<ConsoleBus> bus_;
+};
+
+// Linehub.CBServerClass at /Linehub/CBServerClass. Registrations name the console's callback
+// object by the console's unique bus name and the object's path. An error reply, or no
+// answer, counts as False.
+class CBServerProxy {
+public:
+    explicit CBServerProxy(std::shared_ptr<ConsoleBus> bus);
+
+    bool AddObjectReference(const BusClientClass &Caller, qint16 StudGrp);
+    bool DropObjectReference(const BusClientClass &Caller, qint16 StudGrp);
+
+private:
+    bool reference(const QString &member, const BusClientClass &Caller, qint16 StudGrp);
+
+    std::shared_ptr<ConsoleBus> bus_;
+};

@@ -1,0 +1,531 @@
+#pragma once
+
+#include "console/forms/form.h"
+#include "console/layout/cuebirddesign.h"
+#include "console/shell/consolestate.h"
+#include "console/shell/standins.h"
+
+#include "common/commandpacket.h"
+#include "console/clocks/clocksource.h"
+#include "console/clocks/eventclock.h"
+#include "console/clocks/showschedule.h"
+#include "console/lines/linelink.h"
+#include "console/link/receivebuffer.h"
+#include "console/link/winsock.h"
+#include "console/serial/commcontrol.h"
+#include "console/shell/mymsgbox.h"
+#include "console/shell/settingsfile.h"
+#include "platform/clocksetter.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace cuebird {
+class AboutBox;
+class CBClientClass;
+} // namespace cuebird
+class ClockSetter;
+class ClockSource;
+class LoginForm;
+class WinsockOptions;
+class DisplayOptionForm;
+class Form2;
+class Form3;
+struct ClockSetResult;
+class Keyring;
+class QTimer;
+
+// The console's main window. It owns its design (the controls, by their names), its state (the
+// console's module-level values) and its display-options window, and it is where the window's
+// events meet the procedures of the console's subsystems. Each subsystem's procedures are in
+// that subsystem's folder, in files named after this class.
+class Cuebird : public Form, public CuebirdDesign {
+    Q_OBJECT
+public:
+    explicit Cuebird(QWidget *parent = nullptr);
+    ~Cuebird() override;
+
+    ConsoleState &state() { return m_state; }
+    const ConsoleState &state() const { return m_state; }
+    StandIns &standIns() { return m_standIns; }
+    DisplayOptionForm &displayOptionForm() { return *m_displayOptions; }
+
+    // Row 10 and up are made at run time: this connects the events of row i's controls.
+    void connectRowEvents(int i);
+
+    // ---- Console shell: start-up
+    // The main window's load: the whole console start-up. `commandLine` is the program's
+    // command line, compared whole ("D" debug mode, "E" lines in use elsewhere).
+    void Form_Load(const QString &commandLine);
+    bool startupDone() const { return m_startupDone; }
+    void MakeIdentity();
+    ShowSchedule &schedule() { return m_schedule; }
+    const ShowSchedule &schedule() const { return m_schedule; }
+
+    // ---- Console shell: settings record, keyring, user profile
+    void SaveSettingsMenu_Click();
+    void SetFileSettings();
+    QByteArray PrepareUserData(const QByteArray &name);
+    void SendUserProfile(const QByteArray &name);
+    void SetUserProfile(const QByteArray &profile);
+    void UserProfileTimer_Timer();
+    bool NumToBool(const QByteArray &text) const;
+    QByteArray ReturnByte(bool value) const;
+    // The password store; the desktop's own unless a test puts another in place (not owned).
+    void setKeyring(Keyring *keyring);
+    Keyring &keyring();
+
+    // ---- Console shell: windows, exit
+    void OptionsButton_Click();
+    void AboutCuebird_Click();
+    void ExitMenu_Click();
+    // The main window's unload: saves and tells the server while the link is live, then ends.
+    void Form_Unload();
+    void Form_GotFocus();
+    // SIGTERM and SIGINT: the exit, without questions.
+    void TerminateWithoutQuestions();
+    // What ending the program does (tests record it); by default the process ends at once.
+    void setEndProgram(std::function<void()> end);
+    bool ended() const { return m_ended; }
+    // Shows a condition in the message window, placed on the main window.
+    void ShowMessage(const QString &text);
+    // The link watchdog's question, with "&Cancel" and "&Reconnect".
+    void ShowReconnectPrompt();
+    MyMsgbox *messageBox() const { return m_messageBox; }
+    void MessageTimer_Timer();
+
+    // ---- Server link: the TCP socket, the receiver and the one sender (console/link)
+    void Winsock1_Connect();
+    void Winsock1_DataArrival();
+    void CheckWinsPort();
+    void WinsTimer_Timer();
+    // True once the socket is connected, false after the connect wait's five seconds.
+    bool ConnectWait();
+    // Sends one command packet: pending input first, then the packet, then its debug record.
+    // Throws PlatformError (SocketNotConnected when the socket is not connected).
+    void SendCommandPacket(const CommandPacket &packet);
+    // Closes the socket and connects anew to its remote host and port: a new connection starts
+    // with an empty receive buffer.
+    void ConnectAnew();
+
+    // ---- Server link: choosing TCP, the logins and the registration burst
+    void WinsockMenu_Click();
+    int PasswordA(bool noCredentials);
+    int PasswordB();
+    // A login request is waiting for its reply: OK, Connect and Reconnect do nothing meanwhile.
+    bool loginInProgress() const
+    {
+        return m_loginInProgress || m_loginRequest != LoginRequestKind::None;
+    }
+    // The run of a login button (OK, Connect, Reconnect): false, and nothing marked, while a
+    // login is in progress.
+    bool startLoginRun();
+    void endLoginRun() { m_loginInProgress = false; }
+    QString ReturnStudioGroupName() const;
+    void SockConnecter(int ConnectMode);
+    // The caption while the console works for a studio group.
+    void StudioCaption();
+    // Limits of the login waits (tests shorten them): normal and in debug mode.
+    void setLoginWaitLimits(int ms, int debugMs);
+
+    // ---- Server link: the login window, the address window and reconnection
+    void LoginTimer_Timer();
+    void MyMsgbox_ReconnectButton_Click();
+    // The windows, loaded on first use.
+    LoginForm &loginForm();
+    LoginForm *loginFormIfLoaded() const;
+    WinsockOptions &winsockOptions();
+    WinsockOptions *winsockOptionsIfLoaded() const;
+    // F7: the login window, to change the user.
+    void ChangeUser();
+
+    // ---- Server link: watchdog and time synchronisation
+    void SyncTimeTimer_Timer();
+    // The clock setter (the system's unless a test puts another in place; not owned) and the
+    // clock the link reads (the system clock unless a test sets one; not owned).
+    void setClockSetter(ClockSetter *setter);
+    ClockSetter &clockSetter();
+    void setLinkClock(const ClockSource *clock);
+    const ClockSource &linkClock() const;
+
+    // ---- Server link: the callback object of the bus link
+    cuebird::CBClientClass &clientCallback() { return *m_clientCallback; }
+
+    // ---- Server link: access rights, group change, phone-system packets (stand-ins)
+    void NetworkConnectionOption_Click();
+    void NetworkDisconnect();
+    void RequestAccessRights(int group);
+    void RequestFirstUnblocked();
+
+    // ---- Seams of call control and layout that the link calls (stand-ins)
+    void UCommand(const QByteArray &text);
+    void RedefineScreen();
+    void SetEnabledDisabled();
+
+    // ---- Serial links
+    void Comm1_OnComm();
+    void Com1_Click();
+    void Com2_Click();
+    void Com3_Click();
+    void Com4_Click();
+    void PortOn_Click();
+    void Off_Click();
+    void RemoteCom1_Click();
+    void RemoteCom2_Click();
+    void RemoteCom3_Click();
+    void RemoteCom4_Click();
+    void RemoteOn_Click();
+    void RemoteOff_Click();
+
+    // ---- Console call control: modes, phones, rights
+    void StudioMode_Click();
+    void ScreenerMode_Click();
+    void PassiveMode_Click();
+    void CheckPassiveState();
+    void RemoteNext_Click();
+    void MitelPhone1_Click();
+    void MitelPhone2_Click();
+    void SetRights();
+    QString GetPhoneText() const;
+    // The main window's hot keys (key code and shift state as the platform gives them).
+    void Form_KeyDown(int KeyCode, int Shift);
+
+    // ---- Clocks: the "&Time Clocks" menu, the show data entries, the warning looks
+    void Clock_Click();
+    void SyncTimeMenu_Click();
+    void TimeOffsetMenu_Click();
+    void EventClockMenu_Click();
+    void TimeClockMenuItem_Click();
+    void DigiClock_Click();
+    void WarningTime1Menu_Click();
+    void WarningTime2Menu_Click();
+    void ShowData_Click();
+    void ServerShowData_Click();
+    // The count-down's warning looks, run at every new count-down text.
+    void CountDownTime_Change();
+    void Timer2_Timer();
+    // The blink of the event clock, every 500 ms while on.
+    QTimer *Timer2 = nullptr;
+    // The set-time window and the schedule editor while they are open.
+    Form3 *form3() const;
+    Form2 *form2() const;
+
+    // ---- Screen layout: columns and layout timers
+    void CreateCollection();
+    void NewColumnSetup();
+    void SetDisplayOptions(bool keepLineChecks);
+    void RefreshColumnOrder();
+    void TextGrowToggle_Click();
+    void PodLineNumMenu_Click();
+    void StudioLinNumMenu_Click();
+    void ArmSetStateTimer();
+    void StartLabelMoveTimer();
+    // The row labels of display item k + 1 (k = 1 time ... 11 user field).
+    const ControlArray<Label> &ColumnLabels(int k) const;
+
+    // ---- Caller data
+    void AutoDataEntry_Click();
+    // Opens the caller log named by the data control; a missing file throws FileNotFound.
+    void Data1_Refresh();
+    void LogDataForm_UserCheck_Caption(const QString &title);
+
+    // ---- Controls of the platform on the main window
+    CommControl *Comm1 = nullptr;
+    Winsock *Winsock1 = nullptr;
+    QTimer *MessageTimer = nullptr;
+    QTimer *UserProfileTimer = nullptr;
+    QTimer *LoginTimer = nullptr;
+    QTimer *WinsTimer = nullptr;
+    QTimer *SyncTimeTimer = nullptr;
+
+    // ---- Console call control: the click actions of the call buttons and hybrid keys
+    void NextButton_Click();
+    void NextToConfButton_Click();
+    void Dial_Click();
+    void Hold1_Click();
+    void Hold2_Click();
+    void Drop1_Click();
+    void Drop2_Click();
+    void OnKappa1_Click(int Index);
+    void OnKappa2_Click(int Index);
+
+    // ---- Console line display: root size and caller icons
+    // No value for a row count outside 0 to 20.
+    std::optional<qint16> GetRootWidth() const;
+    std::optional<qint16> GetRootHeigt() const;
+    void SetCiconPosition1(int Line);
+    void SetCiconPosition2(int Line);
+
+    // ---- Screen layout: fonts
+    void FontChange(const QString &Name, bool Bold, qint16 Size, bool Italic);
+    void FontMenuItem_Click();
+
+    // ---- Screen layout: panel pictures
+    void ScreenTop_Change();
+    void ScreenBottom_Change();
+    void ZorderTimer_Timer();
+
+    // ---- Screen layout: picture-button looks
+    void NextButton_MouseDown(int Button, int Shift, double X, double Y);
+    void NextButton_MouseUp(int Button, int Shift, double X, double Y);
+    void NextToConfButton_MouseDown(int Button, int Shift, double X, double Y);
+    void NextToConfButton_MouseUp(int Button, int Shift, double X, double Y);
+    void Dial_MouseDown(int Button, int Shift, double X, double Y);
+    void Dial_MouseUp(int Button, int Shift, double X, double Y);
+    void Hold1_MouseDown(int Button, int Shift, double X, double Y);
+    void Hold1_MouseUp(int Button, int Shift, double X, double Y);
+    void Hold2_MouseDown(int Button, int Shift, double X, double Y);
+    void Hold2_MouseUp(int Button, int Shift, double X, double Y);
+    void Drop1_MouseDown(int Button, int Shift, double X, double Y);
+    void Drop1_MouseUp(int Button, int Shift, double X, double Y);
+    void Drop2_MouseDown(int Button, int Shift, double X, double Y);
+    void Drop2_MouseUp(int Button, int Shift, double X, double Y);
+    void OptionsButton_MouseDown(int Button, int Shift, double X, double Y);
+    void OptionsButton_MouseUp(int Button, int Shift, double X, double Y);
+    void OnKappa1_MouseDown(int Index, int Button, int Shift, double X, double Y);
+    void OnKappa1_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void OnKappa2_MouseDown(int Index, int Button, int Shift, double X, double Y);
+    void OnKappa2_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void NextButton_Change();
+    void NextToConfButton_Change();
+    void Dial_Change();
+    void Hold1_Change();
+    void Hold2_Change();
+    void Drop1_Change();
+    void Drop2_Change();
+    void OptionsButton_Change();
+    void RedClock_Change();
+    void DataRow_Change(int Index);
+    void DataRow_DblClick(int Index);
+
+    // ==== Console line display (console/lines) ====
+    // The link's sender and server object (not owned); nullptr puts back the window's own:
+    // its socket, and no server object on the bus.
+    void setLineLink(LineLink *link);
+    // The display pass: armed by the link after the line state changed.
+    void Timer4_Timer();
+    void WriteCallerLogEntry(int Index);
+    void Timer5_Timer();
+    void SetStatusText(int Index);
+    void DrawMark(int Index);
+    void KappaPictureSet(int Index, int Icon1, int Icon2);
+    // The thirteen row-field arrays in design order.
+    QList<ControlArray<Label> *> ColumnLabelSets();
+    // The field arrays of the shown columns in display order (the column model keeps it; all
+    // thirteen in design order until it does).
+    QList<ControlArray<Label> *> DisplayedColumns;
+    QTimer *Timer4 = nullptr;
+    QTimer *Timer5 = nullptr;
+
+    // The row fields' double-clicks and mouse releases.
+    void LineNumb_DblClick(int Index);
+    void LineStatus_DblClick(int Index);
+    void LineTime_DblClick(int Index);
+    void LineName_DblClick(int Index);
+    void LineStreetAdd_DblClick(int Index);
+    void LineCity_DblClick(int Index);
+    void LineState_DblClick(int Index);
+    void LineZipCode_DblClick(int Index);
+    void LinePhoneNumber_DblClick(int Index);
+    void LineStation_DblClick(int Index);
+    void LineBand_DblClick(int Index);
+    void LineComments_DblClick(int Index);
+    void LineNumb_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineStatus_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineTime_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineName_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineStreetAdd_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineCity_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineState_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineZipCode_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LinePhoneNumber_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineStation_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineBand_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LineComments_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    // Connects row i's field events (rows made at run time call it too).
+    void connectLineFieldEvents(int i);
+
+    // ==== Clocks: the tick (console/clocks) ====
+    void Timer1_Timer();
+    // The one clock of the tick, the display pass and the caller log (not owned); nullptr puts
+    // back the system clock.
+    void setClockSource(const ClockSource *source);
+    const ClockSource &clock() const { return m_clock ? *m_clock : m_systemClock; }
+    QTimer *Timer1 = nullptr;
+    // The hands: lines on the real-time face, and the counter hand on the event face with its
+    // copy on the red face.
+    LineControl *SecondHand = nullptr;
+    LineControl *MinuteHand = nullptr;
+    LineControl *HourHand = nullptr;
+    LineControl *CounterHand = nullptr;
+    LineControl *RedHand = nullptr;
+
+    // ==== Hooks into subsystems not built yet (stand-ins until they land) ====
+    // Call control's next-caller choice, run at the end of every tick.
+    void FindNext();
+    // The caller-data window: the opener has set DataEntryLine; sets its caption and shows it.
+    void ShowForm4(const QString &Caption);
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void connectShellEvents();
+    void connectLinkEvents();
+    QString StartupCaption(bool talent) const;
+    void MarkStudioGroupItems();
+    SettingsRecord SettingsDefaults() const;
+    SettingsRecord CurrentSettingsRecord(bool forExit) const;
+    void WriteSettingsRecord(bool forExit);
+    SettingsFile &settingsFile();
+    QString settingsPath() const;
+    QString noNameSchedulePath() const;
+    void FallBackToNoNameSchedule();
+    void OpenProfileSchedule(const QByteArray &field);
+    void PlaceInOrderList(int position, const QString &caption);
+    void SetOrderListEntry(int position, const QString &text);
+    QString KeyringServer() const;
+    void LoadConsolePassword();
+    void MoveFilePassword(SettingsFile &file, const SettingsFile::Read &read);
+    void StorePasswordInKeyring(bool wait);
+    bool ExitStep(const std::function<void()> &step);
+    void EndProgram();
+    MyMsgbox *LoadMessageBox();
+    // ---- Server link: the handlers of the packets the server sends
+    void DispatchPacket(const CommandPacket &packet);
+    void PasswordAReply(const CommandPacket &packet);
+    void PasswordBReply(const CommandPacket &packet);
+    void LoginReplyRights(const QByteArray &buffer, bool replyIsB);
+    bool GroupStepWillAsk(bool replyIsB) const;
+    int LoginRequest(bool passwordA, bool noCredentials);
+    void LineStatusTableReply(const CommandPacket &packet);
+    void StudioNamesReply(const CommandPacket &packet);
+    void StudioStatusReply(const CommandPacket &packet);
+    void TimesReply(const CommandPacket &packet);
+    void PodTypeReply(const CommandPacket &packet);
+    void LineNumbersReply(const CommandPacket &packet);
+    void CallerDataPush(const CommandPacket &packet);
+    void LineStatusPush(const CommandPacket &packet);
+    void FlashMessagePush(const CommandPacket &packet);
+    void NextCallPush(const CommandPacket &packet);
+    void TimeSyncReply(const CommandPacket &packet);
+    void LinkReplyStandIn(const CommandPacket &packet);
+    void LampGreen();
+    void SetLamp(const QColor &colour);
+    void ClockSet(const ClockSetResult &result);
+    // Shared by the TCP pushes and the callback object.
+    friend class cuebird::CBClientClass;
+    bool IsRow(int row) const;
+    void ShowCallerData(int row, const QByteArray &data);
+    void ClearCallerLabels(int row);
+    void MarkNextCall(int row);
+    void ShowFlashMessage(const QString &text, qint32 backColor, qint32 foreColor, bool caretToEnd);
+    bool ProbePod();
+    void ComN_Click(int n);
+    void RemoteComN_Click(int n);
+
+    // ---- Line display and clock tick
+    void setUpLineDisplay();
+    void setUpClockTick();
+    void displayRow(int i, bool &changed);
+    void passStep(const std::function<void()> &step);
+    void freeBlock(int i, const QByteArray &previous);
+    void busyBlock(int i, const QByteArray &previous);
+    void phoneOrHeldBlock(int i, char letter, const QByteArray &previous);
+    void lockedYBlock(int i);
+    void numberedPhoneBlock(int i, char letter, const QByteArray &previous);
+    void onAirBlock(int i, char letter, const QByteArray &previous);
+    void lockedBlock(int i, char letter);
+    void readyBlock(int i, const QByteArray &previous);
+    // False when the ring is put off to the next pass.
+    bool ringBlock(int i, const QByteArray &previous);
+    void elsewhereBlock(int i, const QByteArray &previous);
+    void sendCallerDataClear(int i);
+    void nextCallLook(int i);
+    void autoDataEntry(int i, char previous);
+    void openCallerData(int i);
+    void releaseNextCall(int i);
+    void holdDuration(int i);
+    void airDuration(int i);
+    void setBand(int i, ImageControl *holder);
+    void lineFieldDblClick(const char *field, int Index);
+    void lineFieldMouseUp(const char *field, int Index, int Button);
+
+    LineLink *m_lineLink = nullptr;
+    std::unique_ptr<WindowLineLink> m_windowLineLink;
+    bool m_passRunning = false;
+    bool m_passArmedWhileRunning = false;
+    int m_passErrors = 0;
+    const ClockSource *m_clock = nullptr;
+    SystemClock m_systemClock;
+    FailureLatch m_eventClockLatch;
+    FailureLatch m_tickLatch;
+    FailureLatch m_blinkLatch;
+
+    void connectLayoutEvents();
+    void connectForwarders();
+    // Scale factors of the window to the root size of the shown rows, read afresh each time.
+    double scaleX() const;
+    double scaleY() const;
+    void pressCaption(Control *caption);
+    void pressCallButton(PictureBox *button, Control *caption);
+    void releaseCallButton(PictureBox *button, Control *caption, double restLeft,
+                           bool captionFirst);
+    void pressHold1Drop1(PictureBox *button, Control *caption, bool isHold);
+    void releaseHold1Drop1(PictureBox *button, Control *caption);
+    void pressHold2Drop2(PictureBox *button, Control *caption);
+    void releaseHold2Drop2(PictureBox *button, Control *caption);
+    bool shows(const PictureBox *button, const ImageControl *holder) const;
+
+    // ---- Clocks
+    void connectClockEvents();
+    // "&Start" of the set-time window: today at `timeOfDay`.
+    void SetClockTime(int timeOfDay);
+    void ClockSetter_Finished(const ClockSetResult &result);
+    void ClockNotSet(const QString &why);
+    QPointer<Form3> m_form3;
+    QPointer<Form2> m_form2;
+    // The times asked of the setter for the set-time window, until it answers.
+    QList<QDateTime> m_clockSetsAsked;
+
+    ConsoleState m_state;
+    StandIns m_standIns;
+    std::unique_ptr<DisplayOptionForm> m_displayOptions;
+
+    ShowSchedule m_schedule;
+    std::unique_ptr<SettingsFile> m_settingsFile;
+    Keyring *m_keyring = nullptr;
+    std::unique_ptr<Keyring> m_ownKeyring;
+    bool m_passwordFromFile = false;
+    QPointer<MyMsgbox> m_messageBox;
+    QPointer<cuebird::AboutBox> m_aboutBox;
+    ReceiveBuffer m_receiveBuffer;
+    // Set by the windows' login buttons for their whole run.
+    bool m_loginInProgress = false;
+    enum class LoginRequestKind { None, PasswordA, PasswordAWithout, PasswordB };
+    LoginRequestKind m_loginRequest = LoginRequestKind::None;
+    QPointer<LoginForm> m_loginForm;
+    QPointer<WinsockOptions> m_winsockOptions;
+    ClockSetter *m_clockSetter = nullptr;
+    std::unique_ptr<ClockSetter> m_ownClockSetter;
+    QList<QDateTime> m_clockRequests;
+    std::unique_ptr<cuebird::CBClientClass> m_clientCallback;
+    std::function<void()> m_endProgram;
+    bool m_startupDone = false;
+    bool m_unloading = false;
+    bool m_ended = false;
+    bool m_exitRetried = false;
+    int m_connectWaitMs = 5000;
+    int m_probeWaitMs = 3000;
+    int m_loginWaitMs = 20000;
+    int m_debugLoginWaitMs = 2000 * 1000;
+};

@@ -1,0 +1,72 @@
+// The console shell's procedures of the main window: SETUP, the message window and its
+// keep-in-front timer.
+#include "console/shell/cuebird.h"
+
+#include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
+#include "console/shell/mymsgbox.h"
+
+#include "common/trace.h"
+
+#include <QTimer>
+
+void Cuebird::OptionsButton_Click()
+{
+    RunTraced("Cuebird_OptionsButton_Click", [&] {
+        const bool resizing = resizer().isOn();
+        resizer().setOn(false);
+        MenuItem *menus[] = {Options, Port, RemotePort, TimeClockMenu2, ConfigurationMenuItem};
+        if (!Options->isVisible()) {
+            for (MenuItem *menu : menus)
+                menu->setVisible(true);
+            if (formState() != Form::Maximized)
+                setFormHeight(formHeight() + 285);
+        } else {
+            for (MenuItem *menu : menus)
+                menu->setVisible(false);
+            if (formState() != Form::Maximized)
+                setFormHeight(formHeight() - 285);
+        }
+        resizer().setOn(resizing);
+    });
+}
+
+MyMsgbox *Cuebird::LoadMessageBox()
+{
+    // A window that was closed is on its way out even before it is deleted: the next message
+    // makes a new one from the design.
+    if (!m_messageBox || !m_state.MessageBoxUp) {
+        m_messageBox = new MyMsgbox(m_state.MessageBoxUp);
+        connect(m_messageBox, &MyMsgbox::reconnectClicked, this,
+                &Cuebird::MyMsgbox_ReconnectButton_Click);
+    }
+    return m_messageBox;
+}
+
+void Cuebird::ShowMessage(const QString &text)
+{
+    MyMsgbox *box = LoadMessageBox();
+    box->Label1->setCaption(text);
+    box->setFormPosition(formLeft() + 1000, formTop() + 2000);
+    box->show();
+    box->raise();
+}
+
+void Cuebird::ShowReconnectPrompt()
+{
+    MyMsgbox *box = LoadMessageBox();
+    box->Label1->setCaption(QStringLiteral("Disconnected from Server - Reconnect?"));
+    box->OKButton->setLeft(2760);
+    box->OKButton->setCaption(QStringLiteral("&Cancel"));
+    box->ReconnectButton->setVisible(true);
+    box->show();
+    box->raise();
+}
+
+void Cuebird::MessageTimer_Timer()
+{
+    if (m_state.MessageBoxUp && m_messageBox) {
+        m_messageBox->show();
+        m_messageBox->raise();
+    }
+}

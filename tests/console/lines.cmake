@@ -1,0 +1,12 @@
+# The line display and the clock tick on a real console window: the display pass and its
+# steps, the clear request over a loopback socket and the session bus, the caller log on a real
+# file, the rows' looks and events, and the tick.
+foreach(name linedisplay lineclear linelog linelooks clocktick)
+  lh_add_test(console_${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp
+              LIBS consoletestsupport Qt6::Network Qt6::DBus Qt6::Sql LABELS console)
+endforeach()
+
+# End to end: a Pod simulator, the built Linehub and the console over TCP.
+lh_add_test(console_lineserver SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lineserver.cpp
+            LIBS linktestsupport LABELS console)
+add_dependencies(console_lineserver linehub podsim democonfig)

@@ -1,0 +1,28 @@
+# The server link's pure parts: framing and dumps, the request packets, the reply rules, the
+# studio status and line times, the time-synchronisation decision.
+foreach(name linkframing linkpackets linkreplies linkstatus linktimesync linkreceive)
+  lh_add_test(console_${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp
+              LIBS console LABELS console)
+endforeach()
+
+# The server link of a whole console against the built Linehub with a Pod simulator, through a
+# relay that keeps both directions.
+add_executable(linkseed ${CMAKE_CURRENT_LIST_DIR}/linksupport/linkseed.cpp)
+target_link_libraries(linkseed PRIVATE server)
+add_library(linktestsupport STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/linksupport/linkrelay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linksupport/linkrelay.h
+  ${CMAKE_CURRENT_LIST_DIR}/linksupport/linkserver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linksupport/linkserver.h)
+target_link_libraries(linktestsupport PUBLIC shelltestsupport podsimsupport console
+  Qt6::Network Qt6::Test)
+target_include_directories(linktestsupport PUBLIC ${CMAKE_SOURCE_DIR})
+set_target_properties(linktestsupport PROPERTIES AUTOMOC ON)
+add_dependencies(linktestsupport linkseed)
+
+foreach(name linkconsole linkserver linkwatchdog)
+  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp)
+    lh_add_test(tst_${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp
+      LIBS linktestsupport LABELS console)
+  endif()
+endforeach()

@@ -1,0 +1,172 @@
+#include "tests/console/linksupport/linkrelay.h"
+
+#include "platform/eventwait.h"
+
+#include <QHostAddress>
+
+LinkRelay::LinkRelay(QObject *parent) : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &LinkRelay::accept);
+}
+
+LinkRelay::~LinkRelay()
+{
+    closeBoth();
+}
+
+quint16 LinkRelay::listen(quint16 serverPort)
+{
+    m_serverPort = serverPort;
+    if (!m_server.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return m_server.serverPort();
+}
+
+void LinkRelay::accept()
+{
+    while (QTcpSocket *console = m_server.nextPendingConnection()) {
+        // One console at a time: a new connection replaces the old one, as a reconnect does.
+        closeBoth();
+        ++m_connections;
+        m_console = console;
+        m_pendingUp.clear();
+        auto *upstream = new QTcpSocket(this);
+        m_upstream = upstream;
+        connect(console, &QTcpSocket::readyRead, this, [this, console] {
+            const QByteArray bytes = console->readAll();
+            m_fromConsole += bytes;
+            if (m_upstream && m_upstream->state() == QAbstractSocket::ConnectedState) {
+                m_upstream->write(bytes);
+                m_upstream->flush();
+            } else
+                m_pendingUp += bytes;
+        });
+        connect(upstream, &QTcpSocket::connected, this, [this, upstream] {
+            if (!m_pendingUp.isEmpty()) {
+                upstream->write(m_pendingUp);
+                upstream->flush();
+            }
+            m_pendingUp.clear();
+        });
+        connect(upstream, &QTcpSocket::readyRead, this, [this, console, upstream] {
+            const QByteArray bytes = upstream->readAll();
+            m_fromServer += bytes;
+            if (console->state() == QAbstractSocket::ConnectedState) {
+                console->write(bytes);
+                console->flush();
+            }
+        });
+        connect(console, &QTcpSocket::disconnected, this, [this, console] {
+            if (m_console == console)
+                closeBoth();
+        });
+        connect(upstream, &QTcpSocket::disconnected, this, [this, upstream] {
+            if (m_upstream == upstream)
+                closeBoth();
+        });
+        connect(upstream, &QTcpSocket::errorOccurred, this, [this, upstream] {
+            if (m_upstream == upstream && upstream->state() != QAbstractSocket::ConnectedState)
+                closeBoth();
+        });
+        upstream->connectToHost(QHostAddress::LocalHost, m_serverPort);
+    }
+}
+
+void LinkRelay::closeBoth()
+{
+    QPointer<QTcpSocket> console = m_console;
+    QPointer<QTcpSocket> upstream = m_upstream;
+    m_console.clear();
+    m_upstream.clear();
+    // Bytes either side sent last still reach the other.
+    if (console && upstream) {
+        const QByteArray up = console->readAll();
+        m_fromConsole += up;
+        if (!up.isEmpty() && upstream->state() == QAbstractSocket::ConnectedState) {
+            upstream->write(up);
+            upstream->flush();
+        }
+        const QByteArray down = upstream->readAll();
+        m_fromServer += down;
+        if (!down.isEmpty() && console->state() == QAbstractSocket::ConnectedState) {
+            console->write(down);
+            console->flush();
+        }
+    }
+    for (const QPointer<QTcpSocket> &socket : {console, upstream}) {
+        if (!socket)
+            continue;
+        socket->disconnect(this);
+        // What was passed on still reaches the other side before it sees the close.
+        QTcpSocket *s = socket.data();
+        if (s->state() == QAbstractSocket::UnconnectedState) {
+            s->deleteLater();
+            continue;
+        }
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        s->disconnectFromHost();
+    }
+}
+
+bool LinkRelay::consoleConnected() const
+{
+    return m_console && m_console->state() == QAbstractSocket::ConnectedState;
+}
+
+QList<CommandPacket> CutAll(const QByteArray &bytes)
+{
+    PacketReceiver receiver;
+    receiver.append(bytes);
+    QList<CommandPacket> packets;
+    while (std::optional<CommandPacket> packet = receiver.next())
+        packets.append(*packet);
+    return packets;
+}
+
+namespace {
+QList<CommandPacket> ofKind(const QList<CommandPacket> &packets, PacketKind kind)
+{
+    QList<CommandPacket> found;
+    for (const CommandPacket &packet : packets) {
+        if (packet.kind() == kind)
+            found.append(packet);
+    }
+    return found;
+}
+} // namespace
+
+QList<CommandPacket> LinkRelay::consolePackets() const
+{
+    return CutAll(m_fromConsole);
+}
+
+QList<CommandPacket> LinkRelay::serverPackets() const
+{
+    return CutAll(m_fromServer);
+}
+
+QList<CommandPacket> LinkRelay::consolePackets(PacketKind kind) const
+{
+    return ofKind(consolePackets(), kind);
+}
+
+QList<CommandPacket> LinkRelay::serverPackets(PacketKind kind) const
+{
+    return ofKind(serverPackets(), kind);
+}
+
+void LinkRelay::clear()
+{
+    m_fromConsole.clear();
+    m_fromServer.clear();
+}
+
+bool LinkRelay::waitForConsole(PacketKind kind, int count, int timeoutMs) const
+{
+    return waitUntil([&] { return consolePackets(kind).size() >= count; }, timeoutMs);
+}
+
+bool LinkRelay::waitForServer(PacketKind kind, int count, int timeoutMs) const
+{
+    return waitUntil([&] { return serverPackets(kind).size() >= count; }, timeoutMs);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "common/commandpacket.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+// A loopback relay between a console and a server: the console connects to the relay, which
+// connects on to the server and passes every byte both ways, keeping what went in each
+// direction. When either side closes, the other is closed too, so the console sees a server
+// that went away. Every new console connection gets a new connection to the server.
+class LinkRelay : public QObject {
+    Q_OBJECT
+public:
+    explicit LinkRelay(QObject *parent = nullptr);
+    ~LinkRelay() override;
+
+    // Listens on a free loopback port and relays to `serverPort`.
+    quint16 listen(quint16 serverPort);
+    quint16 port() const { return m_server.serverPort(); }
+
+    // Everything the console sent, and everything the server sent, over every connection.
+    const QByteArray &fromConsole() const { return m_fromConsole; }
+    const QByteArray &fromServer() const { return m_fromServer; }
+    // The same cut into packets.
+    QList<CommandPacket> consolePackets() const;
+    QList<CommandPacket> serverPackets() const;
+    QList<CommandPacket> consolePackets(PacketKind kind) const;
+    QList<CommandPacket> serverPackets(PacketKind kind) const;
+    // Forgets what was recorded so far.
+    void clear();
+
+    int connections() const { return m_connections; }
+    bool consoleConnected() const;
+
+    // Waits (letting events run) until the console has sent `count` packets of `kind` in all,
+    // or the server has.
+    bool waitForConsole(PacketKind kind, int count = 1, int timeoutMs = 15000) const;
+    bool waitForServer(PacketKind kind, int count = 1, int timeoutMs = 15000) const;
+
+private:
+    void accept();
+    void closeBoth();
+
+    QTcpServer m_server;
+    quint16 m_serverPort = 0;
+    QPointer<QTcpSocket> m_console;
+    QPointer<QTcpSocket> m_upstream;
+    QByteArray m_pendingUp;
+    QByteArray m_fromConsole;
+    QByteArray m_fromServer;
+    int m_connections = 0;
+};
+
+// The packets in a byte stream, cut as a console cuts them.
+QList<CommandPacket> CutAll(const QByteArray &bytes);

@@ -1,0 +1,111 @@
+#include "tests/console/linksupport/linkserver.h"
+
+#include "platform/eventwait.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <signal.h>
+
+quint16 FreeTcpPort()
+{
+    QTcpServer spare;
+    spare.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = spare.serverPort();
+    spare.close();
+    return port;
+}
+
+LinkServer::LinkServer() = default;
+
+LinkServer::~LinkServer()
+{
+    resume();
+    kill();
+}
+
+bool LinkServer::start(bool passwordRequired, const QList<SeedAccount> &accounts)
+{
+    m_port = FreeTcpPort();
+    QProcess seed;
+    seed.start(buildPath(QStringLiteral("tools/democonfig/democonfig")),
+               {m_dir.path(), QString::number(m_port)});
+    if (!seed.waitForFinished(60000) || seed.exitCode() != 0)
+        return false;
+    if (passwordRequired) {
+        // The switch is the record's last two bytes.
+        QFile inf(m_dir.filePath(QStringLiteral("Linehub.inf")));
+        if (!inf.open(QIODevice::ReadWrite) || !inf.seek(19) || inf.write("\xff\xff", 2) != 2)
+            return false;
+    }
+    QStringList arguments{m_dir.path()};
+    for (const SeedAccount &account : accounts)
+        arguments << QString::fromLatin1(account.name) << QString::fromLatin1(account.password)
+                  << QString::fromLatin1(account.profile);
+    QProcess users;
+    users.start(buildPath(QStringLiteral("tests/console/linkseed")), arguments);
+    if (!users.waitForFinished(60000) || users.exitCode() != 0) {
+        qWarning("linkseed: %s", users.readAllStandardError().constData());
+        return false;
+    }
+    if (m_pod.start().isEmpty())
+        return false;
+    return launch();
+}
+
+bool LinkServer::launch()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LH_PROMPT_LOG"), m_dir.filePath(QStringLiteral("prompts.log")));
+    env.insert(QStringLiteral("COM1"), m_pod.devicePath());
+    for (int n = 2; n <= 4; ++n)
+        env.insert(QStringLiteral("COM%1").arg(n),
+                   m_dir.filePath(QStringLiteral("no-pod-COM%1").arg(n)));
+    env.remove(QStringLiteral("LINEHUB_DIR"));
+    m_process.setProcessEnvironment(env);
+    m_process.setWorkingDirectory(m_dir.path());
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const int queriesBefore = m_pod.receivedCount("Q09");
+    m_process.start(buildPath(QStringLiteral("server/linehub")), {});
+    if (!m_process.waitForStarted(10000))
+        return false;
+    const bool listening = waitUntil(
+        [this] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, m_port);
+            return probe.waitForConnected(200);
+        },
+        60000);
+    // The server asks the Pod for lines 00 to 09 once it has opened its port.
+    return listening && m_pod.waitForReceived("Q09", queriesBefore + 1, 60000);
+}
+
+bool LinkServer::restart()
+{
+    kill();
+    return launch();
+}
+
+void LinkServer::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
+void LinkServer::pause()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        ::kill(pid_t(m_process.processId()), SIGSTOP);
+}
+
+void LinkServer::resume()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        ::kill(pid_t(m_process.processId()), SIGCONT);
+}

@@ -1,0 +1,26 @@
+# The console shell: its small windows, the identity, the serial and socket controls, and the
+# start-up, settings, user profile and exit of a whole console (with podsim and a Linehub child
+# process).
+lh_add_test(tst_shellparts SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_shellparts.cpp
+  LIBS console testsupport LABELS console)
+
+add_library(shelltestsupport STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/startupsupport/shellfixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/startupsupport/shellfixture.h
+  ${CMAKE_CURRENT_LIST_DIR}/startupsupport/captureserver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/startupsupport/captureserver.h
+  ${CMAKE_CURRENT_LIST_DIR}/startupsupport/linehubchild.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/startupsupport/linehubchild.h
+  ${CMAKE_SOURCE_DIR}/tests/server/tcpconsole.cpp
+  ${CMAKE_SOURCE_DIR}/tests/server/tcpconsole.h)
+target_link_libraries(shelltestsupport PUBLIC consoletestsupport podsimsupport console
+  Qt6::Network Qt6::Test)
+target_include_directories(shelltestsupport PUBLIC ${CMAKE_SOURCE_DIR})
+set_target_properties(shelltestsupport PROPERTIES AUTOMOC ON)
+
+foreach(name shellsettings startuppod startupserver shellexit shellprofile)
+  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp)
+    lh_add_test(tst_${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp
+      LIBS shelltestsupport LABELS console)
+  endif()
+endforeach()

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// The built Linehub program running as a child process in a temporary directory of its own,
+// with the demo station's configuration (its Pods on serial ports that name no device),
+// its Linehub.inf listening on a free port with "&Password Required" as asked, its own
+// runtime directory (so its single-instance lock is its own) and no dialogs.
+class LinehubChild {
+public:
+    ~LinehubChild();
+
+    // Starts it and waits until it accepts connections.
+    bool start(bool passwordRequired);
+    void stop();
+
+    quint16 port() const { return m_port; }
+    QString dir() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QTemporaryDir m_runtime;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+// A port that nothing listens on now.
+quint16 freeTcpPort();

@@ -1,0 +1,115 @@
+#include "tests/console/startupsupport/shellfixture.h"
+
+#include "console/forms/controls.h"
+#include "console/shell/cuebird.h"
+#include "console/shell/mymsgbox.h"
+#include "console/shell/settingsrecord.h"
+#include "platform/memorykeyring.h"
+#include "tests/console/support/consoleharness.h"
+
+#include <QDir>
+#include <QFile>
+
+ShellConsole::ShellConsole()
+    : m_harness(std::make_unique<ConsoleHarness>()),
+      m_keyring(std::make_unique<MemoryKeyring>(QStringLiteral("Cuebird")))
+{
+    m_keyring->setTimeout(2000);
+    for (int n = 1; n <= 4; ++n)
+        setComDevice(n, m_harness->path(QStringLiteral("no-device-COM%1").arg(n)));
+}
+
+ShellConsole::~ShellConsole() = default;
+
+QString ShellConsole::path(const QString &name) const
+{
+    return m_harness->path(name);
+}
+
+void ShellConsole::setComDevice(int n, const QString &device)
+{
+    qputenv(QStringLiteral("COM%1").arg(n).toLatin1().constData(), device.toLocal8Bit());
+}
+
+void ShellConsole::writeSettings(const QByteArray &bytes)
+{
+    QFile file(path(QStringLiteral("Writ.inf")));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
+void ShellConsole::writeSettings(const SettingsRecord &record)
+{
+    writeSettings(encodeSettingsRecord(record));
+}
+
+QByteArray ShellConsole::settingsBytes() const
+{
+    QFile file(path(QStringLiteral("Writ.inf")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+Cuebird &ShellConsole::load(const QString &commandLine,
+                            const std::function<void(Cuebird &)> &beforeLoad)
+{
+    Cuebird &w = m_harness->create();
+    w.setKeyring(m_keyring.get());
+    w.setEndProgram([this] { m_ended = true; });
+    w.setLoginWaitLimits(3000, 3000);
+    if (beforeLoad)
+        beforeLoad(w);
+    w.Form_Load(commandLine);
+    w.show();
+    return w;
+}
+
+Cuebird &ShellConsole::window()
+{
+    return m_harness->window();
+}
+
+QString ShellConsole::message()
+{
+    MyMsgbox *box = window().messageBox();
+    return box ? box->Label1->caption() : QString();
+}
+
+SettingsRecord ShellConsole::tcpRecord(quint16 port)
+{
+    SettingsRecord r;
+    r.LinkChoice = 100;
+    r.ServerHost = "127.0.0.1";
+    r.ServerPort = port;
+    r.StudioGroup = 1;
+    r.Mode = 1;
+    r.AutoEntryOn = -1;
+    r.EventClockOn = -1;
+    r.TimeClockOn = -1;
+    r.LineNamesOn = -1;
+    r.FontName = "MS Sans Serif";
+    r.FontSize = 8;
+    r.FormHeight = 6970;
+    r.FormWidth = 9420;
+    r.SchedulePath = "NoName.TXT";
+    const int shown[] = {1, 2, 4, 10};
+    const qint16 widths[] = {835, 1700, 1200, 2500};
+    for (int i = 0; i < 4; ++i) {
+        r.ColumnShown[shown[i] - 1] = -1;
+        r.ColumnWidth[shown[i] - 1] = widths[i];
+        r.ColumnOrder[shown[i] - 1] = qint16(i);
+    }
+    r.UserFieldTitle = "User";
+    return r;
+}
+
+QList<CommandPacket> cutPackets(const QByteArray &bytes)
+{
+    PacketReceiver receiver;
+    receiver.append(bytes);
+    QList<CommandPacket> packets;
+    while (std::optional<CommandPacket> p = receiver.next())
+        packets.append(*p);
+    return packets;
+}

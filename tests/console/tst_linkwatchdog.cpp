@@ -1,0 +1,178 @@
+// The link watchdog and the time synchronisation against the built Linehub: a server that
+// stops answering (SIGSTOP) and comes back, a server that is killed and started again with the
+// reconnect, and the PC clock set from the server's time.
+#include "common/datetimetext.h"
+#include "console/clocks/clocksource.h"
+#include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
+#include "console/link/winsock.h"
+#include "console/shell/cuebird.h"
+#include "console/shell/mymsgbox.h"
+#include "platform/recordingclocksetter.h"
+#include "tests/console/linksupport/linkrelay.h"
+#include "tests/console/linksupport/linkserver.h"
+#include "tests/console/startupsupport/shellfixture.h"
+#include "tests/console/support/consoleharness.h"
+
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QColor Green(0, 255, 0);
+const QColor Yellow(255, 255, 0);
+const QColor Red(255, 0, 0);
+const QString Prompt = QStringLiteral("Disconnected from Server - Reconnect?");
+
+// The system clock, read some seconds off.
+class OffsetClock final : public ClockSource {
+public:
+    explicit OffsetClock(qint64 seconds) : m_seconds(seconds) {}
+    QDateTime now() const override { return QDateTime::currentDateTime().addSecs(m_seconds); }
+
+private:
+    qint64 m_seconds;
+};
+
+// A console linked through the relay, its watchdog ticking only when a test says so.
+struct Watched {
+    LinkServer server;
+    LinkRelay relay;
+    ShellConsole console;
+    Cuebird *w = nullptr;
+
+    bool start(const std::function<void(Cuebird &)> &hook = {})
+    {
+        if (!server.start(false) || !relay.listen(server.port()))
+            return false;
+        console.writeSettings(ShellConsole::tcpRecord(relay.port()));
+        w = &console.load({}, [&](Cuebird &window) {
+            // The ten-second tick, run by the test instead.
+            window.SyncTimeTimer->setInterval(24 * 3600 * 1000);
+            if (hook)
+                hook(window);
+        });
+        return QTest::qWaitFor([this] { return w->Shape1->fillColor() == Green; }, 30000);
+    }
+    QColor lamp() const { return w->Shape1->fillColor(); }
+    int requests() const { return int(relay.consolePackets(PacketKind::TimeSyncRequest).size()); }
+    int answers() const { return int(relay.serverPackets(PacketKind::TimeSyncReply).size()); }
+};
+
+} // namespace
+
+class LinkWatchdogTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void stoppedServerTurnsTheLampYellowThenRed();
+    void killedServerAndReconnect();
+    void clockSetFromTheServersTime();
+};
+
+void LinkWatchdogTest::stoppedServerTurnsTheLampYellowThenRed()
+{
+    Watched t;
+    QVERIFY(t.start());
+    Cuebird &w = *t.w;
+
+    // Answered ticks keep the lamp green.
+    w.SyncTimeTimer_Timer();
+    QTRY_COMPARE(t.answers(), 1);
+    QTRY_COMPARE(w.state().SyncMissCount, qint16(0));
+    QCOMPARE(t.lamp(), Green);
+
+    t.server.pause();
+    w.SyncTimeTimer_Timer();
+    QCOMPARE(t.lamp(), Green);
+    QCOMPARE(w.state().SyncMissCount, qint16(1));
+    w.SyncTimeTimer_Timer();
+    QCOMPARE(t.lamp(), Yellow);
+    QVERIFY(w.SyncTimeTimer->isActive());
+    QCOMPARE(t.console.message(), QString());
+    w.SyncTimeTimer_Timer();
+    QCOMPARE(t.lamp(), Red);
+    QVERIFY(!w.SyncTimeTimer->isActive());
+    QCOMPARE(t.console.message(), Prompt);
+    QVERIFY(w.messageBox()->ReconnectButton->isVisible());
+    QCOMPARE(w.messageBox()->OKButton->caption(), QStringLiteral("&Cancel"));
+    QTRY_COMPARE(t.requests(), 4);
+
+    // The prompt comes once per confirmation; the lamp stays red.
+    w.messageBox()->OKButton_Click();
+    w.SyncTimeTimer_Timer();
+    QCOMPARE(t.lamp(), Red);
+    QCOMPARE(t.console.message(), QString());
+
+    // Going on: the requests waiting at the server are answered, and the lamp is green.
+    t.server.resume();
+    QTRY_COMPARE(t.lamp(), Green);
+    QTRY_COMPARE(t.answers(), 5);
+    QCOMPARE(w.state().SyncMissCount, qint16(0));
+    QVERIFY(w.state().LinkConfirmed);
+}
+
+void LinkWatchdogTest::killedServerAndReconnect()
+{
+    Watched t;
+    QVERIFY(t.start());
+    Cuebird &w = *t.w;
+    w.state().ConsoleUserName = "Administrator";
+    w.state().ConsolePassword = "Robin";
+
+    t.server.kill();
+    QTRY_VERIFY(w.Winsock1->state() != Winsock::sckConnected);
+    w.SyncTimeTimer_Timer();
+    QCOMPARE(t.lamp(), Red);
+    QCOMPARE(t.console.message(), Prompt);
+    // No request on a closed socket, and the timer keeps ticking.
+    QCOMPARE(t.requests(), 0);
+    QVERIFY(w.SyncTimeTimer->isActive());
+
+    // Started again. A password the server does not take: the failure stays in the message
+    // window, which keeps its Reconnect button.
+    QVERIFY(t.server.restart());
+    w.state().ConsolePassword = "Crow";
+    t.console.harness().click(w.messageBox()->ReconnectButton);
+    QCOMPARE(t.console.message(), QStringLiteral("Password Rejected!"));
+    QVERIFY(w.messageBox()->isVisible() && w.messageBox()->ReconnectButton->isVisible());
+    QCOMPARE(t.lamp(), Red);
+
+    // Reconnect with the account's password logs in and registers.
+    w.state().ConsolePassword = "Robin";
+    t.console.harness().click(w.messageBox()->ReconnectButton);
+    QTRY_COMPARE(t.lamp(), Green);
+    QCOMPARE(t.relay.connections(), 3);
+    QVERIFY(!t.relay.consolePackets(PacketKind::PasswordBRequest).isEmpty());
+    QCOMPARE(t.relay.serverPackets(PacketKind::PasswordBReply).last().AltInfo, quint8('T'));
+    QTRY_VERIFY(!w.messageBox() || !w.messageBox()->isVisible());
+    QCOMPARE(w.Label1->caption(), QStringLiteral("Administrator"));
+}
+
+void LinkWatchdogTest::clockSetFromTheServersTime()
+{
+    OffsetClock slow(-5);
+    RecordingClockSetter setter;
+    Watched t;
+    QVERIFY(t.start([&](Cuebird &window) {
+        window.setLinkClock(&slow);
+        window.setClockSetter(&setter);
+    }));
+    Cuebird &w = *t.w;
+    w.SyncTimeMenu->setChecked(true);
+    w.SyncTimeTimer_Timer();
+    QTRY_COMPARE(t.answers(), 1);
+    QTRY_COMPARE(setter.calls().size(), 1);
+    const QByteArray serverTime = t.relay.serverPackets(PacketKind::TimeSyncReply).first().Buffer;
+    QCOMPARE(setter.calls().first().when, ParseDateTime(serverTime));
+    QVERIFY(!setter.calls().first().interactive);
+
+    // "Syn&chronize Time" off: the answer sets nothing.
+    w.SyncTimeMenu->setChecked(false);
+    w.SyncTimeTimer_Timer();
+    QTRY_COMPARE(t.answers(), 2);
+    QTRY_COMPARE(w.state().SyncMissCount, qint16(0));
+    QCOMPARE(setter.calls().size(), 1);
+}
+
+QTEST_MAIN(LinkWatchdogTest)
+#include "tst_linkwatchdog.moc"

@@ -1,0 +1,240 @@
+// The exit, against a server that only captures what the console sends: with the lamp green
+// the settings are saved and the console leaves its group and stores its profile; yellow or
+// red, nothing; the D-Bus registration is dropped whatever the lamp; SIGTERM to a console
+// running as a child process does the same.
+#include "common/commandpacket.h"
+#include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
+#include "console/shell/cuebird.h"
+#include "console/shell/settingsrecord.h"
+#include "platform/eventwait.h"
+#include "tests/console/startupsupport/captureserver.h"
+#include "tests/console/startupsupport/shellfixture.h"
+#include "tests/support/podsimprocess.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+class ShellExitTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void greenLampSavesAndTellsTheServer();
+    void yellowLampSavesAndSendsNothing();
+    void networkRegistrationIsDroppedWhateverTheLamp();
+    void profileOfOddLengthIsPadded();
+    void sigtermToAChildConsole_data();
+    void sigtermToAChildConsole();
+};
+
+namespace {
+
+QByteArray unregisterBytes(quint8 group, quint8 console)
+{
+    QByteArray b("\x04\x04\x03\xff", 4);
+    b += char(group);
+    b += char(0xff);
+    b += char(console);
+    b += QByteArray("\xff\x00\x00\x05\x05", 5);
+    return b;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+void ShellExitTest::greenLampSavesAndTellsTheServer()
+{
+    CaptureServer server;
+    server.listen();
+    ShellConsole console;
+    SettingsRecord r = ShellConsole::tcpRecord(server.port());
+    r.UserName = "pat";
+    r.StudioGroup = 3;
+    console.writeSettings(r);
+    Cuebird &w = console.load();
+    // Logged in and registered: the burst's last packet is in.
+    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(w.WinsockMenu->isChecked());
+    server.clear();
+    const QByteArray before = console.settingsBytes();
+
+    w.Shape1->setFillColor(QColor(0, 255, 0));
+    w.state().WarningTime1 = 55;
+    // The 20-row layout with the digital clock: "&Save Settings" stores the mark, the exit 0.
+    w.DigiClock->setChecked(true);
+    w.state().VisibleRows = 11;
+    w.SaveSettingsMenu_Click();
+    QCOMPARE(decodeSettingsRecord(console.settingsBytes()).record.DigiClockOn, qint16(-1));
+    QVERIFY(server.waitForPacket(PacketKind::UserProfileSave)); // the save's own profile
+    server.clear();
+    w.setFormState(Form::Minimized);
+    w.ExitMenu->trigger(); // "E&xit"
+
+    QVERIFY(console.ended());
+    QVERIFY(server.waitForPacket(PacketKind::UserProfileSave));
+    // The unregister first, as 12 bytes, then the profile.
+    QVERIFY(server.raw().startsWith(unregisterBytes(3, 0)));
+    QCOMPARE(server.packets().size(), 2);
+    const CommandPacket profile = server.packets()[1];
+    QCOMPARE(profile.GroupNo, quint8(3));
+    QVERIFY(profile.Buffer.startsWith("pat\x03"));
+    // Saved: a minimised window was restored to normal first.
+    const QByteArray after = console.settingsBytes();
+    QVERIFY(after != before);
+    const SettingsDecode saved = decodeSettingsRecord(after);
+    QCOMPARE(saved.record.LinkChoice, qint16(100));
+    QCOMPARE(saved.record.Warning1, qint16(55));
+    QCOMPARE(saved.record.WindowState, qint16(0));
+    QCOMPARE(saved.record.StudioGroup, qint16(3));
+    QCOMPARE(saved.record.DigiClockOn, qint16(0));
+}
+
+void ShellExitTest::yellowLampSavesAndSendsNothing()
+{
+    CaptureServer server;
+    server.listen();
+    ShellConsole console;
+    console.writeSettings(ShellConsole::tcpRecord(server.port()));
+    Cuebird &w = console.load();
+    // Logged in and registered: the burst's last packet is in.
+    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
+    server.clear();
+    const QByteArray before = console.settingsBytes();
+    w.Shape1->setFillColor(QColor(255, 255, 0));
+    w.state().WarningTime1 = 55;
+    w.ExitMenu_Click();
+    QVERIFY(console.ended());
+    // Nothing arrives: the connection closing is the last thing the server sees.
+    QVERIFY(!server.waitForPacket(PacketKind::StudioUnregister, 500));
+    QCOMPARE(server.raw(), QByteArray());
+    QCOMPARE(console.settingsBytes(), before);
+}
+
+void ShellExitTest::networkRegistrationIsDroppedWhateverTheLamp()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    w.NetworkConnectionOption->setChecked(true);
+    QCOMPARE(w.Shape1->fillColor(), QColor(255, 0, 0));
+    const QByteArray before = console.settingsBytes();
+    w.ExitMenu_Click();
+    QVERIFY(console.ended());
+    QVERIFY(w.standIns().calls().contains(QStringLiteral("NetworkDisconnect")));
+    QCOMPARE(console.settingsBytes(), before);
+}
+
+void ShellExitTest::profileOfOddLengthIsPadded()
+{
+    CaptureServer server;
+    server.listen();
+    ShellConsole console;
+    console.writeSettings(ShellConsole::tcpRecord(server.port()));
+    Cuebird &w = console.load();
+    // Logged in and registered: the burst's last packet is in.
+    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
+    // A name of one length or the next: one of the two profiles is odd.
+    for (const QByteArray &name : {QByteArray("ab"), QByteArray("abc")}) {
+        server.clear();
+        w.SendUserProfile(name);
+        QVERIFY(server.waitForPacket(PacketKind::UserProfileSave));
+        const QByteArray profile = w.PrepareUserData(name);
+        const QByteArray &raw = server.raw();
+        const int size = (quint8(raw[8]) << 8) | quint8(raw[9]);
+        QCOMPARE(size, profile.size());
+        QCOMPARE(raw.mid(10, profile.size()), profile);
+        const QByteArray tail = raw.mid(10 + profile.size());
+        QCOMPARE(tail, profile.size() % 2 ? QByteArray("\xff\x05\x05") : QByteArray("\x05\x05"));
+    }
+    // A studio of the phone system's own server sends nothing.
+    server.clear();
+    w.state().StudioPodType = 4;
+    w.SendUserProfile(QByteArray());
+    QVERIFY(!server.waitForPacket(PacketKind::UserProfileSave, 300));
+}
+
+void ShellExitTest::sigtermToAChildConsole_data()
+{
+    QTest::addColumn<bool>("green");
+    QTest::addColumn<bool>("inLoginWait");
+    QTest::newRow("green") << true << false;
+    QTest::newRow("red") << false << false;
+    QTest::newRow("red, inside the login wait") << false << true;
+}
+
+void ShellExitTest::sigtermToAChildConsole()
+{
+    QFETCH(bool, green);
+    QFETCH(bool, inLoginWait);
+    CaptureServer server;
+    server.listen();
+    // Silent: the console waits for its login reply (2000 s in debug mode) when the signal
+    // comes.
+    server.setSilent(inLoginWait);
+    // The lamp turns green at a line-status table; it comes with the login reply.
+    if (green) {
+        CommandPacket table;
+        table.setKind(PacketKind::LineStatusTable);
+        table.GroupNo = 2;
+        table.Buffer = "F00F01F02F03F04F05F06F07F08F09";
+        server.setAfterLogin({table});
+    }
+    QTemporaryDir dir;
+    SettingsRecord r = ShellConsole::tcpRecord(server.port());
+    r.StudioGroup = 2;
+    r.UserName = "kim";
+    {
+        QFile inf(dir.filePath(QStringLiteral("Writ.inf")));
+        QVERIFY(inf.open(QIODevice::WriteOnly));
+        inf.write(encodeSettingsRecord(r));
+    }
+    const QByteArray before = readFile(dir.filePath(QStringLiteral("Writ.inf")));
+    QTemporaryDir runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("LH_PROMPT_LOG"), dir.filePath(QStringLiteral("prompts.log")));
+    for (int n = 1; n <= 4; ++n)
+        env.insert(QStringLiteral("COM%1").arg(n), dir.filePath(QStringLiteral("no-COM%1").arg(n)));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(dir.path());
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(buildPath(QStringLiteral("console/cuebird")), {QStringLiteral("D")});
+    QVERIFY(child.waitForStarted(10000));
+    QVERIFY(server.waitForPacket(PacketKind::PasswordARequest, 30000));
+    // In debug mode every received packet is dumped once handled: the last one tells that the
+    // console has it.
+    const QString log = dir.filePath(QStringLiteral("CUDebug.txt"));
+    if (!inLoginWait) {
+        const QByteArray lastKind = green ? QByteArray("CMD 127") : QByteArray("CMD 139");
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains(lastKind), 30000);
+    }
+    server.clear();
+
+    ::kill(pid_t(child.processId()), SIGTERM);
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    if (green) {
+        QVERIFY(server.waitForPacket(PacketKind::UserProfileSave));
+        QVERIFY(server.raw().startsWith(unregisterBytes(2, 0)));
+        QVERIFY(server.all(PacketKind::UserProfileSave)[0].Buffer.startsWith("kim\x03"));
+        const QByteArray after = readFile(dir.filePath(QStringLiteral("Writ.inf")));
+        QCOMPARE(after.size(), 553);
+        QCOMPARE(decodeSettingsRecord(after).record.LinkChoice, qint16(100));
+    } else {
+        QVERIFY(!server.waitForPacket(PacketKind::StudioUnregister, 500));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("Writ.inf"))), before);
+    }
+}
+
+QTEST_MAIN(ShellExitTest)
+#include "tst_shellexit.moc"
