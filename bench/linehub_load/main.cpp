@@ -9,10 +9,12 @@
 // line-status push having reached every console of the report's studio group; both ends read
 // CLOCK_MONOTONIC. It also reads the server's CPU time per report and its resident memory per
 // connected console, and its CPU time while idle. For the same console count it then times the
-// floor under those pushes: its own process writing one push-sized packet with one plain
-// write(2) to each of as many loopback connections of its own, and gives the server's CPU per
-// report as a multiple of that floor. It prints one table and whether each target was met; it
-// asserts nothing and its exit status only says whether the run could be made.
+// floor under those pushes: a process of its own writing one push-sized packet with one plain
+// write(2) to each of as many loopback connections of its own while their far ends are read
+// (and, for comparison, its own thread doing the same with nobody reading meanwhile), and
+// gives the server's CPU per report as a multiple of that floor. It prints one table and
+// whether each target was met; it asserts nothing and its exit status only says whether the
+// run could be made.
 #include "bench/linehub_load/children.h"
 #include "bench/linehub_load/loadconsole.h"
 #include "bench/linehub_load/loadround.h"
