@@ -1,5 +1,4 @@
 #include "server/service/cbclientclass.h"
-#include "server/service/sendnow.h"
 
 #include "common/commandpacket.h"
 #include "common/trace.h"
@@ -41,11 +40,11 @@ QByteArray wireOf(const CommandPacket &packet)
 
 // One packet in one write, handed to the network at once. A failure is traced under the
 // member's name and the push goes on as if it had been delivered.
-template <typename Build> bool send(const char *where, QTcpSocket *socket, const Build &build)
+template <typename Build> bool send(const char *where, ConsoleOutlet &outlet, const Build &build)
 {
     RunTraced(where, [&] {
         const CommandPacket packet = build();
-        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        if (!outlet.connected())
             throw PlatformError(ErrorCode::SocketNotConnected);
         const QByteArray wire = wireOf(packet);
         if (wire.isEmpty())
@@ -53,8 +52,10 @@ template <typename Build> bool send(const char *where, QTcpSocket *socket, const
         // Handed to the network now rather than at the next pass of the event loop: a pass
         // here would poll every console's socket once per push, which makes a push run cost
         // the square of the number of consoles.
-        if (!SendNow(*socket, wire))
-            throw PlatformError(ErrorCode::Generic, socket->errorString());
+        if (!outlet.send(wire))
+            throw PlatformError(ErrorCode::Generic, outlet.socket()
+                                                        ? outlet.socket()->errorString()
+                                                        : QStringLiteral("No connection"));
     });
     return true;
 }
@@ -75,12 +76,13 @@ bool CBClientClass::stalled(const char *where)
 {
     if (stalled_)
         return true;
-    if (!socket_ || socket_->bytesToWrite() <= MaxUnsentBytes)
+    const qint64 unsent = outlet_.unsent();
+    if (unsent <= MaxUnsentBytes)
         return false;
     stalled_ = true;
     TraceError(where, QStringLiteral("%1 bytes wait unsent for a console that does not read; "
                                      "connection closed")
-                          .arg(socket_->bytesToWrite()));
+                          .arg(unsent));
     if (onStalled_)
         onStalled_();
     return true;
@@ -91,7 +93,7 @@ bool CBClientClass::ReturnCallerData(const QByteArray &ReturnData, qint16 ALineN
 {
     if (stalled("CBClientClass_ReturnCallerData"))
         return true;
-    return send("CBClientClass_ReturnCallerData", socket_, [&] {
+    return send("CBClientClass_ReturnCallerData", outlet_, [&] {
         return push(PacketKind::CallerDataPush, headerByte(ALineNumber - 1, "Line"), AGroup,
                     ReturnData);
     });
@@ -101,7 +103,7 @@ bool CBClientClass::ReturnCommand(const QByteArray &ReturnCode, qint16 AGroup)
 {
     if (stalled("CBClientClass_ReturnCommand"))
         return true;
-    return send("CBClientClass_ReturnCommand", socket_,
+    return send("CBClientClass_ReturnCommand", outlet_,
                 [&] { return push(PacketKind::LineStatusPush, PacketNone, AGroup, ReturnCode); });
 }
 
@@ -110,7 +112,7 @@ bool CBClientClass::ReturnMessageData(const QByteArray &MessageString, qint16 Me
 {
     if (stalled("CBClientClass_ReturnMessageData"))
         return true;
-    return send("CBClientClass_ReturnMessageData", socket_, [&] {
+    return send("CBClientClass_ReturnMessageData", outlet_, [&] {
         const QByteArray buffer = QByteArray::number(TheBackColor) + PacketFieldEnd +
                                   QByteArray::number(TheForeColor) + PacketFieldEnd + MessageString;
         return push(PacketKind::FlashMessagePush, PacketNone, MessageGroupValue, buffer);
@@ -121,7 +123,7 @@ bool CBClientClass::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal
 {
     if (stalled("CBClientClass_ReturnNextCall"))
         return true;
-    return send("CBClientClass_ReturnNextCall", socket_, [&] {
+    return send("CBClientClass_ReturnNextCall", outlet_, [&] {
         // The model counts studio lines from 1 with 0 for none; the wire counts from 0 with
         // 255 for none, so a TCP console's stored 256 goes back as 255 too.
         const quint8 lineNo =

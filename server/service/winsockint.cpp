@@ -297,6 +297,11 @@ void WinsockInt::reply(PacketKind kind, quint8 group, const QByteArray &buffer, 
         giveUpStalled();
         return;
     }
-    if (Winsock1_->write(wire) != wire.size())
+    // Through the forwarder's way out while it has the socket, so that a reply never
+    // overtakes a push made before it, nor a push the reply.
+    const bool handed = forwarder_ && forwarder_->outlet().socket() == Winsock1_
+                            ? forwarder_->outlet().send(wire)
+                            : Winsock1_->write(wire) == wire.size();
+    if (!handed)
         throw PlatformError(ErrorCode::Generic, Winsock1_->errorString());
 }
