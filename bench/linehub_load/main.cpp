@@ -9,10 +9,11 @@
 // line-status push having reached every console of the report's studio group; both ends read
 // CLOCK_MONOTONIC. It also reads the server's CPU time per report and its resident memory per
 // connected console, and its CPU time while idle. For the same console count it then times the
-// floor under those pushes: a process of its own writing one push-sized packet with one plain
-// write(2) to each of as many loopback connections of its own while their far ends are read
-// (and, for comparison, its own thread doing the same with nobody reading meanwhile), and
-// gives the server's CPU per report as a multiple of that floor. It prints one table and
+// floor under those pushes, half before the round and half after it: a process of its own
+// writing one push-sized packet with one plain write(2) to each of as many loopback
+// connections of its own while their far ends are read (and, for comparison, its own thread
+// doing the same with nobody reading meanwhile), and gives the server's CPU per report as a
+// multiple of that floor. It prints one table and
 // whether each target was met; it asserts nothing and its exit status only says whether the
 // run could be made.
 #include "bench/linehub_load/children.h"
@@ -213,25 +214,47 @@ Row runRound(StationState &state, int reports, PodsimChild &pod, const LinehubCh
 }
 
 // The floors for `count` consoles: one push of studio 1's string to as many connections of the
-// load program's own, in milliseconds of CPU per push run, written by a process of its own
-// while the far ends are read and by its own thread with nobody reading meanwhile.
-void measureFloors(ConsoleHub &hub, int count, const StationState &state, int passes, Row &row)
-{
-    CommandPacket push;
-    push.setKind(PacketKind::LineStatusPush);
-    push.GroupNo = 1;
-    push.Buffer = state.studioStatus(1);
-    WriteFloor floor(hub);
-    QString error;
-    if (!floor.open(count, BuildPacket(push), &error))
-        giveUp(error);
-    const double process = floor.measure(WriteFloor::Writer::OwnProcess, passes);
-    const double alone = floor.measure(WriteFloor::Writer::SameThread, passes);
-    if (process < 0 || alone < 0)
-        giveUp(QStringLiteral("the floor's connections stopped reading"));
-    row.floorPerReportMs = process / 1e6;
-    row.aloneFloorPerReportMs = alone / 1e6;
-}
+// load program's own, in nanoseconds of CPU per push run, written by a process of its own
+// while the far ends are read and by its own thread with nobody reading meanwhile. Each is
+// timed in two halves, one before the round and one after it, so that the floor sees the
+// machine as the round did: on a machine shared with other work, what a write costs drifts
+// from one minute to the next.
+class Floors {
+public:
+    Floors(ConsoleHub &hub, int count, const StationState &state) : floor_(hub)
+    {
+        CommandPacket push;
+        push.setKind(PacketKind::LineStatusPush);
+        push.GroupNo = 1;
+        push.Buffer = state.studioStatus(1);
+        QString error;
+        if (!floor_.open(count, BuildPacket(push), &error))
+            giveUp(error);
+    }
+
+    void measure(int passes)
+    {
+        const double process = floor_.measure(WriteFloor::Writer::OwnProcess, passes);
+        const double alone = floor_.measure(WriteFloor::Writer::SameThread, passes);
+        if (process < 0 || alone < 0)
+            giveUp(QStringLiteral("the floor's connections stopped reading"));
+        process_ += process * passes;
+        alone_ += alone * passes;
+        passes_ += passes;
+    }
+
+    void into(Row &row) const
+    {
+        row.floorPerReportMs = process_ / passes_ / 1e6;
+        row.aloneFloorPerReportMs = alone_ / passes_ / 1e6;
+    }
+
+private:
+    WriteFloor floor_;
+    double process_ = 0;
+    double alone_ = 0;
+    int passes_ = 0;
+};
 
 QString verdict(bool met)
 {
@@ -266,7 +289,8 @@ void printTable(const QList<Row> &rows, qint64 idleNs, int idleSeconds)
          "every console of the report's studio group.\nWrite floor: the CPU of a process of the "
          "load program's own to write one push-sized packet with one write(2) to as many "
          "loopback connections of its own as there are consoles, while their far ends are "
-         "read.\nThe same writes by the load program's own thread with nobody reading "
+         "read; as many passes as reports, half before the round and half after it.\nThe same "
+         "writes by the load program's own thread with nobody reading "
          "meanwhile:";
     for (const Row &r : rows)
         o << " " << QString::number(r.aloneFloorPerReportMs, 'f', 2) << " ms";
@@ -367,12 +391,16 @@ int main(int argc, char **argv)
     for (int count : counts) {
         progress(QStringLiteral("connecting %1 consoles").arg(count));
         growTo(hub, consoles, count, port);
+        progress(QStringLiteral("write floor for %1 consoles, first half").arg(count));
+        Floors floors(hub, count, state);
+        floors.measure(reports - reports / 2);
         progress(QStringLiteral("%1 reports to %2 consoles").arg(reports).arg(count));
         rows << runRound(state, reports, pod, server, consoles, baselineRss);
         if (!server.running())
             giveUp(QStringLiteral("the server ended during the load"));
-        progress(QStringLiteral("write floor for %1 consoles").arg(count));
-        measureFloors(hub, count, state, reports, rows.last());
+        progress(QStringLiteral("write floor for %1 consoles, second half").arg(count));
+        floors.measure(reports / 2);
+        floors.into(rows.last());
     }
 
     progress(QStringLiteral("idle"));
