@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QVBoxLayout>
@@ -232,7 +233,14 @@ void Linehub::SetStatusCell(int podNumber, const QByteArray &status)
         item = new QTableWidgetItem;
         Grid1->setItem(podNumber, 5, item);
     }
-    item->setText(FromAnsi(status));
+    // Drawn at once instead of at the next pass of the event loop: a Pod report comes with
+    // every pass polling every console's socket, and the update the table would ask for
+    // otherwise costs a report one pass more. The table is told nothing else about the cell.
+    {
+        const QSignalBlocker quiet(Grid1->model());
+        item->setText(FromAnsi(status));
+    }
+    Grid1->viewport()->repaint(Grid1->visualItemRect(item));
 }
 
 void Linehub::ClearLog_Click()

@@ -154,13 +154,16 @@ qint64 PodPort::bytesWaiting() const
     return input_.size();
 }
 
-QByteArray PodPort::read()
+QByteArray PodPort::peek() const
 {
     pull();
-    const qsizetype count =
-        readLimit_ > 0 ? qMin<qsizetype>(readLimit_, input_.size()) : input_.size();
-    const QByteArray taken = input_.left(count);
-    input_.remove(0, count);
+    return readLimit_ > 0 ? input_.left(readLimit_) : input_;
+}
+
+QByteArray PodPort::read()
+{
+    const QByteArray taken = peek();
+    input_.remove(0, taken.size());
     fitWakeUp();
     return taken;
 }

@@ -36,6 +36,8 @@ public:
 
     qint64 bytesWaiting() const;
     QByteArray read();
+    // What the next read would return, left waiting.
+    QByteArray peek() const;
     // Throws away everything received and not yet read, here and in the device.
     void discardInput();
     // Writes the whole message at once and hands it to the device straight away. False, and

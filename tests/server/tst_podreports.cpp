@@ -6,6 +6,7 @@
 
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
+#include "server/engine/podport.h"
 #include "server/engine/podports.h"
 #include "server/engine/podrules.h"
 
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void storesReportsAndAppliesTheirEffect();
     void repeatedReportOnlyAppliesItsEffect();
     void readsEveryWaitingReport();
+    void aReportIsHandledAsItsPortAnnouncesIt();
     void keyEventIsHandedOnUnstored();
     void reportForAPortThePodLacksIsDroppedAndTraced_data();
     void reportForAPortThePodLacksIsDroppedAndTraced();
@@ -195,6 +197,36 @@ void PodReportsTest::readsEveryWaitingReport()
     QCOMPARE(pod.podSlot(3), QByteArray("N02"));
     QCOMPARE(pod.podSlot(10), QByteArray("F09"));
     QCOMPARE(keys.count(), 1);
+}
+
+void PodReportsTest::aReportIsHandledAsItsPortAnnouncesIt()
+{
+    OnePod pod;
+    QVERIFY(pod.start(simpleConfig(5)));
+    pod.stopQueries();
+    QSignalSpy keys(pod.w->pods(), &PodPorts::KeyEvent);
+    PodPort *port = pod.w->pods()->PODCOM.at(0);
+
+    // A state report is stored, shown and its push armed while the port announces it.
+    port->deliver("N03");
+    QCOMPARE(pod.podSlot(4), QByteArray("N03"));
+    QCOMPARE(pod.tableStatus(), Model().pod(1)->Current_Status);
+    QVERIFY(pod.w->pods()->CommTimer.at(0)->isActive());
+
+    // A key event (its push may wait on consoles) and everything behind it are read from the
+    // event loop, in the order they came.
+    port->deliver("U05H03");
+    QCOMPARE(keys.count(), 0);
+    QCOMPARE(pod.podSlot(4), QByteArray("N03"));
+    port->deliver("F03");
+    QCOMPARE(pod.podSlot(4), QByteArray("N03"));
+    QTRY_COMPARE_WITH_TIMEOUT(keys.count(), 1, 10000);
+    QCOMPARE(pod.podSlot(4), QByteArray("F03"));
+    QCOMPARE(pod.tableStatus(), Model().pod(1)->Current_Status);
+
+    // Then reports are handled at once again.
+    port->deliver("S03");
+    QCOMPARE(pod.podSlot(4), QByteArray("S03"));
 }
 
 void PodReportsTest::keyEventIsHandedOnUnstored()
