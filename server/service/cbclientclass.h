@@ -44,8 +44,10 @@ private:
     // True when the console has stopped reading: the push is dropped.
     bool stalled(const char *where);
 
+    // What every push reads comes first, together with the object's own header: a push run
+    // to many consoles then touches one piece of memory per console.
+    bool stalled_ = false;
     ConsoleOutlet outlet_;
     std::function<void()> onStalled_;
-    bool stalled_ = false;
     std::function<void()> onDiscarded_;
 };

@@ -40,9 +40,9 @@ private:
     void refresh();
     void detach();
 
-    QPointer<QTcpSocket> socket_;
     // The socket's descriptor while packets may go straight to it, -1 otherwise. Cleared by
     // every signal that comes before the socket gives its descriptor up.
     int direct_ = -1;
+    QPointer<QTcpSocket> socket_;
     QList<QMetaObject::Connection> connections_;
 };

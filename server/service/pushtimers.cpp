@@ -9,6 +9,8 @@
 #include "platform/timerarm.h"
 
 namespace {
+constexpr qsizetype PrefetchAhead = 2;
+
 int studioCount()
 {
     return int(Model().StudioCollection.size());
@@ -36,6 +38,10 @@ template <typename Call> void toEachConsole(PushRun &run, int number, const Call
     const auto consoles = studio->Client_Collection;
     for (qsizetype i = 0; i < consoles.size(); ++i) {
         const auto &console = consoles.at(i);
+        // The consoles' objects lie apart in memory: asking for the next ones early keeps a run
+        // to many consoles from waiting on each in turn.
+        if (i + PrefetchAhead < consoles.size())
+            __builtin_prefetch(consoles.at(i + PrefetchAhead).get());
         run.step(qint16(number), console, [&]() -> std::optional<bool> {
             const StudioItem *now = Model().studio(number);
             if (!now)
