@@ -9,7 +9,7 @@
 // line-status push having reached every console of the report's studio group; both ends read
 // CLOCK_MONOTONIC. It also reads the server's CPU time per report and its resident memory per
 // connected console, and its CPU time while idle. For the same console count it then times the
-// floor under those pushes, half before the round and half after it: a process of its own
+// floor under those pushes, in turns with parts of the round: a process of its own
 // writing one push-sized packet with one plain write(2) to each of as many loopback
 // connections of its own while their far ends are read (and, for comparison, its own thread
 // doing the same with nobody reading meanwhile), and gives the server's CPU per report as a
@@ -167,58 +167,9 @@ bool waitForQuiet(std::vector<std::unique_ptr<LoadConsole>> &consoles)
     return quiet;
 }
 
-Row runRound(StationState &state, int reports, PodsimChild &pod, const LinehubChild &server,
-             std::vector<std::unique_ptr<LoadConsole>> &consoles, qint64 baselineRss)
-{
-    Row row;
-    row.consoles = int(consoles.size());
-    row.reports = reports;
-    settle(1000);
-    const qint64 rss = residentBytes(server.pid());
-    row.rssPerConsoleKiB = double(rss - baselineRss) / row.consoles / 1024.0;
-
-    QList<int> perStudio(Station::Studios, 0);
-    for (const auto &c : consoles) {
-        ++perStudio[c->group() - 1];
-        // What the studio shows before the round; a push showing it again carries no report.
-        c->place = {0, state.studioStatus(c->group())};
-    }
-    LoadRound round(state, reports, perStudio);
-    for (const auto &c : consoles) {
-        c->onStatus = [&round](LoadConsole &console, const QByteArray &status, qint64 ns) {
-            round.pushed(console.group(), console.place, status, ns);
-        };
-    }
-    pod.onSent = [&round](const QByteArray &message, qint64 ns) { round.stamped(message, ns); };
-
-    const qint64 cpuBefore = processCpuNs(server.pid());
-    const qint64 ownBefore = processCpuNs(QCoreApplication::applicationPid());
-    pod.command(round.commands());
-    // The line carries 40 reports a second; allow twice that and half a minute more.
-    if (!waitUntil([&] { return round.complete(); }, reports * 50 + 30000))
-        progress(QStringLiteral("round incomplete: %1 of %2 reports stamped, %3 delivered")
-                     .arg(round.stampedCount())
-                     .arg(reports)
-                     .arg(round.delivered()));
-    pod.onSent = nullptr;
-    row.delivered = round.delivered();
-    row.latency = spreadOf(round.latenciesMs());
-    // The CPU time counts everything the round made the server do, up to its last push.
-    if (!waitForQuiet(consoles))
-        giveUp(QStringLiteral("the server never stopped pushing"));
-    const qint64 cpuAfter = processCpuNs(server.pid());
-    const qint64 ownAfter = processCpuNs(QCoreApplication::applicationPid());
-    row.cpuPerReportMs = double(cpuAfter - cpuBefore) / reports / 1e6;
-    row.ownCpuPerReportMs = double(ownAfter - ownBefore) / reports / 1e6;
-    return row;
-}
-
 // The floors for `count` consoles: one push of studio 1's string to as many connections of the
 // load program's own, in nanoseconds of CPU per push run, written by a process of its own
-// while the far ends are read and by its own thread with nobody reading meanwhile. Each is
-// timed in two halves, one before the round and one after it, so that the floor sees the
-// machine as the round did: on a machine shared with other work, what a write costs drifts
-// from one minute to the next.
+// while the far ends are read and by its own thread with nobody reading meanwhile.
 class Floors {
 public:
     Floors(ConsoleHub &hub, int count, const StationState &state) : floor_(hub)
@@ -245,8 +196,8 @@ public:
 
     void into(Row &row) const
     {
-        row.floorPerReportMs = process_ / passes_ / 1e6;
-        row.aloneFloorPerReportMs = alone_ / passes_ / 1e6;
+        row.floorPerReportMs = passes_ > 0 ? process_ / passes_ / 1e6 : 0;
+        row.aloneFloorPerReportMs = passes_ > 0 ? alone_ / passes_ / 1e6 : 0;
     }
 
 private:
@@ -255,6 +206,71 @@ private:
     double alone_ = 0;
     int passes_ = 0;
 };
+
+// The round goes out in this many parts, with as many passes of the write floor after each part
+// as it had reports, so that the floor sees the machine as the round did: on a machine shared
+// with other work, what a write costs drifts from one minute to the next. The server does
+// nothing while the floor is timed.
+constexpr int RoundParts = 8;
+
+Row runRound(StationState &state, int reports, PodsimChild &pod, const LinehubChild &server,
+             std::vector<std::unique_ptr<LoadConsole>> &consoles, qint64 baselineRss,
+             Floors &floors)
+{
+    Row row;
+    row.consoles = int(consoles.size());
+    row.reports = reports;
+    settle(1000);
+    const qint64 rss = residentBytes(server.pid());
+    row.rssPerConsoleKiB = double(rss - baselineRss) / row.consoles / 1024.0;
+
+    QList<int> perStudio(Station::Studios, 0);
+    for (const auto &c : consoles) {
+        ++perStudio[c->group() - 1];
+        // What the studio shows before the round; a push showing it again carries no report.
+        c->place = {0, state.studioStatus(c->group())};
+    }
+    LoadRound round(state, reports, perStudio);
+    for (const auto &c : consoles) {
+        c->onStatus = [&round](LoadConsole &console, const QByteArray &status, qint64 ns) {
+            round.pushed(console.group(), console.place, status, ns);
+        };
+    }
+    pod.onSent = [&round](const QByteArray &message, qint64 ns) { round.stamped(message, ns); };
+
+    QList<QByteArray> commands = round.commands().split('\n');
+    commands.removeAll(QByteArray());
+    const int parts = qBound(1, reports, RoundParts);
+    const qint64 cpuBefore = processCpuNs(server.pid());
+    qint64 ownNs = 0;
+    for (int part = 0; part < parts; ++part) {
+        const int begin = reports * part / parts;
+        const int end = reports * (part + 1) / parts;
+        const qint64 ownBefore = processCpuNs(QCoreApplication::applicationPid());
+        pod.command(commands.mid(begin, end - begin).join('\n') + '\n');
+        // The line carries 40 reports a second; allow twice that and half a minute more.
+        if (!waitUntil([&] { return round.delivered() >= end; }, (end - begin) * 50 + 30000)) {
+            progress(QStringLiteral("round incomplete: %1 of %2 reports stamped, %3 delivered")
+                         .arg(round.stampedCount())
+                         .arg(end)
+                         .arg(round.delivered()));
+            break;
+        }
+        ownNs += processCpuNs(QCoreApplication::applicationPid()) - ownBefore;
+        floors.measure(end - begin);
+    }
+    pod.onSent = nullptr;
+    row.delivered = round.delivered();
+    row.latency = spreadOf(round.latenciesMs());
+    // The CPU time counts everything the round made the server do, up to its last push.
+    if (!waitForQuiet(consoles))
+        giveUp(QStringLiteral("the server never stopped pushing"));
+    const qint64 cpuAfter = processCpuNs(server.pid());
+    row.cpuPerReportMs = double(cpuAfter - cpuBefore) / reports / 1e6;
+    row.ownCpuPerReportMs = double(ownNs) / reports / 1e6;
+    floors.into(row);
+    return row;
+}
 
 QString verdict(bool met)
 {
@@ -289,7 +305,7 @@ void printTable(const QList<Row> &rows, qint64 idleNs, int idleSeconds)
          "every console of the report's studio group.\nWrite floor: the CPU of a process of the "
          "load program's own to write one push-sized packet with one write(2) to as many "
          "loopback connections of its own as there are consoles, while their far ends are "
-         "read; as many passes as reports, half before the round and half after it.\nThe same "
+         "read; as many passes as reports, in turns with the round's reports.\nThe same "
          "writes by the load program's own thread with nobody reading "
          "meanwhile:";
     for (const Row &r : rows)
@@ -391,16 +407,13 @@ int main(int argc, char **argv)
     for (int count : counts) {
         progress(QStringLiteral("connecting %1 consoles").arg(count));
         growTo(hub, consoles, count, port);
-        progress(QStringLiteral("write floor for %1 consoles, first half").arg(count));
         Floors floors(hub, count, state);
-        floors.measure(reports - reports / 2);
-        progress(QStringLiteral("%1 reports to %2 consoles").arg(reports).arg(count));
-        rows << runRound(state, reports, pod, server, consoles, baselineRss);
+        progress(QStringLiteral("%1 reports to %2 consoles, and the write floor")
+                     .arg(reports)
+                     .arg(count));
+        rows << runRound(state, reports, pod, server, consoles, baselineRss, floors);
         if (!server.running())
             giveUp(QStringLiteral("the server ended during the load"));
-        progress(QStringLiteral("write floor for %1 consoles, second half").arg(count));
-        floors.measure(reports / 2);
-        floors.into(rows.last());
     }
 
     progress(QStringLiteral("idle"));
