@@ -4,8 +4,6 @@
 #include "common/trace.h"
 #include "platform/errors.h"
 
-#include <QTcpSocket>
-
 namespace {
 
 // A header field carries one byte; a number outside it has no form on the wire.

@@ -3,8 +3,6 @@
 #include "server/service/clientcallback.h"
 #include "server/service/consoleoutlet.h"
 
-#include <QTcpSocket>
-
 #include <functional>
 
 // What may wait unsent for one console over TCP. A console that does not read would otherwise
@@ -18,7 +16,7 @@ inline constexpr qint64 MaxUnsentBytes = 1024 * 1024;
 class CBClientClass : public ClientCallback {
 public:
     // The connection's socket; the forwarder only borrows it and notices when it is gone.
-    void setParForm(QTcpSocket *VNewValue) { outlet_.attach(VNewValue); }
+    void setParForm(ConsoleSocket *VNewValue) { outlet_.attach(VNewValue); }
     // The connection's way out, which its replies take too, so that replies and pushes leave
     // in the order they were made. It lives here because the studios may hold the forwarder
     // for a while after the connection's window is gone.

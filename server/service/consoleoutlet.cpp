@@ -17,29 +17,25 @@ void ConsoleOutlet::detach()
     direct_ = -1;
 }
 
-void ConsoleOutlet::attach(QTcpSocket *socket)
+void ConsoleOutlet::attach(ConsoleSocket *socket)
 {
     detach();
     socket_ = socket;
     if (!socket)
         return;
-    // A socket gives its descriptor up only after it has said that it is closing (aboutToClose
-    // from close() and abort(), stateChanged from a disconnection or a failure), so a
-    // descriptor kept here always belongs to this connection.
-    connections_
-        << QObject::connect(socket, &QIODevice::aboutToClose, socket, [this] { direct_ = -1; })
-        << QObject::connect(socket, &QAbstractSocket::stateChanged, socket, [this] { refresh(); })
-        << QObject::connect(socket, &QIODevice::bytesWritten, socket, [this] { refresh(); })
-        << QObject::connect(socket, &QObject::destroyed, socket, [this] { direct_ = -1; });
+    connections_ << QObject::connect(socket, &ConsoleSocket::closing, socket, [this] {
+        direct_ = -1;
+    }) << QObject::connect(socket, &ConsoleSocket::bytesWritten, socket, [this] {
+        refresh();
+    }) << QObject::connect(socket, &QObject::destroyed, socket, [this] { direct_ = -1; });
     refresh();
 }
 
 void ConsoleOutlet::refresh()
 {
-    direct_ = -1;
-    if (socket_ && socket_->state() == QAbstractSocket::ConnectedState &&
-        socket_->bytesToWrite() == 0)
-        direct_ = int(socket_->socketDescriptor());
+    direct_ = socket_ && socket_->isConnected() && socket_->bytesToWrite() == 0
+                  ? socket_->descriptor()
+                  : -1;
 }
 
 bool ConsoleOutlet::send(const QByteArray &bytes)
@@ -57,11 +53,8 @@ bool ConsoleOutlet::send(const QByteArray &bytes)
         if (sent == bytes.size())
             return true;
     }
-    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
+    if (!socket_ || !socket_->write(bytes.constData() + sent, bytes.size() - sent))
         return false;
-    // From here on the socket holds bytes: later packets queue behind them until it has sent
-    // them all (bytesWritten), or finds the connection gone.
-    direct_ = -1;
-    const qint64 rest = bytes.size() - sent;
-    return socket_->write(bytes.constData() + sent, rest) == rest;
+    refresh();
+    return true;
 }
