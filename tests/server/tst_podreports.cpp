@@ -76,6 +76,7 @@ private Q_SLOTS:
     void repeatedReportOnlyAppliesItsEffect();
     void readsEveryWaitingReport();
     void aReportIsHandledAsItsPortAnnouncesIt();
+    void theTableShowsTheLastOfABurst();
     void keyEventIsHandedOnUnstored();
     void reportForAPortThePodLacksIsDroppedAndTraced_data();
     void reportForAPortThePodLacksIsDroppedAndTraced();
@@ -227,6 +228,49 @@ void PodReportsTest::aReportIsHandledAsItsPortAnnouncesIt()
     // Then reports are handled at once again.
     port->deliver("S03");
     QCOMPARE(pod.podSlot(4), QByteArray("S03"));
+}
+
+namespace {
+// Notes the text of the Pod table's first status cell each time the table is drawn.
+class PaintWatcher : public QObject {
+public:
+    explicit PaintWatcher(QTableWidget *table) : table_(table)
+    {
+        table->viewport()->installEventFilter(this);
+    }
+    QStringList drawn;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && table_->item(1, 5))
+            drawn << table_->item(1, 5)->text();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableWidget *table_;
+};
+} // namespace
+
+void PodReportsTest::theTableShowsTheLastOfABurst()
+{
+    OnePod pod;
+    QVERIFY(pod.start(simpleConfig(5)));
+    pod.stopQueries();
+    PaintWatcher watcher(pod.w->Grid1);
+    PodPort *port = pod.w->pods()->PODCOM.at(0);
+
+    // Reports come faster than the table is drawn; each string is in the cell at once, and
+    // the screen is left showing the last one.
+    const QByteArray letters = "NHSNHSNHSNHSNHSNHSNH";
+    for (const char letter : letters) {
+        port->deliver(letter + QByteArray("03"));
+        QCOMPARE(pod.tableStatus(), Model().pod(1)->Current_Status);
+    }
+    QCOMPARE(pod.podSlot(4), QByteArray("H03"));
+    const QString last = QString::fromLatin1(Model().pod(1)->Current_Status);
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher.drawn.isEmpty() && watcher.drawn.last() == last, 10000);
 }
 
 void PodReportsTest::keyEventIsHandedOnUnstored()
