@@ -34,6 +34,13 @@ bool enterWorkingDirectory()
 
 int main(int argc, char **argv)
 {
+    // Qt's own event loop rather than GLib's. Every pass of the loop polls every console's
+    // socket, and Qt's loop takes fewer passes for a Pod report (events posted while it works
+    // do not each wake it again) and keeps no bookkeeping of its own per descriptor. The
+    // application object chooses the loop, so this comes first; a value in the environment
+    // is left as it is.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Linehub"));
     SetTraceModule(QStringLiteral("Module1"));

@@ -8,13 +8,20 @@
 // back. For every report it takes the time from the report's last byte leaving the Pod to its
 // line-status push having reached every console of the report's studio group; both ends read
 // CLOCK_MONOTONIC. It also reads the server's CPU time per report and its resident memory per
-// connected console, and its CPU time while idle. It prints one table and whether each target
-// was met; it asserts nothing and its exit status only says whether the run could be made.
+// connected console, and its CPU time while idle. For the same console count it then times the
+// floor under those pushes, in turns with parts of the round: a process of its own
+// writing one push-sized packet with one plain write(2) to each of as many loopback
+// connections of its own while their far ends are read (and, for comparison, its own thread
+// doing the same with nobody reading meanwhile), and gives the server's CPU per report as a
+// multiple of that floor. It prints one table and
+// whether each target was met; it asserts nothing and its exit status only says whether the
+// run could be made.
 #include "bench/linehub_load/children.h"
 #include "bench/linehub_load/loadconsole.h"
 #include "bench/linehub_load/loadround.h"
 #include "bench/linehub_load/procstats.h"
 #include "bench/linehub_load/station.h"
+#include "bench/linehub_load/writefloor.h"
 
 #include "platform/eventwait.h"
 
@@ -37,6 +44,8 @@ namespace {
 // line are not counted.
 constexpr double LatencyTargetMs = 10.0;
 constexpr qint64 MemoryTargetBytes = 64 * 1024;
+// The server's CPU per report at most this many times the floor of writing the pushes.
+constexpr double FloorRatioTarget = 1.5;
 // The granularity of the CPU times that /proc/<pid>/stat and top show: less than one tick over
 // the idle period is no CPU use anyone can see.
 constexpr qint64 IdleTargetNs = 10'000'000;
@@ -54,6 +63,9 @@ struct Row {
     double cpuPerReportMs = 0;
     double ownCpuPerReportMs = 0;
     double rssPerConsoleKiB = 0;
+    double floorPerReportMs = 0;      // written while the far ends read
+    double aloneFloorPerReportMs = 0; // written with nobody reading meanwhile
+    double ratio() const { return floorPerReportMs > 0 ? cpuPerReportMs / floorPerReportMs : 0; }
 };
 
 QTextStream &out()
@@ -155,8 +167,55 @@ bool waitForQuiet(std::vector<std::unique_ptr<LoadConsole>> &consoles)
     return quiet;
 }
 
+// The floors for `count` consoles: one push of studio 1's string to as many connections of the
+// load program's own, in nanoseconds of CPU per push run, written by a process of its own
+// while the far ends are read and by its own thread with nobody reading meanwhile.
+class Floors {
+public:
+    Floors(ConsoleHub &hub, int count, const StationState &state) : floor_(hub)
+    {
+        CommandPacket push;
+        push.setKind(PacketKind::LineStatusPush);
+        push.GroupNo = 1;
+        push.Buffer = state.studioStatus(1);
+        QString error;
+        if (!floor_.open(count, BuildPacket(push), &error))
+            giveUp(error);
+    }
+
+    void measure(int passes)
+    {
+        const double process = floor_.measure(WriteFloor::Writer::OwnProcess, passes);
+        const double alone = floor_.measure(WriteFloor::Writer::SameThread, passes);
+        if (process < 0 || alone < 0)
+            giveUp(QStringLiteral("the floor's connections stopped reading"));
+        process_ += process * passes;
+        alone_ += alone * passes;
+        passes_ += passes;
+    }
+
+    void into(Row &row) const
+    {
+        row.floorPerReportMs = passes_ > 0 ? process_ / passes_ / 1e6 : 0;
+        row.aloneFloorPerReportMs = passes_ > 0 ? alone_ / passes_ / 1e6 : 0;
+    }
+
+private:
+    WriteFloor floor_;
+    double process_ = 0;
+    double alone_ = 0;
+    int passes_ = 0;
+};
+
+// The round goes out in this many parts, with as many passes of the write floor after each part
+// as it had reports, so that the floor sees the machine as the round did: on a machine shared
+// with other work, what a write costs drifts from one minute to the next. The server does
+// nothing while the floor is timed.
+constexpr int RoundParts = 8;
+
 Row runRound(StationState &state, int reports, PodsimChild &pod, const LinehubChild &server,
-             std::vector<std::unique_ptr<LoadConsole>> &consoles, qint64 baselineRss)
+             std::vector<std::unique_ptr<LoadConsole>> &consoles, qint64 baselineRss,
+             Floors &floors)
 {
     Row row;
     row.consoles = int(consoles.size());
@@ -179,15 +238,27 @@ Row runRound(StationState &state, int reports, PodsimChild &pod, const LinehubCh
     }
     pod.onSent = [&round](const QByteArray &message, qint64 ns) { round.stamped(message, ns); };
 
+    QList<QByteArray> commands = round.commands().split('\n');
+    commands.removeAll(QByteArray());
+    const int parts = qBound(1, reports, RoundParts);
     const qint64 cpuBefore = processCpuNs(server.pid());
-    const qint64 ownBefore = processCpuNs(QCoreApplication::applicationPid());
-    pod.command(round.commands());
-    // The line carries 40 reports a second; allow twice that and half a minute more.
-    if (!waitUntil([&] { return round.complete(); }, reports * 50 + 30000))
-        progress(QStringLiteral("round incomplete: %1 of %2 reports stamped, %3 delivered")
-                     .arg(round.stampedCount())
-                     .arg(reports)
-                     .arg(round.delivered()));
+    qint64 ownNs = 0;
+    for (int part = 0; part < parts; ++part) {
+        const int begin = reports * part / parts;
+        const int end = reports * (part + 1) / parts;
+        const qint64 ownBefore = processCpuNs(QCoreApplication::applicationPid());
+        pod.command(commands.mid(begin, end - begin).join('\n') + '\n');
+        // The line carries 40 reports a second; allow twice that and half a minute more.
+        if (!waitUntil([&] { return round.delivered() >= end; }, (end - begin) * 50 + 30000)) {
+            progress(QStringLiteral("round incomplete: %1 of %2 reports stamped, %3 delivered")
+                         .arg(round.stampedCount())
+                         .arg(end)
+                         .arg(round.delivered()));
+            break;
+        }
+        ownNs += processCpuNs(QCoreApplication::applicationPid()) - ownBefore;
+        floors.measure(end - begin);
+    }
     pod.onSent = nullptr;
     row.delivered = round.delivered();
     row.latency = spreadOf(round.latenciesMs());
@@ -195,9 +266,9 @@ Row runRound(StationState &state, int reports, PodsimChild &pod, const LinehubCh
     if (!waitForQuiet(consoles))
         giveUp(QStringLiteral("the server never stopped pushing"));
     const qint64 cpuAfter = processCpuNs(server.pid());
-    const qint64 ownAfter = processCpuNs(QCoreApplication::applicationPid());
     row.cpuPerReportMs = double(cpuAfter - cpuBefore) / reports / 1e6;
-    row.ownCpuPerReportMs = double(ownAfter - ownBefore) / reports / 1e6;
+    row.ownCpuPerReportMs = double(ownNs) / reports / 1e6;
+    floors.into(row);
     return row;
 }
 
@@ -216,8 +287,8 @@ void printTable(const QList<Row> &rows, qint64 idleNs, int idleSeconds)
       << " GiB RAM, " << machine.kernel << "\n";
     o << "Pod: 30 ports at 1200 baud, reports back to back; four studio groups of five lines\n\n";
     o << "| consoles | reports | p50 ms | p99 ms | max ms | server CPU per report | "
-         "memory per console |\n";
-    o << "|---:|---:|---:|---:|---:|---:|---:|\n";
+         "write floor per report | CPU / floor | memory per console |\n";
+    o << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
     for (const Row &r : rows) {
         o << "| " << r.consoles << " | " << r.reports;
         if (r.delivered != r.reports)
@@ -226,11 +297,20 @@ void printTable(const QList<Row> &rows, qint64 idleNs, int idleSeconds)
           << QString::number(r.latency.p99, 'f', 2) << " | "
           << QString::number(r.latency.max, 'f', 2) << " | "
           << QString::number(r.cpuPerReportMs, 'f', 2) << " ms | "
+          << QString::number(r.floorPerReportMs, 'f', 2) << " ms | "
+          << QString::number(r.ratio(), 'f', 2) << " | "
           << QString::number(r.rssPerConsoleKiB, 'f', 1) << " KiB |\n";
     }
     o << "\nLatency: from the last byte of a report leaving the Pod to its push having reached "
-         "every console of the report's studio group.\nThe load program's own CPU per report "
-         "(reading every push):";
+         "every console of the report's studio group.\nWrite floor: the CPU of a process of the "
+         "load program's own to write one push-sized packet with one write(2) to as many "
+         "loopback connections of its own as there are consoles, while their far ends are "
+         "read; as many passes as reports, in turns with the round's reports.\nThe same "
+         "writes by the load program's own thread with nobody reading "
+         "meanwhile:";
+    for (const Row &r : rows)
+        o << " " << QString::number(r.aloneFloorPerReportMs, 'f', 2) << " ms";
+    o << ".\nThe load program's own CPU per report (reading every push):";
     for (const Row &r : rows)
         o << " " << QString::number(r.ownCpuPerReportMs, 'f', 2) << " ms";
     o << ".\n";
@@ -243,6 +323,9 @@ void printTable(const QList<Row> &rows, qint64 idleNs, int idleSeconds)
     o << "Targets at " << top.consoles << " consoles:\n";
     o << "  p99 within " << LatencyTargetMs << " ms of the last byte: "
       << verdict(top.delivered == top.reports && top.latency.p99 <= LatencyTargetMs) << "\n";
+    o << "  server CPU per report at most " << FloorRatioTarget
+      << " times the write floor: " << verdict(top.ratio() > 0 && top.ratio() <= FloorRatioTarget)
+      << "\n";
     o << "  memory per console at most 64 KiB: "
       << verdict(top.rssPerConsoleKiB * 1024 <= MemoryTargetBytes) << "\n";
     o << "  idle CPU below one clock tick (10 ms) in " << idleSeconds
@@ -324,8 +407,11 @@ int main(int argc, char **argv)
     for (int count : counts) {
         progress(QStringLiteral("connecting %1 consoles").arg(count));
         growTo(hub, consoles, count, port);
-        progress(QStringLiteral("%1 reports to %2 consoles").arg(reports).arg(count));
-        rows << runRound(state, reports, pod, server, consoles, baselineRss);
+        Floors floors(hub, count, state);
+        progress(QStringLiteral("%1 reports to %2 consoles, and the write floor")
+                     .arg(reports)
+                     .arg(count));
+        rows << runRound(state, reports, pod, server, consoles, baselineRss, floors);
         if (!server.running())
             giveUp(QStringLiteral("the server ended during the load"));
     }

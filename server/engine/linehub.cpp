@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QVBoxLayout>
@@ -53,6 +54,8 @@ Linehub::Linehub(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Linehub"));
     buildMenus();
     buildLayout();
+    statusDraw_.setSingleShot(true);
+    connect(&statusDraw_, &QTimer::timeout, this, &Linehub::drawStatusCells);
     pods_ = new PodPorts(this);
     InstallAdminGate(this)->socketNumberCommand = [this] { ChangeListeningPort(*this); };
     pushes_ = new PushTimers(pods_, this);
@@ -232,7 +235,36 @@ void Linehub::SetStatusCell(int podNumber, const QByteArray &status)
         item = new QTableWidgetItem;
         Grid1->setItem(podNumber, 5, item);
     }
-    item->setText(FromAnsi(status));
+    // A Pod reports up to 40 times a second, and drawing the cell each time cost as much as
+    // the report's push to 50 consoles. The cell is drawn by drawStatusCells() instead of
+    // at the next pass of the event loop, which the update the table would ask for
+    // otherwise costs a report; the table is told nothing else about the cell.
+    {
+        const QSignalBlocker quiet(Grid1->model());
+        item->setText(FromAnsi(status));
+    }
+    if (!statusToDraw_.contains(podNumber))
+        statusToDraw_.append(podNumber);
+    if (statusDraw_.isActive())
+        return;
+    const qint64 since = statusDrawn_.isValid() ? statusDrawn_.elapsed() : StatusDrawMs;
+    if (since >= StatusDrawMs)
+        drawStatusCells();
+    else
+        statusDraw_.start(int(StatusDrawMs - since));
+}
+
+void Linehub::drawStatusCells()
+{
+    statusDrawn_.start();
+    QRect area;
+    for (const int row : std::as_const(statusToDraw_)) {
+        if (const QTableWidgetItem *item = Grid1->item(row, 5))
+            area |= Grid1->visualItemRect(item);
+    }
+    statusToDraw_.clear();
+    if (!area.isEmpty())
+        Grid1->viewport()->repaint(area);
 }
 
 void Linehub::ClearLog_Click()

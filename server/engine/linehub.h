@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 
@@ -37,7 +40,10 @@ public:
     void AboutLinehub_Click();
     void AppendLog(const QString &text);
     void SetOpenCell(int podNumber, bool open);
+    // The cell holds each string as it is given; the screen shows the column's changes at
+    // most every StatusDrawMs, the first change after a quiet spell at once.
     void SetStatusCell(int podNumber, const QByteArray &status);
+    static constexpr int StatusDrawMs = 100;
 
     // The "&Password Required" mark.
     bool passwordRequired() const;
@@ -105,6 +111,8 @@ private:
     // False when Linehub.inf could not be written (traced and told on the error output).
     bool writeSettings(const char *where);
     void endProgram(int status);
+    // Draws the status cells changed since they were last drawn.
+    void drawStatusCells();
 
     QString startDirectory_;
     QByteArray ServerPassword;
@@ -114,6 +122,9 @@ private:
     PodPorts *pods_ = nullptr;
     PushTimers *pushes_ = nullptr;
     bool ending_ = false;
+    QList<int> statusToDraw_; // rows whose status cell changed since it was drawn
+    QElapsedTimer statusDrawn_;
+    QTimer statusDraw_;
 };
 
 // The one main window of the program (nullptr before it exists).

@@ -5,6 +5,7 @@
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
 #include "server/engine/serversettings.h"
+#include "server/service/consolelistener.h"
 
 #include "common/debugform.h"
 #include "common/trace.h"
@@ -102,7 +103,7 @@ void Linehub::readSettings()
 
 bool Linehub::listenOn(quint16 port, QString *error, bool *inUse)
 {
-    auto *candidate = new QTcpServer(this);
+    auto *candidate = new ConsoleListener(this);
     if (!candidate->listen(QHostAddress::Any, port)) {
         if (error)
             *error = candidate->errorString();

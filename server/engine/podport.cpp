@@ -5,6 +5,9 @@
 
 #include <QSerialPort>
 
+#include <algorithm>
+#include <termios.h>
+
 namespace {
 PodPort::DeviceFactory &deviceFactory()
 {
@@ -37,6 +40,35 @@ void PodPort::setDeviceFactory(DeviceFactory factory)
 
 PodPort::PodPort(QObject *parent) : QObject(parent) {}
 
+void PodPort::setReceiveThreshold(int count)
+{
+    threshold_ = count;
+    fitWakeUp();
+}
+
+void PodPort::fitWakeUp()
+{
+    // A terminal in raw mode with VMIN characters and no VTIME is readable only once that
+    // many have arrived, so a three-character report at 1200 baud wakes the program once,
+    // not three times, and every pass of the event loop polls every console's socket. What
+    // already waits here counts towards the threshold.
+    auto *serial = qobject_cast<QSerialPort *>(device_);
+    if (!serial || !serial->isOpen())
+        return;
+    const int missing =
+        threshold_ > 0 ? int(std::clamp<qsizetype>(threshold_ - input_.size(), 1, 255)) : 1;
+    if (missing == wakeUpAt_)
+        return;
+    const int fd = int(serial->handle());
+    termios settings{};
+    if (fd < 0 || tcgetattr(fd, &settings) != 0)
+        return;
+    settings.c_cc[VMIN] = cc_t(missing);
+    settings.c_cc[VTIME] = 0;
+    if (tcsetattr(fd, TCSANOW, &settings) == 0)
+        wakeUpAt_ = missing;
+}
+
 PodPort::~PodPort() = default;
 
 bool PodPort::open(QString *error)
@@ -56,6 +88,8 @@ bool PodPort::open(QString *error)
     connect(device_, &QIODevice::readyRead, this, &PodPort::onReadyRead);
     if (auto *serial = qobject_cast<QSerialPort *>(device_))
         connect(serial, &QSerialPort::errorOccurred, this, &PodPort::onDeviceError);
+    wakeUpAt_ = 0;
+    fitWakeUp();
     return true;
 }
 
@@ -120,13 +154,17 @@ qint64 PodPort::bytesWaiting() const
     return input_.size();
 }
 
-QByteArray PodPort::read()
+QByteArray PodPort::peek() const
 {
     pull();
-    const qsizetype count =
-        readLimit_ > 0 ? qMin<qsizetype>(readLimit_, input_.size()) : input_.size();
-    const QByteArray taken = input_.left(count);
-    input_.remove(0, count);
+    return readLimit_ > 0 ? input_.left(readLimit_) : input_;
+}
+
+QByteArray PodPort::read()
+{
+    const QByteArray taken = peek();
+    input_.remove(0, taken.size());
+    fitWakeUp();
     return taken;
 }
 
@@ -136,6 +174,7 @@ void PodPort::discardInput()
     input_.clear();
     if (auto *serial = qobject_cast<QSerialPort *>(device_))
         serial->clear(QSerialPort::Input);
+    fitWakeUp();
 }
 
 bool PodPort::write(const QByteArray &message)
@@ -162,4 +201,6 @@ void PodPort::onReadyRead()
     pull();
     if (threshold_ > 0 && input_.size() >= threshold_)
         Q_EMIT received();
+    else
+        fitWakeUp();
 }

@@ -31,11 +31,13 @@ public:
     // A read returns at most `limit` characters; 0 reads everything waiting.
     void setReadLimit(int limit) { readLimit_ = limit; }
     // received() is raised when at least `count` characters are waiting; 0 raises nothing.
-    void setReceiveThreshold(int count) { threshold_ = count; }
+    void setReceiveThreshold(int count);
     int receiveThreshold() const { return threshold_; }
 
     qint64 bytesWaiting() const;
     QByteArray read();
+    // What the next read would return, left waiting.
+    QByteArray peek() const;
     // Throws away everything received and not yet read, here and in the device.
     void discardInput();
     // Writes the whole message at once and hands it to the device straight away. False, and
@@ -66,10 +68,14 @@ private:
     // Moves what the device has received into the waiting input.
     void pull() const;
     void keep(const QByteArray &bytes) const;
+    // Has a serial device wake the program only once the characters still missing to the
+    // receive threshold have arrived, instead of for every character.
+    void fitWakeUp();
 
     QIODevice *device_ = nullptr;
     mutable QByteArray input_;
     int portNumber_ = 0;
     int readLimit_ = 0;
     int threshold_ = 0;
+    int wakeUpAt_ = 0; // characters the serial device waits for before it wakes us; 0 unset
 };

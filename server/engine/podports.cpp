@@ -53,17 +53,14 @@ void PodPorts::addPortMember()
 {
     const int index = int(PODCOM.size());
     auto *port = new PodPort(this);
-    // Queued, so that the reader never runs inside the serial port's own signal and a
-    // recovery may close and reopen the port freely.
-    connect(
-        port, &PodPort::received, this, [this, index] { PODCOM_OnComm(index); },
-        Qt::QueuedConnection);
+    connect(port, &PodPort::received, this, [this, index] { onReceived(index); });
     connect(port, &PodPort::deviceLost, this, [this, index] {
         if (window_)
             window_->SetOpenCell(index + 1, false);
     });
     PODCOM.append(port);
     reading_.append(false);
+    handedOn_.append(false);
 
     auto *push = new QTimer(this);
     push->setSingleShot(true);

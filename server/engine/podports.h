@@ -47,7 +47,9 @@ public:
     qint16 QueryCounter = 0;
     void QueryTimer_Timer();
 
-    // The receive event of PODCOM(Index): reads and handles every waiting report.
+    // The receive event of PODCOM(Index): reads and handles every waiting report. It runs from
+    // the event loop, never inside the port's own signal, so that a recovery may close and
+    // reopen the port and let other events run.
     void PODCOM_OnComm(int Index);
 
     // Mirroring: copies a stored report of Pod `pod` (number), port `port1`, line `line` to
@@ -67,6 +69,13 @@ Q_SIGNALS:
 
 private:
     void addPortMember();
+    // PODCOM(Index) has received a report's worth of characters.
+    void onReceived(int Index);
+    // At least a report's worth of characters waits on the open port.
+    bool reportWaiting(int Index) const;
+    // The next read is a state report, or a read that is dropped or traced: nothing that
+    // closes the port or lets other events run.
+    bool plainReadNext(int Index) const;
     void handleRead(int Index);
     void handleReport(int Index, const QByteArray &report, int port1);
     void resynchronise(int Index);
@@ -75,4 +84,6 @@ private:
     Linehub *window_;
     // One flag per port: its reader is running (possibly waiting inside a recovery).
     QList<bool> reading_;
+    // One flag per port: what waits has been handed on to PODCOM_OnComm, which has not run yet.
+    QList<bool> handedOn_;
 };

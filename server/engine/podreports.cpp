@@ -26,20 +26,64 @@ std::runtime_error failure(const QString &text)
 }
 } // namespace
 
+bool PodPorts::reportWaiting(int Index) const
+{
+    // A port in its start-up exchange is left alone; its reply belongs to the opening.
+    const PodPort *port = PODCOM.at(Index);
+    return port->isOpen() && port->receiveThreshold() > 0 &&
+           port->bytesWaiting() >= port->receiveThreshold();
+}
+
+bool PodPorts::plainReadNext(int Index) const
+{
+    const PodItem *pod = Model().pod(Index + 1);
+    const int podType = pod ? PodTypeOfStatus(pod->Current_Status) : 0;
+    switch (CheckRead(TrimBlanks(PODCOM.at(Index)->peek()), podType).kind) {
+    case ReadKind::Empty:
+    case ReadKind::Short:
+    case ReadKind::OutOfRange:
+    case ReadKind::Report:
+        return true;
+    case ReadKind::BadDigits:
+    case ReadKind::BadFirst:
+    case ReadKind::KeyEvent:
+        break;
+    }
+    return false;
+}
+
+void PodPorts::onReceived(int Index)
+{
+    // This runs inside the port's own read signal. State reports are handled at once, so a
+    // report costs the event loop, which polls every console's socket on each pass, no pass
+    // of its own. The first read that may close the port or let other events run (a key
+    // event, whose push may wait on a console, or a recovery) is handed on, with everything
+    // behind it, to PODCOM_OnComm from the event loop; until that has run nothing more is
+    // read here, so the reports keep their order.
+    if (Index < 0 || Index >= PODCOM.size() || reading_.at(Index) || handedOn_.at(Index))
+        return;
+    reading_[Index] = true;
+    while (reportWaiting(Index) && plainReadNext(Index))
+        RunTraced(Where, [this, Index] { handleRead(Index); });
+    reading_[Index] = false;
+    if (!reportWaiting(Index))
+        return;
+    handedOn_[Index] = true;
+    QMetaObject::invokeMethod(
+        this, [this, Index] { PODCOM_OnComm(Index); }, Qt::QueuedConnection);
+}
+
 void PodPorts::PODCOM_OnComm(int Index)
 {
-    if (Index < 0 || Index >= PODCOM.size() || reading_.at(Index))
+    if (Index < 0 || Index >= PODCOM.size())
+        return;
+    handedOn_[Index] = false;
+    if (reading_.at(Index))
         return; // a reader of this port is already running; it reads what is waiting
     reading_[Index] = true;
     // Every report waiting is read now, whatever became of the one before it (dropped, a key
-    // event, a recovery): nothing may wait for further bytes that might never come. A port in
-    // its start-up exchange is left alone; its reply belongs to the opening.
-    auto waiting = [this, Index] {
-        const PodPort *port = PODCOM.at(Index);
-        return port->isOpen() && port->receiveThreshold() > 0 &&
-               port->bytesWaiting() >= port->receiveThreshold();
-    };
-    while (waiting())
+    // event, a recovery): nothing may wait for further bytes that might never come.
+    while (reportWaiting(Index))
         RunTraced(Where, [this, Index] { handleRead(Index); });
     reading_[Index] = false;
 }

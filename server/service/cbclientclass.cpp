@@ -4,10 +4,6 @@
 #include "common/trace.h"
 #include "platform/errors.h"
 
-#include <QTcpSocket>
-
-#include <functional>
-
 namespace {
 
 // A header field carries one byte; a number outside it has no form on the wire.
@@ -20,23 +16,44 @@ quint8 headerByte(int value, const char *what)
     return quint8(value);
 }
 
+bool samePacket(const CommandPacket &a, const CommandPacket &b)
+{
+    return a.CMD == b.CMD && a.LineNo == b.LineNo && a.GroupNo == b.GroupNo &&
+           a.AltInfo == b.AltInfo && a.Console == b.Console && a.Bank == b.Bank &&
+           a.Buffer == b.Buffer;
+}
+
+// The bytes of a packet. A push run sends the same packet to every console of a studio, so
+// the last one built is kept and built again only when another packet comes.
+QByteArray wireOf(const CommandPacket &packet)
+{
+    static CommandPacket last;
+    static QByteArray wire;
+    if (wire.isEmpty() || !samePacket(packet, last)) {
+        wire = BuildPacket(packet);
+        last = packet;
+    }
+    return wire;
+}
+
 // One packet in one write, handed to the network at once. A failure is traced under the
 // member's name and the push goes on as if it had been delivered.
-bool send(const char *where, QTcpSocket *socket, const std::function<CommandPacket()> &build)
+template <typename Build> bool send(const char *where, ConsoleOutlet &outlet, const Build &build)
 {
     RunTraced(where, [&] {
         const CommandPacket packet = build();
-        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        if (!outlet.connected())
             throw PlatformError(ErrorCode::SocketNotConnected);
-        const QByteArray wire = BuildPacket(packet);
+        const QByteArray wire = wireOf(packet);
         if (wire.isEmpty())
             throw PlatformError(ErrorCode::Generic, QStringLiteral("The data is too long"));
-        if (socket->write(wire) != wire.size())
-            throw PlatformError(ErrorCode::Generic, socket->errorString());
-        // Hand the packet to the network now rather than at the next pass of the event
-        // loop: a pass here would poll every console's socket once per push, which makes a
-        // push run cost the square of the number of consoles.
-        socket->flush();
+        // Handed to the network now rather than at the next pass of the event loop: a pass
+        // here would poll every console's socket once per push, which makes a push run cost
+        // the square of the number of consoles.
+        if (!outlet.send(wire))
+            throw PlatformError(ErrorCode::Generic, outlet.socket()
+                                                        ? outlet.socket()->errorString()
+                                                        : QStringLiteral("No connection"));
     });
     return true;
 }
@@ -57,12 +74,13 @@ bool CBClientClass::stalled(const char *where)
 {
     if (stalled_)
         return true;
-    if (!socket_ || socket_->bytesToWrite() <= MaxUnsentBytes)
+    const qint64 unsent = outlet_.unsent();
+    if (unsent <= MaxUnsentBytes)
         return false;
     stalled_ = true;
     TraceError(where, QStringLiteral("%1 bytes wait unsent for a console that does not read; "
                                      "connection closed")
-                          .arg(socket_->bytesToWrite()));
+                          .arg(unsent));
     if (onStalled_)
         onStalled_();
     return true;
@@ -73,7 +91,7 @@ bool CBClientClass::ReturnCallerData(const QByteArray &ReturnData, qint16 ALineN
 {
     if (stalled("CBClientClass_ReturnCallerData"))
         return true;
-    return send("CBClientClass_ReturnCallerData", socket_, [&] {
+    return send("CBClientClass_ReturnCallerData", outlet_, [&] {
         return push(PacketKind::CallerDataPush, headerByte(ALineNumber - 1, "Line"), AGroup,
                     ReturnData);
     });
@@ -83,7 +101,7 @@ bool CBClientClass::ReturnCommand(const QByteArray &ReturnCode, qint16 AGroup)
 {
     if (stalled("CBClientClass_ReturnCommand"))
         return true;
-    return send("CBClientClass_ReturnCommand", socket_,
+    return send("CBClientClass_ReturnCommand", outlet_,
                 [&] { return push(PacketKind::LineStatusPush, PacketNone, AGroup, ReturnCode); });
 }
 
@@ -92,7 +110,7 @@ bool CBClientClass::ReturnMessageData(const QByteArray &MessageString, qint16 Me
 {
     if (stalled("CBClientClass_ReturnMessageData"))
         return true;
-    return send("CBClientClass_ReturnMessageData", socket_, [&] {
+    return send("CBClientClass_ReturnMessageData", outlet_, [&] {
         const QByteArray buffer = QByteArray::number(TheBackColor) + PacketFieldEnd +
                                   QByteArray::number(TheForeColor) + PacketFieldEnd + MessageString;
         return push(PacketKind::FlashMessagePush, PacketNone, MessageGroupValue, buffer);
@@ -103,7 +121,7 @@ bool CBClientClass::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal
 {
     if (stalled("CBClientClass_ReturnNextCall"))
         return true;
-    return send("CBClientClass_ReturnNextCall", socket_, [&] {
+    return send("CBClientClass_ReturnNextCall", outlet_, [&] {
         // The model counts studio lines from 1 with 0 for none; the wire counts from 0 with
         // 255 for none, so a TCP console's stored 256 goes back as 255 too.
         const quint8 lineNo =

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "server/service/clientcallback.h"
-
-#include <QPointer>
-#include <QTcpSocket>
+#include "server/service/consoleoutlet.h"
 
 #include <functional>
 
@@ -18,7 +16,11 @@ inline constexpr qint64 MaxUnsentBytes = 1024 * 1024;
 class CBClientClass : public ClientCallback {
 public:
     // The connection's socket; the forwarder only borrows it and notices when it is gone.
-    void setParForm(QTcpSocket *VNewValue) { socket_ = VNewValue; }
+    void setParForm(ConsoleSocket *VNewValue) { outlet_.attach(VNewValue); }
+    // The connection's way out, which its replies take too, so that replies and pushes leave
+    // in the order they were made. It lives here because the studios may hold the forwarder
+    // for a while after the connection's window is gone.
+    ConsoleOutlet &outlet() { return outlet_; }
     // Called once, from the push, when more than MaxUnsentBytes wait unsent; every later push
     // to this console is dropped.
     void setOnStalled(std::function<void()> handler) { onStalled_ = std::move(handler); }
@@ -40,8 +42,10 @@ private:
     // True when the console has stopped reading: the push is dropped.
     bool stalled(const char *where);
 
-    QPointer<QTcpSocket> socket_;
-    std::function<void()> onStalled_;
+    // What every push reads comes first, together with the object's own header: a push run
+    // to many consoles then touches one piece of memory per console.
     bool stalled_ = false;
+    ConsoleOutlet outlet_;
+    std::function<void()> onStalled_;
     std::function<void()> onDiscarded_;
 };

@@ -17,25 +17,19 @@ int PushRun::pausePasses()
     return qRound(MaxPausePasses * QRandomGenerator::global()->generateDouble());
 }
 
-void PushRun::step(qint16 studioNumber, const std::shared_ptr<ClientCallback> &console,
-                   const std::function<std::optional<bool>()> &attempt)
+bool PushRun::failed(qint16 studioNumber, const std::shared_ptr<ClientCallback> &console)
 {
-    for (;;) {
-        const std::optional<bool> made = attempt();
-        if (!made || *made)
-            return;
-        if (failures_ < RetryLimit) {
-            ++failures_;
-            for (int pass = pausePasses(); pass > 0; --pass)
-                letEventsRun();
-            continue;
-        }
-        if (rule_ == OnGivingUp::SkipCall)
-            return;
+    if (failures_ < RetryLimit) {
+        ++failures_;
+        for (int pass = pausePasses(); pass > 0; --pass)
+            letEventsRun();
+        return true;
+    }
+    if (rule_ == OnGivingUp::LoseConsole) {
         failures_ = 0;
         lost_.append({studioNumber, console});
-        return;
     }
+    return false;
 }
 
 void PushRun::finish()

@@ -4,7 +4,6 @@
 #include <QPair>
 #include <QtGlobal>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,8 +22,16 @@ public:
     // It answers the call's success, or nothing when the model no longer holds what the call
     // was for (the console was unregistered, an apply replaced the studio): the call is then
     // passed over and counts as no failure.
+    template <typename Attempt>
     void step(qint16 studioNumber, const std::shared_ptr<ClientCallback> &console,
-              const std::function<std::optional<bool>()> &attempt);
+              Attempt &&attempt)
+    {
+        for (;;) {
+            const std::optional<bool> made = attempt();
+            if (!made || *made || !failed(studioNumber, console))
+                return;
+        }
+    }
 
     // After the run: each lost console leaves its studio's register (its first entry) and the
     // operator log says so, once per lost-list entry.
@@ -34,6 +41,10 @@ public:
     static int pausePasses();
 
 private:
+    // Counts a failed call: true after the pause when it is to be made again, false when it
+    // is given up (the console then goes on the lost list, or the call is skipped).
+    bool failed(qint16 studioNumber, const std::shared_ptr<ClientCallback> &console);
+
     OnGivingUp rule_;
     int failures_ = 0;
     QList<QPair<qint16, std::shared_ptr<ClientCallback>>> lost_;

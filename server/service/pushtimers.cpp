@@ -9,7 +9,7 @@
 #include "platform/timerarm.h"
 
 namespace {
-using Call = std::function<std::optional<bool>(const StudioItem &, ClientCallback &)>;
+constexpr qsizetype PrefetchAhead = 2;
 
 int studioCount()
 {
@@ -29,17 +29,26 @@ std::optional<QByteArray> lineStatus(const StudioItem &studio)
 // of registration. Before each try the studio is looked up again and the console must still
 // be registered there: an unregistration or an apply inside the run ends its pushes. `call`
 // copies what it sends out of the studio before it calls out, because the studio may be gone
-// once the call lets events run.
-void toEachConsole(PushRun &run, int number, const Call &call)
+// once the call lets events run. `call` answers as PushRun::step's attempt does.
+template <typename Call> void toEachConsole(PushRun &run, int number, const Call &call)
 {
     const StudioItem *studio = Model().studio(number);
     if (!studio)
         return;
     const auto consoles = studio->Client_Collection;
-    for (const auto &console : consoles) {
+    for (qsizetype i = 0; i < consoles.size(); ++i) {
+        const auto &console = consoles.at(i);
+        // The consoles' objects lie apart in memory: asking for the next ones early keeps a run
+        // to many consoles from waiting on each in turn.
+        if (i + PrefetchAhead < consoles.size())
+            __builtin_prefetch(consoles.at(i + PrefetchAhead).get());
         run.step(qint16(number), console, [&]() -> std::optional<bool> {
             const StudioItem *now = Model().studio(number);
-            if (!now || !now->Client_Collection.contains(console))
+            if (!now)
+                return std::nullopt;
+            // Mostly the register is as the run found it, and the console still in its place.
+            const auto &clients = now->Client_Collection;
+            if (!(i < clients.size() && clients.at(i) == console) && !clients.contains(console))
                 return std::nullopt;
             return call(*now, *console);
         });

@@ -1,13 +1,12 @@
 #include "server/service/tcpservice.h"
 
 #include "server/engine/linehub.h"
+#include "server/service/consolelistener.h"
+#include "server/service/consolesocket.h"
 #include "server/service/credentialchecks.h"
 #include "server/service/winsockint.h"
 
 #include "common/trace.h"
-
-#include <QTcpServer>
-#include <QTcpSocket>
 
 TcpService::TcpService(Linehub *window)
     : QObject(window), window_(window), checks_(new CredentialChecks(this))
@@ -47,10 +46,9 @@ void TcpService::acceptFailed(QAbstractSocket::SocketError)
 
 void TcpService::Winsock1_ConnectionRequest()
 {
-    while (listener_ && listener_->hasPendingConnections()) {
-        QTcpSocket *socket = listener_->nextPendingConnection();
-        if (!socket)
-            return;
+    auto *listener = qobject_cast<ConsoleListener *>(listener_.data());
+    while (listener && listener->hasConnection()) {
+        auto *socket = new ConsoleSocket(listener->takeConnection());
         const bool ok = RunTraced("Linehub_Winsock1_ConnectionRequest", [&] {
             // Hidden, owned by the main window only so that it goes when the program ends.
             auto *connection = new WinsockInt(window_);

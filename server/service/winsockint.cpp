@@ -5,13 +5,12 @@
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
 #include "server/service/cbclientclass.h"
+#include "server/service/consolesocket.h"
 #include "server/service/credentialchecks.h"
 #include "server/service/userlookups.h"
 
 #include "common/trace.h"
 #include "platform/errors.h"
-
-#include <QTcpSocket>
 
 namespace {
 int firstPacketTimeoutMs = WinsockInt::FirstPacketTimeoutMs;
@@ -66,7 +65,7 @@ void WinsockInt::Form_Load()
     });
 }
 
-void WinsockInt::accept(QTcpSocket *socket)
+void WinsockInt::accept(ConsoleSocket *socket)
 {
     Winsock1_ = socket;
     socket->setParent(this);
@@ -82,13 +81,13 @@ void WinsockInt::accept(QTcpSocket *socket)
                 QTimer::singleShot(0, self, [self] { self->giveUpStalled(); });
         });
     }
-    connect(socket, &QTcpSocket::readyRead, this, &WinsockInt::Winsock1_DataArrival);
-    connect(socket, &QTcpSocket::disconnected, this, &WinsockInt::Winsock1_Close);
+    connect(socket, &ConsoleSocket::readyRead, this, &WinsockInt::Winsock1_DataArrival);
+    connect(socket, &ConsoleSocket::disconnected, this, &WinsockInt::Winsock1_Close);
     FirstPacketTimer.start(firstPacketTimeoutMs);
     // Bytes that came with the connection itself.
     if (socket->bytesAvailable() > 0)
         Winsock1_DataArrival();
-    if (socket->state() != QAbstractSocket::ConnectedState)
+    if (!socket->isConnected())
         Winsock1_Close();
 }
 
@@ -287,7 +286,7 @@ void WinsockInt::reply(PacketKind kind, quint8 group, const QByteArray &buffer, 
     const QByteArray wire = BuildPacket(packet);
     if (wire.isEmpty())
         throw PlatformError(ErrorCode::Generic, QStringLiteral("The reply is too long"));
-    if (!Winsock1_ || Winsock1_->state() != QAbstractSocket::ConnectedState)
+    if (!Winsock1_ || !Winsock1_->isConnected())
         throw PlatformError(ErrorCode::SocketNotConnected);
     if (Winsock1_->bytesToWrite() > MaxUnsentBytes) {
         TraceError("WinsockInt_Winsock1_DataArrival",
@@ -297,6 +296,11 @@ void WinsockInt::reply(PacketKind kind, quint8 group, const QByteArray &buffer, 
         giveUpStalled();
         return;
     }
-    if (Winsock1_->write(wire) != wire.size())
+    // Through the forwarder's way out while it has the socket, so that a reply never
+    // overtakes a push made before it, nor a push the reply.
+    const bool handed = forwarder_ && forwarder_->outlet().socket() == Winsock1_
+                            ? forwarder_->outlet().send(wire)
+                            : Winsock1_->write(wire);
+    if (!handed)
         throw PlatformError(ErrorCode::Generic, Winsock1_->errorString());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/service/cbserverclass.h"
+#include "server/service/consolesocket.h"
 #include "server/service/serialinput.h"
 
 #include "common/commandpacket.h"
@@ -8,7 +9,6 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QQueue>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QWidget>
 
@@ -48,7 +48,7 @@ public:
     // Logged out, with its own SerialInput, CBServerClass and forwarder.
     void Form_Load();
     // Takes over an accepted connection (after Form_Load) and reads whatever came with it.
-    void accept(QTcpSocket *socket);
+    void accept(ConsoleSocket *socket);
     // Password checks go to `checks`, off the event loop. Without it (a connection driven
     // without a server, as the fuzzers do) they run at once and refusals are not delayed.
     void useCredentialChecks(CredentialChecks *checks);
@@ -69,7 +69,7 @@ public:
     // the objects and unloads the window (later, from the event loop). Safe to call twice.
     void CloseSession();
 
-    QTcpSocket *Winsock1() const { return Winsock1_; }
+    ConsoleSocket *Winsock1() const { return Winsock1_; }
 
     // The Pod message a line command becomes: `letter` with the line index and AltInfo of
     // the packet; nothing for a command that names no phone or hybrid it could act on.
@@ -116,7 +116,7 @@ private:
     void AccessRightsRequest(const CommandPacket &packet);
     void FirstUnblockedRequest(const CommandPacket &packet);
 
-    QPointer<QTcpSocket> Winsock1_;
+    QPointer<ConsoleSocket> Winsock1_;
     std::unique_ptr<::SerialInput> SerialInput_;
     std::unique_ptr<::CBServerClass> CBServerClass_;
     std::shared_ptr<CBClientClass> forwarder_;

@@ -6,3 +6,6 @@ lh_add_test(tst_podreports SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_podreports.cpp 
 add_dependencies(tst_podreports podsim)
 lh_add_test(tst_podmirror SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_podmirror.cpp LIBS testsupport server)
 add_dependencies(tst_podmirror podsim)
+
+# One Pod port on a pseudo-terminal of the test's own.
+lh_add_test(tst_podport SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_podport.cpp LIBS server)

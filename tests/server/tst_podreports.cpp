@@ -6,6 +6,7 @@
 
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
+#include "server/engine/podport.h"
 #include "server/engine/podports.h"
 #include "server/engine/podrules.h"
 
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void storesReportsAndAppliesTheirEffect();
     void repeatedReportOnlyAppliesItsEffect();
     void readsEveryWaitingReport();
+    void aReportIsHandledAsItsPortAnnouncesIt();
+    void theTableShowsTheLastOfABurst();
     void keyEventIsHandedOnUnstored();
     void reportForAPortThePodLacksIsDroppedAndTraced_data();
     void reportForAPortThePodLacksIsDroppedAndTraced();
@@ -195,6 +198,79 @@ void PodReportsTest::readsEveryWaitingReport()
     QCOMPARE(pod.podSlot(3), QByteArray("N02"));
     QCOMPARE(pod.podSlot(10), QByteArray("F09"));
     QCOMPARE(keys.count(), 1);
+}
+
+void PodReportsTest::aReportIsHandledAsItsPortAnnouncesIt()
+{
+    OnePod pod;
+    QVERIFY(pod.start(simpleConfig(5)));
+    pod.stopQueries();
+    QSignalSpy keys(pod.w->pods(), &PodPorts::KeyEvent);
+    PodPort *port = pod.w->pods()->PODCOM.at(0);
+
+    // A state report is stored, shown and its push armed while the port announces it.
+    port->deliver("N03");
+    QCOMPARE(pod.podSlot(4), QByteArray("N03"));
+    QCOMPARE(pod.tableStatus(), Model().pod(1)->Current_Status);
+    QVERIFY(pod.w->pods()->CommTimer.at(0)->isActive());
+
+    // A key event (its push may wait on consoles) and everything behind it are read from the
+    // event loop, in the order they came.
+    port->deliver("U05H03");
+    QCOMPARE(keys.count(), 0);
+    QCOMPARE(pod.podSlot(4), QByteArray("N03"));
+    port->deliver("F03");
+    QCOMPARE(pod.podSlot(4), QByteArray("N03"));
+    QTRY_COMPARE_WITH_TIMEOUT(keys.count(), 1, 10000);
+    QCOMPARE(pod.podSlot(4), QByteArray("F03"));
+    QCOMPARE(pod.tableStatus(), Model().pod(1)->Current_Status);
+
+    // Then reports are handled at once again.
+    port->deliver("S03");
+    QCOMPARE(pod.podSlot(4), QByteArray("S03"));
+}
+
+namespace {
+// Notes the text of the Pod table's first status cell each time the table is drawn.
+class PaintWatcher : public QObject {
+public:
+    explicit PaintWatcher(QTableWidget *table) : table_(table)
+    {
+        table->viewport()->installEventFilter(this);
+    }
+    QStringList drawn;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && table_->item(1, 5))
+            drawn << table_->item(1, 5)->text();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableWidget *table_;
+};
+} // namespace
+
+void PodReportsTest::theTableShowsTheLastOfABurst()
+{
+    OnePod pod;
+    QVERIFY(pod.start(simpleConfig(5)));
+    pod.stopQueries();
+    PaintWatcher watcher(pod.w->Grid1);
+    PodPort *port = pod.w->pods()->PODCOM.at(0);
+
+    // Reports come faster than the table is drawn; each string is in the cell at once, and
+    // the screen is left showing the last one.
+    const QByteArray letters = "NHSNHSNHSNHSNHSNHSNH";
+    for (const char letter : letters) {
+        port->deliver(letter + QByteArray("03"));
+        QCOMPARE(pod.tableStatus(), Model().pod(1)->Current_Status);
+    }
+    QCOMPARE(pod.podSlot(4), QByteArray("H03"));
+    const QString last = QString::fromLatin1(Model().pod(1)->Current_Status);
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher.drawn.isEmpty() && watcher.drawn.last() == last, 10000);
 }
 
 void PodReportsTest::keyEventIsHandedOnUnstored()
