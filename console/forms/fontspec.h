@@ -15,11 +15,11 @@ struct FontSpec {
 
     friend bool operator==(const FontSpec &, const FontSpec &) = default;
 
-    // The font drawn for this spec, as at 96 dots per inch, its size multiplied by `scale`
+    // The font these settings draw, as at 96 dots per inch, its size multiplied by `scale`
     // (the resizer's text growth).
     QFont drawnFont(double scale = 1.0) const;
-    // The spec of a font a dialog returned.
+    // The settings of a font a dialog returned.
     static FontSpec fromQFont(const QFont &font);
-    // A QFont carrying this spec's face and point size, for pre-setting a font dialog.
+    // A QFont carrying this face and point size, for pre-setting a font dialog.
     QFont toQFont() const;
 };
