@@ -1,6 +1,6 @@
 // Linehub: the telephone-line control server.
-#include "server/engine/linehub.h"
 #include "platform/termination.h"
+#include "server/engine/linehub.h"
 #include "server/service/dbusservice.h"
 
 #include "common/trace.h"

@@ -158,10 +158,18 @@ void growTo(ConsoleHub &hub, std::vector<std::unique_ptr<LoadConsole>> &consoles
 // overload the server's push runs pile up behind one another and go on after the last report.
 bool waitForQuiet(std::vector<std::unique_ptr<LoadConsole>> &consoles)
 {
-    qint64 lastPush = monotonicNs();
+    const qint64 start = monotonicNs();
+    qint64 lastPush = start;
     for (const auto &c : consoles)
         c->onStatus = [&lastPush](LoadConsole &, const QByteArray &, qint64 ns) { lastPush = ns; };
-    const bool quiet = waitUntil([&] { return monotonicNs() - lastPush >= QuietNs; }, 120000);
+    // A wait wakes only for an event or at its end, so each one ends when the quiet would be
+    // complete if no push came meanwhile.
+    bool quiet = false;
+    while (!quiet && monotonicNs() - start < 120'000'000'000LL) {
+        const qint64 left = QuietNs - (monotonicNs() - lastPush);
+        quiet = left <= 0 || waitUntil([&] { return monotonicNs() - lastPush >= QuietNs; },
+                                       int(left / 1'000'000) + 1);
+    }
     for (const auto &c : consoles)
         c->onStatus = nullptr;
     return quiet;

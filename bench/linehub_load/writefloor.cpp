@@ -86,13 +86,7 @@ WriteFloor::WriteFloor(ConsoleHub &hub) : hub_(hub) {}
 
 WriteFloor::~WriteFloor()
 {
-    delete resultNotifier_;
-    if (command_ >= 0)
-        ::close(command_); // the writer process ends at the end of its commands
-    if (result_ >= 0)
-        ::close(result_);
-    if (child_ > 0)
-        ::waitpid(child_, nullptr, 0);
+    stopWriter();
     for (const auto &reader : readers_)
         hub_.forget(reader->fd());
     readers_.clear();
@@ -141,6 +135,26 @@ bool WriteFloor::open(int count, const QByteArray &packet, QString *error)
         writers_.push_back(near);
     }
 
+    return startWriter(error);
+}
+
+void WriteFloor::stopWriter()
+{
+    delete resultNotifier_;
+    resultNotifier_ = nullptr;
+    if (command_ >= 0)
+        ::close(command_); // the writer process ends at the end of its commands
+    if (result_ >= 0)
+        ::close(result_);
+    command_ = result_ = -1;
+    if (child_ > 0)
+        ::waitpid(child_, nullptr, 0);
+    child_ = -1;
+}
+
+bool WriteFloor::startWriter(QString *error)
+{
+    stopWriter();
     int command[2];
     int result[2];
     if (::pipe2(command, O_CLOEXEC) != 0 || ::pipe2(result, O_CLOEXEC) != 0) {
@@ -197,6 +211,11 @@ bool WriteFloor::runPass(Writer writer, qint64 *ns)
 
 double WriteFloor::measure(Writer writer, int passes)
 {
+    // A writer process of its own for every measurement: where the system places it beside
+    // the reading side changes what its writes cost, so several placements are averaged.
+    QString error;
+    if (writer == Writer::OwnProcess && !startWriter(&error))
+        return -1;
     qint64 spent = 0;
     for (int pass = 0; pass < passes; ++pass) {
         qint64 ns = 0;

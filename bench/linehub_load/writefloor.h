@@ -17,11 +17,11 @@ class QSocketNotifier;
 // clock of the writing thread.
 //
 // Two writers are timed. A writer process of the load program's own (forked, so it shares
-// nothing with the reading side) writes while the far ends are read, as the server's pushes
-// are: each write may have to wake the reader, and the readers work on the sockets at the
-// same time on other cores. The load program's own thread writes with nobody reading
-// meanwhile (the far ends are read after the pass): no write wakes anybody, which no server
-// can have.
+// nothing with the reading side, and forked afresh for every measurement) writes while the
+// far ends are read, as the server's pushes are: each write may have to wake the reader, and the
+// readers work on the sockets at the same time on other cores. The load program's own thread writes
+// with nobody reading meanwhile (the far ends are read after the pass): no write wakes anybody,
+// which no server can have.
 class WriteFloor {
 public:
     explicit WriteFloor(ConsoleHub &hub);
@@ -29,7 +29,7 @@ public:
     WriteFloor(const WriteFloor &) = delete;
     WriteFloor &operator=(const WriteFloor &) = delete;
 
-    // Opens `count` connections and starts the writer process; false with the reason.
+    // Opens `count` connections and starts a writer process; false with the reason.
     bool open(int count, const QByteArray &packet, QString *error);
 
     enum class Writer { OwnProcess, SameThread };
@@ -41,6 +41,9 @@ public:
 private:
     class Reader;
     bool runPass(Writer writer, qint64 *ns);
+    // Forks a new writer process, ending the one before; false with the reason.
+    bool startWriter(QString *error);
+    void stopWriter();
 
     ConsoleHub &hub_;
     QByteArray packet_;
