@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
 
@@ -31,6 +32,13 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 void letEventsRun()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void letEventsRunRandomly()
+{
+    const int passes = int(QRandomGenerator::global()->bounded(1000)) + 1;
+    for (int i = 0; i < passes; ++i)
+        letEventsRun();
 }
 
 void blockingPause(int ms)

@@ -14,5 +14,9 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs);
 // One pass over the events that are waiting now, then back to the caller.
 void letEventsRun();
 
+// One to 1000 passes over the waiting events, chosen at random: the pause before a failed
+// request to the server is tried again.
+void letEventsRunRandomly();
+
 // A plain sleep that serves no events: nothing else runs meanwhile.
 void blockingPause(int ms);

@@ -13,7 +13,6 @@
 #include "platform/eventwait.h"
 #include "platform/timerarm.h"
 
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include <cstring>
@@ -79,9 +78,7 @@ void Cuebird::passStep(const std::function<void()> &step)
             throw PassEnded{};
         }
         ++m_passErrors;
-        const int passes = int(QRandomGenerator::global()->bounded(1000)) + 1;
-        for (int n = 0; n < passes; ++n)
-            letEventsRun();
+        letEventsRunRandomly();
     }
 }
 

@@ -4,17 +4,8 @@
 #include "platform/errors.h"
 #include "platform/eventwait.h"
 
-#include <QRandomGenerator>
-
 namespace {
 constexpr int MaxRetries = 21;
-
-void randomPause()
-{
-    const int passes = int(QRandomGenerator::global()->bounded(1000)) + 1;
-    for (int i = 0; i < passes; ++i)
-        letEventsRun();
-}
 } // namespace
 
 void NetCallRetry::run(const std::function<void()> &step)
@@ -33,7 +24,7 @@ void NetCallRetry::run(const std::function<void()> &step)
         }
         if (m_retries < MaxRetries) {
             ++m_retries;
-            randomPause();
+            letEventsRunRandomly();
             continue;
         }
         TraceError(m_where, description);

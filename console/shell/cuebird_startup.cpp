@@ -21,7 +21,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QTime>
 #include <QTimer>
 
@@ -168,9 +167,7 @@ void Cuebird::Form_Load(const QString &commandLine)
         }
         if (retries < 21) {
             ++retries;
-            const int passes = int(QRandomGenerator::global()->bounded(1000)) + 1;
-            for (int i = 0; i < passes; ++i)
-                letEventsRun();
+            letEventsRunRandomly();
             return StartupReaction::Retry;
         }
         TraceError("Cuebird_Form_Load", description);

@@ -1,8 +1,5 @@
 #include "server/service/consoleoutlet.h"
 
-#include <cerrno>
-#include <sys/socket.h>
-
 ConsoleOutlet::~ConsoleOutlet()
 {
     detach();
@@ -40,16 +37,9 @@ void ConsoleOutlet::refresh()
 
 bool ConsoleOutlet::send(const QByteArray &bytes)
 {
-    qsizetype sent = 0;
+    qint64 sent = 0;
     if (direct_ >= 0) {
-        for (;;) {
-            const ssize_t n = ::send(direct_, bytes.constData(), size_t(bytes.size()),
-                                     MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n >= 0)
-                sent = n;
-            if (n >= 0 || errno != EINTR)
-                break;
-        }
+        sent = ConsoleSocket::sendNow(direct_, bytes.constData(), bytes.size());
         if (sent == bytes.size())
             return true;
     }

@@ -70,14 +70,7 @@ bool ConsoleSocket::write(const char *data, qint64 size)
         return true;
     qint64 done = 0;
     if (bytesToWrite() == 0) {
-        for (;;) {
-            const ssize_t n = ::send(descriptor_, data, size_t(size), MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n >= 0)
-                done = n;
-            // A full network waits here; a failure is found by the next write notification.
-            if (n >= 0 || errno != EINTR)
-                break;
-        }
+        done = sendNow(descriptor_, data, size);
         if (done == size)
             return true;
         output_.clear();
@@ -86,6 +79,17 @@ bool ConsoleSocket::write(const char *data, qint64 size)
     output_.append(data + done, qsizetype(size - done));
     updateInterest();
     return true;
+}
+
+qint64 ConsoleSocket::sendNow(int descriptor, const char *data, qint64 size)
+{
+    for (;;) {
+        const ssize_t n = ::send(descriptor, data, size_t(size), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0)
+            return n;
+        if (errno != EINTR)
+            return 0;
+    }
 }
 
 void ConsoleSocket::abort()

@@ -37,6 +37,10 @@ public:
     // Hands the bytes over, in order behind whatever waits; false once the connection is
     // closed.
     bool write(const char *data, qint64 size);
+    // One send(2) of `size` bytes to `descriptor` that never waits (again after a signal): the
+    // bytes the network took, 0 when it took none or failed (a failure is found by the next
+    // write notification).
+    static qint64 sendNow(int descriptor, const char *data, qint64 size);
     bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
     qint64 bytesToWrite() const { return qint64(output_.size()) - sent_; }
 
