@@ -264,34 +264,9 @@ void Cuebird::RefreshStudioNames()
 
 void Cuebird::SetBusPodTypeMenus()
 {
-    const auto remoteNextOff = [this] {
-        if (RemoteNext->isChecked()) {
-            RemoteNext->setChecked(false);
-            m_standIns.record(QStringLiteral("RemoteNextTimer off"));
-        }
-    };
-    switch (m_state.StudioPodType) {
-    case 1:
-    case 3:
+    if (m_state.StudioPodType == 1 || m_state.StudioPodType == 3)
         RemoteNext->setEnabled(true);
-        MitelOption->setVisible(true);
-        OrbitPhoneMenu->setVisible(false);
-        break;
-    case 2:
-        remoteNextOff();
-        RemoteNext->setEnabled(false);
-        MitelOption->setVisible(true);
-        OrbitPhoneMenu->setVisible(false);
-        break;
-    case 4:
-        remoteNextOff();
-        RemoteNext->setEnabled(false);
-        MitelOption->setVisible(false);
-        OrbitPhoneMenu->setVisible(true);
-        break;
-    default:
-        break;
-    }
+    fitPodTypeMenus();
 }
 
 void Cuebird::SetBusLineLabels(const QByteArray &names)

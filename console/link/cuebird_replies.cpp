@@ -84,43 +84,49 @@ void Cuebird::TimesReply(const CommandPacket &packet)
     m_state.LastReplyCode = 5;
 }
 
+void Cuebird::stopRemoteNext()
+{
+    if (RemoteNext->isChecked()) {
+        RemoteNext->setChecked(false);
+        m_standIns.record(QStringLiteral("RemoteNextTimer off"));
+    }
+}
+
+void Cuebird::fitPodTypeMenus()
+{
+    const int type = m_state.StudioPodType;
+    if (type < 1 || type > 4)
+        return;
+    // Only Pods of types 1 and 3 take a remote next call.
+    if (type == 2 || type == 4) {
+        stopRemoteNext();
+        RemoteNext->setEnabled(false);
+    }
+    MitelOption->setVisible(type != 4);
+    OrbitPhoneMenu->setVisible(type == 4);
+}
+
 void Cuebird::PodTypeReply(const CommandPacket &packet)
 {
     m_state.StudioPodType =
         toInt16(leadingNumber(QString::fromLatin1(packet.Buffer))).value_or(qint16(0));
-    const auto remoteNextOff = [this] {
-        if (RemoteNext->isChecked()) {
-            RemoteNext->setChecked(false);
-            m_standIns.record(QStringLiteral("RemoteNextTimer off"));
-        }
-    };
     switch (m_state.StudioPodType) {
     case 1:
     case 3:
+        // In the screener's mode the remote next call is turned off, not offered.
         if (ScreenerMode->isChecked())
-            remoteNextOff();
+            stopRemoteNext();
         else
             RemoteNext->setEnabled(true);
-        MitelOption->setVisible(true);
-        OrbitPhoneMenu->setVisible(false);
-        break;
-    case 2:
-        remoteNextOff();
-        RemoteNext->setEnabled(false);
-        MitelOption->setVisible(true);
-        OrbitPhoneMenu->setVisible(false);
         break;
     case 4:
-        remoteNextOff();
-        RemoteNext->setEnabled(false);
-        MitelOption->setVisible(false);
-        OrbitPhoneMenu->setVisible(true);
         armTimer(*GetPhones);
         ServerShowData->setVisible(true);
         break;
     default:
         break;
     }
+    fitPodTypeMenus();
     m_state.LastReplyCode = 7;
     LampGreen();
 }

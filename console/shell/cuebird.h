@@ -441,6 +441,10 @@ private:
     void StudioStatusReply(const CommandPacket &packet);
     void TimesReply(const CommandPacket &packet);
     void PodTypeReply(const CommandPacket &packet);
+    // The menus that follow the studio's Pod type, for both links: `MitelOption` or the phone
+    // system's menu, and no remote next call on types 2 and 4.
+    void fitPodTypeMenus();
+    void stopRemoteNext();
     void LineNumbersReply(const CommandPacket &packet);
     void CallerDataPush(const CommandPacket &packet);
     void LineStatusPush(const CommandPacket &packet);

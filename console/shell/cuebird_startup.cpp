@@ -96,13 +96,7 @@ SettingsRecord Cuebird::SettingsDefaults() const
     d.Mode = 0;
     d.ScreenerPhone = 0;
     // The default columns: line time, caller name, city and comments.
-    const int shown[] = {1, 2, 4, 10};
-    const qint16 widths[] = {835, 1700, 1200, 2500};
-    for (int i = 0; i < 4; ++i) {
-        d.ColumnShown[shown[i] - 1] = -1;
-        d.ColumnWidth[shown[i] - 1] = widths[i];
-        d.ColumnOrder[shown[i] - 1] = qint16(i);
-    }
+    d.showColumns({{1, 835}, {2, 1700}, {4, 1200}, {10, 2500}});
     return d;
 }
 

@@ -399,3 +399,13 @@ qint16 formWidthValue(double widthTwips)
 {
     return clampedInt16(widthTwips);
 }
+
+void SettingsRecord::showColumns(std::initializer_list<ShownColumn> columns)
+{
+    qint16 order = 0;
+    for (const ShownColumn &c : columns) {
+        ColumnShown[c.column - 1] = -1;
+        ColumnWidth[c.column - 1] = c.width;
+        ColumnOrder[c.column - 1] = order++;
+    }
+}

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 
 // Writ.inf, the console's settings: one record of 553 bytes, no header, no gaps. Integers are
@@ -68,6 +69,14 @@ struct SettingsRecord {
     qint16 TextGrowOn = 0;
     qint16 NextBarOff = 0;
     qint16 GreyScreenOn = 0; // written, never applied
+
+    // A column to show: its number (1 to 11) and its width in twips.
+    struct ShownColumn {
+        int column;
+        qint16 width;
+    };
+    // Shows `columns` in the order given, at their widths; the other columns stay as they are.
+    void showColumns(std::initializer_list<ShownColumn> columns);
 
     bool operator==(const SettingsRecord &) const = default;
 };

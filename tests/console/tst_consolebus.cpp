@@ -353,13 +353,8 @@ void ConsoleBusTest::callsAfterLinehubEndedDoNotStartIt()
 
 void ConsoleBusTest::withoutAServiceFileThereIsNoServer()
 {
-    // A bus that finds no service files at all.
-    QTemporaryDir empty;
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("XDG_DATA_DIRS"), empty.path());
-    extra.insert(QStringLiteral("XDG_DATA_HOME"), empty.path());
     PrivateBus bus;
-    QVERIFY(bus.start(extra));
+    QVERIFY(bus.startWithoutServices());
     const auto console = ConsoleBus::open(bus.address());
 
     const PlatformError serialInput = thrownBy([&] { SerialInputProxy proxy(console); });
@@ -382,12 +377,8 @@ void ConsoleBusTest::noSessionBusIsNoServer()
 
 void ConsoleBusTest::callerFollowsTheOwnerOfLinehubsName()
 {
-    QTemporaryDir empty;
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("XDG_DATA_DIRS"), empty.path());
-    extra.insert(QStringLiteral("XDG_DATA_HOME"), empty.path());
     PrivateBus bus;
-    QVERIFY(bus.start(extra));
+    QVERIFY(bus.startWithoutServices());
     BusClientClass callback(ConsoleBus::open(bus.address()));
     QSignalSpy commands(&callback, &BusClientClass::commandArrived);
     QDBusConnection stranger = bus.connect(QStringLiteral("stranger"));
@@ -420,12 +411,8 @@ void ConsoleBusTest::callerFollowsTheOwnerOfLinehubsName()
 
 void ConsoleBusTest::failedCallsRaiseOrCountAsFalse()
 {
-    QTemporaryDir empty;
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("XDG_DATA_DIRS"), empty.path());
-    extra.insert(QStringLiteral("XDG_DATA_HOME"), empty.path());
     PrivateBus bus;
-    QVERIFY(bus.start(extra));
+    QVERIFY(bus.startWithoutServices());
     // A program that owns Linehub's name but has none of its objects: the objects can be
     // created, every call gets an error reply.
     QDBusConnection impostor = bus.connect(QStringLiteral("impostor"));
@@ -460,12 +447,8 @@ void ConsoleBusTest::failedCallsRaiseOrCountAsFalse()
 
 void ConsoleBusTest::callsWaitWithEventsRunning()
 {
-    QTemporaryDir empty;
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("XDG_DATA_DIRS"), empty.path());
-    extra.insert(QStringLiteral("XDG_DATA_HOME"), empty.path());
     PrivateBus bus;
-    QVERIFY(bus.start(extra));
+    QVERIFY(bus.startWithoutServices());
     QDBusConnection stand = bus.connect(QStringLiteral("stand-in"));
     FakeSerialInput fake;
     QVERIFY(stand.registerObject(LinehubBus::serialInputPath(), &fake,

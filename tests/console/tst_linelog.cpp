@@ -89,6 +89,32 @@ void screenCaller(Cuebird &w)
     w.LineComments(0)->setCaption(QStringLiteral("first call"));
 }
 
+// A console whose caller log is a fresh file, on a Pod of `podType`; `userTitle` renames the
+// user field before the console starts.
+struct LoggingConsole {
+    explicit LoggingConsole(int podType = 1, const QString &userTitle = {})
+        : path(h.path(QStringLiteral("calls.mdb"))), made(makeLog(path, userTitle)), w(h.start()),
+          d(w)
+    {
+        w.state().Data1DatabaseName = path;
+        w.state().StudioPodType = qint16(podType);
+    }
+    static bool makeLog(const QString &path, const QString &userTitle)
+    {
+        if (!CallerLog::CreateDatabase(path, QStringLiteral("User")))
+            return false;
+        if (!userTitle.isEmpty())
+            renameUserField(path, userTitle);
+        return true;
+    }
+
+    ConsoleHarness h;
+    const QString path;
+    const bool made;
+    Cuebird &w;
+    LinesDriver d;
+};
+
 QString debugText()
 {
     DebugForm *form = DebugWindow();
@@ -121,15 +147,11 @@ void LineLogTest::freeAfterReadyWritesOneRow_data()
 void LineLogTest::freeAfterReadyWritesOneRow()
 {
     QFETCH(QString, userTitle);
-    ConsoleHarness h;
-    const QString path = h.path(QStringLiteral("calls.mdb"));
-    QVERIFY(CallerLog::CreateDatabase(path, QStringLiteral("User")));
-    if (!userTitle.isEmpty())
-        renameUserField(path, userTitle);
-    Cuebird &w = h.start();
-    LinesDriver d(w);
-    w.state().Data1DatabaseName = path;
-    w.state().StudioPodType = 1;
+    LoggingConsole c(1, userTitle);
+    QVERIFY(c.made);
+    Cuebird &w = c.w;
+    LinesDriver &d = c.d;
+    const QString &path = c.path;
     QVERIFY(d.report(rowZero('R')));
     d.at(10, 15, 30);
     QVERIFY(d.report(rowZero('S')));
@@ -165,13 +187,11 @@ void LineLogTest::freeAfterReadyWritesOneRow()
 
 void LineLogTest::valuesAreCutToTheirColumns()
 {
-    ConsoleHarness h;
-    const QString path = h.path(QStringLiteral("calls.mdb"));
-    QVERIFY(CallerLog::CreateDatabase(path, QStringLiteral("User")));
-    Cuebird &w = h.start();
-    LinesDriver d(w);
-    w.state().Data1DatabaseName = path;
-    w.state().StudioPodType = 1;
+    LoggingConsole c;
+    QVERIFY(c.made);
+    Cuebird &w = c.w;
+    LinesDriver &d = c.d;
+    const QString &path = c.path;
     QVERIFY(d.report(rowZero('S')));
     screenCaller(w);
     const QString forty = QStringLiteral("Bartholomew Maximilian Fotheringay-Smyth");
@@ -220,13 +240,11 @@ void LineLogTest::places()
     QFETCH(QString, placed);
     QFETCH(QString, onAir);
 
-    ConsoleHarness h;
-    const QString path = h.path(QStringLiteral("calls.mdb"));
-    QVERIFY(CallerLog::CreateDatabase(path, QStringLiteral("User")));
-    Cuebird &w = h.start();
-    LinesDriver d(w);
-    w.state().Data1DatabaseName = path;
-    w.state().StudioPodType = qint16(pod);
+    LoggingConsole c(pod);
+    QVERIFY(c.made);
+    Cuebird &w = c.w;
+    LinesDriver &d = c.d;
+    const QString &path = c.path;
     QVERIFY(d.report(rowZero('R')));
     screenCaller(w);
     for (int k = 0; k < letters.size(); ++k) {
@@ -268,13 +286,12 @@ void LineLogTest::nothingToWrite()
     QFETCH(QString, logName);
     QFETCH(int, content);
 
-    ConsoleHarness h;
-    const QString path = h.path(QStringLiteral("calls.mdb"));
-    QVERIFY(CallerLog::CreateDatabase(path, QStringLiteral("User")));
-    Cuebird &w = h.start();
-    LinesDriver d(w);
+    LoggingConsole c;
+    QVERIFY(c.made);
+    Cuebird &w = c.w;
+    LinesDriver &d = c.d;
+    const QString &path = c.path;
     w.state().Data1DatabaseName = logName.trimmed().isEmpty() ? logName : path;
-    w.state().StudioPodType = 1;
     QVERIFY(d.report(rowZero('S')));
     CallerRecordData &r = w.state().CallerRecord[0];
     switch (content) {
@@ -308,13 +325,11 @@ void LineLogTest::nothingToWrite()
 
 void LineLogTest::stationAloneIsLogged()
 {
-    ConsoleHarness h;
-    const QString path = h.path(QStringLiteral("calls.mdb"));
-    QVERIFY(CallerLog::CreateDatabase(path, QStringLiteral("User")));
-    Cuebird &w = h.start();
-    LinesDriver d(w);
-    w.state().Data1DatabaseName = path;
-    w.state().StudioPodType = 1;
+    LoggingConsole c;
+    QVERIFY(c.made);
+    Cuebird &w = c.w;
+    LinesDriver &d = c.d;
+    const QString &path = c.path;
     QVERIFY(d.report(rowZero('S')));
     w.state().CallerRecord[0].setStation("KQED");
 

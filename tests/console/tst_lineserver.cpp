@@ -50,23 +50,8 @@ void LineServerTest::podReportsReachTheRows()
 
     // A second console of the studio, whose caller data for line 3 shows on row 2.
     TcpConsole other;
-    QVERIFY(other.connectTo(server.port()));
-    other.send(request(PacketKind::PasswordARequest, 1));
-    QVERIFY(other.take(PacketKind::PasswordAReply));
-    other.send(request(PacketKind::StudioRegister, 1));
-    QVERIFY(other.take(PacketKind::StudioStatusReply));
-    other.send(request(PacketKind::CallerDataPost, 1, 2, PacketNone,
-                       "OtherDesk\x02"
-                       "Al\x02"
-                       "1 Main St\x02"
-                       "Springfield\x02"
-                       "IL\x02"
-                       "62701\x02"
-                       "555-0100\x02"
-                       "WXYZ\x02"
-                       "M\x02"
-                       "Long time\x02"
-                       "VIP\x02"));
+    QVERIFY(joinStudio(other, server.port(), 1));
+    other.send(request(PacketKind::CallerDataPost, 1, 2, PacketNone, AlsCallerData));
     QTRY_COMPARE_WITH_TIMEOUT(w.LineName(2)->caption(), QStringLiteral("Al"), 15000);
 
     // Line 5 goes on the air on the main hybrid: row 4 turns red.

@@ -18,9 +18,9 @@
 #include "tests/console/linksupport/linkserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/console/support/consoleharness.h"
-#include "tests/support/privatebus.h"
 #include "tests/server/tcpconsole.h"
 #include "tests/support/podsimprocess.h"
+#include "tests/support/privatebus.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -433,12 +433,8 @@ void LinkNetworkTest::exitDropsTheRegistration()
 
 void LinkNetworkTest::withoutAServiceFileThereIsNoServer()
 {
-    QTemporaryDir empty;
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("XDG_DATA_DIRS"), empty.path());
-    extra.insert(QStringLiteral("XDG_DATA_HOME"), empty.path());
     PrivateBus bus;
-    QVERIFY(bus.start(extra));
+    QVERIFY(bus.startWithoutServices());
     ShellConsole console;
     Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus.address()); });
     w.NetworkConnectionOption->trigger();
@@ -470,12 +466,8 @@ void LinkNetworkTest::studioNamesAsTheyCome()
     QFETCH(QByteArray, names);
     QFETCH(QStringList, entries);
     QFETCH(int, selected);
-    QTemporaryDir empty;
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("XDG_DATA_DIRS"), empty.path());
-    extra.insert(QStringLiteral("XDG_DATA_HOME"), empty.path());
     PrivateBus bus;
-    QVERIFY(bus.start(extra));
+    QVERIFY(bus.startWithoutServices());
     // A connection name of its own for each row: Qt keeps connections by name.
     const QString name = QStringLiteral("stand-in-") + QLatin1String(QTest::currentDataTag());
     QDBusConnection stand = bus.connect(name);

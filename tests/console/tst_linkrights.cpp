@@ -47,23 +47,12 @@ QList<CommandPacket> packetsFrom(const QList<CommandPacket> &packets, PacketKind
     return out;
 }
 
-// The stored profile (without its name) of a user who prefers studio group `group`.
-QByteArray profilePreferring(int group)
+// The stored profile of Kim, who prefers studio group `group`, with line names.
+QByteArray kimPreferring(int group)
 {
-    UserProfileValues v;
-    v.setFlag(ProfileFlag::WinsockMenu, true);
-    v.setFlag(ProfileFlag::StudioMode, true);
+    UserProfileValues v = profilePreferring(group);
     v.setFlag(ProfileFlag::PodLineNumMenu, true);
-    v.FormHeight = 6970;
-    v.FormWidth = 9420;
-    v.StudioGroup = qint16(group);
-    v.Group = qint16(group);
-    v.Warning1 = 30;
-    v.Warning2 = 10;
-    v.FontName = "MS Sans Serif";
-    v.FontSize = 8;
-    const QByteArray whole = buildUserProfile("Kim", v, 10);
-    return whole.mid(whole.indexOf('\x03') + 1);
+    return storedProfile("Kim", v);
 }
 
 QStringList messages(ShellConsole &console)
@@ -210,7 +199,7 @@ void LinkRightsTest::profileNamingAGroupThatDoesNotExist()
 {
     LinkServer server;
     server.setStudioCount(2);
-    QVERIFY(server.start(true, {{"Kim", "abc", profilePreferring(3)}}));
+    QVERIFY(server.start(true, {{"Kim", "abc", kimPreferring(3)}}));
     LinkRelay relay;
     QVERIFY(relay.listen(server.port()));
     ShellConsole console;

@@ -41,25 +41,14 @@ QList<int> kindsFromLogin(const LinkRelay &relay, PacketKind loginKind, int coun
     return at < 0 ? QList<int>{} : kinds(sent.mid(at, count));
 }
 
-// The stored profile (without its name) of a user who prefers studio group `group`.
-QByteArray profilePreferring(int group)
+// The stored profile of Producer2, who prefers studio group `group`, with three columns.
+QByteArray producerPreferring(int group)
 {
-    UserProfileValues v;
-    v.setFlag(ProfileFlag::WinsockMenu, true);
-    v.setFlag(ProfileFlag::StudioMode, true);
-    v.FormHeight = 6970;
-    v.FormWidth = 9420;
-    v.StudioGroup = qint16(group);
-    v.Group = qint16(group);
-    v.Warning1 = 30;
-    v.Warning2 = 10;
-    v.FontName = "MS Sans Serif";
-    v.FontSize = 8;
+    UserProfileValues v = profilePreferring(group);
     const qint16 widths[] = {835, 1700, 1200};
     for (int k = 0; k < 3; ++k)
         v.columns[k] = ColumnEntry{qint16(k), true, widths[k]};
-    const QByteArray whole = buildUserProfile("Producer2", v, 10);
-    return whole.mid(whole.indexOf('\x03') + 1);
+    return storedProfile("Producer2", v);
 }
 
 const QByteArray MorningShowTitle = "Cuebird - Talent        Studio #1 - Morning Show      ";
@@ -128,23 +117,8 @@ void LinkServerTest::openServerRegistersAndShowsTheStudio()
     // Another console of the studio: its caller data shows on the row; this console's own
     // comes back and is left alone.
     TcpConsole other;
-    QVERIFY(other.connectTo(server.port()));
-    other.send(request(PacketKind::PasswordARequest, 1));
-    QVERIFY(other.take(PacketKind::PasswordAReply));
-    other.send(request(PacketKind::StudioRegister, 1));
-    QVERIFY(other.take(PacketKind::StudioStatusReply));
-    const QByteArray data = "OtherDesk\x02"
-                            "Al\x02"
-                            "1 Main St\x02"
-                            "Springfield\x02"
-                            "IL\x02"
-                            "62701\x02"
-                            "555-0100\x02"
-                            "WXYZ\x02"
-                            "M\x02"
-                            "Long time\x02"
-                            "VIP\x02";
-    other.send(request(PacketKind::CallerDataPost, 1, 2, PacketNone, data));
+    QVERIFY(joinStudio(other, server.port(), 1));
+    other.send(request(PacketKind::CallerDataPost, 1, 2, PacketNone, AlsCallerData));
     QTRY_COMPARE(w.LineName(2)->caption(), QStringLiteral("Al"));
     QCOMPARE(w.LinePhoneNumber(2)->caption(), QStringLiteral("555-0100"));
     CommandPacket own;
@@ -188,7 +162,7 @@ void LinkServerTest::openServerRegistersAndShowsTheStudio()
 void LinkServerTest::checkedServerLogsInThroughTheLoginWindow()
 {
     LinkServer server;
-    QVERIFY(server.start(true, {{"Producer2", "pw2", profilePreferring(2)}}));
+    QVERIFY(server.start(true, {{"Producer2", "pw2", producerPreferring(2)}}));
     LinkRelay relay;
     QVERIFY(relay.listen(server.port()));
     ShellConsole console;
@@ -234,7 +208,7 @@ void LinkServerTest::checkedServerLogsInThroughTheLoginWindow()
 void LinkServerTest::changingTheUserStoresTheOldProfileAndRegistersTheNewUser()
 {
     LinkServer server;
-    QVERIFY(server.start(true, {{"Producer2", "pw2", profilePreferring(2)}}));
+    QVERIFY(server.start(true, {{"Producer2", "pw2", producerPreferring(2)}}));
     LinkRelay relay;
     QVERIFY(relay.listen(server.port()));
     ShellConsole console;

@@ -2,6 +2,7 @@
 
 #include "platform/eventwait.h"
 
+#include <QDir>
 #include <QFile>
 
 PrivateBus::~PrivateBus()
@@ -67,6 +68,17 @@ bool PrivateBus::start(const QProcessEnvironment &extra, bool otherUsers)
                [this] { return daemon_.canReadLine() || daemon_.state() == QProcess::NotRunning; },
                15000) &&
            daemon_.state() == QProcess::Running;
+}
+
+bool PrivateBus::startWithoutServices()
+{
+    const QString empty = dir_.filePath(QStringLiteral("no-services"));
+    if (!QDir().mkpath(empty))
+        return false;
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("XDG_DATA_DIRS"), empty);
+    extra.insert(QStringLiteral("XDG_DATA_HOME"), empty);
+    return start(extra);
 }
 
 QDBusConnection PrivateBus::connect(const QString &name) const

@@ -18,6 +18,8 @@ public:
 
     // `otherUsers`: processes of every user may connect (to try callers of another user).
     bool start(const QProcessEnvironment &extra = {}, bool otherUsers = false);
+    // A bus that finds no service files at all: it can start no program.
+    bool startWithoutServices();
     QString address() const { return address_; }
     // A new connection of the test process to this bus.
     QDBusConnection connect(const QString &name) const;

@@ -49,13 +49,7 @@ int main(int argc, char **argv)
     r.FontBold = -1;
     r.FontSize = 8;
     // Line time, caller name, city, phone number and comments.
-    const int shown[] = {1, 2, 4, 7, 10};
-    const qint16 widths[] = {835, 1500, 1100, 1300, 2200};
-    for (int i = 0; i < 5; ++i) {
-        r.ColumnShown[shown[i] - 1] = -1;
-        r.ColumnWidth[shown[i] - 1] = widths[i];
-        r.ColumnOrder[shown[i] - 1] = qint16(i);
-    }
+    r.showColumns({{1, 835}, {2, 1500}, {4, 1100}, {7, 1300}, {10, 2200}});
     try {
         writeRecord(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/Writ.inf"),
                     SettingsRecord::Length, 1, encodeSettingsRecord(r));

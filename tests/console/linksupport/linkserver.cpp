@@ -9,6 +9,51 @@
 
 #include <signal.h>
 
+const QByteArray AlsCallerData = "OtherDesk\x02"
+                                 "Al\x02"
+                                 "1 Main St\x02"
+                                 "Springfield\x02"
+                                 "IL\x02"
+                                 "62701\x02"
+                                 "555-0100\x02"
+                                 "WXYZ\x02"
+                                 "M\x02"
+                                 "Long time\x02"
+                                 "VIP\x02";
+
+bool joinStudio(TcpConsole &console, quint16 port, quint8 group)
+{
+    if (!console.connectTo(port))
+        return false;
+    console.send(request(PacketKind::PasswordARequest, group));
+    if (!console.take(PacketKind::PasswordAReply))
+        return false;
+    console.send(request(PacketKind::StudioRegister, group));
+    return console.take(PacketKind::StudioStatusReply).has_value();
+}
+
+UserProfileValues profilePreferring(int group)
+{
+    UserProfileValues v;
+    v.setFlag(ProfileFlag::WinsockMenu, true);
+    v.setFlag(ProfileFlag::StudioMode, true);
+    v.FormHeight = 6970;
+    v.FormWidth = 9420;
+    v.StudioGroup = qint16(group);
+    v.Group = qint16(group);
+    v.Warning1 = 30;
+    v.Warning2 = 10;
+    v.FontName = "MS Sans Serif";
+    v.FontSize = 8;
+    return v;
+}
+
+QByteArray storedProfile(const QByteArray &name, const UserProfileValues &values)
+{
+    const QByteArray whole = buildUserProfile(name, values, 10);
+    return whole.mid(whole.indexOf('\x03') + 1);
+}
+
 quint16 FreeTcpPort()
 {
     QTcpServer spare;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/shell/userprofile.h"
+#include "tests/server/tcpconsole.h"
 #include "tests/support/podsimprocess.h"
 
 #include <QByteArray>
@@ -68,3 +70,15 @@ private:
 
 // A port that nothing listens on now.
 quint16 FreeTcpPort();
+
+// `console` as another console of studio group `group` of the server on `port`: connected,
+// an open login, registered.
+bool joinStudio(TcpConsole &console, quint16 port, quint8 group);
+// The caller data such a console posts for a caller: Al of Springfield, 555-0100.
+extern const QByteArray AlsCallerData;
+
+// A stored profile of a user who prefers studio group `group`: the TCP link, the talent's
+// mode, the test console's window size, warnings and font.
+UserProfileValues profilePreferring(int group);
+// `values` as Security.mdb stores them for `name`: the profile without its name part.
+QByteArray storedProfile(const QByteArray &name, const UserProfileValues &values);

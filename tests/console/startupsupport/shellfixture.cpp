@@ -93,13 +93,7 @@ SettingsRecord ShellConsole::tcpRecord(quint16 port)
     r.FormHeight = 6970;
     r.FormWidth = 9420;
     r.SchedulePath = "NoName.TXT";
-    const int shown[] = {1, 2, 4, 10};
-    const qint16 widths[] = {835, 1700, 1200, 2500};
-    for (int i = 0; i < 4; ++i) {
-        r.ColumnShown[shown[i] - 1] = -1;
-        r.ColumnWidth[shown[i] - 1] = widths[i];
-        r.ColumnOrder[shown[i] - 1] = qint16(i);
-    }
+    r.showColumns({{1, 835}, {2, 1700}, {4, 1200}, {10, 2500}});
     r.UserFieldTitle = "User";
     return r;
 }
