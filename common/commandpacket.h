@@ -77,6 +77,8 @@ struct CommandPacket {
 
     PacketKind kind() const { return PacketKind(CMD); }
     void setKind(PacketKind k) { CMD = quint8(k); }
+
+    bool operator==(const CommandPacket &) const = default;
 };
 
 // Kinds sent without the pad byte after an odd-length Buffer: 24, 25, 126, 133 and 139.

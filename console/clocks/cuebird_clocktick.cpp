@@ -50,9 +50,6 @@ void Cuebird::setUpClockTick()
     HourHand = makeHand(this, "HourHand", picRealTimeClock, 720, 950, 720, 620, 4);
     CounterHand = makeHand(this, "CounterHand", picShowTimeClock, 705, 945, 705, 450, 2);
     RedHand = makeHand(this, "RedHand", RedClock, 590, 600, 590, 105, 2);
-    m_state.ClockHandLength = {qint16(SecondHand->y1() - SecondHand->y2()),
-                               qint16(MinuteHand->y1() - MinuteHand->y2()),
-                               qint16(HourHand->y1() - HourHand->y2())};
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -3,6 +3,11 @@
 #include "common/trimblanks.h"
 #include "console/clocks/timeofday.h"
 
+QByteArray lineStartText(const QTime &time)
+{
+    return time.toString(QStringLiteral("HH:mm:ss")).toLatin1();
+}
+
 QString runningTimeText(int pcTimeOfDay, const QByteArray &lineStart)
 {
     const QByteArray start = TrimBlanks(lineStart);

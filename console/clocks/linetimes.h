@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTime>
 
 #include <optional>
 
@@ -12,6 +13,9 @@
 // day such as "10:00:00", or a date and time). Empty when the start is blank or cannot be
 // read.
 QString runningTimeText(int pcTimeOfDay, const QByteArray &lineStart);
+
+// `LineStart`: a time of day as "HH:mm:ss".
+QByteArray lineStartText(const QTime &time);
 
 // `Time_Placed_On_Air`: the time of day as "hh:mm:ss AM" or "hh:mm:ss PM".
 QByteArray timePlacedOnAirText(int timeOfDay);

@@ -18,7 +18,7 @@ bool CallerRecordData::holdsData() const
     return false;
 }
 
-void CallerRecordData::clearCallerFields()
+void CallerRecordData::clearTypedFields()
 {
     Name.clear();
     Street.clear();
@@ -30,6 +30,11 @@ void CallerRecordData::clearCallerFields()
     setGender({});
     Comments.clear();
     setUser({});
+}
+
+void CallerRecordData::clearCallerFields()
+{
+    clearTypedFields();
     Date.clear();
 }
 

@@ -35,7 +35,9 @@ struct CallerRecordData {
     // Street and ZipCode holds data; the three durations do not count.
     bool holdsData() const;
 
-    // The caller fields and the date (fields 1 to 11), the fixed ones filled with spaces.
+    // The ten caller fields, the fixed ones filled with spaces.
+    void clearTypedFields();
+    // The caller fields and the date (fields 1 to 11).
     void clearCallerFields();
     // Time_On_Hold, Time_Placed_On_Air and Time_On_Air.
     void clearDurations();

@@ -38,10 +38,8 @@ void Cuebird::Timer4_Timer()
     m_passErrors = 0;
     try {
         m_state.LineStatusString = TrimBlanks(m_state.LineStatusString);
-        for (int i = 0; i < m_state.NumLines; ++i) {
-            bool deferred = false;
-            passStep([&] { displayRow(i, deferred); });
-        }
+        for (int i = 0; i < m_state.NumLines; ++i)
+            passStep([&] { displayRow(i); });
         m_state.FirstRefreshPending = false;
     } catch (const PassEnded &) {
     }
@@ -82,9 +80,10 @@ void Cuebird::passStep(const std::function<void()> &step)
     }
 }
 
-void Cuebird::displayRow(int i, bool &deferred)
+void Cuebird::displayRow(int i)
 {
     ConsoleState &s = m_state;
+    bool deferred = false;
     QByteArray slot = s.LineStatusString.mid(3 * i, 3);
 
     // A held line on a 30-line Pod whose shown caller data hold text is handled as ready.
@@ -277,7 +276,7 @@ void Cuebird::phoneOrHeldBlock(int i, char letter, const QByteArray &previous)
         if (!s.FirstRefreshPending) {
             QByteArray &start = rowOf(s.LineStart, i);
             if (start.isEmpty() || previous == "R")
-                start = clock().now().time().toString(QStringLiteral("HH:mm:ss")).toLatin1();
+                start = lineStartText(clock().now().time());
         }
     } else {
         LineStatus(i)->setCaption(QString());

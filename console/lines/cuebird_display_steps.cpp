@@ -5,7 +5,6 @@
 #include "common/commandpacket.h"
 #include "common/datetimetext.h"
 #include "common/trace.h"
-#include "common/trimblanks.h"
 #include "console/clocks/linetimes.h"
 #include "console/forms/menuitem.h"
 #include "console/lines/rowaccess.h"
@@ -16,11 +15,6 @@
 #include <QTimer>
 
 namespace {
-
-QByteArray timeOfDayText(const QDateTime &now)
-{
-    return now.time().toString(QStringLiteral("HH:mm:ss")).toLatin1();
-}
 
 bool lockedBefore(const QByteArray &previous)
 {
@@ -41,7 +35,7 @@ void Cuebird::onAirBlock(int i, char letter, const QByteArray &previous)
     }
     rowOf(s.LineTimerOn, i) = 1;
     if (!s.FirstRefreshPending && !lockedBefore(previous))
-        rowOf(s.LineStart, i) = timeOfDayText(clock().now());
+        rowOf(s.LineStart, i) = lineStartText(clock().now().time());
     rowOf(s.LineStatusChar, i) = letter;
     if (letter == 'C' && s.StudioPodType == 3 && MitelPhone1->isChecked()) {
         setBand(i, DataRowWhite);
@@ -85,7 +79,7 @@ void Cuebird::readyBlock(int i, const QByteArray &previous)
     if (!s.FirstRefreshPending) {
         QByteArray &start = rowOf(s.LineStart, i);
         if (start.isEmpty() || previous == "R")
-            start = timeOfDayText(clock().now());
+            start = lineStartText(clock().now().time());
     }
     rowOf(s.LineStatusChar, i) = 'S';
     LineStatus(i)->setCaption(QStringLiteral("Ready"));
@@ -118,7 +112,7 @@ bool Cuebird::ringBlock(int i, const QByteArray &previous)
     }
     rowOf(s.LineTimerOn, i) = 1;
     if (!s.FirstRefreshPending)
-        rowOf(s.LineStart, i) = timeOfDayText(clock().now());
+        rowOf(s.LineStart, i) = lineStartText(clock().now().time());
     rowOf(s.LineStatusChar, i) = 'R';
     LineStatus(i)->setCaption(QString());
     if (s.StudioPodType != 2 && !s.FirstRefreshPending) {
@@ -149,12 +143,8 @@ void Cuebird::sendCallerDataClear(int i)
             BuildPacket(CallerDataClearPacket(i, s.CurrentStudioGroup, s.ConsoleNumber));
         passStep([&] { link.CheckWinsPort(); });
         passStep([&] { link.SendData(wire); });
-        if (DebugMode()) {
-            const PacketDump dump = SentPacketDump(wire, clock().now());
-            for (const QString &line : dump.windowLines)
-                AppendDebugWindow(line);
-            WriteDebugLog(dump.logText);
-        }
+        if (DebugMode())
+            WritePacketDump(SentPacketDump(wire, clock().now()));
     }
 }
 

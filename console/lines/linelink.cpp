@@ -17,9 +17,5 @@ void WindowLineLink::SendData(const QByteArray &bytes)
 
 void WindowLineLink::SetCallerDataServer(qint16 Linenumber, qint16 StudGrp, const QByteArray &text)
 {
-    SerialInputProxy *serialInput = m_window.serialInputObject();
-    if (!serialInput)
-        throw PlatformError(ErrorCode::Generic,
-                            QStringLiteral("Object variable or With block variable not set"));
-    serialInput->SetCallerDataServer(Linenumber, StudGrp, text);
+    m_window.serialInput().SetCallerDataServer(Linenumber, StudGrp, text);
 }

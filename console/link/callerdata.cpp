@@ -1,6 +1,7 @@
 #include "console/link/callerdata.h"
 
 #include "common/commandpacket.h"
+#include "console/lines/callerrecord.h"
 
 #include <QList>
 
@@ -9,13 +10,6 @@ constexpr int StationField = 6;
 constexpr int GenderField = 7;
 constexpr int UserField = 9;
 } // namespace
-
-QByteArray FitField(const QByteArray &text, int width)
-{
-    if (text.size() >= width)
-        return text.left(width);
-    return text + QByteArray(width - text.size(), ' ');
-}
 
 std::optional<CallerData> ParseCallerData(const QByteArray &text)
 {
@@ -27,9 +21,10 @@ std::optional<CallerData> ParseCallerData(const QByteArray &text)
     data.Identity = parts.at(0);
     for (int k = 0; k < 10; ++k)
         data.Fields[k] = parts.at(k + 1);
-    data.Fields[StationField] = FitField(data.Fields[StationField], 10);
-    data.Fields[GenderField] = FitField(data.Fields[GenderField], 6);
-    data.Fields[UserField] = FitField(data.Fields[UserField], 100);
+    using Record = CallerRecordData;
+    data.Fields[StationField] = Record::fixed(data.Fields[StationField], Record::StationLength);
+    data.Fields[GenderField] = Record::fixed(data.Fields[GenderField], Record::GenderLength);
+    data.Fields[UserField] = Record::fixed(data.Fields[UserField], Record::UserLength);
     return data;
 }
 

@@ -20,9 +20,6 @@ struct CallerData {
 // Nothing for a text with fewer than eleven characters 2.
 std::optional<CallerData> ParseCallerData(const QByteArray &text);
 
-// Text cut to `width` characters, or padded with blanks to it.
-QByteArray FitField(const QByteArray &text, int width);
-
 // The identity as the caller-data window writes it and the pushes compare it: without
 // surrounding blanks and bytes 0.
 QByteArray IdentityInCallerData(const QByteArray &identity);

@@ -12,19 +12,12 @@
 
 #include <QTimer>
 
-namespace {
-// The same length, so the studio number stands at one place in both modes.
-const QString TalentPrefix = QStringLiteral("Cuebird - Talent        Studio #");
-const QString ProducerPrefix = QStringLiteral("Cuebird - Producer      Studio #");
-} // namespace
-
 void Cuebird::SockConnecter(int ConnectMode)
 {
     RunTraced("TextWrit_SockConnecter", [&] {
         if (m_state.CurrentStudioGroup == 0)
             m_state.CurrentStudioGroup = 1;
-        for (int i = 0; i < StudioGr.size(); ++i)
-            StudioGr[i]->setChecked(i == m_state.CurrentStudioGroup - 1);
+        MarkStudioGroupItems();
         SyncTimeTimer->stop();
         SetLamp(QColor(255, 0, 0));
         m_state.LinkConfirmed = false;
@@ -61,9 +54,5 @@ QString Cuebird::ReturnStudioGroupName() const
 
 void Cuebird::StudioCaption()
 {
-    const QString prefix =
-        windowTitle().contains(QLatin1String("Talent")) ? TalentPrefix : ProducerPrefix;
-    setWindowTitle(prefix + QString::number(m_state.CurrentStudioGroup) + QStringLiteral(" - ") +
-                   ReturnStudioGroupName());
-    setWindowTitle(windowTitle() + QStringLiteral("      ") + GetPhoneText());
+    setWindowTitle(StartupCaption(windowTitle().contains(QLatin1String("Talent"))));
 }

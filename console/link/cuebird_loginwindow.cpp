@@ -85,14 +85,11 @@ void Cuebird::MyMsgbox_ReconnectButton_Click()
                     w->unsetCursor();
             }
         };
-        if (Winsock1->state() != Winsock::sckClosed) {
-            Winsock1->Close();
-            Winsock1->LocalPort = 0;
-        }
+        Winsock1->CloseIfOpen();
         letEventsRun();
         busy(true);
         ConnectAnew();
-        m_state.LineStatusString = QByteArrayLiteral("F00F01F02F03F04F05F06F07F08F09");
+        m_state.LineStatusString = FreeLinesStatus;
         WinsockMenu->setChecked(true);
         if (!ConnectWait()) {
             Prompter::instance().message(

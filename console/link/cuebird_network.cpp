@@ -9,6 +9,7 @@
 #include "console/link/cbclientclass.h"
 #include "console/link/cbclientclass_bus.h"
 #include "console/link/consolebus.h"
+#include "console/link/itemlist.h"
 #include "console/link/linehubbus.h"
 #include "console/link/linenames.h"
 #include "console/link/netcallretry.h"
@@ -118,12 +119,7 @@ void Cuebird::NetworkConnectionOption_Click()
                 Comm1->setPortOpen(false);
         });
         // One server link at a time: pushes and Pod keys would otherwise act twice.
-        step([&] {
-            if (Winsock1->state() != Winsock::sckClosed) {
-                Winsock1->Close();
-                Winsock1->LocalPort = 0;
-            }
-        });
+        step([&] { Winsock1->CloseIfOpen(); });
         step([&] {
             for (MenuItem *m : {Com1, Com2, Com3, Com4, WinsockMenu})
                 m->setChecked(false);
@@ -133,7 +129,7 @@ void Cuebird::NetworkConnectionOption_Click()
         // before the new objects are made.
         step([&] {
             if (m_cbServerObject && m_busCallback)
-                m_cbServerObject->DropObjectReference(*m_busCallback, m_state.CurrentStudioGroup);
+                DropBusRegistration(m_state.CurrentStudioGroup);
             ReleaseBusObjects(true, true);
         });
         step([&] {
@@ -164,36 +160,17 @@ void Cuebird::NetworkConnectionOption_Click()
         step([&] {
             if (m_state.CurrentStudioGroup == 0)
                 m_state.CurrentStudioGroup = 1;
-            for (int i = 0; i < StudioGr.size(); ++i)
-                StudioGr[i]->setChecked(i == m_state.CurrentStudioGroup - 1);
+            MarkStudioGroupItems();
             StudioCaption();
         });
         step([&] {
-            if (!m_cbServerObject || !m_busCallback)
-                objectNotSet();
-            if (!m_cbServerObject->AddObjectReference(*m_busCallback, m_state.CurrentStudioGroup))
+            if (!AddBusRegistration(m_state.CurrentStudioGroup))
                 ShowMessage(QStringLiteral("Connect Failed"));
         });
         step([&] { displayOptionForm().GetStudioStat(false, QByteArray()); });
         step([&] { RefreshStudioNames(); });
         step([&] { displayOptionForm().GetTheTimes(false, QByteArray()); });
-        step([&] {
-            if (!m_serialInputObject)
-                objectNotSet();
-            m_state.LineStatusString =
-                m_serialInputObject->OutputSerialPort(m_state.CurrentStudioGroup);
-        });
-        step([&] {
-            if (!m_serialInputObject)
-                objectNotSet();
-            m_state.StudioPodType = m_serialInputObject->GetPodType(m_state.CurrentStudioGroup);
-            SetBusPodTypeMenus();
-        });
-        step([&] {
-            if (!m_serialInputObject)
-                objectNotSet();
-            SetBusLineLabels(m_serialInputObject->GetLineNumbers(m_state.CurrentStudioGroup));
-        });
+        ReadBusStudio(step);
         step([&] {
             m_state.FirstRefreshPending = true;
             armTimer(*Timer4);
@@ -210,6 +187,38 @@ void Cuebird::NetworkConnectionOption_Click()
     }
 }
 
+SerialInputProxy &Cuebird::serialInput() const
+{
+    if (!m_serialInputObject)
+        objectNotSet();
+    return *m_serialInputObject;
+}
+
+bool Cuebird::AddBusRegistration(qint16 group)
+{
+    if (!m_cbServerObject || !m_busCallback)
+        objectNotSet();
+    return m_cbServerObject->AddObjectReference(*m_busCallback, group);
+}
+
+bool Cuebird::DropBusRegistration(qint16 group)
+{
+    if (!m_cbServerObject || !m_busCallback)
+        objectNotSet();
+    return m_cbServerObject->DropObjectReference(*m_busCallback, group);
+}
+
+void Cuebird::ReadBusStudio(const std::function<void(const std::function<void()> &)> &step)
+{
+    const qint16 group = m_state.CurrentStudioGroup;
+    step([&] { m_state.LineStatusString = serialInput().OutputSerialPort(group); });
+    step([&] {
+        m_state.StudioPodType = serialInput().GetPodType(group);
+        SetBusPodTypeMenus();
+    });
+    step([&] { SetBusLineLabels(serialInput().GetLineNumbers(group)); });
+}
+
 void Cuebird::NetworkDisconnect()
 {
     RunTraced("Cuebird_NetworkDisconnect", [&] {
@@ -217,12 +226,8 @@ void Cuebird::NetworkDisconnect()
         traceThenRaise(where, [&] { Timer4->stop(); });
         bool dropped = false;
         try {
-            traceThenRaise(where, [&] {
-                if (!m_cbServerObject || !m_busCallback)
-                    objectNotSet();
-                dropped = m_cbServerObject->DropObjectReference(*m_busCallback,
-                                                                m_state.CurrentStudioGroup);
-            });
+            traceThenRaise(where,
+                           [&] { dropped = DropBusRegistration(m_state.CurrentStudioGroup); });
         } catch (...) {
             // Whatever happened to the drop, SerialInput is let go.
             ReleaseBusObjects(true, false);
@@ -241,21 +246,12 @@ void Cuebird::RefreshStudioNames()
     RunTraced("Cuebird_RefreshStudioNames", [&] {
         NetCallRetry retry("Cuebird_RefreshStudioNames");
         QByteArray names;
-        retry.run([&] {
-            if (!m_serialInputObject)
-                objectNotSet();
-            names = m_serialInputObject->GetStudioNames();
-        });
+        retry.run([&] { names = serialInput().GetStudioNames(); });
         ComboBox *selector = displayOptionForm().MessageGroupSelector;
         selector->clear();
         // No names add nothing; a last name without its character 3 is taken as it is.
-        if (!names.isEmpty()) {
-            QList<QByteArray> list = names.split(PacketItemEnd);
-            if (names.endsWith(PacketItemEnd))
-                list.removeLast();
-            for (const QByteArray &name : std::as_const(list))
-                selector->addItem(FromAnsi(name));
-        }
+        for (const QByteArray &name : ListedItems(names))
+            selector->addItem(FromAnsi(name));
         const int entry = m_state.CurrentStudioGroup - 1;
         // The list box selects its first entry by itself; the platform's selects none.
         selector->setListIndex(entry >= 0 && entry < selector->listCount() ? entry : -1);

@@ -4,6 +4,7 @@
 #include "console/shell/cuebird.h"
 
 #include "console/forms/menuitem.h"
+#include "console/link/itemlist.h"
 #include "console/link/requestpackets.h"
 #include "console/link/shutdowndelay.h"
 #include "console/link/winsock.h"
@@ -30,10 +31,7 @@ void Cuebird::OrbitPhoneList(const CommandPacket &packet)
         // No phone sets: the menu goes; its items stay as they were.
         OrbitPhoneMenu->setVisible(false);
     } else {
-        QList<QByteArray> names = buffer.split(PacketItemEnd);
-        // Each name is followed by the character 3; a last name without one is taken as it is.
-        if (buffer.endsWith(PacketItemEnd))
-            names.removeLast();
+        const QList<QByteArray> names = ListedItems(buffer);
         for (qsizetype i = 0; i < names.size(); ++i) {
             if (i >= OrbitPhone.size())
                 OrbitPhone.append(
@@ -75,10 +73,7 @@ void Cuebird::ShutDownTimer_Timer()
 {
     ShutDownTimer->stop();
     RunTraced("Cuebird_ShutDownTimer_Timer", [&] {
-        if (Winsock1->state() != Winsock::sckClosed) {
-            Winsock1->Close();
-            Winsock1->LocalPort = 0;
-        }
+        Winsock1->CloseIfOpen();
         letEventsRun();
         ShowMessage(QStringLiteral(
             "Cuebird has disconnected from the server because the server is shutting down."));

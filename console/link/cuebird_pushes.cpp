@@ -65,17 +65,7 @@ void Cuebird::ShowCallerData(int row, const QByteArray &data)
                        LineComments(row), LineUser(row)};
     for (int k = 0; k < 10; ++k)
         labels[k]->setCaption(FromAnsi(parsed->Fields[k]));
-    CallerRecordData &record = m_state.CallerRecord[row];
-    record.Name.clear();
-    record.Street.clear();
-    record.City.clear();
-    record.State.clear();
-    record.ZipCode.clear();
-    record.PhoneNumber.clear();
-    record.Station = QByteArray(10, ' ');
-    record.Gender = QByteArray(6, ' ');
-    record.Comments.clear();
-    record.User = QByteArray(100, ' ');
+    m_state.CallerRecord[row].clearTypedFields();
 }
 
 void Cuebird::MarkNextCall(int row)
@@ -136,7 +126,7 @@ void Cuebird::CallerDataPush(const CommandPacket &packet)
         }
         m_state.LineTimerOn[row] = 1;
         if (!m_state.FirstRefreshPending && m_state.LineStart.at(row).isEmpty())
-            m_state.LineStart[row] = now.time().toString(QStringLiteral("HH:mm:ss")).toLatin1();
+            m_state.LineStart[row] = lineStartText(now.time());
         m_state.LineStatusChar[row] = 'S';
         LineStatus(row)->setCaption(QStringLiteral("Ready"));
         if (row == m_state.NextCallLine) {

@@ -6,6 +6,7 @@
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/layout/displayoptionform.h"
+#include "console/link/itemlist.h"
 #include "console/link/linenames.h"
 
 #include "common/cp1252.h"
@@ -39,10 +40,7 @@ void Cuebird::StudioNamesReply(const CommandPacket &packet)
     // No names at all leaves the menu and the selector as they are.
     if (packet.Buffer.isEmpty())
         return;
-    QList<QByteArray> names = packet.Buffer.split(PacketItemEnd);
-    // Each name is followed by the character 3; a last name without one is taken as it is.
-    if (packet.Buffer.endsWith(PacketItemEnd))
-        names.removeLast();
+    const QList<QByteArray> names = ListedItems(packet.Buffer);
 
     ComboBox *selector = displayOptionForm().MessageGroupSelector;
     selector->clear();

@@ -18,27 +18,6 @@
 #include <QDateTime>
 #include <QTimer>
 
-namespace {
-
-// The debug record of one sent packet, in the debug window and in CUDebug.txt.
-void writeSentPacketDump(const QByteArray &wire)
-{
-    const PacketDump dump = SentPacketDump(wire, QDateTime::currentDateTime());
-    for (const QString &line : dump.windowLines)
-        AppendDebugWindow(line);
-    WriteDebugLog(dump.logText);
-}
-
-void writeReceivedPacketDump(const QByteArray &body)
-{
-    const PacketDump dump = ReceivedPacketDump(body, QDateTime::currentDateTime());
-    for (const QString &line : dump.windowLines)
-        AppendDebugWindow(line);
-    WriteDebugLog(dump.logText);
-}
-
-} // namespace
-
 void Cuebird::connectLinkEvents()
 {
     // Timer4, the display pass the link arms, belongs to the line display.
@@ -89,7 +68,7 @@ void Cuebird::WinsTimer_Timer()
     // handler's wait returns at once and this loop handles what arrived meanwhile.
     m_receiveBuffer.dispatchAll("Cuebird_WinsTimer_Timer", [this](const CutPacket &cut) {
         if (DebugMode())
-            writeReceivedPacketDump(cut.body);
+            WritePacketDump(ReceivedPacketDump(cut.body, QDateTime::currentDateTime()));
         DispatchPacket(cut.packet);
     });
 }
@@ -186,5 +165,5 @@ void Cuebird::SendCommandPacket(const CommandPacket &packet)
     CheckWinsPort();
     Winsock1->SendData(wire);
     if (DebugMode())
-        writeSentPacketDump(wire);
+        WritePacketDump(SentPacketDump(wire, QDateTime::currentDateTime()));
 }

@@ -18,16 +18,6 @@
 
 #include <QTimer>
 
-namespace {
-
-[[noreturn]] void objectNotSet()
-{
-    throw PlatformError(ErrorCode::Generic,
-                        QStringLiteral("Object variable or With block variable not set"));
-}
-
-} // namespace
-
 void DisplayOptionForm::ExitCommand_Click()
 {
     const char *where = "DisplayOptionForm_ExitCommand_Click";
@@ -54,12 +44,7 @@ void DisplayOptionForm::ExitCommand_Click()
             }
             const bool tcp = w.WinsockMenu->isChecked();
             if (bus) {
-                retry.run([&] {
-                    if (!w.cbServerObject() || !w.busClientCallback())
-                        objectNotSet();
-                    w.cbServerObject()->DropObjectReference(*w.busClientCallback(),
-                                                            s.CurrentStudioGroup);
-                });
+                retry.run([&] { w.DropBusRegistration(s.CurrentStudioGroup); });
             }
             if (tcp) {
                 retry.run([&] {
@@ -69,31 +54,13 @@ void DisplayOptionForm::ExitCommand_Click()
                 letEventsRun();
             }
             s.CurrentStudioGroup = qint16(n);
-            for (int i = 0; i < w.StudioGr.size(); ++i)
-                w.StudioGr[i]->setChecked(i == n - 1);
+            w.MarkStudioGroupItems();
             w.StudioCaption();
             if (bus) {
                 GetStudioStat(false, QByteArray());
-                const auto serialInput = [&w]() -> SerialInputProxy & {
-                    if (!w.serialInputObject())
-                        objectNotSet();
-                    return *w.serialInputObject();
-                };
+                w.ReadBusStudio([&](const std::function<void()> &read) { retry.run(read); });
                 retry.run([&] {
-                    s.LineStatusString = serialInput().OutputSerialPort(s.CurrentStudioGroup);
-                });
-                retry.run([&] {
-                    s.StudioPodType = serialInput().GetPodType(s.CurrentStudioGroup);
-                    w.SetBusPodTypeMenus();
-                });
-                retry.run([&] {
-                    w.SetBusLineLabels(serialInput().GetLineNumbers(s.CurrentStudioGroup));
-                });
-                retry.run([&] {
-                    if (!w.cbServerObject() || !w.busClientCallback())
-                        objectNotSet();
-                    if (!w.cbServerObject()->AddObjectReference(*w.busClientCallback(),
-                                                                s.CurrentStudioGroup))
+                    if (!w.AddBusRegistration(s.CurrentStudioGroup))
                         w.ShowMessage(QStringLiteral("Connect Failed"));
                 });
             }

@@ -24,13 +24,7 @@ QByteArray busText(NetCallRetry &retry, const Cuebird &main,
                    const std::function<QByteArray(SerialInputProxy &)> &call)
 {
     QByteArray result;
-    retry.run([&] {
-        SerialInputProxy *serialInput = main.serialInputObject();
-        if (!serialInput)
-            throw PlatformError(ErrorCode::Generic,
-                                QStringLiteral("Object variable or With block variable not set"));
-        result = call(*serialInput);
-    });
+    retry.run([&] { result = call(main.serialInput()); });
     return result;
 }
 

@@ -9,3 +9,7 @@
 // times). Nothing for an empty text or one whose last item lacks its character 3: such a list
 // was cut short.
 std::optional<QList<QByteArray>> TerminatedItems(const QByteArray &text);
+
+// The lists of names (studio groups, phone sets), read leniently: a last item without its
+// character 3 is taken as it is; none for an empty text.
+QList<QByteArray> ListedItems(const QByteArray &text);

@@ -1,6 +1,7 @@
 #include "console/link/linetimes.h"
 
 #include "common/datetimetext.h"
+#include "console/clocks/linetimes.h"
 #include "console/link/itemlist.h"
 
 namespace {
@@ -42,7 +43,7 @@ QList<std::optional<QByteArray>> LineStartTexts(const LineTimes &times, const QD
             starts.append(std::nullopt);
             continue;
         }
-        starts.append(started->addSecs(offset).toString(QStringLiteral("HH:mm:ss")).toLatin1());
+        starts.append(lineStartText(started->addSecs(offset)));
     }
     return starts;
 }

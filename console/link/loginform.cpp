@@ -21,7 +21,6 @@ namespace {
 
 constexpr int NameLimit = 20;
 constexpr int PasswordLimit = 15;
-const QByteArray NoLines = QByteArrayLiteral("F00F01F02F03F04F05F06F07F08F09");
 
 QComboBox *comboOf(const ComboBox *box)
 {
@@ -169,12 +168,11 @@ void LoginForm::ConnectButton_Click()
                 // connection; closing it ends that user's registration.
                 m_main.SendUserProfile(PreviousLogin);
                 socket.Close();
-                socket.LocalPort = 0;
             }
             letEventsRun();
             m_main.setCursor(Qt::WaitCursor);
             m_main.ConnectAnew();
-            s.LineStatusString = NoLines;
+            s.LineStatusString = FreeLinesStatus;
             if (!m_main.ConnectWait()) {
                 m_main.ShowMessage(
                     QStringLiteral("Error communicating remote socket! No Server Available!"));
@@ -185,7 +183,7 @@ void LoginForm::ConnectButton_Click()
         }
 
         m_main.setCursor(Qt::WaitCursor);
-        s.LineStatusString = NoLines;
+        s.LineStatusString = FreeLinesStatus;
         m_main.WinsockMenu->setChecked(true);
         if (socket.state() != Winsock::sckConnected) {
             m_main.winsockOptions().show();

@@ -13,7 +13,6 @@ public:
     explicit NetCallRetry(const char *where) : m_where(where) {}
 
     void run(const std::function<void()> &step);
-    int retries() const { return m_retries; }
 
 private:
     const char *m_where;

@@ -3,6 +3,7 @@
 #include "common/commandpacket.h"
 #include "common/cp1252.h"
 #include "common/datetimetext.h"
+#include "common/trace.h"
 
 namespace {
 const QByteArray LineEnd = QByteArrayLiteral("\r\n");
@@ -112,4 +113,11 @@ PacketDump SentPacketDump(const QByteArray &wire, const QDateTime &when)
     lines.prepend(FormatDateTime(when));
     dump.logText = printed(lines);
     return dump;
+}
+
+void WritePacketDump(const PacketDump &dump)
+{
+    for (const QString &line : dump.windowLines)
+        AppendDebugWindow(line);
+    WriteDebugLog(dump.logText);
 }

@@ -4,9 +4,9 @@
 #include <QDateTime>
 #include <QStringList>
 
-// The debug records of the command packets the console receives and sends. Both are pure text:
-// the caller appends `windowLines` to the debug window one line at a time and writes `logText`
-// to CUDebug.txt as it stands, in debug mode only.
+// The debug records of the command packets the console receives and sends, as text:
+// `WritePacketDump` appends `windowLines` to the debug window one line at a time and writes
+// `logText` to CUDebug.txt as it stands, in debug mode only.
 //
 // The login and rights requests (kinds 1, 21, 24 and 25) carry the user's scrambled name and
 // password, which anyone can unscramble; their dumps show how many bytes the Buffer has instead
@@ -32,3 +32,6 @@ PacketDump ReceivedPacketDump(const QByteArray &body, const QDateTime &when);
 // (BuildPacket's result). The window gets the packet text, CMD to Bank, Size, the Buffer as
 // sent (pad byte included) and an empty line; the log gets the time first, then the same.
 PacketDump SentPacketDump(const QByteArray &wire, const QDateTime &when);
+
+// Appends `dump`'s window lines to the debug window and writes its log text to CUDebug.txt.
+void WritePacketDump(const PacketDump &dump);

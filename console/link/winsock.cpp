@@ -55,6 +55,12 @@ void Winsock::Close()
     m_failed = false;
 }
 
+void Winsock::CloseIfOpen()
+{
+    if (state() != sckClosed)
+        Close();
+}
+
 void Winsock::SendData(const QByteArray &bytes)
 {
     if (m_socket->state() != QAbstractSocket::ConnectedState)

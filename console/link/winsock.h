@@ -25,14 +25,14 @@ public:
 
     QString RemoteHost = QStringLiteral("127.0.0.1");
     qint32 RemotePort = 2001;
-    // Any free local port is taken; kept for the callers that set it to 0.
-    qint32 LocalPort = 0;
 
     int state() const;
     // Starts connecting to RemoteHost and RemotePort; the connect event follows when the
     // connection is made. A socket that is not closed is left as it is (the caller closes it).
     void Connect();
     void Close();
+    // Close, when the socket is not closed already.
+    void CloseIfOpen();
     // Writes the bytes; throws PlatformError(SocketNotConnected) when the socket is not
     // connected.
     void SendData(const QByteArray &bytes);

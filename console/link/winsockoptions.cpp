@@ -12,10 +12,6 @@
 
 #include <QCloseEvent>
 
-namespace {
-const QByteArray NoLines = QByteArrayLiteral("F00F01F02F03F04F05F06F07F08F09");
-}
-
 WinsockOptions::WinsockOptions(Cuebird &main) : m_main(main)
 {
     setObjectName(QStringLiteral("WinsockOptions"));
@@ -84,16 +80,13 @@ void WinsockOptions::SockConnect_Click()
         ConsoleState &s = m_main.state();
         Winsock &socket = *m_main.Winsock1;
         s.KeepWindowSize = true;
-        if (socket.state() != Winsock::sckClosed) {
-            socket.Close();
-            socket.LocalPort = 0;
-        }
+        socket.CloseIfOpen();
         letEventsRun();
         m_main.setCursor(Qt::WaitCursor);
         socket.RemoteHost = Text1->text().trimmed();
         socket.RemotePort = port;
         m_main.ConnectAnew();
-        s.LineStatusString = NoLines;
+        s.LineStatusString = FreeLinesStatus;
         m_main.WinsockMenu->setChecked(true);
         if (!m_main.ConnectWait()) {
             m_main.ShowMessage(

@@ -12,6 +12,9 @@
 // The console's module-level values, under their own names. Each Cuebird window owns one, so
 // consoles running side by side in one process share nothing. Values start as the console's
 // design leaves them; the start-up and the server link set most of them again.
+// `LineStatusString` of ten free lines: what a TCP console holds until the studio's come.
+inline const QByteArray FreeLinesStatus = QByteArrayLiteral("F00F01F02F03F04F05F06F07F08F09");
+
 struct ConsoleState {
     // The studio's line count: the design's ten rows until a studio status says otherwise.
     qint16 NumLines = 10;

@@ -175,6 +175,18 @@ public:
     SerialInputProxy *serialInputObject() const { return m_serialInputObject.get(); }
     CBServerProxy *cbServerObject() const { return m_cbServerObject.get(); }
     BusClientClass *busClientCallback() const;
+    // `SerialInputObject` for a call that needs it: without it the call fails with "Object
+    // variable or With block variable not set".
+    SerialInputProxy &serialInput() const;
+    // This console's callback registered with `CBServerObject` for studio group `group`, or
+    // dropped; False when Linehub refuses. Without the objects the call fails as above.
+    bool AddBusRegistration(qint16 group);
+    bool DropBusRegistration(qint16 group);
+    // The studio's line states, Pod type (and its menus) and line labels read over the bus,
+    // each read as one `step` of the caller's error handling.
+    void ReadBusStudio(const std::function<void(const std::function<void()> &)> &step);
+    // The Studio Group item of the current group checked, the others not.
+    void MarkStudioGroupItems();
     // The menus that depend on the studio's Pod type, as the bus link sets them.
     void SetBusPodTypeMenus();
     // The row labels from the server's line names (`GetLineNumbers`): each row's field when
@@ -411,7 +423,6 @@ private:
     void connectShellEvents();
     void connectLinkEvents();
     QString StartupCaption(bool talent) const;
-    void MarkStudioGroupItems();
     SettingsRecord SettingsDefaults() const;
     SettingsRecord CurrentSettingsRecord(bool forExit) const;
     void WriteSettingsRecord(bool forExit);
@@ -479,7 +490,7 @@ private:
     // ---- Line display and clock tick
     void setUpLineDisplay();
     void setUpClockTick();
-    void displayRow(int i, bool &changed);
+    void displayRow(int i);
     void passStep(const std::function<void()> &step);
     void closeCall(int i, const QByteArray &previous, const char *airLetters);
     void freeBlock(int i, const QByteArray &previous);

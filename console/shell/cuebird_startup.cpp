@@ -28,6 +28,7 @@
 
 namespace {
 
+// The same length, so the studio number stands at one place in both modes.
 const QString TalentCaption = QStringLiteral("Cuebird - Talent        Studio #");
 const QString ProducerCaption = QStringLiteral("Cuebird - Producer      Studio #");
 
@@ -211,11 +212,9 @@ void Cuebird::Form_Load(const QString &commandLine)
     });
     run.add(QStringLiteral("9"), [&] { m_state.NumLines = 10; });
     run.add(QStringLiteral("10"), [&] {
-        const char *hands[] = {"SecondHand", "MinuteHand", "HourHand"};
-        for (int h = 0; h < 3; ++h) {
-            if (auto *line = qobject_cast<LineControl *>(control(QString::fromLatin1(hands[h]))))
-                m_state.ClockHandLength[h] = wholeTwips(line->y1() - line->y2());
-        }
+        const LineControl *hands[] = {SecondHand, MinuteHand, HourHand};
+        for (int h = 0; h < 3; ++h)
+            m_state.ClockHandLength[h] = wholeTwips(hands[h]->y1() - hands[h]->y2());
     });
     run.add(QStringLiteral("11"), [&] {
         m_state.Kappa1InUse = true;
@@ -298,7 +297,7 @@ void Cuebird::Form_Load(const QString &commandLine)
             return;
         m_state.CurrentStudioGroup = 1;
         MarkStudioGroupItems();
-        setWindowTitle(StartupCaption(windowTitle().contains(QLatin1String("Talent"))));
+        StudioCaption();
         NewColumnSetup();
     });
 
@@ -319,7 +318,7 @@ void Cuebird::Form_Load(const QString &commandLine)
         StudioLinNumMenu->setChecked(!names);
         m_state.CurrentStudioGroup = record.StudioGroup == 0 ? qint16(1) : record.StudioGroup;
         MarkStudioGroupItems();
-        setWindowTitle(StartupCaption(windowTitle().contains(QLatin1String("Talent"))));
+        StudioCaption();
     });
     run.add(QStringLiteral("26.7"), [&] {
         if (!recordPresent)
@@ -485,7 +484,7 @@ void Cuebird::Form_Load(const QString &commandLine)
     });
     run.add(QStringLiteral("29.2"), [&] {
         if (tcp())
-            m_state.LineStatusString = QByteArrayLiteral("F00F01F02F03F04F05F06F07F08F09");
+            m_state.LineStatusString = FreeLinesStatus;
     });
     run.add(QStringLiteral("29.3"), [&] {
         if (!tcp())

@@ -16,20 +16,13 @@ quint8 headerByte(int value, const char *what)
     return quint8(value);
 }
 
-bool samePacket(const CommandPacket &a, const CommandPacket &b)
-{
-    return a.CMD == b.CMD && a.LineNo == b.LineNo && a.GroupNo == b.GroupNo &&
-           a.AltInfo == b.AltInfo && a.Console == b.Console && a.Bank == b.Bank &&
-           a.Buffer == b.Buffer;
-}
-
 // The bytes of a packet. A push run sends the same packet to every console of a studio, so
 // the last one built is kept and built again only when another packet comes.
 QByteArray wireOf(const CommandPacket &packet)
 {
     static CommandPacket last;
     static QByteArray wire;
-    if (wire.isEmpty() || !samePacket(packet, last)) {
+    if (wire.isEmpty() || packet != last) {
         wire = BuildPacket(packet);
         last = packet;
     }
