@@ -3,7 +3,6 @@
 
 #include "common/trace.h"
 #include "console/lines/rowaccess.h"
-#include "platform/errors.h"
 
 namespace {
 
@@ -27,13 +26,6 @@ QString statusText(char letter)
     }
 }
 
-double divided(double value, std::optional<qint16> root)
-{
-    if (!root || *root == 0)
-        throw PlatformError(ErrorCode::Generic, QStringLiteral("Division by zero"));
-    return value / *root;
-}
-
 } // namespace
 
 void Cuebird::SetStatusText(int Index)
@@ -47,9 +39,6 @@ void Cuebird::SetStatusText(int Index)
 void Cuebird::DrawMark(int Index)
 {
     RunTraced("Cuebird_DrawMark", [&] {
-        const double W = formWidth();
-        const double FH = formHeight();
-
         // Marks are loaded as rows need them, 13 per row, and never unloaded.
         const int count = MyMark.count();
         const int needed = m_state.NumLines * 13;
@@ -57,8 +46,8 @@ void Cuebird::DrawMark(int Index)
             ImageControl *mark = MyMark.load(n);
             PictureBox *band = DataRow(n / 13);
             mark->setContainer(band);
-            mark->setLeft(divided(10000 * W, GetRootWidth()));
-            mark->setTop(band->height() - divided(65 * FH, GetRootHeigt()));
+            mark->setLeft(10000 * scaleX());
+            mark->setTop(band->height() - 65 * scaleY());
         }
 
         // The marks take the colour of the band: the band holds one holder's very picture.
@@ -82,7 +71,7 @@ void Cuebird::DrawMark(int Index)
                 mark->setPicture(markHolder->picture());
             mark->setLeft(p);
             mark->setVisible(true);
-            mark->setTop(band->height() - divided(70 * FH, GetRootHeigt()));
+            mark->setTop(band->height() - 70 * scaleY());
             mark->zOrder(0);
         }
     });
