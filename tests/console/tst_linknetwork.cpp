@@ -149,11 +149,8 @@ void LinkNetworkTest::initTestCase()
 {
     // The demo station: "Morning Show" on a 10-line Pod, "Newsroom" and "Late Talk" on a
     // 30-line one; Linehub listens on any free TCP port.
-    tcpPort_ = FreeTcpPort();
-    QProcess seed;
-    seed.start(buildPath(QStringLiteral("tools/democonfig/democonfig")),
-               {work_.path(), QString::number(tcpPort_)});
-    QVERIFY(seed.waitForFinished(60000) && seed.exitCode() == 0);
+    tcpPort_ = freeTcpPort();
+    QVERIFY(seedDemoStation(work_.path(), tcpPort_, false));
     const QString morning = morningPod_.start();
     const QString shared = sharedPod_.start({QStringLiteral("--type"), QStringLiteral("2")});
     QVERIFY(!morning.isEmpty() && !shared.isEmpty());

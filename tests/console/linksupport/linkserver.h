@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/shell/userprofile.h"
+#include "tests/console/startupsupport/linehubchild.h"
 #include "tests/server/tcpconsole.h"
 #include "tests/support/podsimprocess.h"
 
@@ -67,9 +68,6 @@ private:
     int m_studioCount = -1;
     QList<SeedRights> m_rights;
 };
-
-// A port that nothing listens on now.
-quint16 FreeTcpPort();
 
 // `console` as another console of studio group `group` of the server on `port`: connected,
 // an open login, registered.
