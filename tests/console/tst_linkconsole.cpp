@@ -75,15 +75,6 @@ struct Linked {
         QFile log(console.path(QStringLiteral("CUDebug.txt")));
         return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     }
-    // Sends one marker packet after the others and waits until it is handled: whatever came
-    // before has been handled too.
-    bool sync()
-    {
-        static int n = 0;
-        const QByteArray marker = "S" + QByteArray::number(++n).rightJustified(2, '0');
-        server.send(packet(PacketKind::LineStatusTable, marker));
-        return QTest::qWaitFor([&] { return state().LineStatusString == marker; }, 15000);
-    }
 };
 
 } // namespace
@@ -394,7 +385,7 @@ void LinkConsoleTest::studioNames()
     w.setWindowTitle(talent ? QStringLiteral("Cuebird - Talent") : QStringLiteral("Cuebird"));
     const QString before = w.windowTitle();
     l.server.send(packet(PacketKind::StudioNamesReply, names));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
 
     QStringList seen;
     for (MenuItem *item : w.StudioGr)
@@ -539,7 +530,7 @@ void LinkConsoleTest::studioStatusAndTimes()
     l.server.send(packet(PacketKind::StudioStatusReply, "ERROR"));
     l.server.send(packet(PacketKind::StudioStatusReply, "3\x03"
                                                         "True\x03"));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
     QCOMPARE(l.state().NumLines, qint16(2));
     QCOMPARE(l.debugLog().count("DisplayOptionForm_GetStudioStat Error - "), 1);
 
@@ -573,7 +564,7 @@ void LinkConsoleTest::studioStatusAndTimes()
 
     // Times that do not fit the line count change no start; an empty text only empties.
     l.server.send(packet(PacketKind::TimesReply, started + "\x03" + serverNow + "\x03"));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
     QCOMPARE(l.state().LineStart[0], QByteArray("09:59:05"));
     QCOMPARE(l.debugLog().count("DisplayOptionForm_GetTheTimes Error - "), 1);
 }
@@ -613,12 +604,12 @@ void LinkConsoleTest::pushes()
     own.replace(0, 5, " " + identity + " ");
     own.replace("Al", "Bo");
     l.server.send(packet(PacketKind::CallerDataPush, own, 3));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
     QCOMPARE(w.LineName(3)->caption(), QStringLiteral("Al"));
 
     // An empty push clears name, city and comments only.
     l.server.send(packet(PacketKind::CallerDataPush, {}, 3));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
     QCOMPARE(w.LineName(3)->caption(), QString());
     QCOMPARE(w.LineCity(3)->caption(), QString());
     QCOMPARE(w.LineComments(3)->caption(), QString());
@@ -629,7 +620,7 @@ void LinkConsoleTest::pushes()
     l.state().LineStatusChar[5] = 'H';
     l.state().NextCallLine = 5;
     l.server.send(packet(PacketKind::CallerDataPush, own, 5));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
     QCOMPARE(l.state().LineStatusChar.at(5), 'S');
     QCOMPARE(w.LineStatus(5)->caption(), QStringLiteral("Next"));
     QVERIFY(
@@ -641,7 +632,7 @@ void LinkConsoleTest::pushes()
 
     // A key event goes to call control, whatever LineNo holds; the string stays.
     l.server.send(packet(PacketKind::LineStatusPush, "U05", 4));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
     QVERIFY(l.calls().contains(QStringLiteral("UCommand(U05)")));
 
     // Flash messages: this group's shows the text after the sender, in its colours (red in
@@ -652,7 +643,7 @@ void LinkConsoleTest::pushes()
                          "Al\x03"
                          "Al> Call now",
                          255, 1));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
     QCOMPARE(w.Text1->text(), QStringLiteral("Al> Call now"));
     QCOMPARE(w.Text1->backColor(), QColor(255, 0, 0));
     QCOMPARE(w.Text1->foreColor(), QColor(255, 255, 0));
@@ -662,7 +653,7 @@ void LinkConsoleTest::pushes()
                          "Bo\x03"
                          "other",
                          255, 2));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
     QCOMPARE(w.Text1->text(), QStringLiteral("Al> Call now"));
 
     // The callback object of the bus link writes the same state its own way.
@@ -811,7 +802,7 @@ void LinkConsoleTest::timeSync()
 
     // A reply that gives no date sets nothing.
     l.server.send(packet(PacketKind::TimeSyncReply, "11:00:00 PM"));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
     QCOMPARE(l.setter.calls().size(), sets);
 }
 

@@ -25,14 +25,14 @@ constexpr int Wait = 30000;
 // The kinds sent from the first packet of `kind` on (time requests left out).
 QList<int> kindsFrom(const QList<CommandPacket> &packets, PacketKind kind)
 {
-    QList<int> out;
+    QList<CommandPacket> from;
     bool started = false;
     for (const CommandPacket &p : packets) {
         started = started || p.kind() == kind;
         if (started && p.kind() != PacketKind::TimeSyncRequest)
-            out.append(p.CMD);
+            from.append(p);
     }
-    return out;
+    return kinds(from);
 }
 
 QList<CommandPacket> packetsFrom(const QList<CommandPacket> &packets, PacketKind kind)

@@ -21,14 +21,6 @@
 
 namespace {
 
-QList<int> kinds(const QList<CommandPacket> &packets)
-{
-    QList<int> out;
-    for (const CommandPacket &p : packets)
-        out.append(p.CMD);
-    return out;
-}
-
 // The kinds the console sent from the last login request of `loginKind` on, up to `count`.
 QList<int> kindsFromLogin(const LinkRelay &relay, PacketKind loginKind, int count)
 {
