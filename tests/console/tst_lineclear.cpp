@@ -240,8 +240,10 @@ void LineClearTest::clearRequestsByLinkMark()
         QCOMPARE(peer->readAll(), expected);
         QCOMPARE(link.checks, 1);
     } else {
-        QTest::qWait(50);
-        QCOMPARE(peer->bytesAvailable(), qint64(0));
+        // A marker sent after the pass comes first: nothing was sent before it.
+        w.Winsock1->SendData("end");
+        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 3, 10000);
+        QCOMPARE(peer->readAll(), QByteArray("end"));
         QCOMPARE(link.checks, 0);
     }
     if (asks && network)

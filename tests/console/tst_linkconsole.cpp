@@ -151,9 +151,13 @@ void LinkConsoleTest::arrivals()
     l.start();
     QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
     QCOMPARE(l.state().LineStatusString, NoLines);
-    for (const QByteArray &piece : pieces) {
-        l.server.sendRaw(piece);
-        QTest::qWait(0);
+    // Each piece but the last is read by the console before the next one is sent.
+    QSignalSpy arrived(l.w->Winsock1, &Winsock::dataArrival);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const qsizetype before = arrived.size();
+        l.server.sendRaw(pieces.at(i));
+        if (i + 1 < pieces.size())
+            QTRY_VERIFY(arrived.size() > before);
     }
     QTRY_COMPARE(l.state().LineStatusString, status);
 }
@@ -287,11 +291,18 @@ void LinkConsoleTest::oneLoginAtATime()
     form.setLoginText(QStringLiteral("Al"));
     form.PasswordTextBox->setText(QStringLiteral("pw"));
     int nestedAt = -1;
-    // Pressed again while the first press waits for its reply, and the reconnect too.
-    QTimer::singleShot(200, l.w, [&] {
-        nestedAt = int(l.server.all(PacketKind::PasswordBRequest).size());
-        form.ConnectButton_Click();
-        l.w->MyMsgbox_ReconnectButton_Click();
+    bool asked = false;
+    // Pressed again while the first press waits for its reply, and the reconnect too: from the
+    // event loop, once the server has the first login request.
+    connect(&l.server, &CaptureServer::packetReceived, l.w, [&](PacketKind kind) {
+        if (kind != PacketKind::PasswordBRequest || asked)
+            return;
+        asked = true;
+        QTimer::singleShot(0, l.w, [&] {
+            nestedAt = int(l.server.all(PacketKind::PasswordBRequest).size());
+            form.ConnectButton_Click();
+            l.w->MyMsgbox_ReconnectButton_Click();
+        });
     });
     form.ConnectButton_Click();
     QCOMPARE(nestedAt, 1);
@@ -836,6 +847,8 @@ void LinkConsoleTest::withoutAConnection()
     QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
     Cuebird &w = *l.w;
     l.w->Winsock1->Close();
+    // What was on its way before the close is in before the record is cleared.
+    QVERIFY(l.server.waitForDisconnect());
     l.server.clear();
 
     // A login that cannot even be sent fails as unanswered, never as accepted.
@@ -854,7 +867,6 @@ void LinkConsoleTest::withoutAConnection()
     QVERIFY(w.winsockOptionsIfLoaded() && w.winsockOptionsIfLoaded()->isVisible());
     QVERIFY(w.WinsockMenu->isChecked());
     QCOMPARE(l.state().LineStatusString, NoLines);
-    QTest::qWait(100);
     QCOMPARE(l.server.raw(), QByteArray());
 }
 
