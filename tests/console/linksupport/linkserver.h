@@ -11,6 +11,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+// How long a test waits for the child server and a console linked to it.
+constexpr int LinkWait = 30000;
+
 // One user account to seed Security.mdb with: the account's name and password, and the
 // profile stored for it (without the name part), if any.
 struct SeedAccount {
