@@ -57,7 +57,8 @@ struct Linked {
     SettableClock clock;
     RecordingClockSetter setter;
 
-    void start(const QString &commandLine = {}, const std::function<void(Cuebird &)> &hook = {})
+    // True once the console has sent its mode notice.
+    bool start(const QString &commandLine = {}, const std::function<void(Cuebird &)> &hook = {})
     {
         const quint16 port = server.listen();
         console.writeSettings(ShellConsole::tcpRecord(port));
@@ -67,6 +68,7 @@ struct Linked {
             if (hook)
                 hook(window);
         });
+        return server.waitForPacket(PacketKind::ModeNotice);
     }
     ConsoleState &state() { return w->state(); }
     QStringList calls() const { return w->standIns().calls(); }
@@ -148,8 +150,7 @@ void LinkConsoleTest::arrivals()
     QFETCH(QList<QByteArray>, pieces);
     QFETCH(QByteArray, status);
     Linked l;
-    l.start();
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start());
     QCOMPARE(l.state().LineStatusString, NoLines);
     // Each piece but the last is read by the console before the next one is sent.
     QSignalSpy arrived(l.w->Winsock1, &Winsock::dataArrival);
@@ -165,8 +166,7 @@ void LinkConsoleTest::arrivals()
 void LinkConsoleTest::badPacketIsTracedAndTheNextOneHandled()
 {
     Linked l;
-    l.start(QStringLiteral("D"));
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start(QStringLiteral("D")));
     // Row 40 and a next call on row 12 are no rows of this console; a one-line report past the
     // string; a flash message without its colours.
     l.server.sendRaw(
@@ -237,8 +237,7 @@ void LinkConsoleTest::loginReplies()
     QFETCH(QStringList, absent);
     Linked l;
     l.server.setLoginReply(alt, buffer);
-    l.start();
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start());
     QCOMPARE(l.state().CurrentRights, rights);
     QCOMPARE(l.state().CurrentStudioGroup, qint16(group));
     // The rights requests are looked for among the packets sent, the rest among the calls.
@@ -258,8 +257,7 @@ void LinkConsoleTest::loginReplies()
 void LinkConsoleTest::passwordBOfOneCharacterNameAndPassword()
 {
     Linked l;
-    l.start({}, [](Cuebird &w) { w.setLoginWaitLimits(300, 300); });
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start({}, [](Cuebird &w) { w.setLoginWaitLimits(300, 300); }));
     LoginForm &form = l.w->loginForm();
     form.show();
     form.setLoginText(QStringLiteral(" a "));
@@ -284,8 +282,7 @@ void LinkConsoleTest::passwordBOfOneCharacterNameAndPassword()
 void LinkConsoleTest::oneLoginAtATime()
 {
     Linked l;
-    l.start({}, [](Cuebird &w) { w.setLoginWaitLimits(1500, 1500); });
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start({}, [](Cuebird &w) { w.setLoginWaitLimits(1500, 1500); }));
     LoginForm &form = l.w->loginForm();
     form.show();
     form.setLoginText(QStringLiteral("Al"));
@@ -313,8 +310,7 @@ void LinkConsoleTest::oneLoginAtATime()
 void LinkConsoleTest::dumpsOfSentAndReceivedPackets()
 {
     Linked l;
-    l.start(QStringLiteral("D"));
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start(QStringLiteral("D")));
     l.server.send(packet(PacketKind::LineStatusTable, NoLines));
     QTRY_COMPARE(l.state().LineStatusString, NoLines);
     QTRY_VERIFY(l.debugLog().contains("\t\t\tBuffer " + NoLines));
@@ -382,8 +378,7 @@ void LinkConsoleTest::studioNames()
     QFETCH(int, checked);
     QFETCH(QString, caption);
     Linked l;
-    l.start();
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start());
     Cuebird &w = *l.w;
     MenuItem *groupMenu = w.StudioGr[0]->parentMenu();
     w.StudioGr[0]->setCaption(QStringLiteral("1"));
@@ -441,8 +436,7 @@ void LinkConsoleTest::podType()
     QFETCH(bool, mitelShown);
     QFETCH(bool, orbitShown);
     Linked l;
-    l.start();
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start());
     Cuebird &w = *l.w;
     w.ScreenerMode->setChecked(producer);
     w.RemoteNext->setChecked(true);
@@ -496,8 +490,7 @@ void LinkConsoleTest::lineNames()
     QFETCH(QString, header);
     QFETCH(QStringList, labels);
     Linked l;
-    l.start();
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start());
     Cuebird &w = *l.w;
     l.state().NumLines = 3;
     w.PodLineNumMenu->setChecked(option);
@@ -515,8 +508,7 @@ void LinkConsoleTest::lineNames()
 void LinkConsoleTest::studioStatusAndTimes()
 {
     Linked l;
-    l.start(QStringLiteral("D"));
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start(QStringLiteral("D")));
     Cuebird &w = *l.w;
     DisplayOptionForm &options = w.displayOptionForm();
     l.server.send(packet(PacketKind::StudioStatusReply, "3\x03"
@@ -583,8 +575,7 @@ void LinkConsoleTest::studioStatusAndTimes()
 void LinkConsoleTest::pushes()
 {
     Linked l;
-    l.start();
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start());
     Cuebird &w = *l.w;
     const QByteArray identity = ToAnsi(l.state().ClientIdentity);
     QVERIFY(!identity.isEmpty());
@@ -707,8 +698,7 @@ void LinkConsoleTest::oneLineReports()
     QFETCH(int, bank);
     QFETCH(QByteArray, slot);
     Linked l;
-    l.start();
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start());
     l.state().StudioPodType = qint16(podType);
     l.server.send(packet(PacketKind::LineStatusPush, NoLines));
     l.server.send(packet(PacketKind::LineStatusPush, letter, 4, 1, quint8(alt), quint8(console),
@@ -720,8 +710,7 @@ void LinkConsoleTest::oneLineReports()
 void LinkConsoleTest::nextCallMarks()
 {
     Linked l;
-    l.start();
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start());
     Cuebird &w = *l.w;
     ConsoleHarness &h = l.console.harness();
     l.server.send(packet(PacketKind::NextCallPush, {}, 4));
@@ -778,8 +767,7 @@ void LinkConsoleTest::timeSync()
     QFETCH(int, sets);
     QFETCH(QByteArray, trace);
     Linked l;
-    l.start(QStringLiteral("D"));
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start(QStringLiteral("D")));
     Cuebird &w = *l.w;
     const auto outcome = ClockSetResult::Outcome(answer);
     l.setter.setAnswer(outcome, outcome == ClockSetResult::Outcome::NetworkTimeOn
@@ -820,8 +808,7 @@ void LinkConsoleTest::timeSync()
 void LinkConsoleTest::addressWindowChecksThePortFirst()
 {
     Linked l;
-    l.start();
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start());
     Cuebird &w = *l.w;
     w.WinsockMenu->trigger();
     WinsockOptions *options = w.winsockOptionsIfLoaded();
@@ -843,8 +830,7 @@ void LinkConsoleTest::addressWindowChecksThePortFirst()
 void LinkConsoleTest::withoutAConnection()
 {
     Linked l;
-    l.start(QStringLiteral("D"));
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start(QStringLiteral("D")));
     Cuebird &w = *l.w;
     l.w->Winsock1->Close();
     // What was on its way before the close is in before the record is cleared.
