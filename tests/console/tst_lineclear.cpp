@@ -19,7 +19,6 @@
 
 #include <QDBusConnection>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -94,12 +93,6 @@ public:
     int calls = 0;
     std::function<void()> duringCall;
 };
-
-QString debugText()
-{
-    DebugForm *form = DebugWindow();
-    return form ? form->Text1->toPlainText() : QString();
-}
 
 // Debug mode for one test, with its log in the harness's folder.
 class DebugScope {
@@ -277,7 +270,7 @@ void LineClearTest::packetDump()
                                                 "00000505");
     QTRY_COMPARE_WITH_TIMEOUT(peer->bytesAvailable(), qint64(wire.size()), 10000);
     QCOMPARE(peer->readAll(), wire);
-    const QString window = debugText();
+    const QString window = debugWindowText();
     const QString dump = QString::fromLatin1(wire) +
                          QStringLiteral("\nCMD 6\nLineNo 4\nGroupNo 2\nAltInfo 255\nConsole 3\n"
                                         "Bank 255\nSize 0 0\nBuffer \n\n");
@@ -347,7 +340,7 @@ void LineClearTest::failingSenderRetriesTwentyOneTimes()
 
     QVERIFY(d.report(LinesDriver::statusOf("FFFFRNFFFF")));
     QCOMPARE(link.sends, 22);
-    const QString window = debugText();
+    const QString window = debugWindowText();
     QCOMPARE(window.count(QStringLiteral("Cuebird_Timer4_Timer Error - Out of buffer space")), 1);
     QCOMPARE(d.letter(4), 'S');
     QCOMPARE(d.letter(5), ' ');
