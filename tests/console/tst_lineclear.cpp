@@ -4,6 +4,7 @@
 // armed while another one waits).
 #include "tests/console/support/consoleharness.h"
 #include "tests/console/support/linesdriver.h"
+#include "tests/console/support/loopback.h"
 
 #include "common/dbusnames.h"
 #include "common/trace.h"
@@ -59,20 +60,6 @@ private:
     WindowLineLink m_window;
     std::unique_ptr<SerialInputProxy> m_serialInput;
 };
-
-// Connects the window's socket to `server` on this machine; the server's end, or nullptr.
-QTcpSocket *connectLoopback(Cuebird &w, QTcpServer &server)
-{
-    w.Winsock1->RemoteHost = QStringLiteral("127.0.0.1");
-    w.Winsock1->RemotePort = server.serverPort();
-    w.Winsock1->Connect();
-    const bool made = QTest::qWaitFor(
-        [&] {
-            return server.hasPendingConnections() && w.Winsock1->state() == Winsock::sckConnected;
-        },
-        10000);
-    return made ? server.nextPendingConnection() : nullptr;
-}
 
 // Every send fails; a hook may run inside the bus call.
 class ScriptedLink : public LineLink {

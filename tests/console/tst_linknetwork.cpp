@@ -18,6 +18,7 @@
 #include "tests/console/linksupport/linkserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/console/support/consoleharness.h"
+#include "tests/console/support/loopback.h"
 #include "tests/server/tcpconsole.h"
 #include "tests/support/podsimprocess.h"
 #include "tests/support/privatebus.h"
@@ -297,11 +298,8 @@ void LinkNetworkTest::oneServerLinkAtATime()
     QVERIFY(tcp.listen(QHostAddress::LocalHost, 0));
     ShellConsole console;
     Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus_->address()); });
-    w.Winsock1->RemoteHost = QStringLiteral("127.0.0.1");
-    w.Winsock1->RemotePort = tcp.serverPort();
-    w.Winsock1->Connect();
-    QTRY_VERIFY(tcp.hasPendingConnections() && w.Winsock1->state() == Winsock::sckConnected);
-    QTcpSocket *serverSide = tcp.nextPendingConnection();
+    QTcpSocket *serverSide = connectLoopback(w, tcp);
+    QVERIFY(serverSide);
     w.NetworkConnectionOption->trigger();
     QCOMPARE(w.Winsock1->state(), int(Winsock::sckClosed));
     QTRY_COMPARE_WITH_TIMEOUT(serverSide->state(), QAbstractSocket::UnconnectedState, LinkWait);
