@@ -20,8 +20,6 @@
 
 #include <QDBusConnection>
 #include <QFile>
-#include <QProcess>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>

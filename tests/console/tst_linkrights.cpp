@@ -16,7 +16,6 @@
 #include "tests/console/support/consoleharness.h"
 
 #include <QTest>
-#include <QTimer>
 
 namespace {
 

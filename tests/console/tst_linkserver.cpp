@@ -15,7 +15,6 @@
 #include "tests/console/support/consoleharness.h"
 #include "tests/server/tcpconsole.h"
 
-#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 

@@ -8,9 +8,7 @@
 #include "tests/support/timedatestandin.h"
 
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QDBusMessage>
-#include <QProcess>
 #include <QRadioButton>
 #include <QSignalSpy>
 
