@@ -23,8 +23,9 @@ set_target_properties(linktestsupport PROPERTIES AUTOMOC ON)
 add_dependencies(linktestsupport linkseed)
 
 foreach(name linkconsole linkserver linkwatchdog)
-  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp)
-    lh_add_test(tst_${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp
-      LIBS linktestsupport LABELS console)
-  endif()
+  lh_add_test(tst_${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp
+    LIBS linktestsupport LABELS console)
 endforeach()
+# These two start the built Linehub with its configuration and a Pod simulator.
+add_dependencies(tst_linkserver linehub podsim democonfig)
+add_dependencies(tst_linkwatchdog linehub podsim democonfig)

@@ -9,18 +9,11 @@
 #include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
 
-#include <QPlainTextEdit>
 #include <QTest>
 
 #include <cmath>
 
 namespace {
-
-QString debugText()
-{
-    DebugForm *form = DebugWindow();
-    return form ? form->Text1->toPlainText() : QString();
-}
 
 // Where a hand of `length` from (x1, y1) ends at `degrees`, as the faces draw it.
 QPointF handEnd(double degrees, double length, double x1, double y1)
@@ -211,7 +204,7 @@ void ClockTickTest::showEndSecondKeepsOnlyTheEventClock()
     QCOMPARE(w.LineTime(2)->caption(), QStringLiteral("0:10:00"));
     QCOMPARE(w.RealTime->caption(), QStringLiteral("11:00:00"));
     QCOMPARE(d.findNexts(), 2);
-    QCOMPARE(debugText(), QString());
+    QCOMPARE(debugWindowText(), QString());
 
     d.tickAt(11, 0, 1);
     QCOMPARE(w.StatusText->caption(), QStringLiteral("Show Over"));
@@ -280,7 +273,7 @@ void ClockTickTest::hourlyShow()
     w.Timer1_Timer();
     QCOMPARE(w.CountDownTime->caption(), countDown);
     QCOMPARE(w.StatusText->caption(), status);
-    QCOMPARE(debugText(), QString());
+    QCOMPARE(debugWindowText(), QString());
 }
 
 void ClockTickTest::noScheduleOrNoShowData_data()
@@ -388,7 +381,7 @@ void ClockTickTest::scheduleFailuresStopOnlyTheEventClock()
     QCOMPARE(w.LineTime(1)->caption(),
              runningTimeText(now.addSecs(1).msecsSinceStartOfDay() / 1000, "10:00:00"));
     QCOMPARE(d.findNexts(), 2);
-    QCOMPARE(debugText().count(QStringLiteral("Cuebird_Timer1_Timer Error - ")), 1);
+    QCOMPARE(debugWindowText().count(QStringLiteral("Cuebird_Timer1_Timer Error - ")), 1);
 }
 
 void ClockTickTest::tenHourSegment()
@@ -408,7 +401,7 @@ void ClockTickTest::tenHourSegment()
     QCOMPARE(endOf(w.CounterHand), handEnd(-(360.0 / 36000) * 35999 - 90, 495, 705, 945));
     QCOMPARE(w.LineTime(0)->caption(), QStringLiteral("0:00:01"));
     QCOMPARE(d.findNexts(), 1);
-    QCOMPARE(debugText(), QString());
+    QCOMPARE(debugWindowText(), QString());
 }
 
 void ClockTickTest::countDownChangesFireOncePerChange()

@@ -4,6 +4,7 @@
 // armed while another one waits).
 #include "tests/console/support/consoleharness.h"
 #include "tests/console/support/linesdriver.h"
+#include "tests/console/support/loopback.h"
 
 #include "common/dbusnames.h"
 #include "common/trace.h"
@@ -19,9 +20,6 @@
 
 #include <QDBusConnection>
 #include <QFile>
-#include <QPlainTextEdit>
-#include <QProcess>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -61,20 +59,6 @@ private:
     std::unique_ptr<SerialInputProxy> m_serialInput;
 };
 
-// Connects the window's socket to `server` on this machine; the server's end, or nullptr.
-QTcpSocket *connectLoopback(Cuebird &w, QTcpServer &server)
-{
-    w.Winsock1->RemoteHost = QStringLiteral("127.0.0.1");
-    w.Winsock1->RemotePort = server.serverPort();
-    w.Winsock1->Connect();
-    const bool made = QTest::qWaitFor(
-        [&] {
-            return server.hasPendingConnections() && w.Winsock1->state() == Winsock::sckConnected;
-        },
-        10000);
-    return made ? server.nextPendingConnection() : nullptr;
-}
-
 // Every send fails; a hook may run inside the bus call.
 class ScriptedLink : public LineLink {
 public:
@@ -94,12 +78,6 @@ public:
     int calls = 0;
     std::function<void()> duringCall;
 };
-
-QString debugText()
-{
-    DebugForm *form = DebugWindow();
-    return form ? form->Text1->toPlainText() : QString();
-}
 
 // Debug mode for one test, with its log in the harness's folder.
 class DebugScope {
@@ -240,8 +218,10 @@ void LineClearTest::clearRequestsByLinkMark()
         QCOMPARE(peer->readAll(), expected);
         QCOMPARE(link.checks, 1);
     } else {
-        QTest::qWait(50);
-        QCOMPARE(peer->bytesAvailable(), qint64(0));
+        // A marker sent after the pass comes first: nothing was sent before it.
+        w.Winsock1->SendData("end");
+        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 3, 10000);
+        QCOMPARE(peer->readAll(), QByteArray("end"));
         QCOMPARE(link.checks, 0);
     }
     if (asks && network)
@@ -275,7 +255,7 @@ void LineClearTest::packetDump()
                                                 "00000505");
     QTRY_COMPARE_WITH_TIMEOUT(peer->bytesAvailable(), qint64(wire.size()), 10000);
     QCOMPARE(peer->readAll(), wire);
-    const QString window = debugText();
+    const QString window = debugWindowText();
     const QString dump = QString::fromLatin1(wire) +
                          QStringLiteral("\nCMD 6\nLineNo 4\nGroupNo 2\nAltInfo 255\nConsole 3\n"
                                         "Bank 255\nSize 0 0\nBuffer \n\n");
@@ -345,7 +325,7 @@ void LineClearTest::failingSenderRetriesTwentyOneTimes()
 
     QVERIFY(d.report(LinesDriver::statusOf("FFFFRNFFFF")));
     QCOMPARE(link.sends, 22);
-    const QString window = debugText();
+    const QString window = debugWindowText();
     QCOMPARE(window.count(QStringLiteral("Cuebird_Timer4_Timer Error - Out of buffer space")), 1);
     QCOMPARE(d.letter(4), 'S');
     QCOMPARE(d.letter(5), ' ');

@@ -8,7 +8,6 @@
 #include "console/shell/cuebird.h"
 
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -114,12 +113,6 @@ struct LoggingConsole {
     Cuebird &w;
     LinesDriver d;
 };
-
-QString debugText()
-{
-    DebugForm *form = DebugWindow();
-    return form ? form->Text1->toPlainText() : QString();
-}
 
 } // namespace
 
@@ -358,7 +351,7 @@ void LineLogTest::deletedLogIsTracedNotMade()
     QVERIFY(QFile::remove(path));
 
     QVERIFY(d.report(rowZero('F')));
-    QCOMPARE(debugText().count(QStringLiteral("Cuebird_WriteCallerLogEntry Error - ")), 1);
+    QCOMPARE(debugWindowText().count(QStringLiteral("Cuebird_WriteCallerLogEntry Error - ")), 1);
     QVERIFY(!QFile::exists(path));
     // The row went free all the same, and the pass went on.
     QCOMPARE(d.letter(0), ' ');

@@ -7,16 +7,9 @@
 #include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
 
-#include <QPlainTextEdit>
 #include <QTest>
 
 namespace {
-
-QString debugText()
-{
-    DebugForm *form = DebugWindow();
-    return form ? form->Text1->toPlainText() : QString();
-}
 
 // The key's look: "up", "down", "disabled" or "other".
 QString keyLook(const Cuebird &w, const ImageControl *key)
@@ -166,7 +159,7 @@ void LineLooksTest::blinkSurvivesAFailedTick()
     QVERIFY(w.Timer5->isActive());
     QCOMPARE(w.Timer5->interval(), 400);
     QCOMPARE(d.icon1(0), 2);
-    QCOMPARE(debugText().count(QStringLiteral("Cuebird_Timer5_Timer Error - ")), 1);
+    QCOMPARE(debugWindowText().count(QStringLiteral("Cuebird_Timer5_Timer Error - ")), 1);
 
     // With the row count right again the blink simply goes on.
     w.state().NumLines = 10;

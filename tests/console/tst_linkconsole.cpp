@@ -57,7 +57,8 @@ struct Linked {
     SettableClock clock;
     RecordingClockSetter setter;
 
-    void start(const QString &commandLine = {}, const std::function<void(Cuebird &)> &hook = {})
+    // True once the console has sent its mode notice.
+    bool start(const QString &commandLine = {}, const std::function<void(Cuebird &)> &hook = {})
     {
         const quint16 port = server.listen();
         console.writeSettings(ShellConsole::tcpRecord(port));
@@ -67,6 +68,7 @@ struct Linked {
             if (hook)
                 hook(window);
         });
+        return server.waitForPacket(PacketKind::ModeNotice);
     }
     ConsoleState &state() { return w->state(); }
     QStringList calls() const { return w->standIns().calls(); }
@@ -74,15 +76,6 @@ struct Linked {
     {
         QFile log(console.path(QStringLiteral("CUDebug.txt")));
         return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-    }
-    // Sends one marker packet after the others and waits until it is handled: whatever came
-    // before has been handled too.
-    bool sync()
-    {
-        static int n = 0;
-        const QByteArray marker = "S" + QByteArray::number(++n).rightJustified(2, '0');
-        server.send(packet(PacketKind::LineStatusTable, marker));
-        return QTest::qWaitFor([&] { return state().LineStatusString == marker; }, 15000);
     }
 };
 
@@ -157,12 +150,15 @@ void LinkConsoleTest::arrivals()
     QFETCH(QList<QByteArray>, pieces);
     QFETCH(QByteArray, status);
     Linked l;
-    l.start();
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start());
     QCOMPARE(l.state().LineStatusString, NoLines);
-    for (const QByteArray &piece : pieces) {
-        l.server.sendRaw(piece);
-        QTest::qWait(0);
+    // Each piece but the last is read by the console before the next one is sent.
+    QSignalSpy arrived(l.w->Winsock1, &Winsock::dataArrival);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const qsizetype before = arrived.size();
+        l.server.sendRaw(pieces.at(i));
+        if (i + 1 < pieces.size())
+            QTRY_VERIFY(arrived.size() > before);
     }
     QTRY_COMPARE(l.state().LineStatusString, status);
 }
@@ -170,8 +166,7 @@ void LinkConsoleTest::arrivals()
 void LinkConsoleTest::badPacketIsTracedAndTheNextOneHandled()
 {
     Linked l;
-    l.start(QStringLiteral("D"));
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start(QStringLiteral("D")));
     // Row 40 and a next call on row 12 are no rows of this console; a one-line report past the
     // string; a flash message without its colours.
     l.server.sendRaw(
@@ -242,8 +237,7 @@ void LinkConsoleTest::loginReplies()
     QFETCH(QStringList, absent);
     Linked l;
     l.server.setLoginReply(alt, buffer);
-    l.start();
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start());
     QCOMPARE(l.state().CurrentRights, rights);
     QCOMPARE(l.state().CurrentStudioGroup, qint16(group));
     // The rights requests are looked for among the packets sent, the rest among the calls.
@@ -263,8 +257,7 @@ void LinkConsoleTest::loginReplies()
 void LinkConsoleTest::passwordBOfOneCharacterNameAndPassword()
 {
     Linked l;
-    l.start({}, [](Cuebird &w) { w.setLoginWaitLimits(300, 300); });
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start({}, [](Cuebird &w) { w.setLoginWaitLimits(300, 300); }));
     LoginForm &form = l.w->loginForm();
     form.show();
     form.setLoginText(QStringLiteral(" a "));
@@ -289,18 +282,24 @@ void LinkConsoleTest::passwordBOfOneCharacterNameAndPassword()
 void LinkConsoleTest::oneLoginAtATime()
 {
     Linked l;
-    l.start({}, [](Cuebird &w) { w.setLoginWaitLimits(1500, 1500); });
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start({}, [](Cuebird &w) { w.setLoginWaitLimits(1500, 1500); }));
     LoginForm &form = l.w->loginForm();
     form.show();
     form.setLoginText(QStringLiteral("Al"));
     form.PasswordTextBox->setText(QStringLiteral("pw"));
     int nestedAt = -1;
-    // Pressed again while the first press waits for its reply, and the reconnect too.
-    QTimer::singleShot(200, l.w, [&] {
-        nestedAt = int(l.server.all(PacketKind::PasswordBRequest).size());
-        form.ConnectButton_Click();
-        l.w->MyMsgbox_ReconnectButton_Click();
+    bool asked = false;
+    // Pressed again while the first press waits for its reply, and the reconnect too: from the
+    // event loop, once the server has the first login request.
+    connect(&l.server, &CaptureServer::packetReceived, l.w, [&](PacketKind kind) {
+        if (kind != PacketKind::PasswordBRequest || asked)
+            return;
+        asked = true;
+        QTimer::singleShot(0, l.w, [&] {
+            nestedAt = int(l.server.all(PacketKind::PasswordBRequest).size());
+            form.ConnectButton_Click();
+            l.w->MyMsgbox_ReconnectButton_Click();
+        });
     });
     form.ConnectButton_Click();
     QCOMPARE(nestedAt, 1);
@@ -311,8 +310,7 @@ void LinkConsoleTest::oneLoginAtATime()
 void LinkConsoleTest::dumpsOfSentAndReceivedPackets()
 {
     Linked l;
-    l.start(QStringLiteral("D"));
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start(QStringLiteral("D")));
     l.server.send(packet(PacketKind::LineStatusTable, NoLines));
     QTRY_COMPARE(l.state().LineStatusString, NoLines);
     QTRY_VERIFY(l.debugLog().contains("\t\t\tBuffer " + NoLines));
@@ -380,8 +378,7 @@ void LinkConsoleTest::studioNames()
     QFETCH(int, checked);
     QFETCH(QString, caption);
     Linked l;
-    l.start();
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start());
     Cuebird &w = *l.w;
     MenuItem *groupMenu = w.StudioGr[0]->parentMenu();
     w.StudioGr[0]->setCaption(QStringLiteral("1"));
@@ -394,7 +391,7 @@ void LinkConsoleTest::studioNames()
     w.setWindowTitle(talent ? QStringLiteral("Cuebird - Talent") : QStringLiteral("Cuebird"));
     const QString before = w.windowTitle();
     l.server.send(packet(PacketKind::StudioNamesReply, names));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
 
     QStringList seen;
     for (MenuItem *item : w.StudioGr)
@@ -439,8 +436,7 @@ void LinkConsoleTest::podType()
     QFETCH(bool, mitelShown);
     QFETCH(bool, orbitShown);
     Linked l;
-    l.start();
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start());
     Cuebird &w = *l.w;
     w.ScreenerMode->setChecked(producer);
     w.RemoteNext->setChecked(true);
@@ -494,8 +490,7 @@ void LinkConsoleTest::lineNames()
     QFETCH(QString, header);
     QFETCH(QStringList, labels);
     Linked l;
-    l.start();
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start());
     Cuebird &w = *l.w;
     l.state().NumLines = 3;
     w.PodLineNumMenu->setChecked(option);
@@ -513,8 +508,7 @@ void LinkConsoleTest::lineNames()
 void LinkConsoleTest::studioStatusAndTimes()
 {
     Linked l;
-    l.start(QStringLiteral("D"));
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start(QStringLiteral("D")));
     Cuebird &w = *l.w;
     DisplayOptionForm &options = w.displayOptionForm();
     l.server.send(packet(PacketKind::StudioStatusReply, "3\x03"
@@ -539,7 +533,7 @@ void LinkConsoleTest::studioStatusAndTimes()
     l.server.send(packet(PacketKind::StudioStatusReply, "ERROR"));
     l.server.send(packet(PacketKind::StudioStatusReply, "3\x03"
                                                         "True\x03"));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
     QCOMPARE(l.state().NumLines, qint16(2));
     QCOMPARE(l.debugLog().count("DisplayOptionForm_GetStudioStat Error - "), 1);
 
@@ -573,7 +567,7 @@ void LinkConsoleTest::studioStatusAndTimes()
 
     // Times that do not fit the line count change no start; an empty text only empties.
     l.server.send(packet(PacketKind::TimesReply, started + "\x03" + serverNow + "\x03"));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
     QCOMPARE(l.state().LineStart[0], QByteArray("09:59:05"));
     QCOMPARE(l.debugLog().count("DisplayOptionForm_GetTheTimes Error - "), 1);
 }
@@ -581,8 +575,7 @@ void LinkConsoleTest::studioStatusAndTimes()
 void LinkConsoleTest::pushes()
 {
     Linked l;
-    l.start();
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start());
     Cuebird &w = *l.w;
     const QByteArray identity = ToAnsi(l.state().ClientIdentity);
     QVERIFY(!identity.isEmpty());
@@ -613,12 +606,12 @@ void LinkConsoleTest::pushes()
     own.replace(0, 5, " " + identity + " ");
     own.replace("Al", "Bo");
     l.server.send(packet(PacketKind::CallerDataPush, own, 3));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
     QCOMPARE(w.LineName(3)->caption(), QStringLiteral("Al"));
 
     // An empty push clears name, city and comments only.
     l.server.send(packet(PacketKind::CallerDataPush, {}, 3));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
     QCOMPARE(w.LineName(3)->caption(), QString());
     QCOMPARE(w.LineCity(3)->caption(), QString());
     QCOMPARE(w.LineComments(3)->caption(), QString());
@@ -629,7 +622,7 @@ void LinkConsoleTest::pushes()
     l.state().LineStatusChar[5] = 'H';
     l.state().NextCallLine = 5;
     l.server.send(packet(PacketKind::CallerDataPush, own, 5));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
     QCOMPARE(l.state().LineStatusChar.at(5), 'S');
     QCOMPARE(w.LineStatus(5)->caption(), QStringLiteral("Next"));
     QVERIFY(
@@ -641,7 +634,7 @@ void LinkConsoleTest::pushes()
 
     // A key event goes to call control, whatever LineNo holds; the string stays.
     l.server.send(packet(PacketKind::LineStatusPush, "U05", 4));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
     QVERIFY(l.calls().contains(QStringLiteral("UCommand(U05)")));
 
     // Flash messages: this group's shows the text after the sender, in its colours (red in
@@ -652,7 +645,7 @@ void LinkConsoleTest::pushes()
                          "Al\x03"
                          "Al> Call now",
                          255, 1));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
     QCOMPARE(w.Text1->text(), QStringLiteral("Al> Call now"));
     QCOMPARE(w.Text1->backColor(), QColor(255, 0, 0));
     QCOMPARE(w.Text1->foreColor(), QColor(255, 255, 0));
@@ -662,7 +655,7 @@ void LinkConsoleTest::pushes()
                          "Bo\x03"
                          "other",
                          255, 2));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
     QCOMPARE(w.Text1->text(), QStringLiteral("Al> Call now"));
 
     // The callback object of the bus link writes the same state its own way.
@@ -705,8 +698,7 @@ void LinkConsoleTest::oneLineReports()
     QFETCH(int, bank);
     QFETCH(QByteArray, slot);
     Linked l;
-    l.start();
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start());
     l.state().StudioPodType = qint16(podType);
     l.server.send(packet(PacketKind::LineStatusPush, NoLines));
     l.server.send(packet(PacketKind::LineStatusPush, letter, 4, 1, quint8(alt), quint8(console),
@@ -718,8 +710,7 @@ void LinkConsoleTest::oneLineReports()
 void LinkConsoleTest::nextCallMarks()
 {
     Linked l;
-    l.start();
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start());
     Cuebird &w = *l.w;
     ConsoleHarness &h = l.console.harness();
     l.server.send(packet(PacketKind::NextCallPush, {}, 4));
@@ -776,8 +767,7 @@ void LinkConsoleTest::timeSync()
     QFETCH(int, sets);
     QFETCH(QByteArray, trace);
     Linked l;
-    l.start(QStringLiteral("D"));
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start(QStringLiteral("D")));
     Cuebird &w = *l.w;
     const auto outcome = ClockSetResult::Outcome(answer);
     l.setter.setAnswer(outcome, outcome == ClockSetResult::Outcome::NetworkTimeOn
@@ -811,15 +801,14 @@ void LinkConsoleTest::timeSync()
 
     // A reply that gives no date sets nothing.
     l.server.send(packet(PacketKind::TimeSyncReply, "11:00:00 PM"));
-    QVERIFY(l.sync());
+    QVERIFY(syncConsole(l.server, *l.w));
     QCOMPARE(l.setter.calls().size(), sets);
 }
 
 void LinkConsoleTest::addressWindowChecksThePortFirst()
 {
     Linked l;
-    l.start();
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start());
     Cuebird &w = *l.w;
     w.WinsockMenu->trigger();
     WinsockOptions *options = w.winsockOptionsIfLoaded();
@@ -841,10 +830,11 @@ void LinkConsoleTest::addressWindowChecksThePortFirst()
 void LinkConsoleTest::withoutAConnection()
 {
     Linked l;
-    l.start(QStringLiteral("D"));
-    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.start(QStringLiteral("D")));
     Cuebird &w = *l.w;
     l.w->Winsock1->Close();
+    // What was on its way before the close is in before the record is cleared.
+    QVERIFY(l.server.waitForDisconnect());
     l.server.clear();
 
     // A login that cannot even be sent fails as unanswered, never as accepted.
@@ -863,7 +853,6 @@ void LinkConsoleTest::withoutAConnection()
     QVERIFY(w.winsockOptionsIfLoaded() && w.winsockOptionsIfLoaded()->isVisible());
     QVERIFY(w.WinsockMenu->isChecked());
     QCOMPARE(l.state().LineStatusString, NoLines);
-    QTest::qWait(100);
     QCOMPARE(l.server.raw(), QByteArray());
 }
 

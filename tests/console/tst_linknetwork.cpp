@@ -18,6 +18,7 @@
 #include "tests/console/linksupport/linkserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/console/support/consoleharness.h"
+#include "tests/console/support/loopback.h"
 #include "tests/server/tcpconsole.h"
 #include "tests/support/podsimprocess.h"
 #include "tests/support/privatebus.h"
@@ -33,7 +34,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <csignal>
 #include <memory>
@@ -41,8 +41,6 @@
 namespace {
 
 // Generous: a loaded machine starts Linehub and pushes slowly.
-constexpr int Wait = 30000;
-
 // Another program's view of the bus: Linehub's objects, and a callback object registered for a
 // studio group, which sees the studio's pushes.
 struct Witness {
@@ -149,11 +147,8 @@ void LinkNetworkTest::initTestCase()
 {
     // The demo station: "Morning Show" on a 10-line Pod, "Newsroom" and "Late Talk" on a
     // 30-line one; Linehub listens on any free TCP port.
-    tcpPort_ = FreeTcpPort();
-    QProcess seed;
-    seed.start(buildPath(QStringLiteral("tools/democonfig/democonfig")),
-               {work_.path(), QString::number(tcpPort_)});
-    QVERIFY(seed.waitForFinished(60000) && seed.exitCode() == 0);
+    tcpPort_ = freeTcpPort();
+    QVERIFY(seedDemoStation(work_.path(), tcpPort_, false));
     const QString morning = morningPod_.start();
     const QString shared = sharedPod_.start({QStringLiteral("--type"), QStringLiteral("2")});
     QVERIFY(!morning.isEmpty() && !shared.isEmpty());
@@ -208,18 +203,19 @@ void LinkNetworkTest::networkStartsLinehubAndShowsTheStudio()
     QVERIFY(!w.Comm1->portOpen());
 
     // A ring on the Pod reaches the line-status string through the callback object.
-    QVERIFY(morningPod_.waitForReceived("Q09", 1, Wait));
+    QVERIFY(morningPod_.waitForReceived("Q09", 1, LinkWait));
     morningPod_.command("ring 2");
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.mid(3, 1), QByteArray("R"), Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.mid(3, 1), QByteArray("R"), LinkWait);
     // A key on the Pod goes to the key handling.
     morningPod_.command("key 7");
-    QTRY_VERIFY_WITH_TIMEOUT(w.standIns().calls().contains(QStringLiteral("UCommand(U07)")), Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(w.standIns().calls().contains(QStringLiteral("UCommand(U07)")),
+                             LinkWait);
 
     // Linehub answers while its own start-up still runs, and names its studios only once its
     // Pods are open; once it has, "&Network" again shows the whole studio: group 1 named by
     // the menu's item, the selector filled from the server's names, the line labels, the Pod
     // type's menus.
-    QTRY_VERIFY_WITH_TIMEOUT(!w.serialInputObject()->GetStudioNames().isEmpty(), Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.serialInputObject()->GetStudioNames().isEmpty(), LinkWait);
     w.NetworkConnectionOption->trigger();
     QVERIFY(console.message() != QStringLiteral("Connect Failed"));
     QCOMPARE(w.state().CurrentStudioGroup, qint16(1));
@@ -263,13 +259,13 @@ void LinkNetworkTest::secondNetworkKeepsOneRegistration()
     QVERIFY(witness.registered);
     w.standIns().clear();
     morningPod_.command("key 4");
-    QVERIFY(witness.commands.wait(Wait));
+    QVERIFY(witness.commands.wait(LinkWait));
     QTRY_COMPARE_WITH_TIMEOUT(countOf(w.standIns().calls(), QStringLiteral("UCommand(U04)")), 1,
-                              Wait);
+                              LinkWait);
     morningPod_.command("key 6");
-    QTRY_COMPARE_WITH_TIMEOUT(witness.commands.count(), 2, Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(witness.commands.count(), 2, LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(countOf(w.standIns().calls(), QStringLiteral("UCommand(U06)")), 1,
-                              Wait);
+                              LinkWait);
     QCOMPARE(countOf(w.standIns().calls(), QStringLiteral("UCommand(U04)")), 1);
 }
 
@@ -301,14 +297,11 @@ void LinkNetworkTest::oneServerLinkAtATime()
     QVERIFY(tcp.listen(QHostAddress::LocalHost, 0));
     ShellConsole console;
     Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus_->address()); });
-    w.Winsock1->RemoteHost = QStringLiteral("127.0.0.1");
-    w.Winsock1->RemotePort = tcp.serverPort();
-    w.Winsock1->Connect();
-    QTRY_VERIFY(tcp.hasPendingConnections() && w.Winsock1->state() == Winsock::sckConnected);
-    QTcpSocket *serverSide = tcp.nextPendingConnection();
+    QTcpSocket *serverSide = connectLoopback(w, tcp);
+    QVERIFY(serverSide);
     w.NetworkConnectionOption->trigger();
     QCOMPARE(w.Winsock1->state(), int(Winsock::sckClosed));
-    QTRY_COMPARE_WITH_TIMEOUT(serverSide->state(), QAbstractSocket::UnconnectedState, Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(serverSide->state(), QAbstractSocket::UnconnectedState, LinkWait);
     QVERIFY(w.busClientCallback());
 
     // "&TCP/IP Winsock" ends the bus link first: Linehub lets the registration go.
@@ -327,7 +320,7 @@ void LinkNetworkTest::groupChangeMovesTheRegistration()
     ShellConsole console;
     Cuebird &w = network(console);
     QVERIFY(w.busClientCallback());
-    QVERIFY(sharedPod_.waitForReceived("Q09", 1, Wait));
+    QVERIFY(sharedPod_.waitForReceived("Q09", 1, LinkWait));
     // The bus link fills the selector, not the menu: group 2 has no menu item and is chosen in
     // the display-options window.
     QCOMPARE(w.StudioGr.size(), 1);
@@ -350,13 +343,14 @@ void LinkNetworkTest::groupChangeMovesTheRegistration()
     Witness witness(bus_->address(), 1);
     QVERIFY(witness.registered);
     morningPod_.command("ring 5");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !witness.commands.isEmpty() && statuses(witness.commands).last().mid(12, 1) == "R", Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(!witness.commands.isEmpty() &&
+                                 statuses(witness.commands).last().mid(12, 1) == "R",
+                             LinkWait);
     for (const QByteArray &status : statuses(pushes))
         QVERIFY(status.mid(12, 1) != "R");
     // Studio 2's come.
     sharedPod_.command("ring 1");
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.left(1), QByteArray("R"), Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.left(1), QByteArray("R"), LinkWait);
     QVERIFY(!pushes.isEmpty());
 }
 
@@ -374,9 +368,9 @@ void LinkNetworkTest::callbackLinesOutsideTheStudioAreDropped()
     QVERIFY(other.take(PacketKind::PasswordAReply));
     QSignalSpy nextCalls(w.busClientCallback(), &BusClientClass::nextCallArrived);
     other.send(request(PacketKind::NextCallPost, 1, 3));
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(3), Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(3), LinkWait);
     other.send(request(PacketKind::NextCallPost, 1, PacketNone));
-    QTRY_COMPARE_WITH_TIMEOUT(nextCalls.count(), 2, Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(nextCalls.count(), 2, LinkWait);
     const qint16 cleared = nextCalls.at(1).at(0).value<qint16>();
     QVERIFY(cleared < 1 || cleared > 10);
     QCOMPARE(w.state().NextCallLine, qint16(3));
@@ -403,7 +397,7 @@ void LinkNetworkTest::startUpWithTheSavedBusLink()
     QCOMPARE(w.state().StudioPodType, qint16(2));
     // Late Talk's first line is the shared Pod's port 5.
     sharedPod_.command("ring 5");
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.left(1), QByteArray("R"), Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.left(1), QByteArray("R"), LinkWait);
 }
 
 void LinkNetworkTest::exitDropsTheRegistration()
@@ -427,7 +421,7 @@ void LinkNetworkTest::exitDropsTheRegistration()
     Witness witness(bus_->address(), 1);
     QVERIFY(witness.registered);
     morningPod_.command("ring 8");
-    QVERIFY(witness.commands.wait(Wait));
+    QVERIFY(witness.commands.wait(LinkWait));
     QVERIFY(pushes.isEmpty());
 }
 

@@ -30,11 +30,8 @@ struct OrbitConsole {
     // Sends the packet and waits until the console has handled it and everything before it.
     bool sendAndSync(PacketKind kind, const QByteArray &buffer, quint8 altInfo = PacketNone)
     {
-        static int n = 0;
         server.send(kind, buffer, altInfo);
-        const QByteArray marker = "S" + QByteArray::number(++n).rightJustified(2, '0');
-        server.send(PacketKind::LineStatusTable, marker);
-        return QTest::qWaitFor([&] { return w->state().LineStatusString == marker; }, 15000);
+        return syncConsole(server, *w);
     }
     QStringList visiblePhones() const
     {
@@ -179,7 +176,7 @@ void LinkOrbitTest::notices()
     // Shown as text, never as markup.
     QVERIFY(c.sendAndSync(PacketKind::ServerNotice, "<b>Caf\xE9</b>"));
     QCOMPARE(c.console.message(), QStringLiteral("<b>Caf\u00E9</b>"));
-    QVERIFY(c.server.connected());
+    QVERIFY(c.server.hasConsole());
 }
 
 void LinkOrbitTest::shutdownNotice_data()

@@ -16,23 +16,20 @@
 #include "tests/console/support/consoleharness.h"
 
 #include <QTest>
-#include <QTimer>
 
 namespace {
-
-constexpr int Wait = 30000;
 
 // The kinds sent from the first packet of `kind` on (time requests left out).
 QList<int> kindsFrom(const QList<CommandPacket> &packets, PacketKind kind)
 {
-    QList<int> out;
+    QList<CommandPacket> from;
     bool started = false;
     for (const CommandPacket &p : packets) {
         started = started || p.kind() == kind;
         if (started && p.kind() != PacketKind::TimeSyncRequest)
-            out.append(p.CMD);
+            from.append(p);
     }
-    return out;
+    return kinds(from);
 }
 
 QList<CommandPacket> packetsFrom(const QList<CommandPacket> &packets, PacketKind kind)
@@ -75,7 +72,7 @@ Cuebird &logIn(ShellConsole &console, LinkRelay &relay, const QByteArray &name,
     console.writeSettings(r);
     Cuebird &w = console.load();
     if (!QTest::qWaitFor(
-            [&] { return w.loginFormIfLoaded() && w.loginFormIfLoaded()->isVisible(); }, Wait))
+            [&] { return w.loginFormIfLoaded() && w.loginFormIfLoaded()->isVisible(); }, LinkWait))
         return w;
     LoginForm &form = w.loginForm();
     form.PasswordTextBox->setText(password);
@@ -103,14 +100,14 @@ void LinkRightsTest::groupChangeFromTheMenu()
     ShellConsole console;
     console.writeSettings(ShellConsole::tcpRecord(relay.port()));
     Cuebird &w = console.load();
-    QVERIFY(relay.waitForConsole(PacketKind::ModeNotice));
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().LastReplyCode, 8, Wait);
+    QVERIFY(relay.waitForConsole(PacketKind::ModeNotice, 1, LinkWait));
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LastReplyCode, 8, LinkWait);
     QCOMPARE(w.StudioGr.size(), 3);
     QVERIFY(w.StudioGr[1]->isEnabled());
     relay.clear();
 
     w.StudioGr[1]->trigger();
-    QVERIFY(relay.waitForConsole(PacketKind::ModeNotice, 1, Wait));
+    QVERIFY(relay.waitForConsole(PacketKind::ModeNotice, 1, LinkWait));
     // The old group is left, then the login and the burst for the new one, without the
     // studio list.
     QVERIFY(relay.fromConsole().contains(QByteArray::fromHex("040403FF01FF00FF00000505")));
@@ -127,9 +124,9 @@ void LinkRightsTest::groupChangeFromTheMenu()
     QVERIFY(w.state().SkipProfileOnce);
     QVERIFY(!w.displayOptionForm().isVisible());
     // The new group's replies: its Pod type and its line names.
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().StudioPodType, qint16(2), Wait);
-    QTRY_COMPARE_WITH_TIMEOUT(w.LineNumb(0)->caption(), QStringLiteral("News 1"), Wait);
-    QTRY_COMPARE(w.Shape1->fillColor(), QColor(0, 255, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().StudioPodType, qint16(2), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineNumb(0)->caption(), QStringLiteral("News 1"), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Shape1->fillColor(), QColor(0, 255, 0), LinkWait);
 
     // The group in use: nothing is sent, the window is only hidden.
     relay.clear();
@@ -156,12 +153,12 @@ void LinkRightsTest::userBlockedInTheGroupIsMovedToTheFirstFreeOne()
     Cuebird &w = logIn(console, relay, "Pat", QStringLiteral("pw1"));
 
     // Group 1 is blocked: the first group the user may use is asked for, and it is 2.
-    QVERIFY(relay.waitForConsole(PacketKind::FirstUnblockedRequest, 1, Wait));
+    QVERIFY(relay.waitForConsole(PacketKind::FirstUnblockedRequest, 1, LinkWait));
     QCOMPARE(relay.consolePackets(PacketKind::FirstUnblockedRequest).first().GroupNo, quint8(1));
-    QVERIFY(relay.waitForServer(PacketKind::FirstUnblockedReply, 1, Wait));
+    QVERIFY(relay.waitForServer(PacketKind::FirstUnblockedReply, 1, LinkWait));
     QCOMPARE(relay.serverPackets(PacketKind::FirstUnblockedReply).first().GroupNo, quint8(2));
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().CurrentStudioGroup, qint16(2), Wait);
-    QVERIFY(relay.waitForConsole(PacketKind::ModeNotice, 2, Wait));
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().CurrentStudioGroup, qint16(2), LinkWait);
+    QVERIFY(relay.waitForConsole(PacketKind::ModeNotice, 2, LinkWait));
     const QList<CommandPacket> change =
         packetsFrom(relay.consolePackets(), PacketKind::StudioUnregister);
     QCOMPARE(kindsFrom(change, PacketKind::StudioUnregister),
@@ -170,10 +167,10 @@ void LinkRightsTest::userBlockedInTheGroupIsMovedToTheFirstFreeOne()
     QCOMPARE(change.at(1).GroupNo, quint8(2));
     QVERIFY(change.at(1).Buffer.contains('\x03'));
     QTRY_VERIFY_WITH_TIMEOUT(w.windowTitle().contains(QStringLiteral("Studio #2 - Newsroom")),
-                             Wait);
+                             LinkWait);
     // The group's own rows, and rights of twelve characters for it.
-    QTRY_COMPARE_WITH_TIMEOUT(w.LineNumb(0)->caption(), QStringLiteral("News 1"), Wait);
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().StudioPodType, qint16(2), Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineNumb(0)->caption(), QStringLiteral("News 1"), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().StudioPodType, qint16(2), LinkWait);
     QCOMPARE(w.state().CurrentRights.size(), 12);
     QVERIFY(w.state().CurrentRights != NoRights());
     // The groups the user may not choose are greyed out.
@@ -207,7 +204,7 @@ void LinkRightsTest::profileNamingAGroupThatDoesNotExist()
 
     // The profile prefers group 3: its rights are asked for. Three characters of name and of
     // password: 4 + 1 + 4 characters, Size 00 09, no pad byte.
-    QVERIFY(relay.waitForConsole(PacketKind::AccessRightsRequest, 1, Wait));
+    QVERIFY(relay.waitForConsole(PacketKind::AccessRightsRequest, 1, LinkWait));
     const QByteArray head = QByteArray::fromHex("040418FF03FFFFFF0009");
     const qsizetype at = relay.fromConsole().indexOf(head);
     QVERIFY(at >= 0);
@@ -217,18 +214,18 @@ void LinkRightsTest::profileNamingAGroupThatDoesNotExist()
     QCOMPARE(relay.consolePackets(PacketKind::StudioRegister).value(0).GroupNo, quint8(3));
 
     // No such group: no rights, and the first group the user may use is asked for.
-    QVERIFY(relay.waitForServer(PacketKind::AccessRightsReply, 1, Wait));
+    QVERIFY(relay.waitForServer(PacketKind::AccessRightsReply, 1, LinkWait));
     QCOMPARE(relay.serverPackets(PacketKind::AccessRightsReply).first().Buffer,
              QByteArray(12, 'A'));
-    QVERIFY(relay.waitForConsole(PacketKind::FirstUnblockedRequest, 1, Wait));
+    QVERIFY(relay.waitForConsole(PacketKind::FirstUnblockedRequest, 1, LinkWait));
     QCOMPARE(relay.consolePackets(PacketKind::FirstUnblockedRequest).first().GroupNo, quint8(3));
     QCOMPARE(w.state().CurrentRights, NoRights());
     // The server's answer moves the console to group 1.
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().CurrentStudioGroup, qint16(1), Wait);
-    QVERIFY(relay.waitForConsole(PacketKind::ModeNotice, 2, Wait));
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().CurrentStudioGroup, qint16(1), LinkWait);
+    QVERIFY(relay.waitForConsole(PacketKind::ModeNotice, 2, LinkWait));
     QCOMPARE(relay.consolePackets(PacketKind::StudioRegister).last().GroupNo, quint8(1));
     QTRY_VERIFY_WITH_TIMEOUT(w.windowTitle().contains(QStringLiteral("Studio #1 - Morning Show")),
-                             Wait);
+                             LinkWait);
     QCOMPARE(w.StudioGr.size(), 2);
 }
 
@@ -243,9 +240,9 @@ void LinkRightsTest::userWithoutAnyGroupEndsTheProgram()
     ShellConsole console;
     logIn(console, relay, "Pat", QStringLiteral("pw1"));
 
-    QVERIFY(relay.waitForServer(PacketKind::FirstUnblockedReply, 1, Wait));
+    QVERIFY(relay.waitForServer(PacketKind::FirstUnblockedReply, 1, LinkWait));
     QCOMPARE(relay.serverPackets(PacketKind::FirstUnblockedReply).first().GroupNo, quint8(255));
-    QTRY_VERIFY_WITH_TIMEOUT(console.ended(), Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(console.ended(), LinkWait);
     QVERIFY(messages(console).contains(QStringLiteral("No Studio Group Available for this user!")));
     // The program ends without its exit: nothing is saved or sent.
     QVERIFY(relay.consolePackets(PacketKind::StudioUnregister).isEmpty());

@@ -15,19 +15,10 @@
 #include "tests/console/support/consoleharness.h"
 #include "tests/server/tcpconsole.h"
 
-#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 
 namespace {
-
-QList<int> kinds(const QList<CommandPacket> &packets)
-{
-    QList<int> out;
-    for (const CommandPacket &p : packets)
-        out.append(p.CMD);
-    return out;
-}
 
 // The kinds the console sent from the last login request of `loginKind` on, up to `count`.
 QList<int> kindsFromLogin(const LinkRelay &relay, PacketKind loginKind, int count)
@@ -77,14 +68,15 @@ void LinkServerTest::openServerRegistersAndShowsTheStudio()
 
     // "XX": no restriction, and the burst after the login request, in its order.
     QCOMPARE(w.state().CurrentRights, QByteArray());
-    QVERIFY(relay.waitForConsole(PacketKind::ModeNotice));
+    QVERIFY(relay.waitForConsole(PacketKind::ModeNotice, 1, LinkWait));
     QCOMPARE(kinds(relay.consolePackets()).mid(0, 8), (QList<int>{21, 2, 9, 11, 12, 5, 13, 18}));
     const QByteArray sent = relay.fromConsole();
     QVERIFY(sent.contains(QByteArray::fromHex("040402FF010000FF00000505")));
 
     // The studio as the server has it: its Pod's lines, the lamp, the caption, the menus.
-    QTRY_COMPARE(w.state().LineStatusString, QByteArray("F00H01F02F03F04F05F06F07F08F09"));
-    QTRY_COMPARE(w.state().LastReplyCode, 8);
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString,
+                              QByteArray("F00H01F02F03F04F05F06F07F08F09"), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LastReplyCode, 8, LinkWait);
     QCOMPARE(w.Shape1->fillColor(), QColor(0, 255, 0));
     QVERIFY(w.state().LinkConfirmed);
     QVERIFY(w.SyncTimeTimer->isActive());
@@ -110,16 +102,17 @@ void LinkServerTest::openServerRegistersAndShowsTheStudio()
 
     // Pushes: a ring on the Pod, a key pressed on it.
     server.pod().command("ring 3");
-    QTRY_COMPARE(w.state().LineStatusString.mid(6, 3), QByteArray("R02"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.mid(6, 3), QByteArray("R02"), LinkWait);
     server.pod().command("key 7");
-    QTRY_VERIFY(w.standIns().calls().contains(QStringLiteral("UCommand(U07)")));
+    QTRY_VERIFY_WITH_TIMEOUT(w.standIns().calls().contains(QStringLiteral("UCommand(U07)")),
+                             LinkWait);
 
     // Another console of the studio: its caller data shows on the row; this console's own
     // comes back and is left alone.
     TcpConsole other;
     QVERIFY(joinStudio(other, server.port(), 1));
     other.send(request(PacketKind::CallerDataPost, 1, 2, PacketNone, AlsCallerData));
-    QTRY_COMPARE(w.LineName(2)->caption(), QStringLiteral("Al"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineName(2)->caption(), QStringLiteral("Al"), LinkWait);
     QCOMPARE(w.LinePhoneNumber(2)->caption(), QStringLiteral("555-0100"));
     CommandPacket own;
     own.setKind(PacketKind::CallerDataPost);
@@ -130,14 +123,16 @@ void LinkServerTest::openServerRegistersAndShowsTheStudio()
                                                     "Bo\x02\x02\x02\x02\x02\x02\x02\x02"
                                                     "\x02\x02";
     w.SendCommandPacket(own);
-    QTRY_VERIFY([&] {
-        for (const CommandPacket &p : relay.serverPackets(PacketKind::CallerDataPush)) {
-            if (p.Buffer.contains("\x02"
-                                  "Bo\x02"))
-                return true;
-        }
-        return false;
-    }());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const CommandPacket &p : relay.serverPackets(PacketKind::CallerDataPush)) {
+                if (p.Buffer.contains("\x02"
+                                      "Bo\x02"))
+                    return true;
+            }
+            return false;
+        }(),
+        LinkWait);
 
     // A flash message in its colours; the next call set, then none.
     other.send(request(PacketKind::FlashMessagePost, 1, PacketNone, PacketNone,
@@ -145,15 +140,15 @@ void LinkServerTest::openServerRegistersAndShowsTheStudio()
                        "65535\x02"
                        "Al\x03"
                        "Al> Hold line 3"));
-    QTRY_COMPARE(w.Text1->text(), QStringLiteral("Al> Hold line 3"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.Text1->text(), QStringLiteral("Al> Hold line 3"), LinkWait);
     QCOMPARE(w.Text1->backColor(), QColor(255, 0, 0));
     QCOMPARE(w.Text1->foreColor(), QColor(255, 255, 0));
     other.send(request(PacketKind::NextCallPost, 1, 4));
-    QTRY_COMPARE(w.state().NextCallLine, qint16(4));
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(4), LinkWait);
     QCOMPARE(w.LineStatus(4)->caption(), QStringLiteral("Next"));
     QVERIFY(console.harness().shows(QStringLiteral("DataRow"), 4, QStringLiteral("DataRowGreen")));
     other.send(request(PacketKind::NextCallPost, 1, PacketNone));
-    QTRY_COMPARE(w.state().NextCallLine, qint16(-1));
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(-1), LinkWait);
     QVERIFY(console.harness().shows(QStringLiteral("DataRow"), 4, QStringLiteral("DataRowWhite")));
     // The echo of this console's own caller data came long before: the row kept the other's.
     QCOMPARE(w.LineName(2)->caption(), QStringLiteral("Al"));
@@ -174,7 +169,7 @@ void LinkServerTest::checkedServerLogsInThroughTheLoginWindow()
     // Refused at start-up: no burst, and the login window once the main window shows, with
     // the saved name and no password.
     QVERIFY(relay.consolePackets(PacketKind::StudioRegister).isEmpty());
-    QTRY_VERIFY(w.loginFormIfLoaded() && w.loginFormIfLoaded()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(w.loginFormIfLoaded() && w.loginFormIfLoaded()->isVisible(), LinkWait);
     LoginForm &form = w.loginForm();
     QCOMPARE(form.loginText(), QStringLiteral("Administrator"));
     QCOMPARE(form.PasswordTextBox->text(), QString());
@@ -182,7 +177,7 @@ void LinkServerTest::checkedServerLogsInThroughTheLoginWindow()
     // A wrong password.
     form.PasswordTextBox->setText(QStringLiteral("Crow"));
     console.harness().click(form.ConnectButton);
-    QTRY_COMPARE(console.message(), QStringLiteral("Password Rejected!"));
+    QTRY_COMPARE_WITH_TIMEOUT(console.message(), QStringLiteral("Password Rejected!"), LinkWait);
     QVERIFY(form.isVisible());
     QVERIFY(relay.consolePackets(PacketKind::StudioRegister).isEmpty());
 
@@ -190,7 +185,7 @@ void LinkServerTest::checkedServerLogsInThroughTheLoginWindow()
     form.setLoginText(QStringLiteral("Producer2"));
     form.PasswordTextBox->setText(QStringLiteral("pw2"));
     QTest::keyClick(form.PasswordTextBox->widget(), Qt::Key_Return);
-    QVERIFY(relay.waitForConsole(PacketKind::ModeNotice));
+    QVERIFY(relay.waitForConsole(PacketKind::ModeNotice, 1, LinkWait));
     // The profile's group: its rights are asked for before the burst.
     QCOMPARE(kindsFromLogin(relay, PacketKind::PasswordBRequest, 9),
              (QList<int>{1, 24, 2, 9, 11, 12, 5, 13, 18}));
@@ -199,8 +194,9 @@ void LinkServerTest::checkedServerLogsInThroughTheLoginWindow()
     QCOMPARE(relay.consolePackets(PacketKind::AccessRightsRequest).first().GroupNo, quint8(2));
     QCOMPARE(w.state().CurrentStudioGroup, qint16(2));
     QVERIFY(!form.isVisible());
-    QTRY_COMPARE(w.Shape1->fillColor(), QColor(0, 255, 0));
-    QTRY_VERIFY(w.windowTitle().contains(QStringLiteral("Studio #2 - Newsroom      ")));
+    QTRY_COMPARE_WITH_TIMEOUT(w.Shape1->fillColor(), QColor(0, 255, 0), LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(w.windowTitle().contains(QStringLiteral("Studio #2 - Newsroom      ")),
+                             LinkWait);
     QCOMPARE(w.state().CurrentRights.size(), 12);
     QCOMPARE(w.Label1->caption(), QStringLiteral("Producer2"));
 }
@@ -214,12 +210,12 @@ void LinkServerTest::changingTheUserStoresTheOldProfileAndRegistersTheNewUser()
     ShellConsole console;
     console.writeSettings(ShellConsole::tcpRecord(relay.port()));
     Cuebird &w = console.load();
-    QTRY_VERIFY(w.loginFormIfLoaded() && w.loginFormIfLoaded()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(w.loginFormIfLoaded() && w.loginFormIfLoaded()->isVisible(), LinkWait);
     LoginForm &form = w.loginForm();
     form.setLoginText(QStringLiteral("Administrator"));
     form.PasswordTextBox->setText(QStringLiteral("Robin"));
     console.harness().click(form.ConnectButton);
-    QTRY_COMPARE(w.Shape1->fillColor(), QColor(0, 255, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(w.Shape1->fillColor(), QColor(0, 255, 0), LinkWait);
     QCOMPARE(relay.connections(), 1);
     // F7: the login window for another user, on a new connection.
     QTest::keyClick(&w, Qt::Key_F7);
@@ -230,8 +226,8 @@ void LinkServerTest::changingTheUserStoresTheOldProfileAndRegistersTheNewUser()
     form.PasswordTextBox->setText(QStringLiteral("pw2"));
     relay.clear();
     console.harness().click(form.ConnectButton);
-    QTRY_COMPARE(relay.connections(), 2);
-    QVERIFY(relay.waitForConsole(PacketKind::ModeNotice));
+    QTRY_COMPARE_WITH_TIMEOUT(relay.connections(), 2, LinkWait);
+    QVERIFY(relay.waitForConsole(PacketKind::ModeNotice, 1, LinkWait));
     // The old user's settings went first, on the old connection.
     const QList<CommandPacket> saved = relay.consolePackets(PacketKind::UserProfileSave);
     QCOMPARE(saved.size(), 1);
@@ -240,7 +236,7 @@ void LinkServerTest::changingTheUserStoresTheOldProfileAndRegistersTheNewUser()
     QCOMPARE(kindsFromLogin(relay, PacketKind::PasswordBRequest, 9),
              (QList<int>{1, 24, 2, 9, 11, 12, 5, 13, 18}));
     QCOMPARE(relay.consolePackets(PacketKind::StudioRegister).first().GroupNo, quint8(2));
-    QTRY_COMPARE(w.Shape1->fillColor(), QColor(0, 255, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(w.Shape1->fillColor(), QColor(0, 255, 0), LinkWait);
     QCOMPARE(w.Label1->caption(), QStringLiteral("Producer2"));
     QVERIFY(!form.isVisible());
 
@@ -249,7 +245,7 @@ void LinkServerTest::changingTheUserStoresTheOldProfileAndRegistersTheNewUser()
     QVERIFY(login.connectTo(server.port()));
     login.send(request(PacketKind::PasswordBRequest, 1, PacketNone, PacketNone,
                        credentials("Administrator", "Robin")));
-    const std::optional<CommandPacket> reply = login.take(PacketKind::PasswordBReply, 15000);
+    const std::optional<CommandPacket> reply = login.take(PacketKind::PasswordBReply, LinkWait);
     QVERIFY(reply);
     QCOMPARE(reply->AltInfo, quint8('T'));
     const QByteArray stored = saved.first().Buffer;

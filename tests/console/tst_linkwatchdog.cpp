@@ -52,7 +52,7 @@ struct Watched {
             if (hook)
                 hook(window);
         });
-        return QTest::qWaitFor([this] { return w->Shape1->fillColor() == Green; }, 30000);
+        return QTest::qWaitFor([this] { return w->Shape1->fillColor() == Green; }, LinkWait);
     }
     QColor lamp() const { return w->Shape1->fillColor(); }
     int requests() const { return int(relay.consolePackets(PacketKind::TimeSyncRequest).size()); }
@@ -77,8 +77,8 @@ void LinkWatchdogTest::stoppedServerTurnsTheLampYellowThenRed()
 
     // Answered ticks keep the lamp green.
     w.SyncTimeTimer_Timer();
-    QTRY_COMPARE(t.answers(), 1);
-    QTRY_COMPARE(w.state().SyncMissCount, qint16(0));
+    QTRY_COMPARE_WITH_TIMEOUT(t.answers(), 1, LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().SyncMissCount, qint16(0), LinkWait);
     QCOMPARE(t.lamp(), Green);
 
     t.server.pause();
@@ -95,7 +95,7 @@ void LinkWatchdogTest::stoppedServerTurnsTheLampYellowThenRed()
     QCOMPARE(t.console.message(), Prompt);
     QVERIFY(w.messageBox()->ReconnectButton->isVisible());
     QCOMPARE(w.messageBox()->OKButton->caption(), QStringLiteral("&Cancel"));
-    QTRY_COMPARE(t.requests(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(t.requests(), 4, LinkWait);
 
     // The prompt comes once per confirmation; the lamp stays red.
     w.messageBox()->OKButton_Click();
@@ -105,8 +105,8 @@ void LinkWatchdogTest::stoppedServerTurnsTheLampYellowThenRed()
 
     // Going on: the requests waiting at the server are answered, and the lamp is green.
     t.server.resume();
-    QTRY_COMPARE(t.lamp(), Green);
-    QTRY_COMPARE(t.answers(), 5);
+    QTRY_COMPARE_WITH_TIMEOUT(t.lamp(), Green, LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(t.answers(), 5, LinkWait);
     QCOMPARE(w.state().SyncMissCount, qint16(0));
     QVERIFY(w.state().LinkConfirmed);
 }
@@ -120,7 +120,7 @@ void LinkWatchdogTest::killedServerAndReconnect()
     w.state().ConsolePassword = "Robin";
 
     t.server.kill();
-    QTRY_VERIFY(w.Winsock1->state() != Winsock::sckConnected);
+    QTRY_VERIFY_WITH_TIMEOUT(w.Winsock1->state() != Winsock::sckConnected, LinkWait);
     w.SyncTimeTimer_Timer();
     QCOMPARE(t.lamp(), Red);
     QCOMPARE(t.console.message(), Prompt);
@@ -140,11 +140,11 @@ void LinkWatchdogTest::killedServerAndReconnect()
     // Reconnect with the account's password logs in and registers.
     w.state().ConsolePassword = "Robin";
     t.console.harness().click(w.messageBox()->ReconnectButton);
-    QTRY_COMPARE(t.lamp(), Green);
+    QTRY_COMPARE_WITH_TIMEOUT(t.lamp(), Green, LinkWait);
     QCOMPARE(t.relay.connections(), 3);
     QVERIFY(!t.relay.consolePackets(PacketKind::PasswordBRequest).isEmpty());
     QCOMPARE(t.relay.serverPackets(PacketKind::PasswordBReply).last().AltInfo, quint8('T'));
-    QTRY_VERIFY(!w.messageBox() || !w.messageBox()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.messageBox() || !w.messageBox()->isVisible(), LinkWait);
     QCOMPARE(w.Label1->caption(), QStringLiteral("Administrator"));
 }
 
@@ -160,8 +160,8 @@ void LinkWatchdogTest::clockSetFromTheServersTime()
     Cuebird &w = *t.w;
     w.SyncTimeMenu->setChecked(true);
     w.SyncTimeTimer_Timer();
-    QTRY_COMPARE(t.answers(), 1);
-    QTRY_COMPARE(setter.calls().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(t.answers(), 1, LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(setter.calls().size(), 1, LinkWait);
     const QByteArray serverTime = t.relay.serverPackets(PacketKind::TimeSyncReply).first().Buffer;
     QCOMPARE(setter.calls().first().when, ParseDateTime(serverTime));
     QVERIFY(!setter.calls().first().interactive);
@@ -169,8 +169,8 @@ void LinkWatchdogTest::clockSetFromTheServersTime()
     // "Syn&chronize Time" off: the answer sets nothing.
     w.SyncTimeMenu->setChecked(false);
     w.SyncTimeTimer_Timer();
-    QTRY_COMPARE(t.answers(), 2);
-    QTRY_COMPARE(w.state().SyncMissCount, qint16(0));
+    QTRY_COMPARE_WITH_TIMEOUT(t.answers(), 2, LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().SyncMissCount, qint16(0), LinkWait);
     QCOMPARE(setter.calls().size(), 1);
 }
 

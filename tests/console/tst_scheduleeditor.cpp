@@ -15,9 +15,6 @@
 #include <QPointer>
 #include <QTime>
 
-#include <csignal>
-#include <sys/resource.h>
-
 namespace {
 
 constexpr int RecordLen = ShowSchedule::ScheduleRecordLen;

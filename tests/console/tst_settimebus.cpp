@@ -4,13 +4,8 @@
 #include "platform/clocksetter.h"
 #include "tests/console/clocksupport/clockkeys.h"
 #include "tests/console/support/consoleharness.h"
-#include "tests/support/privatebus.h"
 #include "tests/support/timedatestandin.h"
 
-#include <QDBusConnection>
-#include <QDBusContext>
-#include <QDBusMessage>
-#include <QProcess>
 #include <QRadioButton>
 #include <QSignalSpy>
 
@@ -21,7 +16,6 @@ class TestSetTimeBus : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -36,56 +30,18 @@ private:
     void startNinePm();
     QString message() const;
 
-    PrivateBus m_bus;
-    QString m_address;
-    std::unique_ptr<TimedateStandIn> m_service;
-    const QString m_serviceConnection = QStringLiteral("timedate-standin");
+    TimedateBus m_timedate;
     std::unique_ptr<ConsoleHarness> m_harness;
 };
 
 void TestSetTimeBus::initTestCase()
 {
-    // The private bus must be in place before anything in this process touches the system bus.
-    QVERIFY(m_bus.start());
-    m_address = m_bus.address();
-    QVERIFY(!m_address.isEmpty());
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toLocal8Bit());
-
-    QDBusConnection serviceBus = QDBusConnection::connectToBus(m_address, m_serviceConnection);
-    QVERIFY(serviceBus.isConnected());
-    const auto busId = [](const QDBusConnection &bus) {
-        return bus
-            .call(QDBusMessage::createMethodCall(
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")))
-            .arguments()
-            .value(0)
-            .toString();
-    };
-    // The console's "system bus" is this private one, or the test stops here.
-    QDBusConnection system = QDBusConnection::systemBus();
-    QVERIFY(system.isConnected());
-    QVERIFY(!busId(system).isEmpty());
-    QCOMPARE(busId(system), busId(serviceBus));
-
-    m_service = std::make_unique<TimedateStandIn>();
-    QVERIFY(serviceBus.registerObject(QStringLiteral("/org/freedesktop/timedate1"), m_service.get(),
-                                      QDBusConnection::ExportAllSlots |
-                                          QDBusConnection::ExportAllProperties));
-    QVERIFY(serviceBus.registerService(QStringLiteral("org.freedesktop.timedate1")));
-}
-
-void TestSetTimeBus::cleanupTestCase()
-{
-    QDBusConnection::disconnectFromBus(m_serviceConnection);
-    m_service.reset();
+    QVERIFY(m_timedate.start());
 }
 
 void TestSetTimeBus::init()
 {
-    m_service->ntpOn = false;
-    m_service->errorName.clear();
-    m_service->calls.clear();
+    m_timedate.reset();
     m_harness = std::make_unique<ConsoleHarness>();
     m_harness->recordTraces();
     m_harness->start();
@@ -126,9 +82,9 @@ void TestSetTimeBus::startAsksTheTimeServiceOnce()
     QVERIFY(answered.wait(20000));
     QCOMPARE(answered.first().first().value<ClockSetResult>().outcome,
              ClockSetResult::Outcome::Done);
-    QCOMPARE(m_service->calls.size(), 1);
+    QCOMPARE(m_timedate.service().calls.size(), 1);
     const QDate after = QDate::currentDate();
-    const TimedateStandIn::Call call = m_service->calls.first();
+    const TimedateStandIn::Call call = m_timedate.service().calls.first();
     // One absolute time: today's date, the typed time of day, in microseconds UTC.
     const auto usec = [](const QDate &day) {
         return QDateTime(day, QTime(21, 20, 8), Qt::LocalTime).toMSecsSinceEpoch() * 1000;
@@ -163,34 +119,33 @@ void TestSetTimeBus::refusalsAreTold()
 {
     QFETCH(QString, errorName);
     QFETCH(QString, reason);
-    m_service->errorName = errorName;
+    m_timedate.service().errorName = errorName;
     startNinePm();
     QTRY_COMPARE_WITH_TIMEOUT(
         message(), QStringLiteral("The PC clock was not changed: %1.").arg(reason), 20000);
-    QCOMPARE(m_service->calls.size(), 1);
+    QCOMPARE(m_timedate.service().calls.size(), 1);
     QVERIFY(
         m_harness->traces().contains(QStringLiteral("Form3_Command3D1_Click Error - ") + reason));
 }
 
 void TestSetTimeBus::networkTimeOnIsTold()
 {
-    m_service->ntpOn = true;
+    m_timedate.service().ntpOn = true;
     startNinePm();
     QTRY_COMPARE_WITH_TIMEOUT(
         message(), QStringLiteral("The PC clock was not changed: network time is on."), 20000);
-    QVERIFY(m_service->calls.isEmpty());
+    QVERIFY(m_timedate.service().calls.isEmpty());
 }
 
 void TestSetTimeBus::noTimeServiceIsTold()
 {
-    QDBusConnection serviceBus(m_serviceConnection);
-    QVERIFY(serviceBus.unregisterService(QStringLiteral("org.freedesktop.timedate1")));
+    QVERIFY(m_timedate.withdraw());
     startNinePm();
     QTRY_COMPARE_WITH_TIMEOUT(
         message(),
         QStringLiteral("The PC clock was not changed: no time service on the system bus."), 20000);
-    QVERIFY(serviceBus.registerService(QStringLiteral("org.freedesktop.timedate1")));
-    QVERIFY(m_service->calls.isEmpty());
+    QVERIFY(m_timedate.restore());
+    QVERIFY(m_timedate.service().calls.isEmpty());
 }
 
 QTEST_MAIN(TestSetTimeBus)

@@ -15,9 +15,6 @@
 #include <QTest>
 #include <QtEndian>
 
-#include <csignal>
-#include <sys/resource.h>
-
 namespace {
 
 const QString FileName = QStringLiteral("Writ.inf");

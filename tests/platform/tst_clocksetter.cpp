@@ -1,24 +1,16 @@
 #include "platform/clocksetter.h"
 #include "platform/recordingclocksetter.h"
-#include "tests/support/privatebus.h"
 #include "tests/support/timedatestandin.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusContext>
-#include <QDBusMessage>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <memory>
 #include <optional>
 
 class TestClockSetter : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void setsOneAbsoluteTimestamp_data();
     void setsOneAbsoluteTimestamp();
@@ -33,55 +25,17 @@ private:
     std::optional<ClockSetResult> setAndWait(ClockSetter &setter, const QDateTime &when,
                                              bool interactive);
 
-    PrivateBus bus_;
-    QString address_;
-    std::unique_ptr<TimedateStandIn> service_;
-    QString serviceConnection_ = QStringLiteral("timedate-standin");
+    TimedateBus timedate_;
 };
 
 void TestClockSetter::initTestCase()
 {
-    // The private bus must be in place before anything in this process touches the system bus.
-    QVERIFY(bus_.start());
-    address_ = bus_.address();
-    QVERIFY(!address_.isEmpty());
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", address_.toLocal8Bit());
-
-    QDBusConnection serviceBus = QDBusConnection::connectToBus(address_, serviceConnection_);
-    QVERIFY(serviceBus.isConnected());
-    // The setter's "system bus" is this private one, or the test stops here.
-    QDBusConnection system = QDBusConnection::systemBus();
-    QVERIFY(system.isConnected());
-    const auto busId = [](const QDBusConnection &bus) {
-        return bus
-            .call(QDBusMessage::createMethodCall(
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")))
-            .arguments()
-            .value(0)
-            .toString();
-    };
-    QVERIFY(!busId(system).isEmpty());
-    QCOMPARE(busId(system), busId(serviceBus));
-
-    service_ = std::make_unique<TimedateStandIn>();
-    QVERIFY(serviceBus.registerObject(QStringLiteral("/org/freedesktop/timedate1"), service_.get(),
-                                      QDBusConnection::ExportAllSlots |
-                                          QDBusConnection::ExportAllProperties));
-    QVERIFY(serviceBus.registerService(QStringLiteral("org.freedesktop.timedate1")));
-}
-
-void TestClockSetter::cleanupTestCase()
-{
-    QDBusConnection::disconnectFromBus(serviceConnection_);
-    service_.reset();
+    QVERIFY(timedate_.start());
 }
 
 void TestClockSetter::init()
 {
-    service_->ntpOn = false;
-    service_->errorName.clear();
-    service_->calls.clear();
+    timedate_.reset();
 }
 
 std::optional<ClockSetResult> TestClockSetter::setAndWait(ClockSetter &setter,
@@ -118,8 +72,8 @@ void TestClockSetter::setsOneAbsoluteTimestamp()
     QVERIFY(result->reason.isEmpty());
     QCOMPARE(result->requested, when);
 
-    QCOMPARE(service_->calls.size(), 1);
-    const TimedateStandIn::Call call = service_->calls.first();
+    QCOMPARE(timedate_.service().calls.size(), 1);
+    const TimedateStandIn::Call call = timedate_.service().calls.first();
     QCOMPARE(call.usecUtc, when.toMSecsSinceEpoch() * 1000);
     QCOMPARE(QDateTime::fromMSecsSinceEpoch(call.usecUtc / 1000, Qt::UTC), when.toUTC());
     QCOMPARE(call.relative, false);
@@ -129,14 +83,14 @@ void TestClockSetter::setsOneAbsoluteTimestamp()
 
 void TestClockSetter::networkTimeOnSkips()
 {
-    service_->ntpOn = true;
+    timedate_.service().ntpOn = true;
     SystemClockSetter setter;
     const std::optional<ClockSetResult> result =
         setAndWait(setter, QDateTime::currentDateTime(), false);
     QVERIFY(result);
     QCOMPARE(result->outcome, ClockSetResult::Outcome::NetworkTimeOn);
     QCOMPARE(result->reason, QStringLiteral("network time is on"));
-    QVERIFY(service_->calls.isEmpty());
+    QVERIFY(timedate_.service().calls.isEmpty());
 }
 
 void TestClockSetter::refusals_data()
@@ -162,28 +116,27 @@ void TestClockSetter::refusals()
     QFETCH(QString, errorName);
     QFETCH(int, outcome);
     QFETCH(QString, reason);
-    service_->errorName = errorName;
+    timedate_.service().errorName = errorName;
     SystemClockSetter setter;
     const std::optional<ClockSetResult> result =
         setAndWait(setter, QDateTime::currentDateTime(), true);
     QVERIFY(result);
     QCOMPARE(int(result->outcome), outcome);
     QCOMPARE(result->reason, reason);
-    QCOMPARE(service_->calls.size(), 1);
+    QCOMPARE(timedate_.service().calls.size(), 1);
 }
 
 void TestClockSetter::noTimeService()
 {
-    QDBusConnection serviceBus = QDBusConnection(serviceConnection_);
-    QVERIFY(serviceBus.unregisterService(QStringLiteral("org.freedesktop.timedate1")));
+    QVERIFY(timedate_.withdraw());
     SystemClockSetter setter;
     const std::optional<ClockSetResult> result =
         setAndWait(setter, QDateTime::currentDateTime(), false);
-    QVERIFY(serviceBus.registerService(QStringLiteral("org.freedesktop.timedate1")));
+    QVERIFY(timedate_.restore());
     QVERIFY(result);
     QCOMPARE(result->outcome, ClockSetResult::Outcome::Refused);
     QCOMPARE(result->reason, ClockSetReason::NoTimeService);
-    QVERIFY(service_->calls.isEmpty());
+    QVERIFY(timedate_.service().calls.isEmpty());
 }
 
 void TestClockSetter::invalidTimeIsRefused()
@@ -193,7 +146,7 @@ void TestClockSetter::invalidTimeIsRefused()
     QVERIFY(result);
     QCOMPARE(result->outcome, ClockSetResult::Outcome::Refused);
     QCOMPARE(result->reason, ClockSetReason::InvalidTime);
-    QVERIFY(service_->calls.isEmpty());
+    QVERIFY(timedate_.service().calls.isEmpty());
 }
 
 void TestClockSetter::recordingStandIn()
@@ -216,7 +169,7 @@ void TestClockSetter::recordingStandIn()
     QCOMPARE(setter.calls().at(0).interactive, false);
     QCOMPARE(setter.calls().at(1).when, first.addSecs(5));
     QCOMPARE(setter.calls().at(1).interactive, true);
-    QVERIFY(service_->calls.isEmpty());
+    QVERIFY(timedate_.service().calls.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestClockSetter)

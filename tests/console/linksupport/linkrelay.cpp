@@ -1,6 +1,7 @@
 #include "tests/console/linksupport/linkrelay.h"
 
 #include "platform/eventwait.h"
+#include "tests/console/startupsupport/shellfixture.h"
 
 #include <QHostAddress>
 
@@ -113,36 +114,14 @@ bool LinkRelay::consoleConnected() const
     return m_console && m_console->state() == QAbstractSocket::ConnectedState;
 }
 
-QList<CommandPacket> CutAll(const QByteArray &bytes)
-{
-    PacketReceiver receiver;
-    receiver.append(bytes);
-    QList<CommandPacket> packets;
-    while (std::optional<CommandPacket> packet = receiver.next())
-        packets.append(*packet);
-    return packets;
-}
-
-namespace {
-QList<CommandPacket> ofKind(const QList<CommandPacket> &packets, PacketKind kind)
-{
-    QList<CommandPacket> found;
-    for (const CommandPacket &packet : packets) {
-        if (packet.kind() == kind)
-            found.append(packet);
-    }
-    return found;
-}
-} // namespace
-
 QList<CommandPacket> LinkRelay::consolePackets() const
 {
-    return CutAll(m_fromConsole);
+    return cutPackets(m_fromConsole);
 }
 
 QList<CommandPacket> LinkRelay::serverPackets() const
 {
-    return CutAll(m_fromServer);
+    return cutPackets(m_fromServer);
 }
 
 QList<CommandPacket> LinkRelay::consolePackets(PacketKind kind) const

@@ -55,6 +55,3 @@ private:
     QByteArray m_fromServer;
     int m_connections = 0;
 };
-
-// The packets in a byte stream, cut as a console cuts them.
-QList<CommandPacket> CutAll(const QByteArray &bytes);

@@ -1,12 +1,5 @@
 #include "tests/console/linksupport/linkserver.h"
 
-#include "platform/eventwait.h"
-
-#include <QFile>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
-
 #include <signal.h>
 
 const QByteArray AlsCallerData = "OtherDesk\x02"
@@ -54,15 +47,6 @@ QByteArray storedProfile(const QByteArray &name, const UserProfileValues &values
     return whole.mid(whole.indexOf('\x03') + 1);
 }
 
-quint16 FreeTcpPort()
-{
-    QTcpServer spare;
-    spare.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = spare.serverPort();
-    spare.close();
-    return port;
-}
-
 LinkServer::LinkServer() = default;
 
 LinkServer::~LinkServer()
@@ -73,18 +57,9 @@ LinkServer::~LinkServer()
 
 bool LinkServer::start(bool passwordRequired, const QList<SeedAccount> &accounts)
 {
-    m_port = FreeTcpPort();
-    QProcess seed;
-    seed.start(buildPath(QStringLiteral("tools/democonfig/democonfig")),
-               {m_dir.path(), QString::number(m_port)});
-    if (!seed.waitForFinished(60000) || seed.exitCode() != 0)
+    m_port = freeTcpPort();
+    if (!seedDemoStation(m_dir.path(), m_port, passwordRequired))
         return false;
-    if (passwordRequired) {
-        // The switch is the record's last two bytes.
-        QFile inf(m_dir.filePath(QStringLiteral("Linehub.inf")));
-        if (!inf.open(QIODevice::ReadWrite) || !inf.seek(19) || inf.write("\xff\xff", 2) != 2)
-            return false;
-    }
     QStringList arguments{m_dir.path()};
     if (m_studioCount >= 0)
         arguments << QStringLiteral("--studios") << QString::number(m_studioCount);
@@ -123,13 +98,7 @@ bool LinkServer::launch()
     m_process.start(buildPath(QStringLiteral("server/linehub")), {});
     if (!m_process.waitForStarted(10000))
         return false;
-    const bool listening = waitUntil(
-        [this] {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, m_port);
-            return probe.waitForConnected(200);
-        },
-        60000);
+    const bool listening = waitUntilListening(m_port, 60000);
     // The server asks the Pod for lines 00 to 09 once it has opened its port.
     return listening && m_pod.waitForReceived("Q09", queriesBefore + 1, 60000);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/shell/userprofile.h"
+#include "tests/console/startupsupport/linehubchild.h"
 #include "tests/server/tcpconsole.h"
 #include "tests/support/podsimprocess.h"
 
@@ -9,6 +10,9 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+
+// How long a test waits for the child server and a console linked to it.
+constexpr int LinkWait = 30000;
 
 // One user account to seed Security.mdb with: the account's name and password, and the
 // profile stored for it (without the name part), if any.
@@ -67,9 +71,6 @@ private:
     int m_studioCount = -1;
     QList<SeedRights> m_rights;
 };
-
-// A port that nothing listens on now.
-quint16 FreeTcpPort();
 
 // `console` as another console of studio group `group` of the server on `port`: connected,
 // an open login, registered.

@@ -1,48 +1,12 @@
 #include "tests/console/linksupport/orbitserver.h"
 
 #include "common/datetimetext.h"
-#include "platform/eventwait.h"
 
 #include <QDateTime>
-#include <QHostAddress>
 
 namespace {
 constexpr int Lines = 10;
 } // namespace
-
-OrbitServer::OrbitServer(QObject *parent) : QObject(parent)
-{
-    connect(&m_server, &QTcpServer::newConnection, this, &OrbitServer::accept);
-}
-
-quint16 OrbitServer::listen()
-{
-    m_server.listen(QHostAddress::LocalHost, 0);
-    return m_server.serverPort();
-}
-
-void OrbitServer::accept()
-{
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        if (m_console) {
-            socket->deleteLater();
-            continue;
-        }
-        m_console = socket;
-        connect(socket, &QTcpSocket::readyRead, this, &OrbitServer::read);
-    }
-}
-
-void OrbitServer::read()
-{
-    const QByteArray bytes = m_console->readAll();
-    m_raw += bytes;
-    m_receiver.append(bytes);
-    while (std::optional<CommandPacket> packet = m_receiver.next()) {
-        m_packets.append(*packet);
-        answer(*packet);
-    }
-}
 
 void OrbitServer::answer(const CommandPacket &request)
 {
@@ -100,48 +64,4 @@ void OrbitServer::answer(const CommandPacket &request)
         // The phone-set list request and everything else: taken, not answered.
         break;
     }
-}
-
-void OrbitServer::send(const CommandPacket &packet)
-{
-    if (!m_console)
-        return;
-    m_console->write(BuildPacket(packet));
-    m_console->flush();
-}
-
-void OrbitServer::send(PacketKind kind, const QByteArray &buffer, quint8 altInfo)
-{
-    CommandPacket p;
-    p.setKind(kind);
-    p.AltInfo = altInfo;
-    p.Buffer = buffer;
-    send(p);
-}
-
-bool OrbitServer::waitForPacket(PacketKind kind, int timeoutMs) const
-{
-    return waitUntil([&] { return !all(kind).isEmpty(); }, timeoutMs);
-}
-
-bool OrbitServer::waitForDisconnect(int timeoutMs) const
-{
-    return waitUntil(
-        [this] { return m_console && m_console->state() == QTcpSocket::UnconnectedState; },
-        timeoutMs);
-}
-
-bool OrbitServer::connected() const
-{
-    return m_console && m_console->state() == QTcpSocket::ConnectedState;
-}
-
-QList<CommandPacket> OrbitServer::all(PacketKind kind) const
-{
-    QList<CommandPacket> found;
-    for (const CommandPacket &p : m_packets) {
-        if (p.kind() == kind)
-            found.append(p);
-    }
-    return found;
 }

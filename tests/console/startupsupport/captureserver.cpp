@@ -1,8 +1,11 @@
 #include "tests/console/startupsupport/captureserver.h"
 
+#include "console/shell/cuebird.h"
 #include "platform/eventwait.h"
+#include "tests/console/startupsupport/shellfixture.h"
 
 #include <QHostAddress>
+#include <QTest>
 
 CaptureServer::CaptureServer(QObject *parent) : QObject(parent)
 {
@@ -40,17 +43,23 @@ void CaptureServer::read()
     m_receiver.append(bytes);
     while (std::optional<CommandPacket> packet = m_receiver.next()) {
         m_packets.append(*packet);
-        if (packet->kind() != PacketKind::PasswordARequest || m_silent)
-            continue;
-        CommandPacket reply;
-        reply.setKind(PacketKind::PasswordAReply);
-        reply.GroupNo = 0;
-        reply.AltInfo = quint8(m_loginAlt);
-        reply.Buffer = m_loginBuffer;
-        send(reply);
-        for (const CommandPacket &p : std::as_const(m_afterLogin))
-            send(p);
+        answer(*packet);
+        Q_EMIT packetReceived(packet->kind());
     }
+}
+
+void CaptureServer::answer(const CommandPacket &request)
+{
+    if (request.kind() != PacketKind::PasswordARequest || m_silent)
+        return;
+    CommandPacket reply;
+    reply.setKind(PacketKind::PasswordAReply);
+    reply.GroupNo = 0;
+    reply.AltInfo = quint8(m_loginAlt);
+    reply.Buffer = m_loginBuffer;
+    send(reply);
+    for (const CommandPacket &p : std::as_const(m_afterLogin))
+        send(p);
 }
 
 void CaptureServer::send(const CommandPacket &packet)
@@ -61,6 +70,15 @@ void CaptureServer::send(const CommandPacket &packet)
     m_console->flush();
 }
 
+void CaptureServer::send(PacketKind kind, const QByteArray &buffer, quint8 altInfo)
+{
+    CommandPacket p;
+    p.setKind(kind);
+    p.AltInfo = altInfo;
+    p.Buffer = buffer;
+    send(p);
+}
+
 void CaptureServer::sendRaw(const QByteArray &bytes)
 {
     if (!m_console)
@@ -69,17 +87,17 @@ void CaptureServer::sendRaw(const QByteArray &bytes)
     m_console->flush();
 }
 
-bool CaptureServer::waitForConsole(int timeoutMs)
+bool CaptureServer::waitForConsole(int timeoutMs) const
 {
     return waitUntil([this] { return hasConsole(); }, timeoutMs);
 }
 
-bool CaptureServer::waitForPacket(PacketKind kind, int timeoutMs)
+bool CaptureServer::waitForPacket(PacketKind kind, int timeoutMs) const
 {
     return waitUntil([&] { return !all(kind).isEmpty(); }, timeoutMs);
 }
 
-bool CaptureServer::waitForDisconnect(int timeoutMs)
+bool CaptureServer::waitForDisconnect(int timeoutMs) const
 {
     return waitUntil(
         [this] { return m_console && m_console->state() == QTcpSocket::UnconnectedState; },
@@ -88,16 +106,19 @@ bool CaptureServer::waitForDisconnect(int timeoutMs)
 
 QList<CommandPacket> CaptureServer::all(PacketKind kind) const
 {
-    QList<CommandPacket> found;
-    for (const CommandPacket &p : m_packets) {
-        if (p.kind() == kind)
-            found.append(p);
-    }
-    return found;
+    return ofKind(m_packets, kind);
 }
 
 void CaptureServer::clear()
 {
     m_raw.clear();
     m_packets.clear();
+}
+
+bool syncConsole(CaptureServer &server, Cuebird &w)
+{
+    static int n = 0;
+    const QByteArray marker = "S" + QByteArray::number(++n).rightJustified(2, '0');
+    server.send(PacketKind::LineStatusTable, marker);
+    return QTest::qWaitFor([&] { return w.state().LineStatusString == marker; }, 15000);
 }

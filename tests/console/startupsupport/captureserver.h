@@ -9,9 +9,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+class Cuebird;
+
 // A TCP server standing in for Linehub: it takes one console, keeps every byte the console
 // sends and cuts it into packets, and answers the login request without credentials (21) with
-// the reply it was given.
+// the reply it was given. A double of another server answers in its own way by overriding
+// answer().
 class CaptureServer : public QObject {
     Q_OBJECT
 public:
@@ -31,10 +34,12 @@ public:
     {
         return m_console && m_console->state() == QTcpSocket::ConnectedState;
     }
-    bool waitForConsole(int timeoutMs = 10000);
-    bool waitForPacket(PacketKind kind, int timeoutMs = 10000);
-    bool waitForDisconnect(int timeoutMs = 10000);
+    bool waitForConsole(int timeoutMs = 15000) const;
+    bool waitForPacket(PacketKind kind, int timeoutMs = 15000) const;
+    bool waitForDisconnect(int timeoutMs = 15000) const;
     void send(const CommandPacket &packet);
+    // A packet of `kind` with the header bytes 255 but those given.
+    void send(PacketKind kind, const QByteArray &buffer, quint8 altInfo = PacketNone);
     // Bytes as they are, in one write.
     void sendRaw(const QByteArray &bytes);
 
@@ -42,6 +47,14 @@ public:
     const QList<CommandPacket> &packets() const { return m_packets; }
     QList<CommandPacket> all(PacketKind kind) const;
     void clear();
+
+Q_SIGNALS:
+    // A packet of the console was kept and answered.
+    void packetReceived(PacketKind kind);
+
+protected:
+    // Answers one packet of the console; the login request as set, nothing else.
+    virtual void answer(const CommandPacket &request);
 
 private:
     void accept();
@@ -57,3 +70,7 @@ private:
     QList<CommandPacket> m_afterLogin;
     bool m_silent = false;
 };
+
+// Sends one line status table with a marker of its own after what `server` sent so far and
+// waits until console `w` has handled it: whatever came before has been handled too.
+bool syncConsole(CaptureServer &server, Cuebird &w);

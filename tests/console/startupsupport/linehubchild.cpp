@@ -1,13 +1,14 @@
 #include "tests/console/startupsupport/linehubchild.h"
 
+#include "platform/eventwait.h"
 #include "tests/support/podsimprocess.h"
 
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTest>
+#include <QTimer>
 
 quint16 freeTcpPort()
 {
@@ -18,6 +19,38 @@ quint16 freeTcpPort()
     return port;
 }
 
+bool seedDemoStation(const QString &dir, quint16 port, bool passwordRequired)
+{
+    QProcess seed;
+    seed.start(buildPath(QStringLiteral("tools/democonfig/democonfig")),
+               {dir, QString::number(port)});
+    if (!seed.waitForFinished(60000) || seed.exitCode() != 0)
+        return false;
+    if (!passwordRequired)
+        return true;
+    // The switch is the record's last two bytes.
+    QFile inf(QDir(dir).filePath(QStringLiteral("Linehub.inf")));
+    return inf.open(QIODevice::ReadWrite) && inf.seek(19) && inf.write("\xff\xff", 2) == 2;
+}
+
+bool waitUntilListening(quint16 port, int timeoutMs)
+{
+    // Nothing in this process learns when another one starts listening: a refused probe
+    // tries again a tenth of a second later.
+    QTcpSocket probe;
+    QTimer retry;
+    retry.setSingleShot(true);
+    retry.setInterval(100);
+    const auto connectProbe = [&] {
+        probe.abort();
+        probe.connectToHost(QHostAddress::LocalHost, port);
+    };
+    QObject::connect(&retry, &QTimer::timeout, connectProbe);
+    QObject::connect(&probe, &QAbstractSocket::errorOccurred, &retry, [&retry] { retry.start(); });
+    connectProbe();
+    return waitUntil([&] { return probe.state() == QAbstractSocket::ConnectedState; }, timeoutMs);
+}
+
 LinehubChild::~LinehubChild()
 {
     stop();
@@ -25,19 +58,10 @@ LinehubChild::~LinehubChild()
 
 bool LinehubChild::start(bool passwordRequired)
 {
-    // The demo station's configuration and a Linehub.inf on a free port, "&Password Required"
-    // off; the switch is the record's last two bytes.
+    // The demo station's configuration and a Linehub.inf on a free port.
     m_port = freeTcpPort();
-    QProcess seed;
-    seed.start(buildPath(QStringLiteral("tools/democonfig/democonfig")),
-               {m_dir.path(), QString::number(m_port)});
-    if (!seed.waitForFinished(30000) || seed.exitCode() != 0)
+    if (!seedDemoStation(m_dir.path(), m_port, passwordRequired))
         return false;
-    if (passwordRequired) {
-        QFile inf(m_dir.filePath(QStringLiteral("Linehub.inf")));
-        if (!inf.open(QIODevice::ReadWrite) || !inf.seek(19) || inf.write("\xff\xff", 2) != 2)
-            return false;
-    }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
@@ -53,17 +77,7 @@ bool LinehubChild::start(bool passwordRequired)
     m_process.start(buildPath(QStringLiteral("server/linehub")), {});
     if (!m_process.waitForStarted(10000))
         return false;
-    // Nothing in this process wakes up when the child starts listening: poll.
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 30000) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, m_port);
-        if (probe.waitForConnected(200))
-            return true;
-        QTest::qWait(100);
-    }
-    return false;
+    return waitUntilListening(m_port, 30000);
 }
 
 void LinehubChild::stop()

@@ -28,3 +28,10 @@ private:
 
 // A port that nothing listens on now.
 quint16 freeTcpPort();
+
+// Writes the demo station's configuration into `dir` with a Linehub.inf that listens on
+// `port`, "&Password Required" as asked.
+bool seedDemoStation(const QString &dir, quint16 port, bool passwordRequired);
+
+// Waits (letting events run) until something on this machine accepts connections on `port`.
+bool waitUntilListening(quint16 port, int timeoutMs);

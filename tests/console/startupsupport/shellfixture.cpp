@@ -107,3 +107,21 @@ QList<CommandPacket> cutPackets(const QByteArray &bytes)
         packets.append(*p);
     return packets;
 }
+
+QList<CommandPacket> ofKind(const QList<CommandPacket> &packets, PacketKind kind)
+{
+    QList<CommandPacket> found;
+    for (const CommandPacket &packet : packets) {
+        if (packet.kind() == kind)
+            found.append(packet);
+    }
+    return found;
+}
+
+QList<int> kinds(const QList<CommandPacket> &packets)
+{
+    QList<int> out;
+    for (const CommandPacket &p : packets)
+        out.append(p.CMD);
+    return out;
+}

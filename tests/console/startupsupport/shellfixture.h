@@ -57,3 +57,7 @@ private:
 
 // The packets in a byte stream, cut as a console cuts them.
 QList<CommandPacket> cutPackets(const QByteArray &bytes);
+// The packets of one kind, in their order.
+QList<CommandPacket> ofKind(const QList<CommandPacket> &packets, PacketKind kind);
+// The packets' kinds (CMD), in their order.
+QList<int> kinds(const QList<CommandPacket> &packets);

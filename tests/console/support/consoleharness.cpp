@@ -41,14 +41,17 @@ void ConsoleHarness::recordTraces()
     DestroyDebugWindow();
 }
 
+QString debugWindowText()
+{
+    const DebugForm *form = DebugWindow();
+    return form ? form->Text1->toPlainText() : QString();
+}
+
 QStringList ConsoleHarness::traces() const
 {
     QStringList out;
-    const DebugForm *window = DebugWindow();
-    if (!window)
-        return out;
     // Each entry is the date and time, two blanks and the text, then an empty line.
-    const QStringList lines = window->Text1->toPlainText().split(QLatin1Char('\n'));
+    const QStringList lines = debugWindowText().split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         const qsizetype text = line.indexOf(QStringLiteral("  "));
         if (text > 0)

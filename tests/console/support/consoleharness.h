@@ -67,3 +67,6 @@ private:
     std::unique_ptr<ScopedPrompter> m_scope;
     std::unique_ptr<Cuebird> m_window;
 };
+
+// The text of the debug window, empty when there is none.
+QString debugWindowText();
