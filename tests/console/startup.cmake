@@ -19,8 +19,10 @@ target_include_directories(shelltestsupport PUBLIC ${CMAKE_SOURCE_DIR})
 set_target_properties(shelltestsupport PROPERTIES AUTOMOC ON)
 
 foreach(name shellsettings startuppod startupserver shellexit shellprofile)
-  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp)
-    lh_add_test(tst_${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp
-      LIBS shelltestsupport LABELS console)
-  endif()
+  lh_add_test(tst_${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp
+    LIBS shelltestsupport LABELS console)
 endforeach()
+# The programs these start as children.
+add_dependencies(tst_startuppod podsim)
+add_dependencies(tst_startupserver linehub podsim democonfig)
+add_dependencies(tst_shellexit cuebird)
