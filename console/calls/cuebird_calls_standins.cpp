@@ -39,12 +39,6 @@ void Cuebird::CheckPassiveState()
     m_standIns.record(QStringLiteral("CheckPassiveState"));
 }
 
-void Cuebird::RemoteNext_Click()
-{
-    m_standIns.record(QStringLiteral("RemoteNext_Click"));
-    RemoteNext->setChecked(!RemoteNext->isChecked());
-}
-
 void Cuebird::MitelPhone1_Click()
 {
     m_standIns.record(QStringLiteral("MitelPhone1_Click"));
