@@ -8,3 +8,6 @@ lh_add_test(console_callrules SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_callrules.cp
             LIBS console LABELS console)
 lh_add_test(console_callbuttons SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_callbuttons.cpp
             LIBS consoletestsupport LABELS console)
+lh_add_test(console_callserver SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_callserver.cpp
+            LIBS linktestsupport LABELS console TIMEOUT 900)
+add_dependencies(console_callserver linehub podsim democonfig)

@@ -269,6 +269,13 @@ void TestCallButtons::findNextLetsAStaleMarkGo()
     c.w().FindNext();
     QCOMPARE(c.w().state().NextCallLine, qint16(0));
     QVERIFY(!c.w().state().NextCallFixed);
+    // The server's "none" over a mark from outside: the choice runs again.
+    c.row(0, 'F');
+    c.w().state().NextCallLine = -1;
+    c.w().state().NextCallFixed = true;
+    c.row(5, 'S', "0:00:03");
+    c.w().FindNext();
+    QCOMPARE(c.w().state().NextCallLine, qint16(5));
 }
 
 void TestCallButtons::findNextPassesOverABadCell()
