@@ -448,7 +448,8 @@ void CallServerTest::closedSocket()
     c.w->Winsock1->Close();
     QVERIFY(c.relay.waitForConsole(PacketKind::ModeNotice, 1, LinkWait));
     c.w->OnKappa1_Click(2);
-    QCOMPARE(c.console.message(), QStringLiteral("Cuebird is not currently connected to a server."));
+    QCOMPARE(c.console.message(),
+             QStringLiteral("Cuebird is not currently connected to a server."));
     QVERIFY(c.console.harness().traces().isEmpty());
 }
 
