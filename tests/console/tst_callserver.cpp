@@ -246,13 +246,14 @@ void CallServerTest::producerAnswersReadiesAndDrops()
     Cuebird &w = *c.w;
     PodsimProcess &pod = m_server->pod();
 
-    // Row 3 rang a second before row 1: ANSWER NEXT takes row 3 on phone 1 and opens its
-    // caller data.
+    // Row 3 rang a second before row 5: ANSWER NEXT takes row 3 on phone 1 and opens its
+    // caller data. (Rows 0 and 1 are left alone: Linehub mirrors their lines to the other Pod
+    // and back.)
     pod.command("ring 4");
     QVERIFY(c.letterIs(3, 'R'));
     QTRY_COMPARE_WITH_TIMEOUT(w.LineTime(3)->caption(), QStringLiteral("0:00:01"), LinkWait);
-    pod.command("ring 2");
-    QVERIFY(c.letterIs(1, 'R'));
+    pod.command("ring 6");
+    QVERIFY(c.letterIs(5, 'R'));
     PodLog log(pod);
     w.standIns().clear();
     w.NextToConfButton_Click();
@@ -265,14 +266,14 @@ void CallServerTest::producerAnswersReadiesAndDrops()
     QVERIFY(log.waitFor("P15"));
     QVERIFY(c.letterIs(3, 'S'));
 
-    // Row 1 taken on phone 1, then DROP 1: the phone's drop function.
-    w.OnKappa1_Click(1);
-    QVERIFY(log.waitFor("P01"));
-    QVERIFY(c.letterIs(1, 'P'));
+    // Row 5 taken on phone 1, then DROP 1: the phone's drop function.
+    w.OnKappa1_Click(5);
+    QVERIFY(log.waitFor("P05"));
+    QVERIFY(c.letterIs(5, 'P'));
     w.Drop1_Click();
     QVERIFY(log.waitFor("P14"));
-    QVERIFY(c.letterIs(1, ' '));
-    QCOMPARE(log.since(), (QList<QByteArray>{"P03", "P15", "P01", "P14"}));
+    QVERIFY(c.letterIs(5, ' '));
+    QCOMPARE(log.since(), (QList<QByteArray>{"P03", "P15", "P05", "P14"}));
     pod.command("state 4 F");
     QVERIFY(c.letterIs(3, ' '));
 }

@@ -401,11 +401,21 @@ void LinkNetworkTest::callbackLinesOutsideTheStudioAreDropped()
     other.send(request(PacketKind::NextCallPost, 1, 3));
     QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(3), LinkWait);
     other.send(request(PacketKind::NextCallPost, 1, PacketNone));
-    // (On a loaded machine Linehub may repeat a call the console answered late.)
-    QTRY_VERIFY_WITH_TIMEOUT(nextCalls.count() >= 2, LinkWait);
-    const qint16 cleared = nextCalls.at(1).at(0).value<qint16>();
-    for (qsizetype i = 2; i < nextCalls.count(); ++i)
-        QCOMPARE(nextCalls.at(i).at(0).value<qint16>(), cleared);
+    // (On a loaded machine Linehub may repeat a call the console answered late: repeats of
+    // one call count once.)
+    const auto calls = [&] {
+        QList<qint16> values;
+        for (const QVariantList &call : std::as_const(nextCalls)) {
+            const qint16 v = call.at(0).value<qint16>();
+            if (values.isEmpty() || values.last() != v)
+                values << v;
+        }
+        return values;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(calls().size() >= 2, LinkWait);
+    QCOMPARE(calls().size(), 2);
+    QCOMPARE(calls().at(0), qint16(4));
+    const qint16 cleared = calls().at(1);
     QVERIFY(cleared < 1 || cleared > 10);
     QCOMPARE(w.state().NextCallLine, qint16(3));
     QCOMPARE(w.LineStatus(3)->caption(), QStringLiteral("Next"));
