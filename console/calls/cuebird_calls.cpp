@@ -1,6 +1,8 @@
 // Call control's procedures of the main window.
 #include "console/shell/cuebird.h"
 
+#include "console/calls/dialform.h"
+
 // Stand-ins until call control is built: each records its call.
 
 void Cuebird::NextButton_Click()
@@ -15,7 +17,15 @@ void Cuebird::NextToConfButton_Click()
 
 void Cuebird::Dial_Click()
 {
-    m_standIns.record(QStringLiteral("Dial_Click"));
+    // The dial pad, modeless; one at a time.
+    if (!m_dialForm)
+        m_dialForm = new DialForm(*this);
+    m_dialForm->show();
+}
+
+DialForm *Cuebird::dialForm() const
+{
+    return m_dialForm;
 }
 
 void Cuebird::Hold1_Click()

@@ -135,6 +135,9 @@ struct ConsoleState {
     qint16 ConsoleNumber = 0;
     // The row the caller-data window edits.
     qint16 DataEntryLine = 0;
+    // The dial pad's taken and preset lines (-1 none): the line a "Z" command dials on.
+    qint16 DialTakenLine = -1;
+    qint16 DialPresetLine = -1;
     // Column boundaries in twips from a band's left edge, ColumnLeft(1) to ColumnLeft(13) at
     // 0 to 12; 0 means the boundary is not drawn.
     std::array<qint16, 13> ColumnLeft{};

@@ -1,5 +1,6 @@
 #include "console/shell/cuebird.h"
 
+#include "console/calls/dialform.h"
 #include "console/forms/menuitem.h"
 #include "console/layout/displayoptionform.h"
 #include "console/link/cbclientclass.h"
@@ -32,6 +33,7 @@ Cuebird::Cuebird(QWidget *parent) : Form(parent)
     setUpClockTick();
     connectClockEvents();
     connectLinkEvents();
+    setUpHotKeys();
 }
 
 Cuebird::~Cuebird()
@@ -41,6 +43,7 @@ Cuebird::~Cuebird()
     delete m_aboutBox;
     delete m_loginForm;
     delete m_winsockOptions;
+    delete m_dialForm;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
+#include "console/calls/dialform.h"
 #include "console/shell/cuebird.h"
 
 #include <QTest>
@@ -113,6 +114,11 @@ void ConsoleButtonLooksTest::callButtons()
     QVERIFY(h.shows(button, -1, released));
     QCOMPARE(label->left(), stored(restLeft * sx(w)));
     QCOMPARE(label->top(), stored(75 * sy(w)));
+    if (button == QLatin1String("Dial")) {
+        // DIAL opens the dial pad.
+        QVERIFY(w.dialForm() && w.dialForm()->isVisible());
+        return;
+    }
     QCOMPARE(w.standIns().calls(), QStringList{button + QStringLiteral("_Click")});
 }
 
@@ -338,6 +344,12 @@ void ConsoleButtonLooksTest::forwardedReleaseActsOnce()
     if (action == QLatin1String("OptionsButton_Click")) {
         // SETUP itself: the menus show, once.
         QVERIFY(w.Options->isVisible());
+        QVERIFY(w.standIns().calls().isEmpty());
+        return;
+    }
+    if (action == QLatin1String("Dial_Click")) {
+        // DIAL itself: the dial pad shows.
+        QVERIFY(w.dialForm() && w.dialForm()->isVisible());
         QVERIFY(w.standIns().calls().isEmpty());
         return;
     }
