@@ -5,3 +5,9 @@ lh_add_test(console_callrules SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_callrules.cp
             LIBS console LABELS console)
 lh_add_test(console_callmodes SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_callmodes.cpp
             LIBS consoletestsupport Qt6::Network LABELS console)
+
+# End to end: the console on TCP to the built Linehub with seeded users and rights (and Pod
+# simulators), and to the double of the Orbit phone system's server.
+lh_add_test(console_callmodesserver SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_callmodesserver.cpp
+            LIBS linktestsupport LABELS console)
+add_dependencies(console_callmodesserver linehub podsim democonfig)
