@@ -7,6 +7,8 @@
 
 #include "common/trace.h"
 
+#include <QTimer>
+
 void Cuebird::PassiveMode_Click()
 {
     RunTraced("Cuebird_PassiveMode_Click", [&] {
@@ -89,7 +91,8 @@ void Cuebird::SwitchRemoteNextOff()
 {
     if (!RemoteNext->isChecked())
         return;
+    // The repeat stops with the mark, so a send that fails leaves them agreeing.
     RemoteNext->setChecked(false);
+    RemoteNextTimer->stop();
     PhoneCommand(QByteArrayLiteral("R"), 255);
-    stopRemoteNext();
 }

@@ -2,12 +2,6 @@
 // stand-in records its call; the real procedure takes its place when its subsystem lands.
 #include "console/shell/cuebird.h"
 
-// Call control's next-caller choice: runs ten times a second, so it is counted, not recorded.
-void Cuebird::FindNext()
-{
-    m_standIns.count(QStringLiteral("FindNext"));
-}
-
 void Cuebird::ShowForm4(const QString &Caption)
 {
     m_standIns.record(QStringLiteral("Form4.Show(%1)").arg(Caption));

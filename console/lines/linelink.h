@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-// What the line display asks of the server link when a line rings: the TCP socket's sender and
+// What the line display and call control ask of the server link: the TCP socket's sender and
 // the server's object on the bus. The main window wires the link's own; until it does, the
 // socket is not connected and there is no server object.
 class LineLink {
@@ -18,6 +18,11 @@ public:
     // `SerialInputObject.CallerDataServer(Linenumber, StudGrp) = text`: a call to the server's
     // object, during which other events may run. Throws when it fails.
     virtual void SetCallerDataServer(qint16 Linenumber, qint16 StudGrp, const QByteArray &text) = 0;
+    // `SerialInputObject.InputSerialPort(StudGrp) = text` and
+    // `SerialInputObject.SetNextCall(TheNextCallValue, TheMessageGroupVal)`: calls to the
+    // server's object, as above. A link without them has no server object.
+    virtual void SetInputSerialPort(qint16 StudGrp, const QByteArray &text);
+    virtual void SetNextCall(qint16 TheNextCallValue, qint16 TheMessageGroupVal);
 };
 
 class Cuebird;
@@ -30,6 +35,8 @@ public:
     void CheckWinsPort() override;
     void SendData(const QByteArray &bytes) override;
     void SetCallerDataServer(qint16 Linenumber, qint16 StudGrp, const QByteArray &text) override;
+    void SetInputSerialPort(qint16 StudGrp, const QByteArray &text) override;
+    void SetNextCall(qint16 TheNextCallValue, qint16 TheMessageGroupVal) override;
 
 private:
     Cuebird &m_window;

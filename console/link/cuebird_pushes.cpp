@@ -72,12 +72,7 @@ void Cuebird::MarkNextCall(int row)
 {
     if (row == m_state.NextCallLine)
         return;
-    if (IsRow(m_state.NextCallLine)) {
-        const int old = m_state.NextCallLine;
-        DataRow(old)->setPicture(DataRowWhite->picture());
-        DrawMark(old);
-        SetStatusText(old);
-    }
+    RemoveNextCallLook(m_state.NextCallLine);
     m_state.NextCallLine = qint16(row);
     m_state.NextCallFixed = true;
     if (!NextBarDisable->isChecked())
@@ -205,11 +200,7 @@ void Cuebird::NextCallPush(const CommandPacket &packet)
         // No next call: the marked row gets its own look back.
         const int old = m_state.NextCallLine;
         m_state.NextCallLine = -1;
-        if (IsRow(old)) {
-            DataRow(old)->setPicture(DataRowWhite->picture());
-            DrawMark(old);
-            SetStatusText(old);
-        }
+        RemoveNextCallLook(old);
         return;
     }
     const int row = packet.LineNo;

@@ -86,7 +86,7 @@ void Cuebird::stopRemoteNext()
 {
     if (RemoteNext->isChecked()) {
         RemoteNext->setChecked(false);
-        m_standIns.record(QStringLiteral("RemoteNextTimer off"));
+        RemoteNextTimer->stop();
     }
 }
 

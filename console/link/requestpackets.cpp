@@ -3,6 +3,7 @@
 #include "common/passcode.h"
 #include "common/trimblanks.h"
 #include "platform/errors.h"
+#include "platform/numbers.h"
 
 namespace {
 quint8 packetByte(int value, const char *field)
@@ -128,5 +129,183 @@ CommandPacket CallerDataClearPacket(int row, int group, int console)
 {
     CommandPacket packet = requestPacket(PacketKind::CallerDataPost, group, console);
     packet.LineNo = packetByte(row, "Line");
+    return packet;
+}
+
+// ---- Call control's packets
+
+namespace {
+
+// Two characters of a command read as a number (the leading number of that text: blanks
+// skipped, the rest ignored); 255 when they hold none that fits.
+int twoDigitValue(const QByteArray &digits)
+{
+    const double value = leadingNumber(QString::fromLatin1(digits));
+    return value >= 0 && value <= 99 ? int(value) : PacketNone;
+}
+
+// The number of a three-character command: its second and third characters.
+int commandNumber(const QByteArray &cmd)
+{
+    return twoDigitValue(cmd.mid(1, 2));
+}
+
+// The holder of the row a three-character command names, for AltInfo.
+quint8 holderCode(const QByteArray &trimmed, const LineCommandContext &context)
+{
+    if (trimmed.size() != 3 || trimmed.at(0) == 'T')
+        return PacketNone;
+    const int row = commandNumber(trimmed);
+    if (row < 0 || row >= context.numLines || row >= context.lineStatusChar.size())
+        return PacketNone;
+    switch (context.lineStatusChar.at(row)) {
+    case 'N':
+        return 65;
+    case 'C':
+        return 66;
+    case 'P':
+        return 0;
+    case 'O':
+        return 1;
+    default:
+        return PacketNone;
+    }
+}
+
+} // namespace
+
+std::optional<CommandPacket> LineCommandPacket(const QByteArray &cmd, int hybrid,
+                                               const LineCommandContext &context)
+{
+    if (cmd.isEmpty())
+        return std::nullopt;
+    const quint8 group = packetByte(context.group, "Studio group");
+    const quint8 console = packetByte(context.console, "Console number");
+    const quint8 selector = packetByte(hybrid, "Hybrid selector");
+    const QByteArray trimmed = TrimBlanks(cmd);
+    const quint8 lineNo = trimmed.size() == 3 ? quint8(commandNumber(trimmed)) : PacketNone;
+    const char letter = cmd.at(0);
+    // The value of the command's last two characters.
+    const quint8 lastTwo = quint8(twoDigitValue(cmd.right(2)));
+
+    CommandPacket packet;
+    packet.setKind(PacketKind::PodCommandPost);
+    packet.GroupNo = group;
+    packet.Console = console;
+    switch (letter) {
+    case 'P':
+    case 'O':
+        packet.LineNo = lastTwo;
+        packet.Buffer = "P";
+        if (context.podType == 4) {
+            packet.AltInfo = console;
+            packet.Bank = 0;
+        } else {
+            packet.AltInfo = letter == 'P' ? 0 : 1;
+            packet.Bank = selector;
+        }
+        return packet;
+    case 'Z': {
+        const int line = context.dialTakenLine != -1 ? context.dialTakenLine
+                                                     : context.dialPresetLine;
+        if (line == -1)
+            return std::nullopt;
+        packet.setKind(PacketKind::DialDigit);
+        packet.LineNo = packetByte(line, "Dial-pad line");
+        packet.AltInfo = console;
+        packet.Bank = selector;
+        const int code = lastTwo;
+        if (code <= 9)
+            packet.Buffer = QByteArray(1, char('0' + code));
+        else if (code == 10)
+            packet.Buffer = "*";
+        else if (code == 11)
+            packet.Buffer = "#";
+        return packet;
+    }
+    case 'F':
+    case 'H':
+    case 'S':
+    case 'V':
+        packet.AltInfo = holderCode(trimmed, context);
+        packet.Bank = selector;
+        packet.Buffer = QByteArray(1, letter);
+        break;
+    case 'N':
+    case 'C':
+        packet.AltInfo = letter == 'N' ? 0 : 1;
+        packet.Bank = selector;
+        packet.Buffer = "N";
+        break;
+    default:
+        packet.AltInfo = PacketNone;
+        packet.Bank = 0;
+        packet.Buffer = QByteArray(1, letter);
+        break;
+    }
+    packet.LineNo = lineNo;
+    if (context.producer && context.podType == 4) {
+        packet.AltInfo = console;
+        packet.Bank = selector;
+    }
+    return packet;
+}
+
+QByteArray LineCommandWire(const CommandPacket &packet)
+{
+    QByteArray wire = BuildPacket(packet);
+    // Start mark and six header bytes, then Size.
+    if (wire.size() >= 10) {
+        wire[8] = 0;
+        wire[9] = 1;
+    }
+    return wire;
+}
+
+CommandPacket PhoneFunctionPacket(char function, int phone, int hybrid, int group, int console)
+{
+    CommandPacket packet = requestPacket(PacketKind::PodCommandPost, group, console);
+    packet.LineNo = PacketNone;
+    packet.AltInfo = phone == 2 ? 1 : 0;
+    packet.Bank = packetByte(hybrid, "Hybrid selector");
+    packet.Buffer = QByteArray(1, function);
+    return packet;
+}
+
+CommandPacket NextCallPostPacket(int row, int group, int console)
+{
+    CommandPacket packet = requestPacket(PacketKind::NextCallPost, group, console);
+    packet.LineNo = row == -1 ? PacketNone : packetByte(row, "Line");
+    packet.AltInfo = packet.Console;
+    packet.Bank = PacketNone;
+    return packet;
+}
+
+CommandPacket OrbitCallActionPacket(OrbitAction action, int group, int console)
+{
+    CommandPacket packet = requestPacket(PacketKind::OrbitCallAction, group, console);
+    packet.LineNo = PacketNone;
+    switch (action) {
+    case OrbitAction::NextToMain:
+        packet.AltInfo = 65;
+        packet.Bank = 0;
+        packet.Buffer = "N";
+        break;
+    case OrbitAction::Ready:
+        packet.AltInfo = 65;
+        packet.Bank = 0;
+        packet.Buffer = "S";
+        break;
+    case OrbitAction::NextToConf:
+        packet.AltInfo = 66;
+        packet.Bank = 1;
+        packet.Buffer = "N";
+        break;
+    case OrbitAction::AnswerNext:
+        packet.AltInfo = packet.Console;
+        packet.Bank = PacketNone;
+        packet.Buffer = "A";
+        break;
+    }
     return packet;
 }

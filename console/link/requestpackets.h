@@ -65,3 +65,46 @@ CommandPacket OrbitPhoneListPacket(int group, int console);
 // CallerDataPost (6) with an empty Buffer: the request that the server clear the caller data of
 // the 0-based studio line `row`.
 CommandPacket CallerDataClearPacket(int row, int group, int console);
+
+// ---- Call control's packets
+
+// What a line command's packet reads of the console at the moment it is sent.
+struct LineCommandContext {
+    int group = 0;
+    int console = 0;
+    int podType = 0;
+    int numLines = 0;
+    // "&Producer" is marked.
+    bool producer = false;
+    // The rows' last state letters (`LineStatusChar`).
+    QByteArray lineStatusChar;
+    // The dial pad's taken and preset lines, -1 for none.
+    int dialTakenLine = -1;
+    int dialPresetLine = -1;
+};
+
+// PodCommandPost (4), or DialDigit (14) for a "Z" command, for the line command `cmd` with the
+// hybrid selector `hybrid` (0 main, 1 conference, 255 none). LineNo is the number of a
+// three-character command, else 255; "P"/"O" travel as Buffer "P" with AltInfo 0/1, "C" as
+// Buffer "N" with AltInfo 1; "F", "H", "S" and "V" carry the holder of their line in AltInfo
+// (65 main hybrid, 66 conference, 0 and 1 the screener phones, 255 else). Nothing (nullopt) for
+// an empty command and for a "Z" without a dial-pad line.
+std::optional<CommandPacket> LineCommandPacket(const QByteArray &cmd, int hybrid,
+                                               const LineCommandContext &context);
+
+// The bytes of a line command packet as they go on the socket: Size is always 00 01, whatever
+// the Buffer holds, and an odd Buffer gets its pad byte.
+QByteArray LineCommandWire(const CommandPacket &packet);
+
+// The phone function `function` ('F' drop, 'H' hold, 'S' ready) of screener phone `phone`
+// (1 or 2) as PodCommandPost: Buffer the letter, AltInfo 0 or 1. Linehub passes it to the Pod
+// as the phone's own function ("P14", "O13", "P15", ...), without mapping it to a studio line.
+CommandPacket PhoneFunctionPacket(char function, int phone, int hybrid, int group, int console);
+
+// NextCallPost (8): the 0-based next-call row, or -1 for none (LineNo 255); AltInfo and Console
+// the console's number, Bank 255, no Buffer.
+CommandPacket NextCallPostPacket(int row, int group, int console);
+
+// The four call actions on the Orbit phone system, one OrbitCallAction (15) each.
+enum class OrbitAction { NextToMain, Ready, NextToConf, AnswerNext };
+CommandPacket OrbitCallActionPacket(OrbitAction action, int group, int console);

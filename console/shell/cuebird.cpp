@@ -33,6 +33,7 @@ Cuebird::Cuebird(QWidget *parent) : Form(parent)
     setUpClockTick();
     connectClockEvents();
     connectLinkEvents();
+    setUpCallControl();
     setUpHotKeys();
 }
 

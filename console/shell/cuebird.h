@@ -23,6 +23,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -46,6 +47,8 @@ class DialForm;
 class HotKeyFilter;
 struct ClockSetResult;
 class Keyring;
+struct CallMode;
+class NetCallRetry;
 class QTimer;
 
 // The console's main window. It owns its design (the controls, by their names), its state (the
@@ -312,6 +315,16 @@ public:
     void Drop2_Click();
     void OnKappa1_Click(int Index);
     void OnKappa2_Click(int Index);
+    // The one way out for a line command: over the link whose mark is set when it is called
+    // (the bus, the TCP socket, or the direct Pod port when open). `hybrid`: 0 main, 1
+    // conference, 255 none. A failure left after the retries goes to the caller.
+    void PhoneCommand(const QByteArray &cmd, int hybrid);
+    void NextBarDisable_Click();
+    void RemoteNextTimer_Timer();
+    // The command the call buttons hand to PhoneCommand.
+    QByteArray PendingCommand;
+    // Repeats "X" every 30 s while remote next is on.
+    QTimer *RemoteNextTimer = nullptr;
 
     // ---- Console line display: root size and caller icons
     // No value for a row count outside 0 to 20.
@@ -437,9 +450,6 @@ protected:
 private:
     // ---- Call control: modes, passive mode, rights, hot keys
     void setUpHotKeys();
-public:
-    void PhoneCommand(const QByteArray &cmd, int hybrid);
-private:
     void connectOrbitPhone(int index);
     void SendModeNotice(bool producer);
     // "R" to the Pod, the mark off and the 30 s repeat stopped, when remote next is on.
@@ -552,6 +562,27 @@ private:
 
     LineLink *m_lineLink = nullptr;
     std::unique_ptr<WindowLineLink> m_windowLineLink;
+
+    // ---- Call control
+    void setUpCallControl();
+    LineLink &lineLink();
+    // PhoneCommand with the packet that goes over TCP in place of the command's own.
+    void SendLineCommand(const QByteArray &cmd, int hybrid,
+                         const std::optional<CommandPacket> &tcpPacket);
+    // CheckWinsPort, then the bytes in one send on the socket, then their dump in debug mode;
+    // each step under `retry` when one is given.
+    void SendCallPacket(const QByteArray &wire, NetCallRetry *retry);
+    // Gives a row that loses the next-call mark its own look: on-air band or white, its state
+    // text and its marks. A row the screen does not have is left alone.
+    void RemoveNextCallLook(int row);
+    bool IsCallRow(int row) const;
+    CallMode CurrentCallMode() const;
+    QStringList RunningTimeCells() const;
+    void SendOrbitCallAction(int action);
+    void NextToHybrid(char letter, int selector);
+    void DropOrHold(int button, const char *where);
+    void ProducerDrop2(const QByteArray &command, int selector);
+    void MarkNextCallByHand(int row);
     bool m_passRunning = false;
     bool m_passArmedWhileRunning = false;
     int m_passErrors = 0;

@@ -1,247 +1,257 @@
-// The pure rules of the console's modes, rights, hot keys and dial pad: what each rights bit
-// reaches, the dial codes, the key codes the hot keys read, and the packets for the phone
-// system's server.
-#include "common/commandpacket.h"
-#include "console/calls/dialcodes.h"
-#include "console/calls/hotkeyfilter.h"
-#include "console/calls/rightstable.h"
-#include "console/link/requestpackets.h"
+// Call control's pure rules: the longest-waiting row, the drop and hold commands, the hybrid
+// keys' commands and the key events a Pod sends.
+#include "console/calls/callrules.h"
 
 #include <QTest>
 
-class CallRulesTest : public QObject {
+Q_DECLARE_METATYPE(CallMode)
+Q_DECLARE_METATYPE(CallButton)
+Q_DECLARE_METATYPE(KeyEvent)
+
+namespace {
+
+CallMode talent(int podType = 1)
+{
+    CallMode m;
+    m.talent = true;
+    m.podType = podType;
+    return m;
+}
+
+CallMode producer(bool phone1, bool phone2, int podType = 1)
+{
+    CallMode m;
+    m.talent = false;
+    m.phone1 = phone1;
+    m.phone2 = phone2;
+    m.podType = podType;
+    return m;
+}
+
+// The commands a button sends over rows with `letters`, each row's key visible unless its
+// index is in `hidden`.
+QStringList buttonCommands(CallButton button, const CallMode &mode, const QByteArray &letters,
+                           const QList<int> &hidden)
+{
+    QStringList out;
+    if (const auto fixed = FixedDropHold(button, mode)) {
+        out << QStringLiteral("%1/%2").arg(QString::fromLatin1(fixed->text)).arg(fixed->selector);
+        return out;
+    }
+    for (int i = 0; i < letters.size(); ++i) {
+        if (const auto c = DropHoldCommand(button, mode, i, letters.at(i), !hidden.contains(i)))
+            out << QStringLiteral("%1/%2").arg(QString::fromLatin1(c->text)).arg(c->selector);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestCallRules : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void rightsTableOrder();
-    void rightsGate_data();
-    void rightsGate();
-    void gateKeepsItsValueForOtherLengths();
-    void dialCodes_data();
-    void dialCodes();
-    void dialLineRow_data();
-    void dialLineRow();
-    void dialKeys();
-    void hotKeyCodes_data();
-    void hotKeyCodes();
-    void packets_data();
-    void packets();
-    void burstEndsWithTheModeNotice();
+    void lineCommandText();
+    void longestWaiting_data();
+    void longestWaiting();
+    void dropAndHold_data();
+    void dropAndHold();
+    void hybridKeys_data();
+    void hybridKeys();
+    void keyEvents_data();
+    void keyEvents();
 };
 
-void CallRulesTest::rightsTableOrder()
+void TestCallRules::lineCommandText()
 {
-    const QList<RightsRow> &table = RightsTable();
-    QCOMPARE(table.size(), RightsItemCount);
-    // Walked top to bottom: character, then bit.
-    for (qsizetype i = 1; i < table.size(); ++i) {
-        const RightsRow &a = table.at(i - 1);
-        const RightsRow &b = table.at(i);
-        QVERIFY(a.character < b.character || (a.character == b.character && a.bit < b.bit));
-        QCOMPARE(int(b.item), int(i));
-    }
-    // The characters the console does not read.
-    for (const RightsRow &row : table) {
-        QVERIFY((QList<int>{1, 3, 5, 7, 8, 11}).contains(row.character));
-        QVERIFY(row.character != 5 || row.bit != 8);
-        QVERIFY(row.character != 11 || row.bit <= 4);
-    }
+    QCOMPARE(LineCommandText('N', 4), QByteArray("N04"));
+    QCOMPARE(LineCommandText('C', 12), QByteArray("C12"));
+    QCOMPARE(LineCommandText('S', 0), QByteArray("S00"));
 }
 
-void CallRulesTest::rightsGate_data()
+void TestCallRules::longestWaiting_data()
 {
-    QTest::addColumn<QByteArray>("rights");
-    QTest::addColumn<QList<int>>("refused");
-    QTest::addColumn<bool>("leavePassive");
-
-    using I = RightsItem;
-    const QByteArray defaults = QByteArray::fromHex("FF00FF007F00CFFF00000F00");
-    QTest::newRow("server defaults: all but the two forcing bits")
-        << defaults << QList<int>{int(I::ForcePassiveOn), int(I::ForcePassiveOff)} << true;
-    QTest::newRow("DIAL, producer and remote next off")
-        << QByteArray::fromHex("FF00FF007F00CFEE00000700")
-        << QList<int>{int(I::ForcePassiveOn), int(I::ForcePassiveOff), int(I::ScreenerMode),
-                      int(I::RemoteNext), int(I::Dial)}
-        << true;
-    QTest::newRow("passive forced on holds it")
-        << QByteArray::fromHex("FF00FF007F00DFFF00000F00")
-        << QList<int>{int(I::ForcePassiveOff)} << false;
-    QTest::newRow("forced on and off again")
-        << QByteArray::fromHex("FF00FF007F00FFFF00000F00") << QList<int>{} << true;
-    QList<int> all;
-    for (int i = 0; i < RightsItemCount; ++i)
-        all << i;
-    QTest::newRow("no rights: twelve characters of code 0") << QByteArray(12, '\0') << all
-                                                           << false;
-    // Character 11 bit 1 clear takes automatic data entry with it.
-    QTest::newRow("no caller data entry")
-        << QByteArray::fromHex("FF00FF007F00CFFF00000E00")
-        << QList<int>{int(I::AutoDataEntry), int(I::ForcePassiveOn), int(I::ForcePassiveOff),
-                      int(I::DataEntryAllowed)}
-        << true;
+    QTest::addColumn<QByteArray>("letters");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("the longest ready row")
+        << QByteArray("FSSF") << QStringList{"", "0:00:05", "0:02:15", ""} << 'S' << 2;
+    QTest::newRow("a tie goes to the lower row")
+        << QByteArray("FSSF") << QStringList{"", "0:00:07", "0:00:07", ""} << 'S' << 1;
+    QTest::newRow("0:00:00 is not chosen")
+        << QByteArray("SF") << QStringList{"0:00:00", ""} << 'S' << -1;
+    QTest::newRow("only the letter asked")
+        << QByteArray("RSR") << QStringList{"0:00:09", "0:01:00", "0:00:10"} << 'R' << 2;
+    QTest::newRow("no row in that state") << QByteArray("FFNC")
+                                          << QStringList{"", "", "0:03:00", "0:04:00"} << 'S' << -1;
+    QTest::newRow("a cell that is no time is passed over")
+        << QByteArray("SSS") << QStringList{"", "soon", "0:00:02"} << 'S' << 2;
+    QTest::newRow("hours count") << QByteArray("SS") << QStringList{"1:00:00", "0:59:59"} << 'S'
+                                 << 0;
+    QTest::newRow("rows without a cell are passed over")
+        << QByteArray("SS") << QStringList{"0:00:01"} << 'S' << 0;
 }
 
-void CallRulesTest::rightsGate()
+void TestCallRules::longestWaiting()
 {
-    QFETCH(QByteArray, rights);
-    QFETCH(QList<int>, refused);
-    QFETCH(bool, leavePassive);
-    RightsGate gate;
-    for (int i = 0; i < RightsItemCount; ++i)
-        QVERIFY(gate.allows(RightsItem(i)));
-    gate.fill(rights);
-    for (int i = 0; i < RightsItemCount; ++i)
-        QCOMPARE(gate.allows(RightsItem(i)), !refused.contains(i));
-    QCOMPARE(gate.allowsLeavingPassive(), leavePassive);
+    QFETCH(QByteArray, letters);
+    QFETCH(QStringList, cells);
+    QFETCH(char, letter);
+    QFETCH(int, chosen);
+    QCOMPARE(LongestWaiting(letters, cells, letter), chosen);
 }
 
-void CallRulesTest::gateKeepsItsValueForOtherLengths()
+void TestCallRules::dropAndHold_data()
 {
-    RightsGate gate;
-    gate.fill(QByteArray(12, '\0'));
-    gate.fill(QByteArray(11, '\xff'));
-    gate.fill(QByteArray(13, '\xff'));
-    gate.fill(QByteArray());
-    QVERIFY(!gate.allows(RightsItem::AboutCuebird));
-    QVERIFY(!RightsBit(0xff, 0));
-    QVERIFY(!RightsBit(0xff, 9));
-    QVERIFY(RightsBit(0x80, 8));
-    QVERIFY(!RightsBit(0x7f, 8));
+    QTest::addColumn<CallButton>("button");
+    QTest::addColumn<CallMode>("mode");
+    QTest::addColumn<QByteArray>("letters");
+    QTest::addColumn<QList<int>>("hidden");
+    QTest::addColumn<QStringList>("sent");
+
+    const QByteArray mixed = "FNCNPOCF";
+    QTest::newRow("talent drop 1: rows on the main hybrid")
+        << CallButton::Drop1 << talent() << mixed << QList<int>{} << QStringList{"F01/0", "F03/0"};
+    QTest::newRow("talent drop 1, row 3's key hidden")
+        << CallButton::Drop1 << talent() << mixed << QList<int>{3} << QStringList{"F01/0"};
+    QTest::newRow("talent drop 1, nothing on the air")
+        << CallButton::Drop1 << talent() << QByteArray("FRSH") << QList<int>{} << QStringList{};
+    QTest::newRow("talent hold 1") << CallButton::Hold1 << talent() << mixed << QList<int>{}
+                                   << QStringList{"H01/0", "H03/0"};
+    QTest::newRow("talent drop 2: conference rows")
+        << CallButton::Drop2 << talent() << mixed << QList<int>{} << QStringList{"F02/1", "F06/1"};
+    QTest::newRow("talent hold 2, row 6's key hidden")
+        << CallButton::Hold2 << talent() << mixed << QList<int>{6} << QStringList{"H02/1"};
+    QTest::newRow("producer phone 1 drop 1")
+        << CallButton::Drop1 << producer(true, false) << mixed << QList<int>{}
+        << QStringList{"F04/0"};
+    QTest::newRow("producer phone 2 hold 1: only the O row")
+        << CallButton::Hold1 << producer(false, true) << QByteArray("FFFOFP") << QList<int>{}
+        << QStringList{"H03/0"};
+    QTest::newRow("producer, both phones") << CallButton::Drop1 << producer(true, true) << mixed
+                                           << QList<int>{} << QStringList{"F04/0", "F05/0"};
+    QTest::newRow("producer on Pod type 3, phone 1: C rows with selector 1")
+        << CallButton::Drop1 << producer(true, false, 3) << QByteArray("FCP") << QList<int>{}
+        << QStringList{"F01/1", "F02/0"};
+    QTest::newRow("producer on Pod type 3, phone 2: no C rows")
+        << CallButton::Drop1 << producer(false, true, 3) << QByteArray("FCO") << QList<int>{}
+        << QStringList{"F02/0"};
+    QTest::newRow("producer on Pod type 1: no C rows")
+        << CallButton::Hold1 << producer(true, false, 1) << QByteArray("FCP") << QList<int>{}
+        << QStringList{"H02/0"};
+    QTest::newRow("producer drop 1, hidden key") << CallButton::Drop1 << producer(true, false)
+                                                 << mixed << QList<int>{4} << QStringList{};
+    QTest::newRow("producer drop 2, phone 1: P15 whatever the rows")
+        << CallButton::Drop2 << producer(true, false) << mixed << QList<int>{}
+        << QStringList{"P15/1"};
+    QTest::newRow("producer drop 2, phone 2: O15")
+        << CallButton::Drop2 << producer(false, true) << mixed << QList<int>{}
+        << QStringList{"O15/1"};
+    QTest::newRow("producer drop 2, no phone: O15")
+        << CallButton::Drop2 << producer(false, false) << mixed << QList<int>{}
+        << QStringList{"O15/1"};
+    QTest::newRow("producer hold 2 as the talent's")
+        << CallButton::Hold2 << producer(true, false) << mixed << QList<int>{}
+        << QStringList{"H02/1", "H06/1"};
+    QTest::newRow("Pod type 4 drop 1") << CallButton::Drop1 << talent(4) << mixed << QList<int>{}
+                                       << QStringList{"F00/0"};
+    QTest::newRow("Pod type 4 hold 1") << CallButton::Hold1 << producer(true, false, 4) << mixed
+                                       << QList<int>{} << QStringList{"H00/0"};
+    QTest::newRow("Pod type 4 drop 2") << CallButton::Drop2 << producer(true, false, 4) << mixed
+                                       << QList<int>{} << QStringList{"F00/1"};
+    QTest::newRow("Pod type 4 hold 2") << CallButton::Hold2 << talent(4) << mixed << QList<int>{}
+                                       << QStringList{"H00/1"};
 }
 
-void CallRulesTest::dialCodes_data()
+void TestCallRules::dropAndHold()
 {
-    QTest::addColumn<int>("key");
-    QTest::addColumn<bool>("talent");
-    QTest::addColumn<bool>("producer");
-    QTest::addColumn<bool>("phone1");
-    QTest::addColumn<int>("podType");
-    QTest::addColumn<QByteArray>("code");
-
-    QTest::newRow("talent 0") << 0 << true << false << true << 2 << QByteArray("T00");
-    QTest::newRow("talent 0 on a 6-line Pod") << 0 << true << false << true << 3
-                                              << QByteArray("T10");
-    QTest::newRow("talent 5") << 5 << true << false << true << 1 << QByteArray("T05");
-    QTest::newRow("talent 9") << 9 << true << false << true << 3 << QByteArray("T09");
-    QTest::newRow("talent *") << 10 << true << false << true << 2 << QByteArray("T11");
-    QTest::newRow("talent #") << 11 << true << false << true << 2 << QByteArray("T12");
-    QTest::newRow("phone 1, 0") << 0 << false << true << true << 2 << QByteArray("P20");
-    QTest::newRow("phone 1, 7") << 7 << false << true << true << 2 << QByteArray("P27");
-    QTest::newRow("phone 2, *") << 10 << false << true << false << 2 << QByteArray("O31");
-    QTest::newRow("phone 2, #") << 11 << false << true << false << 1 << QByteArray("O32");
-    QTest::newRow("Orbit 0") << 0 << false << true << true << 4 << QByteArray("Z00");
-    QTest::newRow("Orbit 9") << 9 << false << true << false << 4 << QByteArray("Z09");
-    QTest::newRow("Orbit *") << 10 << false << true << true << 4 << QByteArray("Z10");
-    QTest::newRow("Orbit #") << 11 << false << true << true << 4 << QByteArray("Z11");
-    QTest::newRow("talent on Orbit") << 3 << true << false << true << 4 << QByteArray("T03");
-    QTest::newRow("no key") << 12 << true << false << true << 2 << QByteArray();
+    QFETCH(CallButton, button);
+    QFETCH(CallMode, mode);
+    QFETCH(QByteArray, letters);
+    QFETCH(QList<int>, hidden);
+    QFETCH(QStringList, sent);
+    QCOMPARE(buttonCommands(button, mode, letters, hidden), sent);
 }
 
-void CallRulesTest::dialCodes()
-{
-    QFETCH(int, key);
-    QFETCH(bool, talent);
-    QFETCH(bool, producer);
-    QFETCH(bool, phone1);
-    QFETCH(int, podType);
-    QFETCH(QByteArray, code);
-    QCOMPARE(DialCode(key, talent, producer, phone1, podType), code);
-}
-
-void CallRulesTest::dialLineRow_data()
-{
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<int>("row");
-    QTest::newRow("Line 3") << "Line 3" << 2;
-    QTest::newRow("Line 12") << "Line 12" << 11;
-    QTest::newRow("Line 1") << "Line 1" << 0;
-    QTest::newRow("empty") << "" << -99;
-    QTest::newRow("no number") << "Line" << -99;
-}
-
-void CallRulesTest::dialLineRow()
-{
-    QFETCH(QString, entry);
-    QFETCH(int, row);
-    QCOMPARE(DialLineRow(entry).value_or(-99), row);
-}
-
-void CallRulesTest::dialKeys()
-{
-    QCOMPARE(DialKeyFor('0').value_or(-1), 0);
-    QCOMPARE(DialKeyFor('9').value_or(-1), 9);
-    QCOMPARE(DialKeyFor('*').value_or(-1), 10);
-    QCOMPARE(DialKeyFor('#').value_or(-1), 11);
-    QVERIFY(!DialKeyFor('a'));
-    QVERIFY(!DialKeyFor('\r'));
-    QCOMPARE(DialKeyCharacter(10), '*');
-    QCOMPARE(DialKeyCharacter(11), '#');
-    QCOMPARE(DialKeyCharacter(4), '4');
-    QCOMPARE(LineCommand('N', 2), QByteArray("N02"));
-    QCOMPARE(LineCommand('C', 11), QByteArray("C11"));
-}
-
-void CallRulesTest::hotKeyCodes_data()
+void TestCallRules::hybridKeys_data()
 {
     QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<int>("shift");
-    QTest::newRow("F2") << int(Qt::Key_F2) << 0 << 113 << 0;
-    QTest::newRow("F7 with Ctrl") << int(Qt::Key_F7) << int(Qt::ControlModifier) << 118 << 2;
-    QTest::newRow("a") << int(Qt::Key_A) << 0 << 65 << 0;
-    QTest::newRow("Shift+Z") << int(Qt::Key_Z) << int(Qt::ShiftModifier) << 90 << 1;
-    QTest::newRow("3") << int(Qt::Key_3) << 0 << 51 << 0;
-    QTest::newRow("Ctrl+Shift+0") << int(Qt::Key_0)
-                                  << int(Qt::ControlModifier | Qt::ShiftModifier) << 48 << 3;
-    QTest::newRow("Shift+1 as typed: !") << int(Qt::Key_Exclam) << int(Qt::ShiftModifier) << 49
-                                         << 1;
-    QTest::newRow("Shift+0 as typed: )") << int(Qt::Key_ParenRight) << int(Qt::ShiftModifier)
-                                         << 48 << 1;
-    QTest::newRow("Alt+5") << int(Qt::Key_5) << int(Qt::AltModifier) << 53 << 4;
-    QTest::newRow("keypad 5") << int(Qt::Key_5) << int(Qt::KeypadModifier) << -1 << 0;
-    QTest::newRow("! without Shift") << int(Qt::Key_Exclam) << 0 << -1 << 0;
-    QTest::newRow("Enter") << int(Qt::Key_Return) << 0 << -1 << 0;
+    QTest::addColumn<CallMode>("mode");
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<bool>("allowElsewhere");
+    QTest::addColumn<QString>("sent");
+
+    QTest::newRow("talent key 1 on a ringing row") << 1 << talent() << 'R' << false << "N03/0";
+    QTest::newRow("talent key 1 on the main hybrid, Pod 1: lock")
+        << 1 << talent(1) << 'N' << false << "L03/0";
+    QTest::newRow("talent key 1 on the main hybrid, Pod 2: lock")
+        << 1 << talent(2) << 'N' << false << "L03/0";
+    QTest::newRow("talent key 1 on the main hybrid, Pod 3: N again")
+        << 1 << talent(3) << 'N' << false << "N03/0";
+    QTest::newRow("talent key 1 on the main hybrid, Pod 4: N again")
+        << 1 << talent(4) << 'N' << false << "N03/0";
+    QTest::newRow("talent key 2 on a held row") << 2 << talent() << 'H' << false << "C03/1";
+    QTest::newRow("talent key 2 on conference, Pod 2: lock")
+        << 2 << talent(2) << 'C' << false << "L03/1";
+    QTest::newRow("talent key 2 on conference, Pod 3") << 2 << talent(3) << 'C' << false
+                                                       << "C03/1";
+    QTest::newRow("talent key 1 elsewhere") << 1 << talent() << 'E' << false << "";
+    QTest::newRow("talent key 2 elsewhere") << 2 << talent() << 'E' << false << "";
+    QTest::newRow("talent key 1 elsewhere, started with E")
+        << 1 << talent() << 'E' << true << "N03/0";
+    QTest::newRow("producer phone 1") << 1 << producer(true, false) << 'R' << false << "P03/0";
+    QTest::newRow("producer phone 2") << 1 << producer(false, true) << 'R' << false << "O03/0";
+    QTest::newRow("producer both phones: O") << 1 << producer(true, true) << 'R' << false
+                                             << "O03/0";
+    QTest::newRow("producer no phone") << 1 << producer(false, false) << 'R' << false << "";
+    QTest::newRow("producer elsewhere") << 1 << producer(true, false) << 'E' << false << "";
+    QTest::newRow("producer Pod 3, phone 1: C with selector 1")
+        << 1 << producer(true, false, 3) << 'R' << false << "C03/1";
+    QTest::newRow("producer Pod 3, phone 2: nothing")
+        << 1 << producer(false, true, 3) << 'R' << false << "";
+    QTest::newRow("producer Pod 4: P") << 1 << producer(false, true, 4) << 'R' << false
+                                       << "P03/0";
+    QTest::newRow("producer key 2: not a command")
+        << 2 << producer(true, false) << 'S' << false << "";
 }
 
-void CallRulesTest::hotKeyCodes()
+void TestCallRules::hybridKeys()
 {
     QFETCH(int, key);
-    QFETCH(int, modifiers);
-    QFETCH(int, code);
-    QFETCH(int, shift);
-    const auto mods = Qt::KeyboardModifiers(modifiers);
-    QCOMPARE(HotKeyCode(key, mods).value_or(-1), code);
-    QCOMPARE(HotKeyShift(mods), shift);
+    QFETCH(CallMode, mode);
+    QFETCH(char, letter);
+    QFETCH(bool, allowElsewhere);
+    QFETCH(QString, sent);
+    const std::optional<CallCommand> c = HybridKeyCommand(key, mode, 3, letter, allowElsewhere);
+    const QString got =
+        c ? QStringLiteral("%1/%2").arg(QString::fromLatin1(c->text)).arg(c->selector) : QString();
+    QCOMPARE(got, sent);
 }
 
-void CallRulesTest::packets_data()
+void TestCallRules::keyEvents_data()
 {
-    QTest::addColumn<QByteArray>("packet");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("mode notice, talent, group 1")
-        << BuildPacket(ModeNoticePacket(1, 0, false)) << QByteArray::fromHex("040412FF0100" "00FF00000505");
-    QTest::newRow("mode notice, producer, group 3, console 2")
-        << BuildPacket(ModeNoticePacket(3, 2, true)) << QByteArray::fromHex("040412FF0301" "02FF00000505");
-    QTest::newRow("phone set 1 of group 3")
-        << BuildPacket(OrbitPhoneSelectPacket(3, 1)) << QByteArray::fromHex("040414FF0301" "01FF00000505");
-    QTest::newRow("dial release, line 0 on Main")
-        << BuildPacket(DialReleasePacket(0, 1, 0, 0)) << QByteArray::fromHex("040410000100" "000000000505");
-    QTest::newRow("dial release, producer line 4, console 2")
-        << BuildPacket(DialReleasePacket(4, 2, 2, 255)) << QByteArray::fromHex("040410040202" "02FF00000505");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<KeyEvent>("event");
+    QTest::newRow("U05: Next") << QByteArray("U05") << KeyEvent::NextKey;
+    QTest::newRow("U12") << QByteArray("U12") << KeyEvent::OtherKey;
+    QTest::newRow("U00") << QByteArray("U00") << KeyEvent::OtherKey;
+    QTest::newRow("U99") << QByteArray("U99") << KeyEvent::OtherKey;
+    QTest::newRow("longer, ending in 05") << QByteArray("UX05") << KeyEvent::Refused;
+    QTest::newRow("U5") << QByteArray("U5") << KeyEvent::Refused;
+    QTest::newRow("U alone") << QByteArray("U") << KeyEvent::Refused;
+    QTest::newRow("U with letters") << QByteArray("UAB") << KeyEvent::Refused;
+    QTest::newRow("U05 and more") << QByteArray("U05F01") << KeyEvent::Refused;
+    QTest::newRow("U0 blank") << QByteArray("U0 ") << KeyEvent::Refused;
+    QTest::newRow("lower case u") << QByteArray("u05") << KeyEvent::Refused;
+    QTest::newRow("a digit above ASCII") << QByteArray("U0\xB5") << KeyEvent::Refused;
 }
 
-void CallRulesTest::packets()
+void TestCallRules::keyEvents()
 {
-    QFETCH(QByteArray, packet);
-    QFETCH(QByteArray, bytes);
-    QCOMPARE(packet, bytes);
+    QFETCH(QByteArray, text);
+    QFETCH(KeyEvent, event);
+    QCOMPARE(ClassifyKeyEvent(text), event);
 }
 
-void CallRulesTest::burstEndsWithTheModeNotice()
-{
-    const QList<CommandPacket> burst = RegistrationBurst(2, 1, true, false);
-    QCOMPARE(BuildPacket(burst.last()), BuildPacket(ModeNoticePacket(2, 1, true)));
-}
-
-QTEST_GUILESS_MAIN(CallRulesTest)
+QTEST_GUILESS_MAIN(TestCallRules)
 #include "tst_callrules.moc"

@@ -42,15 +42,34 @@ void scheduleDailyShow(Cuebird &w)
     setEntry(w, 4, "11:00:00", "Second");
 }
 
+// Row 9 ready since midnight: a tick that gets as far as the next-caller choice marks it.
+void readyRowNine(Cuebird &w)
+{
+    w.state().LineStatusChar[9] = 'S';
+    w.state().LineTimerOn[9] = 1;
+    w.state().LineStart[9] = "00:00:00";
+}
+
 class TickDriver : public LinesDriver {
 public:
-    using LinesDriver::LinesDriver;
+    explicit TickDriver(Cuebird &window) : LinesDriver(window) { readyRowNine(w); }
+    // One tick; counted when its next-caller choice ran (and marked row 9).
+    void tick()
+    {
+        w.state().NextCallLine = -1;
+        w.Timer1_Timer();
+        if (w.state().NextCallLine == 9)
+            ++m_findNexts;
+    }
     void tickAt(int h, int m, int s)
     {
         at(h, m, s);
-        w.Timer1_Timer();
+        tick();
     }
-    int findNexts() const { return w.standIns().countOf(QStringLiteral("FindNext")); }
+    int findNexts() const { return m_findNexts; }
+
+private:
+    int m_findNexts = 0;
 };
 
 } // namespace
@@ -98,8 +117,9 @@ void ClockTickTest::tickRunsFromTheStart()
     Cuebird &w = h.start();
     QVERIFY(w.Timer1->isActive());
     QCOMPARE(w.Timer1->interval(), 100);
-    // It ticks on its own, on the system clock.
-    QTRY_VERIFY(w.standIns().countOf(QStringLiteral("FindNext")) >= 2);
+    // It ticks on its own, on the system clock, up to the next-caller choice.
+    readyRowNine(w);
+    QTRY_COMPARE(w.LineStatus(9)->caption(), QStringLiteral("Next"));
     QCOMPARE(w.RealTime2->text(), w.RealTime->caption());
 }
 
@@ -173,7 +193,7 @@ void ClockTickTest::dailyShow()
     TickDriver d(w);
     scheduleDailyShow(w);
     d.clock.setTime(now);
-    w.Timer1_Timer();
+    d.tick();
     QCOMPARE(w.CountDownTime->caption(), countDown);
     QCOMPARE(w.CountDownTime2->text(), countDown);
     QCOMPARE(w.StatusText->caption(), status);
@@ -374,9 +394,9 @@ void ClockTickTest::scheduleFailuresStopOnlyTheEventClock()
     w.CountDownTime->setCaption(QStringLiteral("as it was"));
 
     d.clock.setTime(now);
-    w.Timer1_Timer();
+    d.tick();
     d.clock.setTime(now.addSecs(1));
-    w.Timer1_Timer();
+    d.tick();
     QCOMPARE(w.CountDownTime->caption(), QStringLiteral("as it was"));
     QCOMPARE(w.LineTime(1)->caption(),
              runningTimeText(now.addSecs(1).msecsSinceStartOfDay() / 1000, "10:00:00"));

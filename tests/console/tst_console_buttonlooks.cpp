@@ -1,5 +1,6 @@
 // The picture buttons under real presses: faces, caption moves and rest places, forwarders,
 // hybrid keys with their caller icons, and the double-click on a row band.
+#include "tests/console/support/callprobe.h"
 #include "tests/console/support/consoleharness.h"
 
 #include "console/forms/controls.h"
@@ -7,6 +8,7 @@
 #include "console/calls/dialform.h"
 #include "console/shell/cuebird.h"
 
+#include <QHash>
 #include <QTest>
 
 namespace {
@@ -25,6 +27,16 @@ double sx(const Cuebird &w)
 double sy(const Cuebird &w)
 {
     return w.formHeight() / *w.GetRootHeigt();
+}
+
+// What one press of a call button sends with the rows CallProbe sets; the dial pad's button
+// reaches its stand-in instead.
+QStringList pressOf(const QString &button)
+{
+    static const QHash<QString, QString> commands{
+        {"NextButton", "N03"}, {"NextToConfButton", "C03"}, {"Hold1", "H01"},
+        {"Drop1", "F01"},      {"Hold2", "H02"},            {"Drop2", "F02"}};
+    return {commands.value(button)};
 }
 
 } // namespace
@@ -97,6 +109,7 @@ void ConsoleButtonLooksTest::callButtons()
     QFETCH(bool, byCaption);
     ConsoleHarness h;
     Cuebird &w = h.start();
+    CallProbe probe(w);
     w.state().VisibleRows = qint16(rows);
     Control *label = h.control(caption);
     Control *target = byCaption ? label : h.control(button);
@@ -117,9 +130,10 @@ void ConsoleButtonLooksTest::callButtons()
     if (button == QLatin1String("Dial")) {
         // DIAL opens the dial pad.
         QVERIFY(w.dialForm() && w.dialForm()->isVisible());
-        return;
+        QCOMPARE(probe.take(), QStringList{});
+    } else {
+        QCOMPARE(probe.take(), pressOf(button));
     }
-    QCOMPARE(w.standIns().calls(), QStringList{button + QStringLiteral("_Click")});
 }
 
 void ConsoleButtonLooksTest::holdAndDropOne_data()
@@ -162,6 +176,7 @@ void ConsoleButtonLooksTest::holdAndDropOne()
     QFETCH(double, divisor);
     ConsoleHarness h;
     Cuebird &w = h.start();
+    CallProbe probe(w);
     w.state().VisibleRows = 10;
     auto *box = qobject_cast<PictureBox *>(h.control(button));
     box->setWidth(width);
@@ -180,7 +195,7 @@ void ConsoleButtonLooksTest::holdAndDropOne()
     QVERIFY(h.shows(button, -1, released));
     QCOMPARE(inscription->left(), stored(width / divisor));
     QCOMPARE(inscription->top(), stored(120 * sy(w)));
-    QCOMPARE(w.standIns().calls(), QStringList{button + QStringLiteral("_Click")});
+    QCOMPARE(probe.take(), pressOf(button));
 }
 
 void ConsoleButtonLooksTest::holdAndDropTwo_data()
@@ -294,10 +309,12 @@ void ConsoleButtonLooksTest::disabledButtonShowsNoPress()
                                                    : h.control(button + QStringLiteral("Label"));
     const QRectF place(caption->left(), caption->top(), caption->width(), caption->height());
 
+    CallProbe probe(w);
     h.click(h.control(part));
     QCOMPARE(box->picture().handle(), face);
     QCOMPARE(QRectF(caption->left(), caption->top(), caption->width(), caption->height()), place);
     QVERIFY(w.standIns().calls().isEmpty());
+    QCOMPARE(probe.take(), QStringList{});
     // The handlers themselves look at Enabled too.
     if (button == QLatin1String("NextButton")) {
         w.NextButton_MouseDown(1, 0, 0, 0);
@@ -309,24 +326,25 @@ void ConsoleButtonLooksTest::disabledButtonShowsNoPress()
 
 void ConsoleButtonLooksTest::forwardedReleaseActsOnce_data()
 {
+    // What one press sends (rows as CallProbe sets them), or the stand-in it reaches.
     QTest::addColumn<QString>("part");
     QTest::addColumn<QString>("action");
     QTest::newRow("next caption") << "CenterLabel1"
-                                  << "NextButton_Click";
+                                  << "N03";
     QTest::newRow("next twin") << "NextButtonImage"
-                               << "NextButton_Click";
+                               << "N03";
     QTest::newRow("conf caption") << "CenterLabel2"
-                                  << "NextToConfButton_Click";
+                                  << "C03";
     QTest::newRow("dial twin") << "DialImage"
                                << "Dial_Click";
     QTest::newRow("hold 1 inscription") << "Hold1Label"
-                                        << "Hold1_Click";
+                                        << "H01";
     QTest::newRow("drop 1 twin") << "Drop1Image"
-                                 << "Drop1_Click";
+                                 << "F01";
     QTest::newRow("hold 2 twin") << "Hold2Image"
-                                 << "Hold2_Click";
+                                 << "H02";
     QTest::newRow("drop 2 inscription") << "Drop2Label"
-                                        << "Drop2_Click";
+                                        << "F02";
     QTest::newRow("setup twin") << "OptionsButtonImage"
                                 << "OptionsButton_Click";
     QTest::newRow("dial itself") << "Dial"
@@ -340,26 +358,30 @@ void ConsoleButtonLooksTest::forwardedReleaseActsOnce()
     ConsoleHarness h;
     Cuebird &w = h.start();
     w.state().VisibleRows = 10;
+    CallProbe probe(w);
     h.click(h.control(part), Qt::RightButton);
     if (action == QLatin1String("OptionsButton_Click")) {
         // SETUP itself: the menus show, once.
         QVERIFY(w.Options->isVisible());
         QVERIFY(w.standIns().calls().isEmpty());
+        QCOMPARE(probe.take(), QStringList{});
         return;
     }
     if (action == QLatin1String("Dial_Click")) {
         // DIAL itself: the dial pad shows.
         QVERIFY(w.dialForm() && w.dialForm()->isVisible());
         QVERIFY(w.standIns().calls().isEmpty());
+        QCOMPARE(probe.take(), QStringList{});
         return;
     }
-    QCOMPARE(w.standIns().calls(), QStringList{action});
+    QCOMPARE(probe.take(), QStringList{action});
 }
 
 void ConsoleButtonLooksTest::hybridKeysMoveTheirIcons()
 {
     ConsoleHarness h;
     Cuebird &w = h.start();
+    CallProbe probe(w);
     w.CIcon1(2)->setVisible(true);
     w.CIcon2(2)->setVisible(true);
     const double left = 300 + 10 + 315.0 * 80 / 375;
@@ -373,23 +395,23 @@ void ConsoleButtonLooksTest::hybridKeysMoveTheirIcons()
     QVERIFY(h.shows(QStringLiteral("OnKappa1"), 2, QStringLiteral("KappaNormUp")));
     QCOMPARE(w.CIcon1(2)->left(), stored(left));
     QCOMPARE(w.CIcon1(2)->top(), stored(top));
-    QCOMPARE(w.standIns().calls(), QStringList{"OnKappa1_Click(2)"});
+    QCOMPARE(probe.take(), QStringList{"N02"});
 
     // Through the icon lying on the key: one press, one release, one action.
-    w.standIns().clear();
     h.press(w.CIcon2(2));
     QVERIFY(h.shows(QStringLiteral("OnKappa2"), 2, QStringLiteral("KappaNormDown")));
     QCOMPARE(w.CIcon2(2)->left(), stored(17 + left + 375));
     h.release(w.CIcon2(2));
     QVERIFY(h.shows(QStringLiteral("OnKappa2"), 2, QStringLiteral("KappaNormUp")));
     QCOMPARE(w.CIcon2(2)->left(), stored(left + 375));
-    QCOMPARE(w.standIns().calls(), QStringList{"OnKappa2_Click(2)"});
+    QCOMPARE(probe.take(), QStringList{"C02"});
 }
 
 void ConsoleButtonLooksTest::disabledKeyAndItsIconDoNothing()
 {
     ConsoleHarness h;
     Cuebird &w = h.start();
+    CallProbe probe(w);
     w.OnKappa1(6)->setEnabled(false);
     w.OnKappa1(6)->setPicture(w.KappaDisabledNorm->picture());
     w.CIcon1(6)->setVisible(true);
@@ -399,7 +421,7 @@ void ConsoleButtonLooksTest::disabledKeyAndItsIconDoNothing()
     QVERIFY(h.shows(QStringLiteral("OnKappa1"), 6, QStringLiteral("KappaDisabledNorm")));
     QCOMPARE(w.CIcon1(6)->left(), iconLeft);
     // No action through the icon either: a withheld hybrid stays withheld.
-    QVERIFY(w.standIns().calls().isEmpty());
+    QCOMPARE(probe.take(), QStringList{});
     w.OnKappa1_MouseDown(6, 1, 0, 0, 0);
     QVERIFY(h.shows(QStringLiteral("OnKappa1"), 6, QStringLiteral("KappaDisabledNorm")));
 }
@@ -409,9 +431,10 @@ void ConsoleButtonLooksTest::bandDoubleClickPicksTheEnabledKey_data()
     QTest::addColumn<bool>("key1");
     QTest::addColumn<bool>("key2");
     QTest::addColumn<QStringList>("calls");
-    QTest::newRow("both enabled") << true << true << QStringList{"OnKappa1_Click(4)"};
-    QTest::newRow("hybrid 1 withheld") << false << true << QStringList{"OnKappa2_Click(4)"};
-    QTest::newRow("hybrid 2 withheld") << true << false << QStringList{"OnKappa1_Click(4)"};
+    // The key's command for free row 4.
+    QTest::newRow("both enabled") << true << true << QStringList{"N04"};
+    QTest::newRow("hybrid 1 withheld") << false << true << QStringList{"C04"};
+    QTest::newRow("hybrid 2 withheld") << true << false << QStringList{"N04"};
     QTest::newRow("both withheld") << false << false << QStringList{};
 }
 
@@ -422,15 +445,15 @@ void ConsoleButtonLooksTest::bandDoubleClickPicksTheEnabledKey()
     QFETCH(QStringList, calls);
     ConsoleHarness h;
     Cuebird &w = h.start();
+    CallProbe probe(w);
     w.OnKappa1(4)->setEnabled(key1);
     w.OnKappa2(4)->setEnabled(key2);
     const quintptr face1 = w.OnKappa1(4)->picture().handle();
     // Between the number and status fields, where the band's twin is on top.
     h.doubleClick(w.DataRowImage(4), QPoint(26, 10));
-    QCOMPARE(w.standIns().calls(), calls);
-    w.standIns().clear();
+    QCOMPARE(probe.take(), calls);
     h.doubleClick(w.DataRow(4));
-    QCOMPARE(w.standIns().calls(), calls);
+    QCOMPARE(probe.take(), calls);
     QCOMPARE(w.OnKappa1(4)->picture().handle(), face1);
 }
 
@@ -438,6 +461,7 @@ void ConsoleButtonLooksTest::rowMadeAtRunTimeWorksAsTheDesignRows()
 {
     ConsoleHarness h;
     Cuebird &w = h.start();
+    CallProbe probe(w, 11);
     w.DataRow.load(10)->setVisible(true);
     w.DataRowImage.load(10)->setContainer(w.DataRow(10));
     w.OnKappa1.load(10)->setVisible(true);
@@ -454,7 +478,7 @@ void ConsoleButtonLooksTest::rowMadeAtRunTimeWorksAsTheDesignRows()
     QVERIFY(h.shows(QStringLiteral("DataRowImage"), 10, QStringLiteral("DataRowRed")));
     w.OnKappa1(10)->setEnabled(false);
     h.doubleClick(w.DataRowImage(10));
-    QCOMPARE(w.standIns().calls(), (QStringList{"OnKappa1_Click(10)", "OnKappa2_Click(10)"}));
+    QCOMPARE(probe.take(), (QStringList{"N10", "C10"}));
 }
 
 void ConsoleButtonLooksTest::scaleWithoutRootSizeIsTraced()

@@ -1,5 +1,6 @@
 // The looks of the rows: the blink's phases, the state texts, the column marks, the caller
 // icons and the hybrid keys' looks by mode, the field events and the root sizes.
+#include "tests/console/support/callprobe.h"
 #include "tests/console/support/consoleharness.h"
 #include "tests/console/support/linesdriver.h"
 
@@ -410,17 +411,19 @@ void LineLooksTest::fieldGestures()
     Control *c = w.control(field, 3);
     QVERIFY(c);
     w.standIns().clear();
+    CallProbe probe(w);
     const auto clicks = [&] {
-        QStringList out = w.standIns().calls();
+        QStringList out = w.standIns().calls() + probe.take();
         w.standIns().clear();
         return out;
     };
 
+    // The row's keys put its line on their hybrids.
     Q_EMIT c->dblClick();
-    QCOMPARE(clicks(), answers ? QStringList{"OnKappa1_Click(3)"} : QStringList{});
+    QCOMPARE(clicks(), answers ? QStringList{"N03"} : QStringList{});
     w.OnKappa1(3)->setEnabled(false);
     Q_EMIT c->dblClick();
-    QCOMPARE(clicks(), answers ? QStringList{"OnKappa2_Click(3)"} : QStringList{});
+    QCOMPARE(clicks(), answers ? QStringList{"C03"} : QStringList{});
     w.OnKappa2(3)->setEnabled(false);
     Q_EMIT c->dblClick();
     QCOMPARE(clicks(), QStringList{});
@@ -438,10 +441,12 @@ void LineLooksTest::fieldGesturesByMouse()
 {
     ConsoleHarness h;
     Cuebird &w = h.start();
+    CallProbe probe(w);
     w.LineCity(0)->setCaption(QStringLiteral("Springfield"));
     w.standIns().clear();
     h.doubleClick(w.LineCity(0));
-    QTRY_VERIFY(w.standIns().calls().contains(QStringLiteral("OnKappa1_Click(0)")));
+    QTRY_VERIFY(!probe.link.calls.isEmpty());
+    QCOMPARE(probe.take(), QStringList{"N00"});
     w.standIns().clear();
     h.click(w.LineName(0), Qt::RightButton);
     QTRY_COMPARE(w.standIns().calls(), QStringList{"Form4.Show(Caller Data - Line 1)"});

@@ -636,10 +636,17 @@ void LinkConsoleTest::pushes()
     QVERIFY(l.console.harness().shows(QStringLiteral("CIcon1"), 5, QStringLiteral("YellowIcon")));
     QVERIFY(l.console.harness().shows(QStringLiteral("CIcon2"), 5, QStringLiteral("YellowIcon")));
 
-    // A key event goes to call control, whatever LineNo holds; the string stays.
-    l.server.send(packet(PacketKind::LineStatusPush, "U05", 4));
-    QVERIFY(syncConsole(l.server, *l.w));
-    QVERIFY(l.calls().contains(QStringLiteral("UCommand(U05)")));
+    // A key event goes to call control, whatever LineNo holds; the string stays. With remote
+    // next on, a key other than Next goes back to the Pod unchanged.
+    const QByteArray statusBefore = l.state().LineStatusString;
+    w.RemoteNext->setChecked(true);
+    l.server.send(packet(PacketKind::LineStatusPush, "U12", 4));
+    QVERIFY(l.server.waitForPacket(PacketKind::PodCommandPost));
+    const CommandPacket echo = l.server.all(PacketKind::PodCommandPost).last();
+    QCOMPARE(echo.LineNo, quint8(12));
+    QCOMPARE(echo.Buffer, QByteArray("U"));
+    QCOMPARE(l.state().LineStatusString, statusBefore);
+    w.RemoteNext->setChecked(false);
 
     // Flash messages: this group's shows the text after the sender, in its colours (red in
     // the low byte); another group's is ignored.

@@ -106,11 +106,6 @@ public Q_SLOTS:
     }
 };
 
-int countOf(const QStringList &calls, const QString &call)
-{
-    return int(calls.count(call));
-}
-
 } // namespace
 
 class LinkNetworkTest : public QObject {
@@ -206,10 +201,12 @@ void LinkNetworkTest::networkStartsLinehubAndShowsTheStudio()
     QVERIFY(morningPod_.waitForReceived("Q09", 1, LinkWait));
     morningPod_.command("ring 2");
     QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.mid(3, 1), QByteArray("R"), LinkWait);
-    // A key on the Pod goes to the key handling.
+    // A key on the Pod goes to the key handling: with remote next on, it goes back to the Pod.
+    w.RemoteNext->setChecked(true);
+    const int echoes = morningPod_.receivedCount("U07");
     morningPod_.command("key 7");
-    QTRY_VERIFY_WITH_TIMEOUT(w.standIns().calls().contains(QStringLiteral("UCommand(U07)")),
-                             LinkWait);
+    QVERIFY(morningPod_.waitForReceived("U07", echoes + 1, LinkWait));
+    w.RemoteNext->setChecked(false);
 
     // Linehub answers while its own start-up still runs, and names its studios only once its
     // Pods are open; once it has, "&Network" again shows the whole studio: group 1 named by
@@ -254,19 +251,20 @@ void LinkNetworkTest::secondNetworkKeepsOneRegistration()
     QVERIFY(w.busClientCallback() && w.busClientCallback() != first);
     QTRY_VERIFY(!first);
 
-    // One key press on the Pod arrives once.
+    // One key press on the Pod arrives once: with remote next on, it goes back to the Pod once.
     Witness witness(bus_->address(), 1);
     QVERIFY(witness.registered);
-    w.standIns().clear();
+    w.RemoteNext->setChecked(true);
+    const int fours = morningPod_.receivedCount("U04");
+    const int sixes = morningPod_.receivedCount("U06");
     morningPod_.command("key 4");
     QVERIFY(witness.commands.wait(LinkWait));
-    QTRY_COMPARE_WITH_TIMEOUT(countOf(w.standIns().calls(), QStringLiteral("UCommand(U04)")), 1,
-                              LinkWait);
+    QVERIFY(morningPod_.waitForReceived("U04", fours + 1, LinkWait));
     morningPod_.command("key 6");
     QTRY_COMPARE_WITH_TIMEOUT(witness.commands.count(), 2, LinkWait);
-    QTRY_COMPARE_WITH_TIMEOUT(countOf(w.standIns().calls(), QStringLiteral("UCommand(U06)")), 1,
-                              LinkWait);
-    QCOMPARE(countOf(w.standIns().calls(), QStringLiteral("UCommand(U04)")), 1);
+    QVERIFY(morningPod_.waitForReceived("U06", sixes + 1, LinkWait));
+    QCOMPARE(morningPod_.receivedCount("U04"), fours + 1);
+    w.RemoteNext->setChecked(false);
 }
 
 void LinkNetworkTest::callsFromAnotherConnectionAreRefused()
@@ -275,10 +273,12 @@ void LinkNetworkTest::callsFromAnotherConnectionAreRefused()
     Cuebird &w = network(console);
     QVERIFY(w.busClientCallback());
     const QByteArray before = w.state().LineStatusString;
-    w.standIns().clear();
+    // Remote next on: a key event this console took would go back to the Pod.
+    w.RemoteNext->setChecked(true);
+    const int refused = morningPod_.receivedCount("U12");
 
     QDBusConnection intruder = bus_->connect(QStringLiteral("intruder"));
-    for (const QByteArray &text : {QByteArray("U05"), QByteArray(30, 'H')}) {
+    for (const QByteArray &text : {QByteArray("U12"), QByteArray(30, 'H')}) {
         QDBusMessage call = QDBusMessage::createMethodCall(
             w.busClientCallback()->busName(), LinehubBus::cuebirdClientPath(),
             LinehubBus::clientInterface(), QStringLiteral("ReturnCommand"));
@@ -286,8 +286,13 @@ void LinkNetworkTest::callsFromAnotherConnectionAreRefused()
         const QDBusMessage reply = intruder.call(call, QDBus::BlockWithGui, 10000);
         QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
     }
-    QVERIFY(!w.standIns().calls().contains(QStringLiteral("UCommand(U05)")));
+    // A key from Linehub itself comes back; the intruder's did not.
+    const int eights = morningPod_.receivedCount("U08");
+    morningPod_.command("key 8");
+    QVERIFY(morningPod_.waitForReceived("U08", eights + 1, LinkWait));
+    QCOMPARE(morningPod_.receivedCount("U12"), refused);
     QCOMPARE(w.state().LineStatusString, before);
+    w.RemoteNext->setChecked(false);
 }
 
 void LinkNetworkTest::oneServerLinkAtATime()

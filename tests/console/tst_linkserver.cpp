@@ -103,9 +103,11 @@ void LinkServerTest::openServerRegistersAndShowsTheStudio()
     // Pushes: a ring on the Pod, a key pressed on it.
     server.pod().command("ring 3");
     QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.mid(6, 3), QByteArray("R02"), LinkWait);
+    // With remote next on, the key goes back to the Pod.
+    w.RemoteNext->setChecked(true);
     server.pod().command("key 7");
-    QTRY_VERIFY_WITH_TIMEOUT(w.standIns().calls().contains(QStringLiteral("UCommand(U07)")),
-                             LinkWait);
+    QVERIFY(server.pod().waitForReceived("U07", 1, LinkWait));
+    w.RemoteNext->setChecked(false);
 
     // Another console of the studio: its caller data shows on the row; this console's own
     // comes back and is left alone.

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 class ShellProfileTest : public QObject {
     Q_OBJECT
@@ -144,7 +145,8 @@ void ShellProfileTest::flagsWithoutFieldsApplyOnlyTheFlags()
     w.standIns().clear();
     w.SetUserProfile(f);
     QVERIFY(w.RemoteNext->isChecked());
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("RemoteNext_Click")));
+    // Switched on as by its menu item: the repeat runs.
+    QVERIFY(w.RemoteNextTimer->isActive());
     QVERIFY(w.AutoDataEntry->isChecked());
     // No fields: nothing of the window, schedule or columns.
     QCOMPARE(w.formHeight(), height);

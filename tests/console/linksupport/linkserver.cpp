@@ -77,6 +77,8 @@ bool LinkServer::start(bool passwordRequired, const QList<SeedAccount> &accounts
     }
     if (m_pod.start().isEmpty())
         return false;
+    if (m_sharedPod.start({QStringLiteral("--type"), QStringLiteral("2")}).isEmpty())
+        return false;
     return launch();
 }
 
@@ -87,7 +89,8 @@ bool LinkServer::launch()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("LH_PROMPT_LOG"), m_dir.filePath(QStringLiteral("prompts.log")));
     env.insert(QStringLiteral("COM1"), m_pod.devicePath());
-    for (int n = 2; n <= 4; ++n)
+    env.insert(QStringLiteral("COM2"), m_sharedPod.devicePath());
+    for (int n = 3; n <= 4; ++n)
         env.insert(QStringLiteral("COM%1").arg(n),
                    m_dir.filePath(QStringLiteral("no-pod-COM%1").arg(n)));
     env.remove(QStringLiteral("LINEHUB_DIR"));
@@ -95,12 +98,14 @@ bool LinkServer::launch()
     m_process.setWorkingDirectory(m_dir.path());
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const int queriesBefore = m_pod.receivedCount("Q09");
+    const int sharedQueriesBefore = m_sharedPod.receivedCount("Q09");
     m_process.start(buildPath(QStringLiteral("server/linehub")), {});
     if (!m_process.waitForStarted(10000))
         return false;
     const bool listening = waitUntilListening(m_port, 60000);
-    // The server asks the Pod for lines 00 to 09 once it has opened its port.
-    return listening && m_pod.waitForReceived("Q09", queriesBefore + 1, 60000);
+    // The server asks each Pod for lines 00 to 09 once it has opened its port.
+    return listening && m_pod.waitForReceived("Q09", queriesBefore + 1, 60000) &&
+           m_sharedPod.waitForReceived("Q09", sharedQueriesBefore + 1, 60000);
 }
 
 bool LinkServer::restart()

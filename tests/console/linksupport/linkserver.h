@@ -35,7 +35,7 @@ struct SeedRights {
 // "Late Talk" on the 30-line Pod of COM2), Linehub.inf on a free port with "&Password Required"
 // as asked, Security.mdb with the accounts asked for (besides Administrator, password "Robin"),
 // its own runtime directory (its single-instance lock is its own) and no dialogs. COM1 is a Pod
-// simulator; COM2 names no device.
+// simulator, COM2 a 30-line one.
 class LinkServer {
 public:
     LinkServer();
@@ -59,6 +59,8 @@ public:
     quint16 port() const { return m_port; }
     QString dir() const { return m_dir.path(); }
     PodsimProcess &pod() { return m_pod; }
+    // The 30-line Pod on COM2 ("Newsroom" and "Late Talk").
+    PodsimProcess &sharedPod() { return m_sharedPod; }
 
 private:
     bool launch();
@@ -67,6 +69,7 @@ private:
     QTemporaryDir m_runtime;
     QProcess m_process;
     PodsimProcess m_pod;
+    PodsimProcess m_sharedPod;
     quint16 m_port = 0;
     int m_studioCount = -1;
     QList<SeedRights> m_rights;

@@ -1,0 +1,71 @@
+// The next-caller choice: ten times a second the ready line that has waited longest is marked
+// "Next" and the server is told, unless a mark from outside holds.
+#include "console/shell/cuebird.h"
+
+#include "console/calls/callrules.h"
+#include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
+#include "console/link/netcallretry.h"
+#include "console/link/requestpackets.h"
+
+#include "platform/errors.h"
+
+namespace {
+const QString NotConnected = QStringLiteral("Cuebird is not currently connected to a server.");
+} // namespace
+
+void Cuebird::RemoveNextCallLook(int row)
+{
+    if (!IsRow(row))
+        return;
+    const char letter = m_state.LineStatusChar.at(row);
+    const bool onAir = letter == 'N' || letter == 'C';
+    DataRow(row)->setPicture(onAir ? DataRowRed->picture() : DataRowWhite->picture());
+    SetStatusText(row);
+    DrawMark(row);
+}
+
+void Cuebird::FindNext()
+{
+    ConsoleState &s = m_state;
+    // A mark on a row the screen no longer has (rebuilt for fewer lines) is let go.
+    if (s.NextCallLine != -1 && !IsRow(s.NextCallLine)) {
+        s.NextCallLine = -1;
+        s.NextCallFixed = false;
+    }
+    if (s.NextCallFixed || s.StudioPodType == 4)
+        return;
+    const int chosen = LongestWaiting(s.LineStatusChar.left(s.NumLines), RunningTimeCells(), 'S');
+    if (chosen == s.NextCallLine)
+        return;
+    if (s.NextCallLine != -1)
+        RemoveNextCallLook(s.NextCallLine);
+    s.NextCallLine = qint16(chosen);
+
+    NetCallRetry retry("Cuebird_FindNext");
+    try {
+        if (NetworkConnectionOption->isChecked()) {
+            LineLink &link = lineLink();
+            const qint16 group = s.CurrentStudioGroup;
+            const qint16 value = qint16(chosen + 1);
+            retry.run([&] { link.SetNextCall(value, group); });
+        }
+        if (WinsockMenu->isChecked())
+            SendCallPacket(
+                BuildPacket(NextCallPostPacket(chosen, s.CurrentStudioGroup, s.ConsoleNumber)),
+                &retry);
+    } catch (const PlatformError &failure) {
+        if (failure.code() != ErrorCode::SocketNotConnected)
+            throw;
+        ShowMessage(NotConnected);
+        return;
+    }
+
+    // Other events ran during the sends: the row is marked only while it is still the choice.
+    if (s.NextCallLine != chosen || !IsRow(chosen))
+        return;
+    if (!NextBarDisable->isChecked())
+        DataRow(chosen)->setPicture(DataRowGreen->picture());
+    LineStatus(chosen)->setCaption(QStringLiteral("Next"));
+    DrawMark(chosen);
+}
