@@ -15,6 +15,7 @@
 #include "tests/console/support/consoleharness.h"
 
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -45,9 +46,220 @@ bool sentRemoteNext(const LinkRelay &relay, const QByteArray &letter)
 class CallModesServerTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void hotKeys();
+    void dialPadTalent();
+    void dialPadProducer();
+    void producerModeSwitchesRemoteNextOff();
     void rightsBoundTheModeControls();
     void orbitPhoneSetChosen();
+
+private:
+    // One Linehub (no passwords) with its two Pods for the tests of the calls, and a console of
+    // "Morning Show" on its 10-line Pod, linked anew for each test.
+    std::unique_ptr<LinkServer> m_server;
+    std::unique_ptr<LinkRelay> m_relay;
+    std::unique_ptr<ShellConsole> m_console;
+    Cuebird *m_w = nullptr;
+    PodsimProcess &pod() { return m_server->pod(); }
+    // Waits until the studio's line-status string holds `letter` for row `row`, as the Pod
+    // reported it, and (for a line in use) the display pass has shown it.
+    bool rowIs(int row, char letter)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const QByteArray &s = m_w->state().LineStatusString;
+                const QByteArray &shown = m_w->state().LineStatusChar;
+                return row * 3 < s.size() && s.at(row * 3) == letter &&
+                       (letter == 'F' || (row < shown.size() && shown.at(row) == letter));
+            },
+            LinkWait);
+    }
 };
+
+void CallModesServerTest::initTestCase()
+{
+    m_server = std::make_unique<LinkServer>();
+    QVERIFY(m_server->start(false));
+}
+
+void CallModesServerTest::init()
+{
+    if (QByteArray(QTest::currentTestFunction()) == "rightsBoundTheModeControls" ||
+        QByteArray(QTest::currentTestFunction()) == "orbitPhoneSetChosen")
+        return;
+    // Every line of the studio free.
+    for (int port = 1; port <= 10; ++port)
+        pod().command("state " + QByteArray::number(port) + " F");
+    m_relay = std::make_unique<LinkRelay>();
+    QVERIFY(m_relay->listen(m_server->port()));
+    m_console = std::make_unique<ShellConsole>();
+    m_console->writeSettings(ShellConsole::tcpRecord(m_relay->port()));
+    m_w = &m_console->load();
+    QVERIFY(m_relay->waitForConsole(PacketKind::ModeNotice, 1, LinkWait));
+    QTRY_COMPARE_WITH_TIMEOUT(m_w->Shape1->fillColor(), QColor(0, 255, 0), LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->state().StudioPodType > 0, LinkWait);
+    QVERIFY(rowIs(9, 'F'));
+    m_w->state().VisibleRows = 10;
+    pod().clearReceived();
+}
+
+void CallModesServerTest::cleanup()
+{
+    m_w = nullptr;
+    m_console.reset();
+    m_relay.reset();
+}
+
+void CallModesServerTest::hotKeys()
+{
+    Cuebird &w = *m_w;
+    QWindow *window = w.windowHandle();
+    QTest::keyClick(window, Qt::Key_3);
+    QVERIFY(pod().waitForReceived("N02"));
+    QTest::keyClick(window, Qt::Key_5, Qt::ControlModifier);
+    QVERIFY(pod().waitForReceived("C04"));
+    QVERIFY(rowIs(2, 'N'));
+    QTest::keyClick(window, Qt::Key_D);
+    QVERIFY(pod().waitForReceived("F02"));
+    QVERIFY(rowIs(2, 'F'));
+
+    // Shift with a digit on ten rows: the message.
+    QTest::keyClick(window, Qt::Key_1, Qt::ShiftModifier);
+    QCOMPARE(m_console->message(),
+             QStringLiteral("That command or line is not available at this time!"));
+
+    // The typing box open: the digit is idle; what follows it arrives alone.
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY(w.Text2->isVisible());
+    QTest::keyClick(window, Qt::Key_7);
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY(!w.Text2->isVisible());
+    QTest::keyClick(window, Qt::Key_8);
+    QVERIFY(pod().waitForReceived("N07"));
+    QCOMPARE(pod().receivedCount("N06"), 0);
+    // F6 does nothing while flash messages are not allowed.
+    w.state().FlashMessageAllowed = false;
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY(!w.Text2->isVisible());
+
+    // "N" in the producer's mode: nothing; "E" there is READY.
+    w.ScreenerMode_Click();
+    QVERIFY(w.ScreenerMode->isChecked());
+    QVERIFY(m_relay->waitForConsole(PacketKind::ModeNotice, 2, LinkWait));
+    m_relay->clear();
+    QTest::keyClick(window, Qt::Key_N);
+    w.StudioMode_Click();
+    QVERIFY(m_relay->waitForConsole(PacketKind::ModeNotice, 1, LinkWait));
+    QVERIFY(m_relay->consolePackets(PacketKind::PodCommandPost).isEmpty());
+
+    // Alt with a digit: the row's caller data; F2: the message line's double-click.
+    w.standIns().clear();
+    QTest::keyClick(window, Qt::Key_0, Qt::AltModifier);
+    QTest::keyClick(window, Qt::Key_F2);
+    QCOMPARE(w.standIns().calls(),
+             (QStringList{QStringLiteral("Form4.Show(Caller Data - Line 10)"),
+                          QStringLiteral("Text1_DblClick")}));
+    QCOMPARE(w.state().DataEntryLine, qint16(9));
+}
+
+void CallModesServerTest::dialPadTalent()
+{
+    Cuebird &w = *m_w;
+    w.Dial_Click();
+    DialForm *pad = w.dialForm();
+    QVERIFY(pad);
+    pad->Combo1->setListIndex(2);
+    QCOMPARE(pad->Combo1->text(), QStringLiteral("Line 3"));
+    QCOMPARE(pad->Combo2->text(), QStringLiteral("Main"));
+    pad->DialButton_Click(5);
+    QCOMPARE(pad->Text1->text(), QStringLiteral("5"));
+    QVERIFY(pod().waitForReceived("N02"));
+    QVERIFY(pod().waitForReceived("T05"));
+    const QList<QByteArray> got = pod().received();
+    QVERIFY(got.indexOf("N02") < got.indexOf("T05"));
+    // The line reported on the air: the indicator turns red.
+    QVERIFY(rowIs(2, 'N'));
+    QTRY_COMPARE_WITH_TIMEOUT(pad->lineIndicator(), pad->RedPic->picture(), LinkWait);
+    QCOMPARE(w.state().DialPresetLine, qint16(2));
+    // The dial codes went as kind 4 with the main hybrid's selector.
+    bool t05 = false;
+    for (const CommandPacket &p : m_relay->consolePackets(PacketKind::PodCommandPost))
+        t05 = t05 || (p.Buffer.startsWith('T') && p.LineNo == 5 && p.Bank == 0);
+    QVERIFY(t05);
+
+    // "E&xit" over TCP with the line taken: the dial release, then the window closes.
+    m_relay->clear();
+    pad->SSCommand2_Click();
+    QVERIFY(m_relay->waitForConsole(PacketKind::DialRelease, 1, LinkWait));
+    QCOMPARE(BuildPacket(m_relay->consolePackets(PacketKind::DialRelease).first()),
+             QByteArray::fromHex("040410020100000000000505"));
+    QTRY_VERIFY(!w.dialForm());
+}
+
+void CallModesServerTest::dialPadProducer()
+{
+    Cuebird &w = *m_w;
+    w.ScreenerMode_Click();
+    w.MitelPhone2_Click();
+    QVERIFY(w.ScreenerMode->isChecked());
+    w.Dial_Click();
+    DialForm *pad = w.dialForm();
+    QVERIFY(pad && !pad->Combo2->isVisible());
+    pad->Combo1->setListIndex(4);
+    QCOMPARE(pad->Combo1->text(), QStringLiteral("Line 5"));
+    pad->SSCommand1_Click();
+    QVERIFY(pod().waitForReceived("O04"));
+    pad->DialButton_Click(10);
+    QVERIFY(pod().waitForReceived("O31"));
+
+    // Codes queued, then "&Drop": the queue is emptied and the phone's drop goes out.
+    pad->Timer5->stop();
+    pad->DialButton_Click(1);
+    pad->DialButton_Click(2);
+    QCOMPARE(pad->dialQueue().size(), 2);
+    pad->TheDrop_Click();
+    QVERIFY(pad->dialQueue().isEmpty());
+    QVERIFY(pod().waitForReceived("O14"));
+    QTRY_VERIFY(pad->Timer5->isActive());
+    QCOMPARE(pod().receivedCount("O21"), 0);
+    QCOMPARE(pod().receivedCount("O22"), 0);
+    pad->close();
+}
+
+void CallModesServerTest::producerModeSwitchesRemoteNextOff()
+{
+    Cuebird &w = *m_w;
+    if (!w.RemoteNext->isEnabled())
+        QSKIP("this Pod takes no remote next");
+    w.RemoteNext->trigger();
+    QVERIFY(pod().waitForReceived("X"));
+    m_relay->clear();
+    w.ScreenerMode_Click();
+    QVERIFY(!w.RemoteNext->isChecked() && !w.RemoteNext->isEnabled());
+    QVERIFY(!w.RemoteNextTimer->isActive());
+    // A command after the switch arrives after its notice.
+    w.OnKappa1_Click(6);
+    QVERIFY(pod().waitForReceived("P06"));
+    QCOMPARE(pod().receivedCount("R"), 1);
+    const QList<CommandPacket> sent = m_relay->consolePackets();
+    QList<int> order;
+    for (const CommandPacket &p : sent) {
+        if (p.kind() == PacketKind::ModeNotice)
+            order << 18;
+        else if (p.kind() == PacketKind::PodCommandPost)
+            order << (p.Buffer.startsWith('R') ? 'R' : 'P');
+    }
+    QCOMPARE(order, (QList<int>{'R', 18, 'P'}));
+    QCOMPARE(m_relay->consolePackets(PacketKind::ModeNotice).first().AltInfo, quint8(1));
+    // Another enabling pass sends nothing more.
+    w.SetEnabledDisabled();
+    w.OnKappa1_Click(7);
+    QVERIFY(pod().waitForReceived("P07"));
+    QCOMPARE(pod().receivedCount("R"), 1);
+}
 
 void CallModesServerTest::rightsBoundTheModeControls()
 {
