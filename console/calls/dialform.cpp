@@ -229,7 +229,8 @@ void DialForm::Form_Load()
 void DialForm::DialButton_Click(int Index)
 {
     RunTraced("DialForm_DialButton_Click", [&] {
-        if (Index < 0 || Index > 11)
+        // A list that names no row dials nothing.
+        if (Index < 0 || Index > 11 || !comboRow())
             return;
         Text1->setText(Text1->text().trimmed() + QLatin1Char(DialKeyCharacter(Index)));
         if (m_main.state().DialPresetLine == -1)
@@ -303,14 +304,14 @@ void DialForm::Timer5_Timer()
             }
             m_settle = 0;
         }
+        const std::optional<int> row = comboRow();
+        if (!row)
+            return;
         if (!m_queue.isEmpty()) {
             const QByteArray code = m_queue.dequeue();
             if (dialAllowed())
                 m_main.PhoneCommand(code, hybrid);
         }
-        const std::optional<int> row = comboRow();
-        if (!row)
-            return;
         const ImageControl *key = m_main.OnKappa1.get(*row);
         if (!key || !key->isVisible())
             return;

@@ -6,6 +6,7 @@
 #include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
 #include "tests/console/startupsupport/shellfixture.h"
+#include "tests/console/support/callprobe.h"
 #include "tests/console/support/consoleharness.h"
 #include "tests/console/support/loopback.h"
 
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void dialPadLoad();
     void dialPadPumpWaitsNineTicks();
     void dialPadTypedCharacters();
+    void dialPadCommands();
+    void dialPadWithoutRowsOrDial();
 
 private:
     std::unique_ptr<ConsoleHarness> m_harness;
@@ -662,6 +665,79 @@ void CallModesTest::dialPadTypedCharacters()
     QCOMPARE(pad->Text1->text(), QStringLiteral("1*#2"));
     QCOMPARE(pad->dialQueue(), (QList<QByteArray>{"T01", "T11", "T12", "T02"}));
     QCOMPARE(pad->Combo1->text(), QStringLiteral("Line 1"));
+}
+
+void CallModesTest::dialPadCommands()
+{
+    // Talent, "Line 3" on "Main", rows 1 and 2 on the hybrids.
+    CallProbe probe(w());
+    Cuebird &c = w();
+    c.Dial_Click();
+    DialForm *pad = c.dialForm();
+    pad->Timer5->stop();
+    QCOMPARE(c.state().DialPresetLine, qint16(1));
+    c.state().DialPresetLine = -1;
+    pad->Combo1->setListIndex(2);
+    pad->Combo2->setListIndex(0);
+    pad->DialButton_Click(5);
+    QCOMPARE(probe.take(), QStringList{QStringLiteral("N02")});
+    for (int tick = 1; tick <= 9; ++tick)
+        pad->Timer5_Timer();
+    QCOMPARE(probe.take(), QStringList{});
+    pad->Timer5_Timer();
+    QCOMPARE(probe.take(), QStringList{QStringLiteral("T05")});
+    // "Line 12" on "Conf" on a twelve-line studio is not in this list; "Line 3" on "Conf".
+    c.state().DialPresetLine = -1;
+    pad->Combo2->setListIndex(1);
+    pad->SSCommand1_Click();
+    QCOMPARE(probe.take(), QStringList{QStringLiteral("C02")});
+    // A line in use elsewhere is not taken unless the console was started with "E".
+    c.state().DialPresetLine = -1;
+    c.state().LineStatusChar[2] = 'E';
+    pad->SSCommand1_Click();
+    QCOMPARE(probe.take(), QStringList{});
+    c.state().AllowElsewhereLines = true;
+    pad->SSCommand1_Click();
+    QCOMPARE(probe.take(), QStringList{QStringLiteral("C02")});
+    // "&Drop" on "Conf" drops the conference hybrid's line.
+    c.state().LineStatusChar[2] = 'C';
+    pad->TheDrop_Click();
+    QCOMPARE(probe.take(), QStringList{QStringLiteral("F02")});
+}
+
+void CallModesTest::dialPadWithoutRowsOrDial()
+{
+    CallProbe probe(w());
+    Cuebird &c = w();
+    c.Dial_Click();
+    DialForm *pad = c.dialForm();
+    pad->Timer5->stop();
+    pad->Combo1->setListIndex(2);
+    // DIAL disabled: the pad sends nothing.
+    c.Dial->setEnabled(false);
+    c.state().DialPresetLine = -1;
+    pad->DialButton_Click(3);
+    for (int tick = 1; tick <= 10; ++tick)
+        pad->Timer5_Timer();
+    QCOMPARE(probe.take(), QStringList{});
+    pad->close();
+    QTRY_VERIFY(!c.dialForm());
+
+    // No row shown: the load fails once; the pad then sends and traces nothing.
+    c.Dial->setEnabled(true);
+    for (int i = 0; i < 10; ++i)
+        c.LineStatus(i)->setVisible(false);
+    c.Dial_Click();
+    pad = c.dialForm();
+    pad->Timer5->stop();
+    QCOMPARE(m_harness->traces().size(), 1);
+    QVERIFY(m_harness->traces().first().startsWith(QStringLiteral("DialForm_Form_Load Error - ")));
+    pad->DialButton_Click(3);
+    pad->SSCommand1_Click();
+    for (int tick = 1; tick <= 12; ++tick)
+        pad->Timer5_Timer();
+    QCOMPARE(probe.take(), QStringList{});
+    QCOMPARE(m_harness->traces().size(), 1);
 }
 
 QTEST_MAIN(CallModesTest)
