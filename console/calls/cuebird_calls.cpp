@@ -38,8 +38,8 @@ void Cuebird::SendOrbitCallAction(int action)
 {
     // Always to the socket, whatever the link marks; a socket that is not connected fails
     // to the button's handler.
-    SendCallPacket(BuildPacket(OrbitCallActionPacket(OrbitAction(action), m_state.CurrentStudioGroup,
-                                                     m_state.ConsoleNumber)),
+    SendCallPacket(BuildPacket(OrbitCallActionPacket(
+                       OrbitAction(action), m_state.CurrentStudioGroup, m_state.ConsoleNumber)),
                    nullptr);
 }
 
@@ -99,8 +99,8 @@ void Cuebird::NextToConfButton_Click()
             SendOrbitCallAction(int(OrbitAction::AnswerNext));
             return;
         }
-        const int row = LongestWaiting(m_state.LineStatusChar.left(m_state.NumLines),
-                                       RunningTimeCells(), 'R');
+        const int row =
+            LongestWaiting(m_state.LineStatusChar.left(m_state.NumLines), RunningTimeCells(), 'R');
         if (row < 0)
             return;
         PendingCommand = LineCommandText(MitelPhone1->isChecked() ? 'P' : 'O', row);
@@ -265,8 +265,7 @@ void Cuebird::MarkNextCallByHand(int row)
         DrawMark(row);
         return;
     }
-    if (WinsockMenu->isChecked() && !NetworkConnectionOption->isChecked() &&
-        s.StudioPodType == 4) {
+    if (WinsockMenu->isChecked() && !NetworkConnectionOption->isChecked() && s.StudioPodType == 4) {
         PendingCommand = LineCommandText('P', row);
         PhoneCommand(PendingCommand, 1);
         return;

@@ -28,11 +28,14 @@ void Cuebird::RemoveNextCallLook(int row)
 void Cuebird::FindNext()
 {
     ConsoleState &s = m_state;
-    // A mark on a row the screen no longer has (rebuilt for fewer lines) is let go.
+    // A mark on a row the screen no longer has (rebuilt for fewer lines) is let go, and so is
+    // a mark from outside that names no row (the server's "none"): neither holds a row.
     if (s.NextCallLine != -1 && !IsRow(s.NextCallLine)) {
         s.NextCallLine = -1;
         s.NextCallFixed = false;
     }
+    if (s.NextCallLine == -1)
+        s.NextCallFixed = false;
     if (s.NextCallFixed || s.StudioPodType == 4)
         return;
     const int chosen = LongestWaiting(s.LineStatusChar.left(s.NumLines), RunningTimeCells(), 'S');

@@ -1,6 +1,6 @@
 // Stand-ins for what the server link calls but other subsystems build (call control's enabled
-// buttons, the layout's screen rebuild). Each records its call and sets what
-// the real one marks.
+// buttons, the layout's screen rebuild). Each records its call and sets what the real one
+// marks.
 #include "console/shell/cuebird.h"
 
 void Cuebird::RedefineScreen()

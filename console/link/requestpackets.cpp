@@ -206,8 +206,8 @@ std::optional<CommandPacket> LineCommandPacket(const QByteArray &cmd, int hybrid
         }
         return packet;
     case 'Z': {
-        const int line = context.dialTakenLine != -1 ? context.dialTakenLine
-                                                     : context.dialPresetLine;
+        const int line =
+            context.dialTakenLine != -1 ? context.dialTakenLine : context.dialPresetLine;
         if (line == -1)
             return std::nullopt;
         packet.setKind(PacketKind::DialDigit);

@@ -269,6 +269,13 @@ void TestCallButtons::findNextLetsAStaleMarkGo()
     c.w().FindNext();
     QCOMPARE(c.w().state().NextCallLine, qint16(0));
     QVERIFY(!c.w().state().NextCallFixed);
+    // The server's "none" over a mark from outside: the choice runs again.
+    c.row(0, 'F');
+    c.w().state().NextCallLine = -1;
+    c.w().state().NextCallFixed = true;
+    c.row(5, 'S', "0:00:03");
+    c.w().FindNext();
+    QCOMPARE(c.w().state().NextCallLine, qint16(5));
 }
 
 void TestCallButtons::findNextPassesOverABadCell()
@@ -422,7 +429,8 @@ void TestCallButtons::callActionOnAClosedSocketIsTraced()
     c.w().state().StudioPodType = 4;
     c.w().NextButton_Click();
     QCOMPARE(c.harness.traces().size(), 1);
-    QVERIFY(c.harness.traces().first().startsWith(QStringLiteral("Cuebird_NextButton_Click Error - ")));
+    QVERIFY(
+        c.harness.traces().first().startsWith(QStringLiteral("Cuebird_NextButton_Click Error - ")));
     QVERIFY(!c.w().messageBox() || !c.w().messageBox()->isVisible());
 }
 
@@ -487,7 +495,8 @@ void TestCallButtons::producerDropTwo()
     c.w().Drop2_Click();
     QCOMPARE(c.link.attempts, 0);
     QCOMPARE(c.harness.traces().size(), 1);
-    QVERIFY(c.harness.traces().first().startsWith(QStringLiteral("Cuebird_Drop2_Click Error - O15")));
+    QVERIFY(
+        c.harness.traces().first().startsWith(QStringLiteral("Cuebird_Drop2_Click Error - O15")));
 }
 
 // ---- Hybrid keys
@@ -587,8 +596,7 @@ void TestCallButtons::producerKeyTwoOverTheBus()
     c.link.failWith = ErrorCode::Generic;
     c.w().OnKappa2_Click(3);
     QCOMPARE(c.link.attempts, 23);
-    QCOMPARE(c.harness.traces(),
-             QStringList{"Cuebird_OnKappa2_Click Error - Out of buffer space"});
+    QCOMPARE(c.harness.traces(), QStringList{"Cuebird_OnKappa2_Click Error - Out of buffer space"});
 }
 
 void TestCallButtons::keysOutsideTheRowsDoNothing()
@@ -643,18 +651,18 @@ void TestCallButtons::keyEvents_data()
     QTest::addColumn<bool>("traced");
     QTest::newRow("Next key, talent, remote next on: NEXT TO MAIN")
         << QByteArray("U05") << true << true << QStringList{"4:N03/0"} << false;
-    QTest::newRow("Next key, remote next off") << QByteArray("U05") << false << true
-                                               << QStringList{} << false;
-    QTest::newRow("Next key, producer") << QByteArray("U05") << true << false << QStringList{}
-                                        << false;
+    QTest::newRow("Next key, remote next off")
+        << QByteArray("U05") << false << true << QStringList{} << false;
+    QTest::newRow("Next key, producer")
+        << QByteArray("U05") << true << false << QStringList{} << false;
     QTest::newRow("another key, remote next on: back to the Pod")
         << QByteArray("U12") << true << true << QStringList{"4:U12/255"} << false;
-    QTest::newRow("another key, producer") << QByteArray("U12") << true << false
-                                           << QStringList{"4:U12/255"} << false;
-    QTest::newRow("another key, remote next off") << QByteArray("U12") << false << true
-                                                  << QStringList{} << false;
-    QTest::newRow("ends in 05 but is no key") << QByteArray("UX05") << true << true
-                                              << QStringList{} << true;
+    QTest::newRow("another key, producer")
+        << QByteArray("U12") << true << false << QStringList{"4:U12/255"} << false;
+    QTest::newRow("another key, remote next off")
+        << QByteArray("U12") << false << true << QStringList{} << false;
+    QTest::newRow("ends in 05 but is no key")
+        << QByteArray("UX05") << true << true << QStringList{} << true;
     QTest::newRow("too long") << QByteArray("U123") << true << true << QStringList{} << true;
     QTest::newRow("letters") << QByteArray("UAB") << true << true << QStringList{} << true;
 }

@@ -60,8 +60,8 @@ void TestCallPackets::lineCommands_data()
     QTest::addColumn<QByteArray>("expected");
 
     const LineCommandContext c = tenRows();
-    QTest::newRow("N04, selector 0") << QByteArray("N04") << 0 << c
-                                      << hex("0404 04 04 02 00 00 00 0001 4E FF 0505");
+    QTest::newRow("N04, selector 0")
+        << QByteArray("N04") << 0 << c << hex("0404 04 04 02 00 00 00 0001 4E FF 0505");
     QTest::newRow("C12, selector 1: Buffer N, AltInfo 1")
         << QByteArray("C12") << 1 << c << hex("0404 04 0C 02 01 00 01 0001 4E FF 0505");
     QTest::newRow("X: LineNo 255, AltInfo 255, Bank 0")
@@ -74,16 +74,16 @@ void TestCallPackets::lineCommands_data()
                                  << hex("0404 04 03 02 FF 00 00 0001 4C FF 0505");
     QTest::newRow("T05, a digit on the hybrid")
         << QByteArray("T05") << 0 << c << hex("0404 04 05 02 FF 00 00 0001 54 FF 0505");
-    QTest::newRow("F05 over P: AltInfo 0") << QByteArray("F05") << 0 << c
-                                           << hex("0404 04 05 02 00 00 00 0001 46 FF 0505");
-    QTest::newRow("F06 over O: AltInfo 1") << QByteArray("F06") << 0 << c
-                                           << hex("0404 04 06 02 01 00 00 0001 46 FF 0505");
-    QTest::newRow("F03 over N: AltInfo 65") << QByteArray("F03") << 0 << c
-                                            << hex("0404 04 03 02 41 00 00 0001 46 FF 0505");
+    QTest::newRow("F05 over P: AltInfo 0")
+        << QByteArray("F05") << 0 << c << hex("0404 04 05 02 00 00 00 0001 46 FF 0505");
+    QTest::newRow("F06 over O: AltInfo 1")
+        << QByteArray("F06") << 0 << c << hex("0404 04 06 02 01 00 00 0001 46 FF 0505");
+    QTest::newRow("F03 over N: AltInfo 65")
+        << QByteArray("F03") << 0 << c << hex("0404 04 03 02 41 00 00 0001 46 FF 0505");
     QTest::newRow("H04 over C: AltInfo 66, selector 1")
         << QByteArray("H04") << 1 << c << hex("0404 04 04 02 42 00 01 0001 48 FF 0505");
-    QTest::newRow("F07 over E: AltInfo 255") << QByteArray("F07") << 0 << c
-                                             << hex("0404 04 07 02 FF 00 00 0001 46 FF 0505");
+    QTest::newRow("F07 over E: AltInfo 255")
+        << QByteArray("F07") << 0 << c << hex("0404 04 07 02 FF 00 00 0001 46 FF 0505");
     QTest::newRow("S05 over P: AltInfo 0, selector 255")
         << QByteArray("S05") << 255 << c << hex("0404 04 05 02 00 00 FF 0001 53 FF 0505");
     QTest::newRow("F15 past the rows: AltInfo 255")
@@ -103,8 +103,8 @@ void TestCallPackets::lineCommands_data()
         << QByteArray("Z11") << 0 << dial << hex("0404 0E 03 02 00 00 00 0001 23 FF 0505");
     QTest::newRow("Z10: *") << QByteArray("Z10") << 0 << dial
                             << hex("0404 0E 03 02 00 00 00 0001 2A FF 0505");
-    QTest::newRow("Z07: the digit") << QByteArray("Z07") << 1 << dial
-                                    << hex("0404 0E 03 02 00 00 01 0001 37 FF 0505");
+    QTest::newRow("Z07: the digit")
+        << QByteArray("Z07") << 1 << dial << hex("0404 0E 03 02 00 00 01 0001 37 FF 0505");
     QTest::newRow("Z12: empty Buffer, Size still 00 01, no pad")
         << QByteArray("Z12") << 0 << dial << hex("0404 0E 03 02 00 00 00 0001 0505");
     LineCommandContext preset = c;
@@ -183,12 +183,12 @@ void TestCallPackets::nextCallPost_data()
 {
     QTest::addColumn<QByteArray>("wire");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("row 3, group 1, console 0") << BuildPacket(NextCallPostPacket(3, 1, 0))
-                                               << hex("0404 08 03 01 00 00 FF 0000 0505");
-    QTest::newRow("row 5, group 2") << BuildPacket(NextCallPostPacket(5, 2, 0))
-                                    << hex("0404 08 05 02 00 00 FF 0000 0505");
-    QTest::newRow("none: LineNo 255") << BuildPacket(NextCallPostPacket(-1, 1, 0))
-                                      << hex("0404 08 FF 01 00 00 FF 0000 0505");
+    QTest::newRow("row 3, group 1, console 0")
+        << BuildPacket(NextCallPostPacket(3, 1, 0)) << hex("0404 08 03 01 00 00 FF 0000 0505");
+    QTest::newRow("row 5, group 2")
+        << BuildPacket(NextCallPostPacket(5, 2, 0)) << hex("0404 08 05 02 00 00 FF 0000 0505");
+    QTest::newRow("none: LineNo 255")
+        << BuildPacket(NextCallPostPacket(-1, 1, 0)) << hex("0404 08 FF 01 00 00 FF 0000 0505");
     QTest::newRow("console 4") << BuildPacket(NextCallPostPacket(0, 1, 4))
                                << hex("0404 08 00 01 04 04 FF 0000 0505");
 }
@@ -204,18 +204,18 @@ void TestCallPackets::orbitCallAction_data()
 {
     QTest::addColumn<QByteArray>("wire");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("NEXT TO MAIN")
-        << BuildPacket(OrbitCallActionPacket(OrbitAction::NextToMain, 3, 2))
-        << hex("0404 0F FF 03 41 02 00 0001 4E FF 0505");
+    QTest::newRow("NEXT TO MAIN") << BuildPacket(
+                                         OrbitCallActionPacket(OrbitAction::NextToMain, 3, 2))
+                                  << hex("0404 0F FF 03 41 02 00 0001 4E FF 0505");
     QTest::newRow("READY, group 3, phone set 2")
         << BuildPacket(OrbitCallActionPacket(OrbitAction::Ready, 3, 2))
         << hex("0404 0F FF 03 41 02 00 0001 53 FF 0505");
-    QTest::newRow("NEXT TO CONF")
-        << BuildPacket(OrbitCallActionPacket(OrbitAction::NextToConf, 3, 2))
-        << hex("0404 0F FF 03 42 02 01 0001 4E FF 0505");
-    QTest::newRow("ANSWER NEXT")
-        << BuildPacket(OrbitCallActionPacket(OrbitAction::AnswerNext, 3, 2))
-        << hex("0404 0F FF 03 02 02 FF 0001 41 FF 0505");
+    QTest::newRow("NEXT TO CONF") << BuildPacket(
+                                         OrbitCallActionPacket(OrbitAction::NextToConf, 3, 2))
+                                  << hex("0404 0F FF 03 42 02 01 0001 4E FF 0505");
+    QTest::newRow("ANSWER NEXT") << BuildPacket(
+                                        OrbitCallActionPacket(OrbitAction::AnswerNext, 3, 2))
+                                 << hex("0404 0F FF 03 02 02 FF 0001 41 FF 0505");
 }
 
 void TestCallPackets::orbitCallAction()

@@ -82,8 +82,8 @@ void TestCallRules::longestWaiting_data()
         << QByteArray("SF") << QStringList{"0:00:00", ""} << 'S' << -1;
     QTest::newRow("only the letter asked")
         << QByteArray("RSR") << QStringList{"0:00:09", "0:01:00", "0:00:10"} << 'R' << 2;
-    QTest::newRow("no row in that state") << QByteArray("FFNC")
-                                          << QStringList{"", "", "0:03:00", "0:04:00"} << 'S' << -1;
+    QTest::newRow("no row in that state")
+        << QByteArray("FFNC") << QStringList{"", "", "0:03:00", "0:04:00"} << 'S' << -1;
     QTest::newRow("a cell that is no time is passed over")
         << QByteArray("SSS") << QStringList{"", "soon", "0:00:02"} << 'S' << 2;
     QTest::newRow("hours count") << QByteArray("SS") << QStringList{"1:00:00", "0:59:59"} << 'S'
@@ -116,15 +116,14 @@ void TestCallRules::dropAndHold_data()
         << CallButton::Drop1 << talent() << mixed << QList<int>{3} << QStringList{"F01/0"};
     QTest::newRow("talent drop 1, nothing on the air")
         << CallButton::Drop1 << talent() << QByteArray("FRSH") << QList<int>{} << QStringList{};
-    QTest::newRow("talent hold 1") << CallButton::Hold1 << talent() << mixed << QList<int>{}
-                                   << QStringList{"H01/0", "H03/0"};
+    QTest::newRow("talent hold 1")
+        << CallButton::Hold1 << talent() << mixed << QList<int>{} << QStringList{"H01/0", "H03/0"};
     QTest::newRow("talent drop 2: conference rows")
         << CallButton::Drop2 << talent() << mixed << QList<int>{} << QStringList{"F02/1", "F06/1"};
     QTest::newRow("talent hold 2, row 6's key hidden")
         << CallButton::Hold2 << talent() << mixed << QList<int>{6} << QStringList{"H02/1"};
-    QTest::newRow("producer phone 1 drop 1")
-        << CallButton::Drop1 << producer(true, false) << mixed << QList<int>{}
-        << QStringList{"F04/0"};
+    QTest::newRow("producer phone 1 drop 1") << CallButton::Drop1 << producer(true, false) << mixed
+                                             << QList<int>{} << QStringList{"F04/0"};
     QTest::newRow("producer phone 2 hold 1: only the O row")
         << CallButton::Hold1 << producer(false, true) << QByteArray("FFFOFP") << QList<int>{}
         << QStringList{"H03/0"};
@@ -139,28 +138,27 @@ void TestCallRules::dropAndHold_data()
     QTest::newRow("producer on Pod type 1: no C rows")
         << CallButton::Hold1 << producer(true, false, 1) << QByteArray("FCP") << QList<int>{}
         << QStringList{"H02/0"};
-    QTest::newRow("producer drop 1, hidden key") << CallButton::Drop1 << producer(true, false)
-                                                 << mixed << QList<int>{4} << QStringList{};
+    QTest::newRow("producer drop 1, hidden key")
+        << CallButton::Drop1 << producer(true, false) << mixed << QList<int>{4} << QStringList{};
     QTest::newRow("producer drop 2, phone 1: P15 whatever the rows")
         << CallButton::Drop2 << producer(true, false) << mixed << QList<int>{}
         << QStringList{"P15/1"};
-    QTest::newRow("producer drop 2, phone 2: O15")
-        << CallButton::Drop2 << producer(false, true) << mixed << QList<int>{}
-        << QStringList{"O15/1"};
+    QTest::newRow("producer drop 2, phone 2: O15") << CallButton::Drop2 << producer(false, true)
+                                                   << mixed << QList<int>{} << QStringList{"O15/1"};
     QTest::newRow("producer drop 2, no phone: O15")
         << CallButton::Drop2 << producer(false, false) << mixed << QList<int>{}
         << QStringList{"O15/1"};
     QTest::newRow("producer hold 2 as the talent's")
         << CallButton::Hold2 << producer(true, false) << mixed << QList<int>{}
         << QStringList{"H02/1", "H06/1"};
-    QTest::newRow("Pod type 4 drop 1") << CallButton::Drop1 << talent(4) << mixed << QList<int>{}
-                                       << QStringList{"F00/0"};
+    QTest::newRow("Pod type 4 drop 1")
+        << CallButton::Drop1 << talent(4) << mixed << QList<int>{} << QStringList{"F00/0"};
     QTest::newRow("Pod type 4 hold 1") << CallButton::Hold1 << producer(true, false, 4) << mixed
                                        << QList<int>{} << QStringList{"H00/0"};
     QTest::newRow("Pod type 4 drop 2") << CallButton::Drop2 << producer(true, false, 4) << mixed
                                        << QList<int>{} << QStringList{"F00/1"};
-    QTest::newRow("Pod type 4 hold 2") << CallButton::Hold2 << talent(4) << mixed << QList<int>{}
-                                       << QStringList{"H00/1"};
+    QTest::newRow("Pod type 4 hold 2")
+        << CallButton::Hold2 << talent(4) << mixed << QList<int>{} << QStringList{"H00/1"};
 }
 
 void TestCallRules::dropAndHold()
@@ -193,24 +191,22 @@ void TestCallRules::hybridKeys_data()
     QTest::newRow("talent key 2 on a held row") << 2 << talent() << 'H' << false << "C03/1";
     QTest::newRow("talent key 2 on conference, Pod 2: lock")
         << 2 << talent(2) << 'C' << false << "L03/1";
-    QTest::newRow("talent key 2 on conference, Pod 3") << 2 << talent(3) << 'C' << false
-                                                       << "C03/1";
+    QTest::newRow("talent key 2 on conference, Pod 3") << 2 << talent(3) << 'C' << false << "C03/1";
     QTest::newRow("talent key 1 elsewhere") << 1 << talent() << 'E' << false << "";
     QTest::newRow("talent key 2 elsewhere") << 2 << talent() << 'E' << false << "";
     QTest::newRow("talent key 1 elsewhere, started with E")
         << 1 << talent() << 'E' << true << "N03/0";
     QTest::newRow("producer phone 1") << 1 << producer(true, false) << 'R' << false << "P03/0";
     QTest::newRow("producer phone 2") << 1 << producer(false, true) << 'R' << false << "O03/0";
-    QTest::newRow("producer both phones: O") << 1 << producer(true, true) << 'R' << false
-                                             << "O03/0";
+    QTest::newRow("producer both phones: O")
+        << 1 << producer(true, true) << 'R' << false << "O03/0";
     QTest::newRow("producer no phone") << 1 << producer(false, false) << 'R' << false << "";
     QTest::newRow("producer elsewhere") << 1 << producer(true, false) << 'E' << false << "";
     QTest::newRow("producer Pod 3, phone 1: C with selector 1")
         << 1 << producer(true, false, 3) << 'R' << false << "C03/1";
     QTest::newRow("producer Pod 3, phone 2: nothing")
         << 1 << producer(false, true, 3) << 'R' << false << "";
-    QTest::newRow("producer Pod 4: P") << 1 << producer(false, true, 4) << 'R' << false
-                                       << "P03/0";
+    QTest::newRow("producer Pod 4: P") << 1 << producer(false, true, 4) << 'R' << false << "P03/0";
     QTest::newRow("producer key 2: not a command")
         << 2 << producer(true, false) << 'S' << false << "";
 }

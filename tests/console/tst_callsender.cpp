@@ -14,6 +14,7 @@
 #include "console/shell/cuebird.h"
 #include "console/shell/mymsgbox.h"
 
+#include "tests/support/podsimprocess.h"
 #include "tests/support/privatebus.h"
 
 #include <QDBusConnection>
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void busSetsTheTextThenEmpty();
     void busMarkWinsOverTcp();
     void noLinkAndNoPortSendsNothing();
+    void directPodPortGetsTheText();
     void zWithoutDialLineSendsNothing();
     void closedSocketShowsTheMessageOnce();
     void failingSenderRetriesThenTracesAndThrows_data();
@@ -169,6 +171,25 @@ void TestCallSender::noLinkAndNoPortSendsNothing()
     QVERIFY(!f.w().messageBox() || !f.w().messageBox()->isVisible());
 }
 
+void TestCallSender::directPodPortGetsTheText()
+{
+    PodsimProcess pod;
+    const QString device = pod.start();
+    QVERIFY(!device.isEmpty());
+    qputenv("COM4", device.toLocal8Bit());
+    SenderFixture f;
+    f.w().Comm1->setCommPort(4);
+    f.w().Comm1->setPortOpen(true);
+    QVERIFY(f.w().Comm1->portOpen());
+    // Neither link mark: the command goes to the Pod as it is, with no terminator.
+    f.w().PhoneCommand("C05", 1);
+    f.w().PhoneCommand("X", 255);
+    QVERIFY(pod.waitForReceived("X"));
+    QCOMPARE(pod.received(), (QList<QByteArray>{"C05", "X"}));
+    QCOMPARE(f.link.attempts, 0);
+    f.w().Comm1->setPortOpen(false);
+}
+
 void TestCallSender::zWithoutDialLineSendsNothing()
 {
     SenderFixture f;
@@ -223,8 +244,7 @@ void TestCallSender::failingSenderRetriesThenTracesAndThrows()
     QVERIFY(thrown);
     // The first try, 21 repeats, the trace, one more try whose failure goes to the caller.
     QCOMPARE(f.link.attempts, 23);
-    QCOMPARE(f.harness.traces(),
-             QStringList{"Cuebird_PhoneCommand Error - Out of buffer space"});
+    QCOMPARE(f.harness.traces(), QStringList{"Cuebird_PhoneCommand Error - Out of buffer space"});
 }
 
 void TestCallSender::aSendThatRecoversIsNotTraced()
@@ -250,8 +270,8 @@ void TestCallSender::debugModeDumpsThePacket()
     f.w().WinsockMenu->setChecked(true);
     f.w().PhoneCommand("C05", 1);
     const QString text = debugWindowText();
-    for (const char *line : {"CMD 4", "LineNo 5", "GroupNo 2", "AltInfo 1", "Console 0", "Bank 1",
-                             "Size 0 1"})
+    for (const char *line :
+         {"CMD 4", "LineNo 5", "GroupNo 2", "AltInfo 1", "Console 0", "Bank 1", "Size 0 1"})
         QVERIFY2(text.contains(QLatin1String(line)), line);
 }
 

@@ -34,8 +34,9 @@ double sy(const Cuebird &w)
 QStringList pressOf(const QString &button)
 {
     static const QHash<QString, QString> commands{
-        {"NextButton", "N03"}, {"NextToConfButton", "C03"}, {"Hold1", "H01"},
-        {"Drop1", "F01"},      {"Hold2", "H02"},            {"Drop2", "F02"}};
+        {"NextButton", "N03"}, {"NextToConfButton", "C03"},
+        {"Hold1", "H01"},      {"Drop1", "F01"},
+        {"Hold2", "H02"},      {"Drop2", "F02"}};
     return {commands.value(button)};
 }
 

@@ -724,6 +724,8 @@ void LinkConsoleTest::nextCallMarks()
     QVERIFY(l.start());
     Cuebird &w = *l.w;
     ConsoleHarness &h = l.console.harness();
+    // Only the pushes act on the mark: the clock tick's own choice is stopped.
+    w.Timer1->stop();
     l.server.send(packet(PacketKind::NextCallPush, {}, 4));
     QTRY_COMPARE(l.state().NextCallLine, qint16(4));
     QVERIFY(l.state().NextCallFixed);

@@ -117,6 +117,7 @@ private Q_SLOTS:
     void networkStartsLinehubAndShowsTheStudio();
     void secondNetworkKeepsOneRegistration();
     void callsFromAnotherConnectionAreRefused();
+    void lineCommandsGoUnchanged();
     void oneServerLinkAtATime();
     void groupChangeMovesTheRegistration();
     void callbackLinesOutsideTheStudioAreDropped();
@@ -293,6 +294,31 @@ void LinkNetworkTest::callsFromAnotherConnectionAreRefused()
     QCOMPARE(morningPod_.receivedCount("U12"), refused);
     QCOMPARE(w.state().LineStatusString, before);
     w.RemoteNext->setChecked(false);
+}
+
+void LinkNetworkTest::lineCommandsGoUnchanged()
+{
+    ShellConsole console;
+    Cuebird &w = network(console);
+    QVERIFY(w.serialInputObject());
+    w.StudioMode->setChecked(true);
+    w.ScreenerMode->setChecked(false);
+    QVERIFY(morningPod_.waitForReceived("Q09", 1, LinkWait));
+    // The conference key's command reaches the Pod as the console wrote it.
+    const int confs = morningPod_.receivedCount("C05");
+    w.OnKappa2_Click(5);
+    QVERIFY(morningPod_.waitForReceived("C05", confs + 1, LinkWait));
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.mid(15, 1), QByteArray("C"), LinkWait);
+    // Remote next on: a key goes back to the Pod.
+    const int twelves = morningPod_.receivedCount("U12");
+    w.RemoteNext_Click();
+    QVERIFY(morningPod_.waitForReceived("X", 1, LinkWait));
+    morningPod_.command("key 12");
+    QVERIFY(morningPod_.waitForReceived("U12", twelves + 1, LinkWait));
+    w.RemoteNext_Click();
+    QVERIFY(morningPod_.waitForReceived("R", 1, LinkWait));
+    morningPod_.command("state 6 F");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.mid(15, 1), QByteArray("F"), LinkWait);
 }
 
 void LinkNetworkTest::oneServerLinkAtATime()

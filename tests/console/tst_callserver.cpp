@@ -1,0 +1,457 @@
+// Call control end to end: a console on TCP (through a relay that keeps what it sends) to the
+// built Linehub with the demo station, Pod simulators on its 10-line and 30-line Pods. What a
+// press does is read where it ends: in what the Pod received. "Nothing sent" is shown by a
+// command sent after it arriving with nothing before it.
+#include "common/commandpacket.h"
+#include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
+#include "console/link/winsock.h"
+#include "console/shell/cuebird.h"
+#include "console/shell/mymsgbox.h"
+#include "tests/console/linksupport/linkrelay.h"
+#include "tests/console/linksupport/linkserver.h"
+#include "tests/console/startupsupport/shellfixture.h"
+#include "tests/console/support/consoleharness.h"
+#include "tests/server/tcpconsole.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// What a Pod received from the host from a point on, its queries left out.
+class PodLog {
+public:
+    explicit PodLog(PodsimProcess &pod) : m_pod(pod), m_from(int(pod.received().size())) {}
+    QList<QByteArray> since() const
+    {
+        QList<QByteArray> out;
+        const QList<QByteArray> all = m_pod.received();
+        for (int i = m_from; i < all.size(); ++i) {
+            if (!all.at(i).startsWith('Q'))
+                out << all.at(i);
+        }
+        return out;
+    }
+    // Waits until `message` arrived (counting from the start of the log).
+    bool waitFor(const QByteArray &message) const
+    {
+        return QTest::qWaitFor([&] { return since().contains(message); }, LinkWait);
+    }
+    void restart() { m_from = int(m_pod.received().size()); }
+
+private:
+    PodsimProcess &m_pod;
+    int m_from;
+};
+
+// A console of studio group `group` on TCP through its own relay to the server.
+struct LinkedConsole {
+    LinkedConsole(LinkServer &server, int group, const QString &commandLine = {})
+    {
+        relay.listen(server.port());
+        SettingsRecord r = ShellConsole::tcpRecord(relay.port());
+        r.StudioGroup = qint16(group);
+        console.writeSettings(r);
+        w = &console.load(commandLine);
+    }
+    // Registered and the first display pass done, with no next call in the studio: another
+    // console of the studio clears what earlier tests left, and the choice is free again.
+    bool ready(LinkServer &server, quint8 group)
+    {
+        if (!relay.waitForConsole(PacketKind::ModeNotice, 1, LinkWait))
+            return false;
+        if (!QTest::qWaitFor(
+                [&] {
+                    const ConsoleState &s = w->state();
+                    // Free rows show blank; places without a line, nothing.
+                    const QByteArray rows = s.LineStatusChar.left(s.NumLines);
+                    return s.LineStatusString.size() >= 30 && rows.size() >= 5 &&
+                           rows.count(' ') + rows.count('E') + rows.count('\0') == rows.size() &&
+                           rows.at(0) == ' ';
+                },
+                LinkWait)) {
+            qWarning() << "rows" << w->state().LineStatusChar << w->state().NumLines;
+            return false;
+        }
+        TcpConsole other;
+        if (!joinStudio(other, server.port(), group))
+            return false;
+        other.send(request(PacketKind::NextCallPost, group, PacketNone));
+        return QTest::qWaitFor(
+            [&] { return w->state().NextCallLine == -1 && !w->state().NextCallFixed; }, LinkWait);
+    }
+    void talent()
+    {
+        w->StudioMode->setChecked(true);
+        w->ScreenerMode->setChecked(false);
+    }
+    void producer()
+    {
+        w->StudioMode->setChecked(false);
+        w->ScreenerMode->setChecked(true);
+        w->MitelPhone1->setChecked(true);
+        w->MitelPhone2->setChecked(false);
+    }
+    bool letterIs(int row, char letter)
+    {
+        return QTest::qWaitFor([&] { return w->state().LineStatusChar.at(row) == letter; },
+                               LinkWait);
+    }
+    QList<quint8> nextCallLines() const
+    {
+        QList<quint8> out;
+        for (const CommandPacket &p : relay.consolePackets(PacketKind::NextCallPost))
+            out << p.LineNo;
+        return out;
+    }
+
+    LinkRelay relay;
+    ShellConsole console;
+    Cuebird *w = nullptr;
+};
+
+} // namespace
+
+class CallServerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void talentKeysAndButtons();
+    void lineInUseElsewhere();
+    void newsroomLineGoesToItsPort();
+    void producerAnswersReadiesAndDrops();
+    void producerOnTheThirtyLinePod();
+    void producerMarksTheNextCallByHand();
+    void nextCaller();
+    void remoteNext();
+    void closedSocket();
+
+private:
+    std::unique_ptr<LinkServer> m_server;
+};
+
+void CallServerTest::initTestCase()
+{
+    m_server = std::make_unique<LinkServer>();
+    QVERIFY(m_server->start(false));
+}
+
+void CallServerTest::init()
+{
+    // Every line free: what one test left does not reach the next.
+    for (int port = 1; port <= 10; ++port) {
+        m_server->pod().command("state " + QByteArray::number(port) + " F");
+        m_server->sharedPod().command("state " + QByteArray::number(port) + " F");
+    }
+}
+
+void CallServerTest::talentKeysAndButtons()
+{
+    LinkedConsole c(*m_server, 1);
+    QVERIFY(c.ready(*m_server, 1));
+    c.talent();
+    Cuebird &w = *c.w;
+    PodsimProcess &pod = m_server->pod();
+    PodLog log(pod);
+
+    // Row 3 rings; the main hybrid's key puts it on the air.
+    pod.command("ring 4");
+    QVERIFY(c.letterIs(3, 'R'));
+    w.OnKappa1_Click(3);
+    QVERIFY(log.waitFor("N03"));
+    QVERIFY(c.letterIs(3, 'N'));
+    // HOLD 1 holds it; the key takes it back; once on the air, the key locks it.
+    w.Hold1_Click();
+    QVERIFY(log.waitFor("H03"));
+    QVERIFY(c.letterIs(3, 'H'));
+    log.restart();
+    w.OnKappa1_Click(3);
+    QVERIFY(log.waitFor("N03"));
+    QVERIFY(c.letterIs(3, 'N'));
+    w.OnKappa1_Click(3);
+    QVERIFY(log.waitFor("L03"));
+    QCOMPARE(log.since(), (QList<QByteArray>{"N03", "L03"}));
+
+    // Row 5 rings; the conference key, then DROP 2.
+    log.restart();
+    pod.command("ring 6");
+    QVERIFY(c.letterIs(5, 'R'));
+    w.OnKappa2_Click(5);
+    QVERIFY(log.waitFor("C05"));
+    QVERIFY(c.letterIs(5, 'C'));
+    w.Drop2_Click();
+    QVERIFY(log.waitFor("F05"));
+    QCOMPARE(log.since(), (QList<QByteArray>{"C05", "F05"}));
+    pod.command("state 4 F");
+    QVERIFY(c.letterIs(3, ' '));
+}
+
+void CallServerTest::lineInUseElsewhere()
+{
+    PodsimProcess &pod = m_server->pod();
+    pod.command("state 8 E");
+    {
+        LinkedConsole c(*m_server, 1);
+        QVERIFY(c.ready(*m_server, 1));
+        c.talent();
+        QVERIFY(c.letterIs(7, 'E'));
+        PodLog log(pod);
+        c.w->OnKappa1_Click(7);
+        c.w->OnKappa2_Click(7);
+        // A command after them arrives with nothing before it.
+        c.w->OnKappa1_Click(9);
+        QVERIFY(log.waitFor("N09"));
+        QCOMPARE(log.since(), QList<QByteArray>{"N09"});
+        pod.command("state 10 F");
+    }
+    // Started with "E": the key acts on it.
+    LinkedConsole e(*m_server, 1, QStringLiteral("E"));
+    QVERIFY(e.ready(*m_server, 1));
+    e.talent();
+    QVERIFY(e.letterIs(7, 'E'));
+    PodLog log(pod);
+    e.w->OnKappa1_Click(7);
+    QVERIFY(log.waitFor("N07"));
+    QCOMPARE(log.since(), QList<QByteArray>{"N07"});
+    pod.command("state 8 F");
+}
+
+void CallServerTest::newsroomLineGoesToItsPort()
+{
+    LinkedConsole c(*m_server, 2);
+    QVERIFY(c.ready(*m_server, 2));
+    c.talent();
+    PodLog log(m_server->sharedPod());
+    // Newsroom's line 5 is the 30-line Pod's port 9.
+    c.w->OnKappa1_Click(4);
+    QVERIFY(log.waitFor("N08"));
+    // Port 10 carries the other Pod's line 2, whose states Linehub mirrors here.
+    QList<QByteArray> sent = log.since();
+    sent.removeIf([](const QByteArray &m) { return m.endsWith("09"); });
+    QCOMPARE(sent, QList<QByteArray>{"N08"});
+    QVERIFY(c.letterIs(4, 'N'));
+    m_server->sharedPod().command("state 9 F");
+    QVERIFY(c.letterIs(4, ' '));
+}
+
+void CallServerTest::producerAnswersReadiesAndDrops()
+{
+    LinkedConsole c(*m_server, 1);
+    QVERIFY(c.ready(*m_server, 1));
+    c.producer();
+    Cuebird &w = *c.w;
+    PodsimProcess &pod = m_server->pod();
+
+    // Row 3 rang a second before row 1: ANSWER NEXT takes row 3 on phone 1 and opens its
+    // caller data.
+    pod.command("ring 4");
+    QVERIFY(c.letterIs(3, 'R'));
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineTime(3)->caption(), QStringLiteral("0:00:01"), LinkWait);
+    pod.command("ring 2");
+    QVERIFY(c.letterIs(1, 'R'));
+    PodLog log(pod);
+    w.standIns().clear();
+    w.NextToConfButton_Click();
+    QVERIFY(log.waitFor("P03"));
+    QVERIFY(w.standIns().calls().contains(QStringLiteral("Form4.Show(Caller Data - Line 4)")));
+    QVERIFY(c.letterIs(3, 'P'));
+
+    // READY: the phone's ready function; the Pod reports the line ready.
+    w.NextButton_Click();
+    QVERIFY(log.waitFor("P15"));
+    QVERIFY(c.letterIs(3, 'S'));
+
+    // Row 1 taken on phone 1, then DROP 1: the phone's drop function.
+    w.OnKappa1_Click(1);
+    QVERIFY(log.waitFor("P01"));
+    QVERIFY(c.letterIs(1, 'P'));
+    w.Drop1_Click();
+    QVERIFY(log.waitFor("P14"));
+    QVERIFY(c.letterIs(1, ' '));
+    QCOMPARE(log.since(), (QList<QByteArray>{"P03", "P15", "P01", "P14"}));
+    pod.command("state 4 F");
+    QVERIFY(c.letterIs(3, ' '));
+}
+
+void CallServerTest::producerOnTheThirtyLinePod()
+{
+    LinkedConsole c(*m_server, 2);
+    QVERIFY(c.ready(*m_server, 2));
+    c.producer();
+    Cuebird &w = *c.w;
+    PodsimProcess &pod = m_server->sharedPod();
+    pod.command("ring 3");
+    QVERIFY(c.letterIs(2, 'R'));
+    PodLog log(pod);
+    w.OnKappa1_Click(2);
+    QVERIFY(log.waitFor("P02"));
+    QVERIFY(c.letterIs(2, 'P'));
+    // The phone functions reach the Pod as they are, not as lines of the studio.
+    w.Drop1_Click();
+    QVERIFY(log.waitFor("P14"));
+    QVERIFY(c.letterIs(2, ' '));
+    w.Drop2_Click();
+    QVERIFY(log.waitFor("P15"));
+    // Lines 1 and 2 of the station are on ports 9 and 10 here too: Linehub mirrors their
+    // states from the other Pod, which is no command of this console's.
+    QList<QByteArray> sent = log.since();
+    sent.removeIf([](const QByteArray &m) { return m.endsWith("08") || m.endsWith("09"); });
+    QCOMPARE(sent, (QList<QByteArray>{"P02", "P14", "P15"}));
+}
+
+void CallServerTest::producerMarksTheNextCallByHand()
+{
+    LinkedConsole c(*m_server, 1);
+    QVERIFY(c.ready(*m_server, 1));
+    c.producer();
+    Cuebird &w = *c.w;
+    PodsimProcess &pod = m_server->pod();
+    // Row 3 is made ready first (a ready call's time runs from the end of its ring), then row
+    // 5: the longest-waiting ready row is marked.
+    pod.command("ring 4");
+    QVERIFY(c.letterIs(3, 'R'));
+    pod.command("state 4 S");
+    QVERIFY(c.letterIs(3, 'S'));
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(3), LinkWait);
+    pod.command("ring 6");
+    QVERIFY(c.letterIs(5, 'R'));
+    pod.command("state 6 S");
+    QVERIFY(c.letterIs(5, 'S'));
+    // The hybrid-2 key on row 5 asks the server; its push moves the mark, and the choice
+    // leaves it there.
+    const int asked = int(c.relay.consolePackets(PacketKind::NextCallPost).size());
+    w.OnKappa2_Click(5);
+    QVERIFY(c.relay.waitForConsole(PacketKind::NextCallPost, asked + 1, LinkWait));
+    QCOMPARE(c.nextCallLines().last(), quint8(5));
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(5)->caption(), QStringLiteral("Next"), LinkWait);
+    QVERIFY(w.state().NextCallFixed);
+    QCOMPARE(w.state().NextCallLine, qint16(5));
+    QCOMPARE(w.LineStatus(3)->caption(), QStringLiteral("Ready"));
+    QTest::qWait(300);
+    QCOMPARE(w.state().NextCallLine, qint16(5));
+    // A free row: nothing asked. A ring after it is the next thing the server hears of.
+    w.OnKappa2_Click(8);
+    pod.command("ring 10");
+    QVERIFY(c.letterIs(9, 'R'));
+    QVERIFY(c.relay.waitForConsole(PacketKind::CallerDataPost, 1, LinkWait));
+    QCOMPARE(c.relay.consolePackets(PacketKind::NextCallPost).size(), asked + 1);
+    for (const char *cmd : {"state 4 F", "state 6 F", "state 10 F"})
+        pod.command(cmd);
+    QVERIFY(c.letterIs(9, ' '));
+}
+
+void CallServerTest::nextCaller()
+{
+    LinkedConsole c(*m_server, 1);
+    QVERIFY(c.ready(*m_server, 1));
+    c.talent();
+    Cuebird &w = *c.w;
+    PodsimProcess &pod = m_server->pod();
+    TcpConsole other;
+    QVERIFY(joinStudio(other, m_server->port(), 1));
+    other.clear();
+
+    // Ready for a second: marked, and the studio's other console is told.
+    pod.command("state 4 S");
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(3)->caption(), QStringLiteral("Next"), LinkWait);
+    QVERIFY(!w.state().NextCallFixed);
+    // (Its own registration brought it the studio's next call as it stood: none.)
+    const auto pushed = [&] {
+        QList<quint8> lines;
+        for (const CommandPacket &p : other.all(PacketKind::NextCallPush))
+            lines << p.LineNo;
+        return lines.mid(lines.indexOf(quint8(3)));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pushed().startsWith(quint8(3)), LinkWait);
+
+    // NEXT TO CONF, then (marked again) NEXT TO MAIN.
+    PodLog log(pod);
+    w.NextToConfButton_Click();
+    QVERIFY(log.waitFor("C03"));
+    QVERIFY(c.letterIs(3, 'C'));
+    QCOMPARE(w.state().NextCallLine, qint16(-1));
+    pod.command("state 4 S");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(3), LinkWait);
+    w.NextButton_Click();
+    QVERIFY(log.waitFor("N03"));
+    QCOMPARE(log.since(), (QList<QByteArray>{"C03", "N03"}));
+    // On the air: the mark is gone and nothing is sent for it.
+    QVERIFY(c.letterIs(3, 'N'));
+    QCOMPARE(w.state().NextCallLine, qint16(-1));
+    QCOMPARE(w.LineStatus(3)->caption(), QStringLiteral("On Air"));
+
+    // Held instead, with no other ready row: the server is told "none".
+    pod.command("state 4 S");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(3), LinkWait);
+    pod.command("state 4 H");
+    QVERIFY(c.letterIs(3, 'H'));
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(-1), LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(c.nextCallLines().endsWith(quint8(255)), LinkWait);
+    // Three marks of row 3 and the one "none": nothing between them.
+    QCOMPARE(c.nextCallLines(), (QList<quint8>{3, 3, 3, 255}));
+    QTRY_COMPARE_WITH_TIMEOUT(pushed(), (QList<quint8>{3, 3, 3, 255}), LinkWait);
+    pod.command("state 4 F");
+    QVERIFY(c.letterIs(3, ' '));
+}
+
+void CallServerTest::remoteNext()
+{
+    LinkedConsole c(*m_server, 1);
+    QVERIFY(c.ready(*m_server, 1));
+    c.talent();
+    Cuebird &w = *c.w;
+    PodsimProcess &pod = m_server->pod();
+    PodLog log(pod);
+    w.RemoteNext_Click();
+    QVERIFY(log.waitFor("X"));
+    w.RemoteNext_Click();
+    QVERIFY(log.waitFor("R"));
+    QCOMPARE(log.since(), (QList<QByteArray>{"X", "R"}));
+
+    // On, with a marked row: the Pod's Next key puts it on the air; nothing goes back.
+    w.RemoteNext_Click();
+    pod.command("state 6 S");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(5), LinkWait);
+    log.restart();
+    pod.command("key 5");
+    QVERIFY(log.waitFor("N05"));
+    QVERIFY(c.letterIs(5, 'N'));
+    // Another key goes back exactly.
+    pod.command("key 12");
+    QVERIFY(log.waitFor("U12"));
+    QCOMPARE(log.since(), (QList<QByteArray>{"N05", "U12"}));
+    // Off: keys go nowhere.
+    w.RemoteNext_Click();
+    QVERIFY(log.waitFor("R"));
+    log.restart();
+    pod.command("key 12");
+    pod.command("key 5");
+    w.OnKappa1_Click(8);
+    QVERIFY(log.waitFor("N08"));
+    QCOMPARE(log.since(), QList<QByteArray>{"N08"});
+    for (const char *cmd : {"state 6 F", "state 9 F"})
+        pod.command(cmd);
+    QVERIFY(c.letterIs(5, ' '));
+}
+
+void CallServerTest::closedSocket()
+{
+    LinkedConsole c(*m_server, 1);
+    QVERIFY(c.ready(*m_server, 1));
+    c.talent();
+    c.console.harness().recordTraces();
+    // The console's socket is closed.
+    c.w->Winsock1->Close();
+    QVERIFY(c.relay.waitForConsole(PacketKind::ModeNotice, 1, LinkWait));
+    c.w->OnKappa1_Click(2);
+    QCOMPARE(c.console.message(),
+             QStringLiteral("Cuebird is not currently connected to a server."));
+    QVERIFY(c.console.harness().traces().isEmpty());
+}
+
+QTEST_MAIN(CallServerTest)
+#include "tst_callserver.moc"
