@@ -8,14 +8,18 @@
 #include "common/trace.h"
 #include "platform/errors.h"
 
+#include <iterator>
+
 bool Cuebird::GetBit(const QByteArray &character, int n) const
 {
     bool bit = false;
     RunTraced("Cuebird_GetBit", [&] {
         if (character.size() != 1)
-            throw PlatformError(ErrorCode::Generic, QStringLiteral("Invalid procedure call or argument"));
+            throw PlatformError(ErrorCode::Generic,
+                                QStringLiteral("Invalid procedure call or argument"));
         if (n < 1 || n > 8)
-            throw PlatformError(ErrorCode::Generic, QStringLiteral("Invalid procedure call or argument"));
+            throw PlatformError(ErrorCode::Generic,
+                                QStringLiteral("Invalid procedure call or argument"));
         bit = RightsBit(quint8(character.at(0)), n);
     });
     return bit;
@@ -24,15 +28,6 @@ bool Cuebird::GetBit(const QByteArray &character, int n) const
 void Cuebird::ApplyRight(const RightsRow &row, bool bit)
 {
     using I = RightsItem;
-    MenuItem *const items[] = {
-        AboutCuebird,       SaveSettingsMenu,   DatabasePathMenuItem,   ShowData,
-        ShowDatabaseMenuItem, GreyScreenOption, FontMenuItem,           ExitMenu,
-        Com1,               Com2,               Com3,                   Com4,
-        NetworkConnectionOption, WinsockMenu,   PortOn,                 Off,
-        RemoteCom1,         RemoteCom2,         RemoteCom3,             RemoteCom4,
-        RemoteOn,           RemoteOff,          Line20Mode,             LogDataOptionsMenu,
-        DisplayDataOptionsMenu, AutoDataEntry,  PassiveMode,
-    };
     switch (row.item) {
     case I::ForcePassiveOn:
         if (bit) {
@@ -45,36 +40,6 @@ void Cuebird::ApplyRight(const RightsRow &row, bool bit)
             PassiveMode->setChecked(true);
             PassiveMode_Click();
         }
-        return;
-    case I::ModeMenuItem:
-        ModeMenuItem->setEnabled(bit);
-        return;
-    case I::StudioMode:
-        StudioMode->setEnabled(bit);
-        return;
-    case I::ScreenerMode:
-        ScreenerMode->setEnabled(bit);
-        return;
-    case I::MitelOption:
-        MitelOption->setEnabled(bit);
-        return;
-    case I::MitelPhone1:
-        MitelPhone1->setEnabled(bit);
-        return;
-    case I::MitelPhone2:
-        MitelPhone2->setEnabled(bit);
-        return;
-    case I::RemoteNext:
-        RemoteNext->setEnabled(bit);
-        return;
-    case I::NextBarDisable:
-        NextBarDisable->setEnabled(bit);
-        return;
-    case I::PodLineNumMenu:
-        PodLineNumMenu->setEnabled(bit);
-        return;
-    case I::StudioLinNumMenu:
-        StudioLinNumMenu->setEnabled(bit);
         return;
     case I::DataEntryAllowed:
         m_state.DataEntryAllowed = bit;
@@ -93,9 +58,52 @@ void Cuebird::ApplyRight(const RightsRow &row, bool bit)
         Dial->setEnabled(bit);
         return;
     default:
-        items[int(row.item)]->setEnabled(bit);
-        return;
+        break;
     }
+    // The menu items, in the order of the table (the two forcing bits have none).
+    MenuItem *const items[] = {
+        AboutCuebird,
+        SaveSettingsMenu,
+        DatabasePathMenuItem,
+        ShowData,
+        ShowDatabaseMenuItem,
+        GreyScreenOption,
+        FontMenuItem,
+        ExitMenu,
+        Com1,
+        Com2,
+        Com3,
+        Com4,
+        NetworkConnectionOption,
+        WinsockMenu,
+        PortOn,
+        Off,
+        RemoteCom1,
+        RemoteCom2,
+        RemoteCom3,
+        RemoteCom4,
+        RemoteOn,
+        RemoteOff,
+        Line20Mode,
+        LogDataOptionsMenu,
+        DisplayDataOptionsMenu,
+        AutoDataEntry,
+        PassiveMode,
+        nullptr,
+        nullptr,
+        ModeMenuItem,
+        StudioMode,
+        ScreenerMode,
+        MitelOption,
+        MitelPhone1,
+        MitelPhone2,
+        RemoteNext,
+        NextBarDisable,
+        PodLineNumMenu,
+        StudioLinNumMenu,
+    };
+    static_assert(std::size(items) == std::size_t(RightsItem::StudioLinNumMenu) + 1);
+    items[int(row.item)]->setEnabled(bit);
 }
 
 void Cuebird::SetRights()

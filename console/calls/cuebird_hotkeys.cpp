@@ -18,7 +18,7 @@ constexpr int KeyF6 = 117;
 constexpr int KeyF7 = 118;
 } // namespace
 
-void Cuebird::setUpHotKeys()
+void Cuebird::setUpModesAndKeys()
 {
     m_hotKeys = new HotKeyFilter(*this);
     for (int i = 0; i < OrbitPhone.size(); ++i)

@@ -195,8 +195,8 @@ void DialForm::Form_Load()
                 const char letter = rowLetter(i);
                 if (letter == 'N' || letter == 'C') {
                     selectEntry(Combo1, QStringLiteral("Line %1").arg(i + 1));
-                    selectEntry(Combo2, letter == 'N' ? QStringLiteral("Main")
-                                                      : QStringLiteral("Conf"));
+                    selectEntry(Combo2,
+                                letter == 'N' ? QStringLiteral("Main") : QStringLiteral("Conf"));
                     s.DialPresetLine = qint16(i);
                     s.DialTakenLine = -1;
                     break;
@@ -214,8 +214,8 @@ void DialForm::Form_Load()
         const quint8 ownPhone = quint8(128 + s.ConsoleNumber);
         for (int i = 0; i < s.NumLines; ++i) {
             const char letter = rowLetter(i);
-            const bool onPhone = s.StudioPodType == 4 ? quint8(letter) == ownPhone
-                                                      : letter == 'P' || letter == 'O';
+            const bool onPhone =
+                s.StudioPodType == 4 ? quint8(letter) == ownPhone : letter == 'P' || letter == 'O';
             if (onPhone) {
                 selectEntry(Combo1, QStringLiteral("Line %1").arg(i + 1));
                 s.DialPresetLine = qint16(i);
@@ -295,8 +295,7 @@ void DialForm::Timer5_Timer()
     m_pumping = true;
     RunTraced("DialForm_Timer5_Timer", [&] {
         ConsoleState &s = m_main.state();
-        const int hybrid =
-            producer() ? 255 : Combo2->text() == QLatin1String("Main") ? 0 : 1;
+        const int hybrid = producer() ? 255 : Combo2->text() == QLatin1String("Main") ? 0 : 1;
         if (m_settle != 0) {
             if (m_settle < 10) {
                 ++m_settle;
@@ -368,11 +367,10 @@ void DialForm::SSCommand2_Click()
     if (m_main.WinsockMenu->isChecked() && s.DialPresetLine != -1) {
         const std::optional<int> row = comboRow();
         if (row) {
-            const int bank =
-                producer() ? 255 : Combo2->text() == QLatin1String("Main") ? 0 : 1;
+            const int bank = producer() ? 255 : Combo2->text() == QLatin1String("Main") ? 0 : 1;
             const auto send = [&] {
-                m_main.SendCommandPacket(DialReleasePacket(*row, s.CurrentStudioGroup,
-                                                           s.ConsoleNumber, bank));
+                m_main.SendCommandPacket(
+                    DialReleasePacket(*row, s.CurrentStudioGroup, s.ConsoleNumber, bank));
             };
             try {
                 send();

@@ -19,7 +19,7 @@ std::optional<int> HotKeyCode(int qtKey, Qt::KeyboardModifiers modifiers)
     if (modifiers & Qt::ShiftModifier) {
         // The shifted digits of a US keyboard, "0" to "9".
         static constexpr int shifted[] = {
-            Qt::Key_ParenRight, Qt::Key_Exclam,    Qt::Key_At,        Qt::Key_NumberSign,
+            Qt::Key_ParenRight, Qt::Key_Exclam,    Qt::Key_At,          Qt::Key_NumberSign,
             Qt::Key_Dollar,     Qt::Key_Percent,   Qt::Key_AsciiCircum, Qt::Key_Ampersand,
             Qt::Key_Asterisk,   Qt::Key_ParenLeft,
         };

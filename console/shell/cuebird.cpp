@@ -34,7 +34,7 @@ Cuebird::Cuebird(QWidget *parent) : Form(parent)
     connectClockEvents();
     connectLinkEvents();
     setUpCallControl();
-    setUpHotKeys();
+    setUpModesAndKeys();
 }
 
 Cuebird::~Cuebird()

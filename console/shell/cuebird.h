@@ -449,7 +449,7 @@ protected:
 
 private:
     // ---- Call control: modes, passive mode, rights, hot keys
-    void setUpHotKeys();
+    void setUpModesAndKeys();
     void connectOrbitPhone(int index);
     void SendModeNotice(bool producer);
     // "R" to the Pod, the mark off and the 30 s repeat stopped, when remote next is on.

@@ -62,16 +62,14 @@ void CallModeRulesTest::rightsGate_data()
         << QList<int>{int(I::ForcePassiveOn), int(I::ForcePassiveOff), int(I::ScreenerMode),
                       int(I::RemoteNext), int(I::Dial)}
         << true;
-    QTest::newRow("passive forced on holds it")
-        << QByteArray::fromHex("FF00FF007F00DFFF00000F00")
-        << QList<int>{int(I::ForcePassiveOff)} << false;
+    QTest::newRow("passive forced on holds it") << QByteArray::fromHex("FF00FF007F00DFFF00000F00")
+                                                << QList<int>{int(I::ForcePassiveOff)} << false;
     QTest::newRow("forced on and off again")
         << QByteArray::fromHex("FF00FF007F00FFFF00000F00") << QList<int>{} << true;
     QList<int> all;
     for (int i = 0; i < RightsItemCount; ++i)
         all << i;
-    QTest::newRow("no rights: twelve characters of code 0") << QByteArray(12, '\0') << all
-                                                           << false;
+    QTest::newRow("no rights: twelve characters of code 0") << QByteArray(12, '\0') << all << false;
     // Character 11 bit 1 clear takes automatic data entry with it.
     QTest::newRow("no caller data entry")
         << QByteArray::fromHex("FF00FF007F00CFFF00000E00")
@@ -118,8 +116,8 @@ void CallModeRulesTest::dialCodes_data()
     QTest::addColumn<QByteArray>("code");
 
     QTest::newRow("talent 0") << 0 << true << false << true << 2 << QByteArray("T00");
-    QTest::newRow("talent 0 on a 6-line Pod") << 0 << true << false << true << 3
-                                              << QByteArray("T10");
+    QTest::newRow("talent 0 on a 6-line Pod")
+        << 0 << true << false << true << 3 << QByteArray("T10");
     QTest::newRow("talent 5") << 5 << true << false << true << 1 << QByteArray("T05");
     QTest::newRow("talent 9") << 9 << true << false << true << 3 << QByteArray("T09");
     QTest::newRow("talent *") << 10 << true << false << true << 2 << QByteArray("T11");
@@ -191,12 +189,12 @@ void CallModeRulesTest::hotKeyCodes_data()
     QTest::newRow("a") << int(Qt::Key_A) << 0 << 65 << 0;
     QTest::newRow("Shift+Z") << int(Qt::Key_Z) << int(Qt::ShiftModifier) << 90 << 1;
     QTest::newRow("3") << int(Qt::Key_3) << 0 << 51 << 0;
-    QTest::newRow("Ctrl+Shift+0") << int(Qt::Key_0)
-                                  << int(Qt::ControlModifier | Qt::ShiftModifier) << 48 << 3;
-    QTest::newRow("Shift+1 as typed: !") << int(Qt::Key_Exclam) << int(Qt::ShiftModifier) << 49
-                                         << 1;
-    QTest::newRow("Shift+0 as typed: )") << int(Qt::Key_ParenRight) << int(Qt::ShiftModifier)
-                                         << 48 << 1;
+    QTest::newRow("Ctrl+Shift+0") << int(Qt::Key_0) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                  << 48 << 3;
+    QTest::newRow("Shift+1 as typed: !")
+        << int(Qt::Key_Exclam) << int(Qt::ShiftModifier) << 49 << 1;
+    QTest::newRow("Shift+0 as typed: )")
+        << int(Qt::Key_ParenRight) << int(Qt::ShiftModifier) << 48 << 1;
     QTest::newRow("Alt+5") << int(Qt::Key_5) << int(Qt::AltModifier) << 53 << 4;
     QTest::newRow("keypad 5") << int(Qt::Key_5) << int(Qt::KeypadModifier) << -1 << 0;
     QTest::newRow("! without Shift") << int(Qt::Key_Exclam) << 0 << -1 << 0;
@@ -218,16 +216,23 @@ void CallModeRulesTest::packets_data()
 {
     QTest::addColumn<QByteArray>("packet");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("mode notice, talent, group 1")
-        << BuildPacket(ModeNoticePacket(1, 0, false)) << QByteArray::fromHex("040412FF0100" "00FF00000505");
+    QTest::newRow("mode notice, talent, group 1") << BuildPacket(ModeNoticePacket(1, 0, false))
+                                                  << QByteArray::fromHex("040412FF0100"
+                                                                         "00FF00000505");
     QTest::newRow("mode notice, producer, group 3, console 2")
-        << BuildPacket(ModeNoticePacket(3, 2, true)) << QByteArray::fromHex("040412FF0301" "02FF00000505");
-    QTest::newRow("phone set 1 of group 3")
-        << BuildPacket(OrbitPhoneSelectPacket(3, 1)) << QByteArray::fromHex("040414FF0301" "01FF00000505");
-    QTest::newRow("dial release, line 0 on Main")
-        << BuildPacket(DialReleasePacket(0, 1, 0, 0)) << QByteArray::fromHex("040410000100" "000000000505");
+        << BuildPacket(ModeNoticePacket(3, 2, true))
+        << QByteArray::fromHex("040412FF0301"
+                               "02FF00000505");
+    QTest::newRow("phone set 1 of group 3") << BuildPacket(OrbitPhoneSelectPacket(3, 1))
+                                            << QByteArray::fromHex("040414FF0301"
+                                                                   "01FF00000505");
+    QTest::newRow("dial release, line 0 on Main") << BuildPacket(DialReleasePacket(0, 1, 0, 0))
+                                                  << QByteArray::fromHex("040410000100"
+                                                                         "000000000505");
     QTest::newRow("dial release, producer line 4, console 2")
-        << BuildPacket(DialReleasePacket(4, 2, 2, 255)) << QByteArray::fromHex("040410040202" "02FF00000505");
+        << BuildPacket(DialReleasePacket(4, 2, 2, 255))
+        << QByteArray::fromHex("040410040202"
+                               "02FF00000505");
 }
 
 void CallModeRulesTest::packets()

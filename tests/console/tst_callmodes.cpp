@@ -13,9 +13,9 @@
 #include "console/link/loginform.h"
 
 #include <QTcpServer>
-#include <QTimer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -107,20 +107,16 @@ void CallModesTest::enablingTable_data()
     QTest::addColumn<bool>("remoteNext");
     QTest::addColumn<bool>("dial");
     QTest::addColumn<bool>("producerItem");
-    QTest::newRow("talent, hybrids in use")
-        << false << true << true << false << true << true << true << true << false << true
-        << true << true;
-    QTest::newRow("talent, hybrids not in use")
-        << false << false << true << false << false << false << false << false << false << true
-        << true << true;
-    QTest::newRow("producer, phone marked")
-        << true << true << true << false << true << true << true << true << true << false
-        << true << true;
-    QTest::newRow("producer, no phone marked")
-        << true << true << false << false << false << true << false << false << true << false
-        << true << true;
-    QTest::newRow("passive") << false << true << true << true << false << false << false
-                             << false << false << true << false << false;
+    QTest::newRow("talent, hybrids in use") << false << true << true << false << true << true
+                                            << true << true << false << true << true << true;
+    QTest::newRow("talent, hybrids not in use") << false << false << true << false << false << false
+                                                << false << false << false << true << true << true;
+    QTest::newRow("producer, phone marked") << true << true << true << false << true << true << true
+                                            << true << true << false << true << true;
+    QTest::newRow("producer, no phone marked") << true << true << false << false << false << true
+                                               << false << false << true << false << true << true;
+    QTest::newRow("passive") << false << true << true << true << false << false << false << false
+                             << false << true << false << false;
 }
 
 void CallModesTest::enablingTable()
@@ -214,8 +210,8 @@ void CallModesTest::centrePicturesFollowTheRowsShown()
     if (rows == 0)
         QCOMPARE(c.NextToConfButton->picture(), before);
     else
-        QVERIFY(showsHolder(c.NextToConfButton,
-                            rows == 19 ? c.ButtonRightDisabled : c.CenterDisabled));
+        QVERIFY(
+            showsHolder(c.NextToConfButton, rows == 19 ? c.ButtonRightDisabled : c.CenterDisabled));
     c.state().Kappa2InUse = true;
     c.SetEnabledDisabled();
     QVERIFY(c.NextToConfButton->isEnabled());
@@ -371,10 +367,10 @@ void CallModesTest::setRights_data()
     QTest::addColumn<bool>("flash");
     const QByteArray defaults = QByteArray::fromHex("FF00FF007F00CFFF00000F00");
     QTest::newRow("defaults") << defaults << false << true << false << true << true << true;
-    QTest::newRow("11 characters") << defaults.left(11) << false << false << false << true << true
-                                   << true;
-    QTest::newRow("13 characters") << defaults + 'x' << false << false << false << true << true
-                                   << true;
+    QTest::newRow("11 characters")
+        << defaults.left(11) << false << false << false << true << true << true;
+    QTest::newRow("13 characters")
+        << defaults + 'x' << false << false << false << true << true << true;
     QByteArray both = defaults;
     both[6] = char(0xff);
     QTest::newRow("bits 5 and 6: on, then off again")
@@ -431,12 +427,12 @@ void CallModesTest::setRights()
         QVERIFY(c.RemoteNext->isChecked());
     }
     if (rights == "AAAAAAAAAAAA") {
-        for (MenuItem *on : {c.AboutCuebird, c.FontMenuItem, c.Com1, c.PortOn, c.RemoteCom1,
-                             c.Line20Mode, c.LogDataOptionsMenu, c.ModeMenuItem, c.ScreenerMode,
-                             c.PodLineNumMenu})
+        for (MenuItem *on :
+             {c.AboutCuebird, c.FontMenuItem, c.Com1, c.PortOn, c.RemoteCom1, c.Line20Mode,
+              c.LogDataOptionsMenu, c.ModeMenuItem, c.ScreenerMode, c.PodLineNumMenu})
             QVERIFY2(on->isEnabled(), qPrintable(on->name()));
-        for (MenuItem *off : {c.SaveSettingsMenu, c.Com2, c.WinsockMenu, c.StudioMode,
-                              c.RemoteNext, c.StudioLinNumMenu, c.PassiveMode})
+        for (MenuItem *off : {c.SaveSettingsMenu, c.Com2, c.WinsockMenu, c.StudioMode, c.RemoteNext,
+                              c.StudioLinNumMenu, c.PassiveMode})
             QVERIFY2(!off->isEnabled(), qPrintable(off->name()));
         QVERIFY(!c.OptionsButton->isEnabled() && !c.Dial->isEnabled());
     }
@@ -449,8 +445,7 @@ void CallModesTest::rightsAreAnUpperBound()
     c.state().CurrentRights = QByteArray::fromHex("FF00FF007F00CFEE00000700");
     c.SetRights();
     const auto allOff = [&] {
-        return !c.Dial->isEnabled() && !c.ScreenerMode->isEnabled() &&
-               !c.RemoteNext->isEnabled();
+        return !c.Dial->isEnabled() && !c.ScreenerMode->isEnabled() && !c.RemoteNext->isEnabled();
     };
     QVERIFY(allOff());
     c.PassiveMode_Click();
@@ -491,10 +486,11 @@ void CallModesTest::hotKeysThatStayWithTheWindow()
     QTest::keyClick(window, Qt::Key_F5);
     QTest::keyClick(window, Qt::Key_0, Qt::AltModifier);
     QTest::keyClick(window, Qt::Key_3, Qt::AltModifier);
-    QCOMPARE(c.standIns().calls(),
-             (QStringList{QStringLiteral("Text1_DblClick"), QStringLiteral("ResetCuebirdSize_Click"),
-                          QStringLiteral("Form4.Show(Caller Data - Line 10)"),
-                          QStringLiteral("Form4.Show(Caller Data - Line 3)")}));
+    QCOMPARE(
+        c.standIns().calls(),
+        (QStringList{QStringLiteral("Text1_DblClick"), QStringLiteral("ResetCuebirdSize_Click"),
+                     QStringLiteral("Form4.Show(Caller Data - Line 10)"),
+                     QStringLiteral("Form4.Show(Caller Data - Line 3)")}));
     QCOMPARE(c.state().DataEntryLine, qint16(2));
     // A disabled key still opens its caller data; a hidden one does not.
     c.OnKappa1(4)->setEnabled(false);
@@ -508,7 +504,8 @@ void CallModesTest::hotKeysThatStayWithTheWindow()
     QVERIFY(!c.OnKappa1.exists(10));
     QTest::keyClick(window, Qt::Key_1, Qt::ShiftModifier);
     QTRY_COMPARE(m_harness->traces().size(), 1);
-    QVERIFY(m_harness->traces().first().startsWith(QStringLiteral("Cuebird_Form_KeyDown Error - ")));
+    QVERIFY(
+        m_harness->traces().first().startsWith(QStringLiteral("Cuebird_Form_KeyDown Error - ")));
     QVERIFY(c.messageBox() && c.messageBox()->isVisible());
 
     // F6 opens and closes the typing box while flash messages are allowed.
@@ -562,7 +559,8 @@ void CallModesTest::orbitPhoneSetOverTcpAndWithoutLink()
     QCOMPARE(c.windowTitle(),
              QStringLiteral("Cuebird - Talent        Studio #3 - News      Phone &2"));
     QTRY_VERIFY(!m_harness->traces().isEmpty());
-    QVERIFY(m_harness->traces().last().startsWith(QStringLiteral("Cuebird_OrbitPhone_Click Error - ")));
+    QVERIFY(
+        m_harness->traces().last().startsWith(QStringLiteral("Cuebird_OrbitPhone_Click Error - ")));
     QVERIFY(!c.messageBox() || !c.messageBox()->isVisible());
 
     QTcpServer server;

@@ -159,9 +159,8 @@ void CallModesServerTest::hotKeys()
     w.standIns().clear();
     QTest::keyClick(window, Qt::Key_0, Qt::AltModifier);
     QTest::keyClick(window, Qt::Key_F2);
-    QCOMPARE(w.standIns().calls(),
-             (QStringList{QStringLiteral("Form4.Show(Caller Data - Line 10)"),
-                          QStringLiteral("Text1_DblClick")}));
+    QCOMPARE(w.standIns().calls(), (QStringList{QStringLiteral("Form4.Show(Caller Data - Line 10)"),
+                                                QStringLiteral("Text1_DblClick")}));
     QCOMPARE(w.state().DataEntryLine, qint16(9));
 }
 
@@ -272,9 +271,9 @@ void CallModesServerTest::rightsBoundTheModeControls()
     producer.setFlag(ProfileFlag::ScreenerMode, true);
     producer.setFlag(ProfileFlag::RemoteNext, true);
     producer.Warning1 = 44;
-    QVERIFY(server.start(true, {{"Lee", "pw1", storedProfile("Lee", producer)},
-                                {"Pat", "pw2", {}},
-                                {"Dee", "pw3", {}}}));
+    QVERIFY(server.start(
+        true,
+        {{"Lee", "pw1", storedProfile("Lee", producer)}, {"Pat", "pw2", {}}, {"Dee", "pw3", {}}}));
     LinkRelay relay;
     QVERIFY(relay.listen(server.port()));
 
@@ -292,16 +291,14 @@ void CallModesServerTest::rightsBoundTheModeControls()
     });
     QVERIFY(w.StudioMode->isChecked() && !w.ScreenerMode->isChecked());
     QVERIFY(!w.RemoteNext->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(w.loginFormIfLoaded() && w.loginFormIfLoaded()->isVisible(),
-                             LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(w.loginFormIfLoaded() && w.loginFormIfLoaded()->isVisible(), LinkWait);
 
     // Lee logs in; the stored profile asks for the producer's mode and remote next again.
     logInAs(console, w, QStringLiteral("Lee"), QStringLiteral("pw1"));
     QTRY_COMPARE_WITH_TIMEOUT(w.state().CurrentRights, LimitedRights, LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(w.state().WarningTime1, qint16(44), LinkWait);
     const auto allOff = [&] {
-        return !w.Dial->isEnabled() && !w.ScreenerMode->isEnabled() &&
-               !w.RemoteNext->isEnabled();
+        return !w.Dial->isEnabled() && !w.ScreenerMode->isEnabled() && !w.RemoteNext->isEnabled();
     };
     QVERIFY(allOff());
     QVERIFY(w.StudioMode->isChecked() && !w.RemoteNext->isChecked());
