@@ -54,9 +54,12 @@ void Cuebird::CheckPassiveState()
 void Cuebird::SetEnabledDisabled()
 {
     RunTraced("Cuebird_SetEnabledDisabled", [&] {
-        // The phone system's consoles keep what the switches gave them.
-        if (m_state.StudioPodType == 4)
+        // The phone system's consoles keep what the switches gave them, but a passive console
+        // stays a display there too.
+        if (m_state.StudioPodType == 4) {
+            CheckPassiveState();
             return;
+        }
         if (ScreenerMode->isChecked()) {
             SwitchRemoteNextOff();
             RemoteNext->setEnabled(false);

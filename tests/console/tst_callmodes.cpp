@@ -181,11 +181,15 @@ void CallModesTest::enablingPassLeavesThePhoneSystemAlone()
 {
     Cuebird &c = w();
     c.state().StudioPodType = 4;
-    c.PassiveMode_Click();
-    c.state().Kappa1InUse = true;
-    c.NextButton->setEnabled(true);
+    c.state().Kappa1InUse = false;
     c.SetEnabledDisabled();
-    QVERIFY(c.NextButton->isEnabled());
+    QVERIFY(c.NextButton->isEnabled() && c.OnKappa1(0)->isEnabled());
+    // A passive console stays a display.
+    c.PassiveMode_Click();
+    c.NextButton->setEnabled(true);
+    c.Dial->setEnabled(true);
+    c.SetEnabledDisabled();
+    QVERIFY(!c.NextButton->isEnabled() && !c.Dial->isEnabled());
     QVERIFY(!c.OnKappa1(0)->isEnabled());
 }
 
