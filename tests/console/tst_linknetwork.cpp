@@ -401,8 +401,11 @@ void LinkNetworkTest::callbackLinesOutsideTheStudioAreDropped()
     other.send(request(PacketKind::NextCallPost, 1, 3));
     QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(3), LinkWait);
     other.send(request(PacketKind::NextCallPost, 1, PacketNone));
-    QTRY_COMPARE_WITH_TIMEOUT(nextCalls.count(), 2, LinkWait);
+    // (On a loaded machine Linehub may repeat a call the console answered late.)
+    QTRY_VERIFY_WITH_TIMEOUT(nextCalls.count() >= 2, LinkWait);
     const qint16 cleared = nextCalls.at(1).at(0).value<qint16>();
+    for (qsizetype i = 2; i < nextCalls.count(); ++i)
+        QCOMPARE(nextCalls.at(i).at(0).value<qint16>(), cleared);
     QVERIFY(cleared < 1 || cleared > 10);
     QCOMPARE(w.state().NextCallLine, qint16(3));
     QCOMPARE(w.LineStatus(3)->caption(), QStringLiteral("Next"));
