@@ -4,6 +4,7 @@
 #include "console/shell/cuebird.h"
 
 #include "console/calls/callrules.h"
+#include "console/calls/dialform.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/link/netcallretry.h"
@@ -191,7 +192,15 @@ void Cuebird::Hold2_Click()
 
 void Cuebird::Dial_Click()
 {
-    m_standIns.record(QStringLiteral("Dial_Click"));
+    // The dial pad, modeless; one at a time.
+    if (!m_dialForm)
+        m_dialForm = new DialForm(*this);
+    m_dialForm->show();
+}
+
+DialForm *Cuebird::dialForm() const
+{
+    return m_dialForm;
 }
 
 void Cuebird::OnKappa1_Click(int Index)

@@ -32,3 +32,8 @@ void Cuebird::LogDataForm_UserCheck_Caption(const QString &title)
 {
     m_standIns.record(QStringLiteral("LogDataForm.UserCheck=%1").arg(title));
 }
+
+void Cuebird::Text1_DblClick()
+{
+    m_standIns.record(QStringLiteral("Text1_DblClick"));
+}

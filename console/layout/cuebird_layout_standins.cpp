@@ -73,6 +73,16 @@ void Cuebird::StartLabelMoveTimer()
     m_standIns.record(QStringLiteral("LabelMoveTimer"));
 }
 
+void Cuebird::RefreshVisibleRows()
+{
+    m_standIns.record(QStringLiteral("RefreshVisibleRows"));
+}
+
+void Cuebird::ResetCuebirdSize_Click()
+{
+    m_standIns.record(QStringLiteral("ResetCuebirdSize_Click"));
+}
+
 const ControlArray<Label> &Cuebird::ColumnLabels(int k) const
 {
     const ControlArray<Label> *columns[] = {

@@ -345,6 +345,8 @@ void buildLowerPanel(Form &form, CuebirdDesign &d)
     d.Text1->setFont(font(RowFont, 8.25f, true));
     d.Text2 =
         place(new TextBox(&form, QStringLiteral("Text2")), d.ScreenBottom, 4380, 2115, 4455, 330);
+    // The message typing box is hidden until F6 shows it.
+    d.Text2->setVisible(false);
     // The sender's name is shown as it is.
     d.Label1 =
         label(form, QStringLiteral("Label1"), -1, d.ScreenBottom, 6690, 1005, 2160, 210, QString());

@@ -10,8 +10,3 @@ void Cuebird::RedefineScreen()
     m_state.resizeLineArrays(m_state.NumLines);
     m_state.KeepWindowSize = false;
 }
-
-void Cuebird::SetEnabledDisabled()
-{
-    m_standIns.record(QStringLiteral("SetEnabledDisabled"));
-}

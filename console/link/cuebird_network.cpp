@@ -261,7 +261,7 @@ void Cuebird::RefreshStudioNames()
 void Cuebird::SetBusPodTypeMenus()
 {
     if (m_state.StudioPodType == 1 || m_state.StudioPodType == 3)
-        RemoteNext->setEnabled(true);
+        RemoteNext->setEnabled(RightsAllow(RightsItem::RemoteNext));
     fitPodTypeMenus();
 }
 

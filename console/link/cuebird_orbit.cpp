@@ -33,9 +33,11 @@ void Cuebird::OrbitPhoneList(const CommandPacket &packet)
     } else {
         const QList<QByteArray> names = ListedItems(buffer);
         for (qsizetype i = 0; i < names.size(); ++i) {
-            if (i >= OrbitPhone.size())
+            if (i >= OrbitPhone.size()) {
                 OrbitPhone.append(
                     addMenuItem(QStringLiteral("OrbitPhone"), QString(), OrbitPhoneMenu, int(i)));
+                connectOrbitPhone(int(i));
+            }
             OrbitPhone[i]->setCaption(FromAnsi(names.at(i)));
         }
         // The design's two items always stay; the menu shows exactly the names listed.
@@ -55,6 +57,44 @@ void Cuebird::OrbitPhoneList(const CommandPacket &packet)
     for (int i = 0; i < OrbitPhone.size(); ++i)
         OrbitPhone[i]->setChecked(i == selected);
     StudioCaption();
+}
+
+QString Cuebird::GetPhoneText() const
+{
+    QString text;
+    RunTraced("Cuebird_GetPhoneText", [&] {
+        if (!OrbitPhoneMenu->isEnabled())
+            return;
+        for (MenuItem *item : OrbitPhone) {
+            if (item->isChecked()) {
+                text = item->caption();
+                return;
+            }
+        }
+    });
+    return text;
+}
+
+void Cuebird::connectOrbitPhone(int index)
+{
+    connect(OrbitPhone[index], &MenuItem::click, this, [this, index] { OrbitPhone_Click(index); });
+}
+
+void Cuebird::OrbitPhone_Click(int Index)
+{
+    RunTraced("Cuebird_OrbitPhone_Click", [&] {
+        for (int i = 0; i < OrbitPhone.size(); ++i) {
+            if (i == Index) {
+                OrbitPhone[i]->setChecked(true);
+                StudioCaption();
+            } else {
+                OrbitPhone[i]->setChecked(false);
+            }
+        }
+        m_state.ConsoleNumber = qint16(Index);
+        // Whatever the link: on the bus or a direct link the send fails and is traced.
+        SendCommandPacket(OrbitPhoneSelectPacket(m_state.CurrentStudioGroup, Index));
+    });
 }
 
 void Cuebird::ServerNotice(const CommandPacket &packet)

@@ -115,7 +115,7 @@ void Cuebird::PodTypeReply(const CommandPacket &packet)
         if (ScreenerMode->isChecked())
             stopRemoteNext();
         else
-            RemoteNext->setEnabled(true);
+            RemoteNext->setEnabled(RightsAllow(RightsItem::RemoteNext));
         break;
     case 4:
         armTimer(*GetPhones);

@@ -66,7 +66,7 @@ void DisplayOptionForm::GetStudioStat(bool Source, const QByteArray &StatusText)
             return !w.MitelPhone1->isChecked() && !w.MitelPhone2->isChecked();
         };
         if (status->Phone1Available) {
-            w.MitelPhone1->setEnabled(true);
+            w.MitelPhone1->setEnabled(w.RightsAllow(RightsItem::MitelPhone1));
             if (neitherPhone())
                 w.MitelPhone1->setChecked(true);
         } else {
@@ -78,7 +78,7 @@ void DisplayOptionForm::GetStudioStat(bool Source, const QByteArray &StatusText)
         if (status->Phone2Available) {
             if (neitherPhone())
                 w.MitelPhone2->setChecked(true);
-            w.MitelPhone2->setEnabled(true);
+            w.MitelPhone2->setEnabled(w.RightsAllow(RightsItem::MitelPhone2));
         } else {
             w.MitelPhone2->setChecked(false);
             w.MitelPhone2->setEnabled(false);

@@ -83,9 +83,31 @@ QList<CommandPacket> RegistrationBurst(int group, int console, bool producer, bo
     add(PacketKind::PodTypeRequest, group);
     add(PacketKind::LineStatusRequest, group);
     add(PacketKind::LineNumbersRequest, group);
-    add(PacketKind::ModeNotice, group);
-    burst.last().AltInfo = producer ? 1 : 0;
+    burst.append(ModeNoticePacket(group, console, producer));
     return burst;
+}
+
+CommandPacket ModeNoticePacket(int group, int console, bool producer)
+{
+    CommandPacket packet = requestPacket(PacketKind::ModeNotice, group, console);
+    packet.AltInfo = producer ? 1 : 0;
+    return packet;
+}
+
+CommandPacket OrbitPhoneSelectPacket(int group, int phoneSet)
+{
+    CommandPacket packet = requestPacket(PacketKind::OrbitPhoneSelect, group, phoneSet);
+    packet.AltInfo = packetByte(phoneSet, "Phone set");
+    return packet;
+}
+
+CommandPacket DialReleasePacket(int row, int group, int console, int bank)
+{
+    CommandPacket packet = requestPacket(PacketKind::DialRelease, group, console);
+    packet.LineNo = packetByte(row, "Line");
+    packet.AltInfo = packetByte(console, "Console number");
+    packet.Bank = packetByte(bank, "Bank");
+    return packet;
 }
 
 CommandPacket StudioUnregisterPacket(int group, int console)

@@ -43,6 +43,16 @@ CommandPacket FirstUnblockedPacket(int group, const QByteArray &name, const QByt
 QList<CommandPacket> RegistrationBurst(int group, int console, bool producer,
                                        bool afterGroupChange);
 
+// ModeNotice (18): AltInfo 1 for the producer's mode, 0 for the talent's; LineNo and Bank 255.
+CommandPacket ModeNoticePacket(int group, int console, bool producer);
+
+// OrbitPhoneSelect (20): the phone set chosen, in AltInfo and Console; LineNo and Bank 255.
+CommandPacket OrbitPhoneSelectPacket(int group, int phoneSet);
+
+// DialRelease (16): the dial pad's line (0-based row), the console's number in AltInfo and
+// Console, and its bank: 0 main, 1 conference, 255 the producer's phone.
+CommandPacket DialReleasePacket(int row, int group, int console, int bank);
+
 // StudioUnregister (3) for the group being left.
 CommandPacket StudioUnregisterPacket(int group, int console);
 

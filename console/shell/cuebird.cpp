@@ -1,5 +1,6 @@
 #include "console/shell/cuebird.h"
 
+#include "console/calls/dialform.h"
 #include "console/forms/menuitem.h"
 #include "console/layout/displayoptionform.h"
 #include "console/link/cbclientclass.h"
@@ -33,6 +34,7 @@ Cuebird::Cuebird(QWidget *parent) : Form(parent)
     connectClockEvents();
     connectLinkEvents();
     setUpCallControl();
+    setUpModesAndKeys();
 }
 
 Cuebird::~Cuebird()
@@ -42,6 +44,7 @@ Cuebird::~Cuebird()
     delete m_aboutBox;
     delete m_loginForm;
     delete m_winsockOptions;
+    delete m_dialForm;
 }
 
 namespace {

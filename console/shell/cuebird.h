@@ -8,6 +8,7 @@
 #include "common/commandpacket.h"
 #include "console/clocks/clocksource.h"
 #include "console/clocks/eventclock.h"
+#include "console/calls/rightstable.h"
 #include "console/clocks/showschedule.h"
 #include "console/lines/linelink.h"
 #include "console/link/receivebuffer.h"
@@ -42,6 +43,8 @@ class WinsockOptions;
 class DisplayOptionForm;
 class Form2;
 class Form3;
+class DialForm;
+class HotKeyFilter;
 struct ClockSetResult;
 class Keyring;
 struct CallMode;
@@ -240,6 +243,15 @@ public:
     QString GetPhoneText() const;
     // The main window's hot keys (key code and shift state as the platform gives them).
     void Form_KeyDown(int KeyCode, int Shift);
+    // Bit n (1 to 8) of the one character given; False, traced, for anything else.
+    bool GetBit(const QByteArray &character, int n) const;
+    // Whether the rights in force allow a control of the rights table (all until rights come).
+    bool RightsAllow(RightsItem item) const { return m_rightsGate.allows(item); }
+    const RightsGate &rightsGate() const { return m_rightsGate; }
+    // A phone set of the Orbit phone system chosen in "&Orbit Phones".
+    void OrbitPhone_Click(int Index);
+    // The dial pad while it is open.
+    DialForm *dialForm() const;
 
     // ---- Clocks: the "&Time Clocks" menu, the show data entries, the warning looks
     void Clock_Click();
@@ -271,6 +283,8 @@ public:
     void StudioLinNumMenu_Click();
     void ArmSetStateTimer();
     void StartLabelMoveTimer();
+    void RefreshVisibleRows();
+    void ResetCuebirdSize_Click();
     // The row labels of display item k + 1 (k = 1 time ... 11 user field).
     const ControlArray<Label> &ColumnLabels(int k) const;
 
@@ -279,6 +293,8 @@ public:
     // Opens the caller log named by the data control; a missing file throws FileNotFound.
     void Data1_Refresh();
     void LogDataForm_UserCheck_Caption(const QString &title);
+    // The message line's double-click: the flash-message window.
+    void Text1_DblClick();
 
     // ---- Controls of the platform on the main window
     CommControl *Comm1 = nullptr;
@@ -430,9 +446,25 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void changeEvent(QEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    // ---- Call control: modes, passive mode, rights, hot keys
+    void setUpModesAndKeys();
+    void connectOrbitPhone(int index);
+    void SendModeNotice(bool producer);
+    // "R" to the Pod, the mark off and the 30 s repeat stopped, when remote next is on.
+    void SwitchRemoteNextOff();
+    void setCentreButton(PictureBox *button, bool enabled);
+    void setDropHold(PictureBox *button, bool enabled, bool large);
+    void setRowKeys(ControlArray<ImageControl> &keys, bool enabled);
+    void setDropHoldWidths(double width);
+    int CallerIconKind(const ImageControl *icon) const;
+    void ApplyRight(const RightsRow &row, bool bit);
+    void ToggleTypingBox();
+    void ShowRowCallerData(int row);
+    RightsGate m_rightsGate;
+    HotKeyFilter *m_hotKeys = nullptr;
+    QPointer<DialForm> m_dialForm;
     void connectShellEvents();
     void connectLinkEvents();
     QString StartupCaption(bool talent) const;

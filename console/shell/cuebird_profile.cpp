@@ -195,14 +195,17 @@ void Cuebird::SetUserProfile(const QByteArray &profile)
             RemoteOff_Click();
         for (int k = 1; k <= 10; ++k)
             m_state.LogFieldFlags[k] = p.flags[int(ProfileFlag::LogField1) - 2 + k];
-        if (flag(ProfileFlag::PassiveMode) != PassiveMode->isChecked())
+        // The rights may hold passive mode on, or keep remote next off.
+        if (flag(ProfileFlag::PassiveMode) != PassiveMode->isChecked() &&
+            (flag(ProfileFlag::PassiveMode) || m_rightsGate.allowsLeavingPassive()))
             PassiveMode_Click();
         CheckPassiveState();
         if (flag(ProfileFlag::StudioMode) && !StudioMode->isChecked())
             StudioMode_Click();
         if (flag(ProfileFlag::ScreenerMode) && !ScreenerMode->isChecked())
             ScreenerMode_Click();
-        if (flag(ProfileFlag::RemoteNext) != RemoteNext->isChecked())
+        if (flag(ProfileFlag::RemoteNext) != RemoteNext->isChecked() &&
+            (!flag(ProfileFlag::RemoteNext) || RightsAllow(RightsItem::RemoteNext)))
             RemoteNext_Click();
         if (flag(ProfileFlag::EventClockMenu) != EventClockMenu->isChecked())
             EventClockMenu_Click();

@@ -569,7 +569,7 @@ void Cuebird::Form_Load(const QString &commandLine)
 
     // ---- Mode and remaining options
     run.add(QStringLiteral("32"), [&] {
-        if (record.RemoteNextOn == -1 && recordPresent)
+        if (record.RemoteNextOn == -1 && recordPresent && RightsAllow(RightsItem::RemoteNext))
             RemoteNext_Click();
     });
     run.add(QStringLiteral("33"), [&] {

@@ -5,6 +5,7 @@
 
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
+#include "console/calls/dialform.h"
 #include "console/shell/cuebird.h"
 
 #include <QHash>
@@ -128,7 +129,8 @@ void ConsoleButtonLooksTest::callButtons()
     QCOMPARE(label->left(), stored(restLeft * sx(w)));
     QCOMPARE(label->top(), stored(75 * sy(w)));
     if (button == QLatin1String("Dial")) {
-        QCOMPARE(w.standIns().calls(), QStringList{button + QStringLiteral("_Click")});
+        // DIAL opens the dial pad.
+        QVERIFY(w.dialForm() && w.dialForm()->isVisible());
         QCOMPARE(probe.take(), QStringList{});
     } else {
         QCOMPARE(probe.take(), pressOf(button));
@@ -367,7 +369,9 @@ void ConsoleButtonLooksTest::forwardedReleaseActsOnce()
         return;
     }
     if (action == QLatin1String("Dial_Click")) {
-        QCOMPARE(w.standIns().calls(), QStringList{action});
+        // DIAL itself: the dial pad shows.
+        QVERIFY(w.dialForm() && w.dialForm()->isVisible());
+        QVERIFY(w.standIns().calls().isEmpty());
         QCOMPARE(probe.take(), QStringList{});
         return;
     }

@@ -3,6 +3,7 @@
 
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
+#include "console/calls/dialform.h"
 #include "console/shell/cuebird.h"
 #include "console/shell/runcuebird.h"
 
@@ -423,7 +424,8 @@ void ConsoleDesignTest::consolesSideBySideShareNothing()
     QVERIFY(second.state().Kappa1InUse);
     QVERIFY(first.KappaNormUp->picture() != second.KappaNormUp->picture());
     h.click(second.Dial);
-    QCOMPARE(second.standIns().calls(), QStringList{QStringLiteral("Dial_Click")});
+    QVERIFY(second.dialForm() && second.dialForm()->isVisible());
+    QVERIFY(!first.dialForm());
     QVERIFY(first.standIns().calls().isEmpty());
     first.setFormWidth(12000);
     QCOMPARE(second.formWidth(), 9420.0);

@@ -6,6 +6,7 @@
 #include "console/forms/menuitem.h"
 #include "console/forms/twips.h"
 #include "console/layout/displayoptionform.h"
+#include "console/calls/dialform.h"
 #include "console/shell/cuebird.h"
 #include "platform/errors.h"
 
@@ -405,13 +406,13 @@ void ConsoleFormsTest::disabledContainerTakesNoInput()
     const QImage look = w.Dial->widget()->grab().toImage();
     h.click(w.Dial);
     h.click(w.CenterLabel3);
-    QVERIFY(w.standIns().calls().isEmpty());
+    QVERIFY(!w.dialForm());
     QVERIFY(w.Dial->isEnabled());
     QVERIFY(!w.Dial->takesInput());
     QCOMPARE(w.Dial->widget()->grab().toImage(), look);
     w.ScreenBottom->setEnabled(true);
     h.click(w.CenterLabel3);
-    QCOMPARE(w.standIns().calls(), QStringList{"Dial_Click"});
+    QVERIFY(w.dialForm() && w.dialForm()->isVisible());
 }
 
 void ConsoleFormsTest::outsideTextIsPlain()

@@ -204,15 +204,14 @@ void LinkConsoleTest::loginReplies_data()
                                                      "\x03"
                                                      "0\x03";
 
-    QTest::newRow("open server") << 'F' << QByteArray("XX") << QByteArray() << 1
-                                 << QStringList{"SetRights"}
+    QTest::newRow("open server") << 'F' << QByteArray("XX") << QByteArray() << 1 << QStringList{}
                                  << QStringList{"RequestFirstUnblocked"};
     QTest::newRow("rights and a profile")
         << 'F' << QByteArray("ABCDEFGHIJKL") + prefers1 << QByteArray("ABCDEFGHIJKL") << 1
-        << QStringList{"SetRights"} << QStringList{"RequestFirstUnblocked", "RequestAccessRights"};
+        << QStringList{} << QStringList{"RequestFirstUnblocked", "RequestAccessRights"};
     QTest::newRow("blocked group alone")
         << 'F' << QByteArray(12, 'Z') << none << 1
-        << QStringList{"RequestFirstUnblocked", "SetRights"} << QStringList{};
+        << QStringList{"RequestFirstUnblocked"} << QStringList{};
     QTest::newRow("unknown group, profile names this group")
         << 'F' << QByteArray(12, 'A') + prefers1 << none << 1
         << QStringList{"RequestFirstUnblocked"} << QStringList{"RequestAccessRights"};
@@ -223,7 +222,7 @@ void LinkConsoleTest::loginReplies_data()
         << 'F' << QByteArray(12, 'Z') + prefers2 << none << 2
         << QStringList{"RequestAccessRights(2)"} << QStringList{"RequestFirstUnblocked"};
     QTest::newRow("no rights at all")
-        << 'F' << QByteArray(12, 'F') + prefers1 << none << 1 << QStringList{"SetRights"}
+        << 'F' << QByteArray(12, 'F') + prefers1 << none << 1 << QStringList{}
         << QStringList{"RequestFirstUnblocked"};
 }
 
@@ -252,6 +251,11 @@ void LinkConsoleTest::loginReplies()
         QVERIFY2(!calls.contains(call), qPrintable(call));
     // The burst registers for the group the login left.
     QCOMPARE(l.server.all(PacketKind::StudioRegister).value(0).GroupNo, quint8(group));
+    // The rights in force reach the controls: "E&xit" is bit 8 of character 1, flash messages
+    // bit 2 of character 11; with no rights in force both stay as designed.
+    const bool applied = rights.size() == 12;
+    QCOMPARE(l.w->ExitMenu->isEnabled(), !applied || (quint8(rights.at(0)) & 0x80) != 0);
+    QCOMPARE(l.state().FlashMessageAllowed, !applied || (quint8(rights.at(10)) & 0x02) != 0);
 }
 
 void LinkConsoleTest::passwordBOfOneCharacterNameAndPassword()

@@ -220,7 +220,7 @@ void LinkServerTest::changingTheUserStoresTheOldProfileAndRegistersTheNewUser()
     QTRY_COMPARE_WITH_TIMEOUT(w.Shape1->fillColor(), QColor(0, 255, 0), LinkWait);
     QCOMPARE(relay.connections(), 1);
     // F7: the login window for another user, on a new connection.
-    QTest::keyClick(&w, Qt::Key_F7);
+    QTest::keyClick(w.windowHandle(), Qt::Key_F7);
     QVERIFY(form.isVisible());
     QVERIFY(form.ReLogin);
     QCOMPARE(form.loginText(), QStringLiteral("Administrator"));

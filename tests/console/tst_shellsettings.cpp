@@ -86,11 +86,11 @@ void ShellSettingsTest::savedRecordByteForByte()
     w.DigiClock->setChecked(false);
     w.Line20Mode->setChecked(true);
     w.NextBarDisable->setChecked(true);
-    w.Text2->setEnabled(true);
-    QTest::keyClick(&w, Qt::Key_S); // typing a message: no SETUP
+    w.Text2->setVisible(true);
+    QTest::keyClick(w.windowHandle(), Qt::Key_S); // typing a message: no SETUP
     QVERIFY(!w.Options->isVisible());
-    w.Text2->setEnabled(false);
-    QTest::keyClick(&w, Qt::Key_S); // SETUP: the menus show, 285 twips taller
+    w.Text2->setVisible(false);
+    QTest::keyClick(w.windowHandle(), Qt::Key_S); // SETUP: the menus show, 285 twips taller
     QVERIFY(w.Options->isVisible());
     w.setFormSize(38400, 7255);
 
@@ -364,7 +364,7 @@ void ShellSettingsTest::debugModeWritesTheLog()
     QCOMPARE(w.SyncTimeTimer->interval(), 60000);
     QVERIFY(!w.SyncTimeTimer->isActive());
     // F3 shows the debug window.
-    QTest::keyClick(&w, Qt::Key_F3);
+    QTest::keyClick(w.windowHandle(), Qt::Key_F3);
     QVERIFY(DebugWindow() && DebugWindow()->isVisible());
     // A sent packet's dump goes to the log.
     w.Winsock1->RemotePort = 1;

@@ -61,7 +61,7 @@ void StartupServerTest::noServerShowsTheSocketMessage()
     QVERIFY(!w.state().ClientIdentity.isEmpty());
     QCOMPARE(w.state().LineStatusString, QByteArray("F00F01F02F03F04F05F06F07F08F09"));
     // Ended there: the mode and the clock options are not applied in this run.
-    QVERIFY(!w.standIns().calls().contains(QStringLiteral("ScreenerMode_Click")));
+    QVERIFY(!w.ScreenerMode->isChecked());
     QVERIFY(!w.standIns().calls().contains(QStringLiteral("SyncTimeMenu_Click")));
     QVERIFY(!w.SyncTimeMenu->isChecked());
     QVERIFY(!w.standIns().calls().contains(QStringLiteral("LabelMoveTimer")));
@@ -167,16 +167,22 @@ void StartupServerTest::rightsAndProfileApplyAfterHalfASecond()
          {QByteArray("7000"), QByteArray("9420"), QByteArray("1"), QByteArray("0"), QByteArray(),
           QByteArray(), QByteArray(), QByteArray("1"), QByteArray("33")})
         profile += f + '\x03';
-    server.setLoginReply('F', QByteArray(12, '\x01') + profile);
+    // Bit 1 of every character, and remote next's bit.
+    QByteArray rights(12, '\x01');
+    rights[7] = '\x11';
+    server.setLoginReply('F', rights + profile);
     ShellConsole console;
     SettingsRecord r = ShellConsole::tcpRecord(server.port());
     console.writeSettings(r);
     Cuebird &w = console.load();
     // The registration burst went out.
     QVERIFY(server.waitForPacket(PacketKind::StudioRegister));
-    QCOMPARE(w.state().CurrentRights, QByteArray(12, '\x01'));
+    QCOMPARE(w.state().CurrentRights, rights);
     QCOMPARE(w.state().ProfileTail, profile);
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("SetRights")));
+    // The rights are in force: "&About Cuebird" and caller data entry, not "E&xit" or flash
+    // messages.
+    QVERIFY(w.AboutCuebird->isEnabled() && !w.ExitMenu->isEnabled());
+    QVERIFY(w.state().DataEntryAllowed && !w.state().FlashMessageAllowed);
     // The profile timer applies it once the start-up has returned.
     QVERIFY(!w.RemoteNext->isChecked());
     QTRY_VERIFY(w.RemoteNext->isChecked());

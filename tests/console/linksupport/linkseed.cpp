@@ -3,7 +3,7 @@
 // the administrator account and one account per triple, with its rights table and, when not
 // empty, its stored profile. --studios keeps only the studios numbered 1 to <n> in the
 // configuration; --rights sets an account's rights row of studio <group> (a number of the
-// configuration) to the 12 characters <rights>.
+// configuration) to the 12 characters <rights>, given in hexadecimal (rights hold any byte).
 #include "server/service/securitystore.h"
 
 #include <QApplication>
@@ -36,7 +36,8 @@ int main(int argc, char **argv)
             studios = args.at(2).toInt();
             args.remove(1, 2);
         } else if (args.at(1) == QLatin1String("--rights") && args.size() > 4) {
-            rows.append({args.at(2).toLatin1(), args.at(3).toInt(), args.at(4).toLatin1()});
+            rows.append({args.at(2).toLatin1(), args.at(3).toInt(),
+                         QByteArray::fromHex(args.at(4).toLatin1())});
             args.remove(1, 4);
         } else {
             return usage();

@@ -65,7 +65,7 @@ bool LinkServer::start(bool passwordRequired, const QList<SeedAccount> &accounts
         arguments << QStringLiteral("--studios") << QString::number(m_studioCount);
     for (const SeedRights &row : std::as_const(m_rights))
         arguments << QStringLiteral("--rights") << QString::fromLatin1(row.name)
-                  << QString::number(row.group) << QString::fromLatin1(row.rights);
+                  << QString::number(row.group) << QString::fromLatin1(row.rights.toHex());
     for (const SeedAccount &account : accounts)
         arguments << QString::fromLatin1(account.name) << QString::fromLatin1(account.password)
                   << QString::fromLatin1(account.profile);
