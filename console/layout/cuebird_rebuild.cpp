@@ -147,6 +147,11 @@ void Cuebird::rebuildRows()
 {
     ConsoleState &s = m_state;
     s.resizeLineArrays(s.NumLines);
+    // Row places of the screen in force, also for places its layout has not filled yet (the
+    // design's rows, rows just made): the shown-row pass stacks by them before the layout runs.
+    const int firstTop = skins::variantOf(s.LaidOutRows) == skins::Variant::Ten ? 440 : 395;
+    for (int j = 0; j < s.RowTop.size(); ++j)
+        s.RowTop[j] = qint16(firstTop + 315 * j);
     s.SkinChanged = false;
     s.EntryHeight = wholeTwips(formHeight());
     s.EntryWidth = wholeTwips(formWidth());

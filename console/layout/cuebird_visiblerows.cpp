@@ -69,6 +69,8 @@ void Cuebird::RefreshVisibleRows()
                 DataRow(i)->setVisible(false);
             }
         }
+        // The panel's picture stays behind the bands it carries.
+        ScreenTopImage->zOrder(1);
         s.VisibleRows = qint16(j);
 
         const PictureBox *last = DataRow(s.LastShownLine);

@@ -284,6 +284,9 @@ void ConsoleRebuildTest::geometry()
         AT(w.OptionsButton->left(), 9335);
         AT(w.Shape1->left(), 8845);
         AT(w.Shape1->top(), 260);
+        // The lamp keeps its design size through the window's changes of size.
+        AT(w.Shape1->width(), 210);
+        AT(w.Shape1->height(), 210);
         QVERIFY(w.LowCover->isVisible());
         QCOMPARE(w.LowCover->picture(),
                  grey ? w.LowCoverGrey->picture() : w.LowCoverMetal->picture());
