@@ -85,10 +85,11 @@ int main(int argc, char **argv)
     w.setEndProgram([] {});
     w.Form_Load(QString());
     w.show();
-    const bool laidOut =
-        waitUntil([&] { return w.state().LastReplyCode == 8 && w.state().LaidOutRows > 0; }, 30000);
+    const bool laidOut = waitUntil([&] { return w.state().LaidOutRows > 0; }, 30000);
     if (!laidOut) {
-        err << "demoscreens: the console got no screen for studio group " << group << '\n';
+        err << "demoscreens: the console got no screen for studio group " << group
+            << " (last reply " << w.state().LastReplyCode << ", " << w.state().NumLines
+            << " lines)\n";
         return 1;
     }
     if (allLines) {
