@@ -95,6 +95,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "screen_rebuild: rows 10 to 19 were not removed\n");
             return 1;
         }
+        // What the event loop would do between two studio statuses.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
         if (round == 0)
             firstRound = residentKiB();
     }
