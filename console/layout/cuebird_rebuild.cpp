@@ -276,7 +276,7 @@ void Cuebird::putUpStandby(bool letEventsPass)
     if (formState() != Form::Normal)
         setFormState(Form::Normal);
     hide();
-    standby().show();
+    standby().showOver(*this);
     if (letEventsPass)
         letEventsRun();
     s.StandbyShown = true;

@@ -33,7 +33,7 @@ void Cuebird::RefreshVisibleRows()
                     if (formState() != Form::Normal)
                         setFormState(Form::Normal);
                     hide();
-                    standby().show();
+                    standby().showOver(*this);
                     hidWindow = true;
                 }
                 SetToRoot(0);

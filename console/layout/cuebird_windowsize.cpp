@@ -44,7 +44,7 @@ void Cuebird::ResetCuebirdSize_Click()
             setFormState(Form::Normal);
         hide();
         hidden = true;
-        standby().show();
+        standby().showOver(*this);
         SetToRoot(0);
         FontChange(m_state.DefaultFontName, m_state.DefaultFontBold, m_state.DefaultFontSize,
                    m_state.DefaultFontItalic);

@@ -19,6 +19,13 @@ Standby::Standby(QWidget *parent) : QWidget(parent, Qt::Window)
     setFixedSize(sizeHint().expandedTo(QSize(320, 90)));
 }
 
+void Standby::showOver(const QWidget &over)
+{
+    move(over.frameGeometry().center() - rect().center());
+    show();
+    raise();
+}
+
 QString Standby::text() const
 {
     return m_text->text();

@@ -12,6 +12,8 @@ public:
     explicit Standby(QWidget *parent = nullptr);
 
     QString text() const;
+    // Shows it over the middle of `over` (the main window it stands in for).
+    void showOver(const QWidget &over);
 
 private:
     QLabel *m_text = nullptr;

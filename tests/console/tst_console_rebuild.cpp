@@ -78,6 +78,8 @@ private Q_SLOTS:
     void geometry_data();
     void geometry();
     void rowsComeAndGo();
+    void clocksOfTheLargerScreens();
+    void facesAndBandsFollowTheLayout();
     void lowerReloadKeepsTheUpperSkin();
     void missingSkinIsTracedAndReplaced();
     void savedSizeOnce_data();
@@ -395,6 +397,61 @@ void ConsoleRebuildTest::rowsComeAndGo()
     QCOMPARE(st.LineStatusChar, letters);
     QVERIFY(st.LastShownLine < st.NumLines);
     QCOMPARE(s.h.traces(), QStringList());
+}
+
+void ConsoleRebuildTest::clocksOfTheLargerScreens()
+{
+    Screen s;
+    Cuebird &w = *s.w;
+    s.firstRebuild();
+    // The digital clock, the time clock only.
+    w.EventClockMenu->setChecked(false);
+    w.DigiClock_Click();
+    QVERIFY(w.DigiClock->isChecked() && !w.EventClockMenu->isEnabled());
+    s.status(20, 14);
+    QVERIFY(!w.DigiClock->isChecked() && !w.DigiClock->isVisible());
+    QVERIFY(w.EventClockMenu->isEnabled() && w.TimeClockMenuItem->isEnabled());
+    QVERIFY(w.picRealTimeClock->isVisible());
+    QVERIFY(!w.picShowTimeClock->isVisible());
+    QVERIFY(!w.RealTime2->isVisible() && !w.StatusText2->isVisible() &&
+            !w.CountDownTime2->isVisible());
+    // Back on the ten-row screen with the digital clock chosen again: only the digital clock.
+    w.DigiClock->setChecked(true);
+    s.status(10, 10);
+    QVERIFY(w.DigiClock->isVisible());
+    QVERIFY(!w.picRealTimeClock->isVisible() && !w.picShowTimeClock->isVisible());
+    QVERIFY(w.RealTime2->isVisible() && w.CountDownTime2->isVisible());
+    QVERIFY(!w.EventClockMenu->isEnabled() && !w.TimeClockMenuItem->isEnabled());
+    QCOMPARE(w.picRealTimeClock->container(), static_cast<Control *>(w.ScreenBottom));
+}
+
+void ConsoleRebuildTest::facesAndBandsFollowTheLayout()
+{
+    Screen s;
+    Cuebird &w = *s.w;
+    s.firstRebuild();
+    w.Dial->setEnabled(false);
+    // A row of the green band, one of a picture that is no template.
+    w.DataRow(2)->setPicture(w.DataRowGreen->picture());
+    w.DataRow(4)->setPicture(w.RedIcon->picture());
+    w.standIns().clear();
+    s.status(20, 12);
+    QVERIFY(w.Dial->picture() == w.CenterDisabled->picture());
+    QVERIFY(w.NextButton->picture() == w.Center1Up->picture());
+    QVERIFY(w.DataRow(2)->picture() == w.DataRowGreenLong->picture());
+    QVERIFY(w.DataRow(4)->picture() == w.RedIcon->picture());
+    QVERIFY(w.DataRowGreen->picture() == w.DataRowGreenLong->picture());
+    // The close refreshes the buttons and gives the columns their widths.
+    QVERIFY(w.standIns().calls().contains(QStringLiteral("SetEnabledDisabled")));
+    QVERIFY(w.standIns().calls().contains(QStringLiteral("SetFieldWidths")));
+    s.status(20, 19);
+    QVERIFY(w.Dial->picture() == w.ButtonRightDisabled->picture());
+    QVERIFY(w.NextButton->picture() == w.ButtonRightUp->picture());
+    s.status(10, 10);
+    QVERIFY(w.Dial->picture() == w.CenterDisabled->picture());
+    QVERIFY(w.DataRow(2)->picture() == w.DataRowGreenShort->picture());
+    QVERIFY(w.DataRowWhite->picture() == w.DataRowWhiteShort->picture());
+    QCOMPARE(w.NextButton->container(), static_cast<Control *>(w.ScreenBottom));
 }
 
 void ConsoleRebuildTest::lowerReloadKeepsTheUpperSkin()
