@@ -134,14 +134,42 @@ template <class Each> void forEachPictured(Cuebird &w, Each each)
 
 } // namespace
 
+namespace {
+
+bool holds(const Control *box, const Control *c)
+{
+    for (const Control *up = c->container(); up; up = up->container())
+        if (up == box)
+            return true;
+    return false;
+}
+
+// A picture box that takes its picture's size again: what it holds keeps its place in it, as
+// the resizer had scaled both together.
+void takePictureSize(Form &form, PictureBox *box)
+{
+    const double width = box->width();
+    const double height = box->height();
+    box->setAutoSize(true);
+    if (width <= 0 || height <= 0 || (box->width() == width && box->height() == height))
+        return;
+    const double rx = box->width() / width;
+    const double ry = box->height() / height;
+    for (Control *c : form.controls())
+        if (holds(box, c))
+            c->scaleBy(rx, ry);
+}
+
+} // namespace
+
 // Picture boxes take their pictures' sizes and the twins their pictures' own: the layouts are
 // built on the pictures' design extents.
 void Cuebird::SetPictureAutoOn()
 {
     RunTraced("TextWrit_SetPictureAutoOn", [&] {
-        forEachPictured(*this, [](PictureBox *box, ImageControl *image) {
+        forEachPictured(*this, [this](PictureBox *box, ImageControl *image) {
             if (box)
-                box->setAutoSize(true);
+                takePictureSize(*this, box);
             if (image)
                 image->setStretch(false);
         });

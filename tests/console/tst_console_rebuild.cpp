@@ -79,6 +79,7 @@ private Q_SLOTS:
     void geometry();
     void rowsComeAndGo();
     void clocksOfTheLargerScreens();
+    void noDriftOverManyRounds();
     void facesAndBandsFollowTheLayout();
     void lowerReloadKeepsTheUpperSkin();
     void missingSkinIsTracedAndReplaced();
@@ -286,9 +287,6 @@ void ConsoleRebuildTest::geometry()
         AT(w.OptionsButton->left(), 9335);
         AT(w.Shape1->left(), 8845);
         AT(w.Shape1->top(), 260);
-        // The lamp keeps its design size through the window's changes of size.
-        AT(w.Shape1->width(), 210);
-        AT(w.Shape1->height(), 210);
         QVERIFY(w.LowCover->isVisible());
         QCOMPARE(w.LowCover->picture(),
                  grey ? w.LowCoverGrey->picture() : w.LowCoverMetal->picture());
@@ -397,6 +395,30 @@ void ConsoleRebuildTest::rowsComeAndGo()
     QCOMPARE(st.LineStatusChar, letters);
     QVERIFY(st.LastShownLine < st.NumLines);
     QCOMPARE(s.h.traces(), QStringList());
+}
+
+void ConsoleRebuildTest::noDriftOverManyRounds()
+{
+    // The window goes through many sizes around each rebuild; what the clocks, the buttons and
+    // the panels hold stays where the design puts it, at every root size.
+    Screen s;
+    Cuebird &w = *s.w;
+    const double hand = w.SecondHand->y1();
+    s.firstRebuild();
+    for (int round = 0; round < 4; ++round) {
+        for (int rows : {18, 10}) {
+            s.status(rows == 18 ? 20 : 10, rows);
+            QCOMPARE(w.formHeight(), rows == 18 ? 8595.0 : 6970.0);
+            AT(w.RealTime->top(), 1535);
+            AT(w.CountDownTime->top(), 1535);
+            AT(w.SecondHand->y1(), hand);
+            AT(w.Text2->top(), 2115);
+            AT(w.Hold1->top(), 0);
+            AT(w.Shape1->width(), 210);
+            AT(w.Shape1->height(), 210);
+            AT(w.Label1->width(), 2160);
+        }
+    }
 }
 
 void ConsoleRebuildTest::clocksOfTheLargerScreens()
