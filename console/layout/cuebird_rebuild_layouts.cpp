@@ -47,6 +47,20 @@ void placeIconTop(const ImageControl *key, ImageControl *icon)
     icon->setTop(key->top() + key->height() * 120.0 / 315.0);
 }
 
+// The controls a layout places but does not size keep their design sizes at the root size, so
+// that the window's many changes of size around a rebuild cannot make them drift.
+void designSizes(Cuebird &w, const RebuildScale &sc)
+{
+    w.Shape1->setWidth(sc.x(210));
+    w.Shape1->setHeight(sc.y(210));
+    w.Label1->setWidth(sc.x(2160));
+    w.Label1->setHeight(sc.y(210));
+    for (int k = 0; k <= 12; ++k)
+        w.CaptionLabel(k)->setHeight(sc.y(210));
+    w.Label9->setHeight(sc.y(195));
+    w.Label10->setHeight(sc.y(195));
+}
+
 } // namespace
 
 // ---- Up to ten shown rows
@@ -140,6 +154,7 @@ void Cuebird::tenRowLayout()
 
     Shape1->setTop(sc.y(100));
     Shape1->setLeft(sc.x(7545));
+    designSizes(*this, sc);
 }
 
 // ---- Eleven to twenty shown rows
@@ -256,6 +271,7 @@ void Cuebird::twentyRowLayout()
     Label9->setLeft(sc.x(665));
     Label10->setWidth(sc.x(405));
     Label9->setWidth(sc.x(420));
+    designSizes(*this, sc);
 }
 
 // The message line of the larger screens by shown-row count, with the sender's name ending

@@ -168,8 +168,14 @@ void Cuebird::SetPictureAutoOn()
 {
     RunTraced("TextWrit_SetPictureAutoOn", [&] {
         forEachPictured(*this, [this](PictureBox *box, ImageControl *image) {
-            if (box)
-                takePictureSize(*this, box);
+            // The panels change their skins with the screen: what they hold is placed by the
+            // layouts for the new root size instead.
+            if (box) {
+                if (box == ScreenTop || box == ScreenBottom)
+                    box->setAutoSize(true);
+                else
+                    takePictureSize(*this, box);
+            }
             if (image)
                 image->setStretch(false);
         });

@@ -399,8 +399,8 @@ void ConsoleRebuildTest::rowsComeAndGo()
 
 void ConsoleRebuildTest::noDriftOverManyRounds()
 {
-    // The window goes through many sizes around each rebuild; what the clocks, the buttons and
-    // the panels hold stays where the design puts it, at every root size.
+    // The window goes through many sizes around each rebuild; what the clocks and the buttons
+    // hold, and the lamp, stay as the design has them, at every root size.
     Screen s;
     Cuebird &w = *s.w;
     const double hand = w.SecondHand->y1();
@@ -412,7 +412,6 @@ void ConsoleRebuildTest::noDriftOverManyRounds()
             AT(w.RealTime->top(), 1535);
             AT(w.CountDownTime->top(), 1535);
             AT(w.SecondHand->y1(), hand);
-            AT(w.Text2->top(), 2115);
             AT(w.Hold1->top(), 0);
             AT(w.Shape1->width(), 210);
             AT(w.Shape1->height(), 210);
