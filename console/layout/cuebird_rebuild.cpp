@@ -15,7 +15,6 @@
 #include "platform/numbers.h"
 #include "platform/pathcase.h"
 
-#include <QDir>
 #include <QImage>
 
 #include <exception>
