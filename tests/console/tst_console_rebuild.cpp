@@ -91,6 +91,7 @@ private Q_SLOTS:
     void maximisedIsRestored();
     void lineCountChangeShowsTheWindowAgain();
     void rebuildAskedDuringThePauseRunsAfter();
+    void failureAfterStandbyShowsTheWindow();
     void visibleRowsStackTheShownLines();
     void checkTopSize_data();
     void checkTopSize();
@@ -669,6 +670,26 @@ void ConsoleRebuildTest::rebuildAskedDuringThePauseRunsAfter()
     QCOMPARE(w.state().LaidOutRows, qint16(16));
     QVERIFY(w.isVisible());
     QVERIFY(!w.standby().isVisible());
+}
+
+void ConsoleRebuildTest::failureAfterStandbyShowsTheWindow()
+{
+    Screen s;
+    Cuebird &w = *s.w;
+    s.firstRebuild();
+    s.status(20, 12);
+    // A lines-shown box gone and a screen of another variant asked for: the layout fails
+    // after the window was hidden for the new skin.
+    w.displayOptionForm().LineCheck.unload(15);
+    w.state().LaidOutRows = 5;
+    s.h.recordTraces();
+    w.RedefineScreen();
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.standby().isVisible());
+    QCOMPARE(w.state().LaidOutRows, qint16(5));
+    const QStringList traces = s.h.traces();
+    QVERIFY(!traces.isEmpty());
+    QVERIFY(traces.last().startsWith(QStringLiteral("Cuebird_RedefineScreen Error - ")));
 }
 
 // ---- The shown rows
