@@ -249,8 +249,7 @@ void CallModesTest::talentAndProducerModes()
     QVERIFY(!c.Drop2->isEnabled() && !c.Hold2->isEnabled());
     QVERIFY(!c.RemoteNext->isChecked() && !c.RemoteNext->isEnabled());
     QVERIFY(showsHolder(c.Drop1, c.DropLargeUp));
-    QVERIFY(c.standIns().calls().contains(QStringLiteral("RefreshVisibleRows")));
-    QVERIFY(c.standIns().calls().contains(QStringLiteral("LabelMoveTimer")));
+    QVERIFY(c.LabelMoveTimer->isActive());
 
     c.standIns().clear();
     c.StudioMode_Click();
@@ -266,8 +265,7 @@ void CallModesTest::talentAndProducerModes()
     QVERIFY(c.Drop2->isVisible() && c.Drop2->isEnabled());
     QVERIFY(c.RemoteNext->isEnabled() && !c.RemoteNext->isChecked());
     QVERIFY(showsHolder(c.Drop1, c.DropSmallUp));
-    QCOMPARE(c.standIns().calls(),
-             (QStringList{QStringLiteral("RefreshVisibleRows"), QStringLiteral("LabelMoveTimer")}));
+    QVERIFY(c.LabelMoveTimer->isActive());
     // Without a studio group marked the title goes on with the six blanks.
     c.StudioGr[0]->setChecked(false);
     c.StudioMode_Click();
@@ -486,13 +484,16 @@ void CallModesTest::hotKeysThatStayWithTheWindow()
     QWindow *window = c.windowHandle();
     QVERIFY(window);
     c.standIns().clear();
-    QTest::keyClick(window, Qt::Key_F2);
+    // F5 resets the window to its size for the rows shown, as the menu item does.
+    c.setFormSize(11000, 8000);
     QTest::keyClick(window, Qt::Key_F5);
+    QCOMPARE(c.formWidth(), 9420.0);
+    QTest::keyClick(window, Qt::Key_F2);
     QTest::keyClick(window, Qt::Key_0, Qt::AltModifier);
     QTest::keyClick(window, Qt::Key_3, Qt::AltModifier);
     QCOMPARE(
         c.standIns().calls(),
-        (QStringList{QStringLiteral("Text1_DblClick"), QStringLiteral("ResetCuebirdSize_Click"),
+        (QStringList{QStringLiteral("Text1_DblClick"),
                      QStringLiteral("Form4.Show(Caller Data - Line 10)"),
                      QStringLiteral("Form4.Show(Caller Data - Line 3)")}));
     QCOMPARE(c.state().DataEntryLine, qint16(2));
