@@ -284,8 +284,6 @@ public:
     void StudioLinNumMenu_Click();
     void ArmSetStateTimer();
     void StartLabelMoveTimer();
-    void RefreshVisibleRows();
-    void ResetCuebirdSize_Click();
     // The row labels of display item k + 1 (k = 1 time ... 11 user field).
     const ControlArray<Label> &ColumnLabels(int k) const;
 
