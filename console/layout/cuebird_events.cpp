@@ -43,6 +43,7 @@ void Cuebird::connectLayoutEvents()
     ZorderTimer->setSingleShot(false);
     connect(ZorderTimer, &QTimer::timeout, this, &Cuebird::ZorderTimer_Timer);
 
+    setUpColumns();
     connectForwarders();
     for (int i : DataRow.indexes())
         connectRowEvents(i);

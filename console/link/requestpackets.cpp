@@ -87,6 +87,11 @@ QList<CommandPacket> RegistrationBurst(int group, int console, bool producer, bo
     return burst;
 }
 
+CommandPacket LineNumbersPacket(int group, int console)
+{
+    return requestPacket(PacketKind::LineNumbersRequest, group, console);
+}
+
 CommandPacket StudioUnregisterPacket(int group, int console)
 {
     return requestPacket(PacketKind::StudioUnregister, group, console);

@@ -43,6 +43,9 @@ CommandPacket FirstUnblockedPacket(int group, const QByteArray &name, const QByt
 QList<CommandPacket> RegistrationBurst(int group, int console, bool producer,
                                        bool afterGroupChange);
 
+// LineNumbersRequest (13) of the "&Line Names" menu item: AltInfo 255, no Buffer.
+CommandPacket LineNumbersPacket(int group, int console);
+
 // StudioUnregister (3) for the group being left.
 CommandPacket StudioUnregisterPacket(int group, int console);
 

@@ -270,6 +270,23 @@ public:
     void StartLabelMoveTimer();
     // The row labels of display item k + 1 (k = 1 time ... 11 user field).
     const ControlArray<Label> &ColumnLabels(int k) const;
+    // The column model: row-label widths from `ColumnWidths`, the marks after a resize.
+    void SetFieldWidths();
+    void MarkerPointTimer_Timer();
+    // The header labels in design order, and those of the shown columns in display order.
+    QList<Label *> ColumnHeaders;
+    QList<Label *> DisplayedHeaders;
+    QTimer *MarkerPointTimer = nullptr;
+    // Line names as a line-names reply gives them: the column's width, alignment, header and
+    // each row's caption (the caller arranges the columns).
+    void SetLineNameColumn(const QByteArray &names);
+    // The display-options window: its menu action and the width boxes kept current.
+    void DisplayDataOptionsMenu_Click();
+    void timResize_Timer();
+    void Form_Resize();
+    QTimer *timResize = nullptr;
+    // The visible-rows pass (a stand-in until the screen rebuild lands).
+    void RefreshVisibleRows();
 
     // ---- Caller data
     void AutoDataEntry_Click();
@@ -527,6 +544,8 @@ private:
     FailureLatch m_blinkLatch;
 
     void connectLayoutEvents();
+    void setUpColumns();
+    std::optional<std::pair<double, double>> m_markerSeenSize;
     void connectForwarders();
     // Scale factors of the window to the root size of the shown rows, read afresh each time.
     double scaleX() const;

@@ -229,6 +229,12 @@ void LinkNetworkTest::networkStartsLinehubAndShowsTheStudio()
     QCOMPARE(w.state().NumLines, qint16(10));
     QCOMPARE(w.LineNumb(0)->caption(), QStringLiteral("Hotline"));
     QCOMPARE(w.LineNumb(9)->caption(), QStringLiteral("Listener 9"));
+    // Names of up to 10 characters widen the column as a line-names reply over TCP does.
+    QCOMPARE(w.state().LineNumberColumnWidth, qint16(1310));
+    QCOMPARE(w.LineNumb(0)->width(), 1230.0);
+    QCOMPARE(w.LineNumb(0)->alignment(), TextAlign::Left);
+    QCOMPARE(w.CaptionLabel(0)->caption(), QStringLiteral("Line"));
+    QCOMPARE(w.LineStatus(0)->left(), double(qRound(w.LineNumb(0)->left()) + 1230 + 10));
     QCOMPARE(w.state().StudioPodType, qint16(1));
     QVERIFY(w.RemoteNext->isEnabled());
     QVERIFY(w.MitelOption->isVisible());
@@ -242,6 +248,13 @@ void LinkNetworkTest::networkStartsLinehubAndShowsTheStudio()
     w.SetBusLineLabels(w.serialInputObject()->GetLineNumbers(1));
     QCOMPARE(w.LineNumb(0)->caption(), QStringLiteral("1"));
     QCOMPARE(w.LineNumb(9)->caption(), QStringLiteral("10"));
+    QCOMPARE(w.state().LineNumberColumnWidth, qint16(350));
+    QCOMPARE(w.LineStatus(0)->left(), double(qRound(w.LineNumb(0)->left()) + 270 + 10));
+    // "&Line Names" fetches them over the bus, with the same widths.
+    w.PodLineNumMenu->trigger();
+    QCOMPARE(w.LineNumb(0)->caption(), QStringLiteral("Hotline"));
+    QCOMPARE(w.state().LineNumberColumnWidth, qint16(1310));
+    QCOMPARE(w.LineStatus(0)->left(), double(qRound(w.LineNumb(0)->left()) + 1230 + 10));
 }
 
 void LinkNetworkTest::secondNetworkKeepsOneRegistration()

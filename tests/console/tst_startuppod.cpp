@@ -73,7 +73,10 @@ void StartupPodTest::noUsablePortStillCompletes()
     QCOMPARE(w.state().CurrentStudioGroup, qint16(1));
     QCOMPARE(w.schedule().ScheduleFilePath(), QStringLiteral("NoName.TXT"));
     QVERIFY(!w.state().ClientIdentity.isEmpty());
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("NewColumnSetup")));
+    // Without settings the default columns are ticked, in their order, with their widths.
+    QCOMPARE(w.displayOptionForm().List1->items(),
+             (QStringList{"Time", "Caller Name", "City", "Comments"}));
+    QCOMPARE(w.state().ColumnWidths[1], qint16(835));
     QVERIFY(w.standIns().calls().contains(QStringLiteral("LabelMoveTimer")));
     QVERIFY(w.resizer().isOn());
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);

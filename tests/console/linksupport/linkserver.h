@@ -48,6 +48,8 @@ public:
     void setStudioCount(int count) { m_studioCount = count; }
     // Before start: rights rows of the seeded accounts.
     void setRights(const QList<SeedRights> &rows) { m_rights = rows; }
+    // Before start: studio `studio` (its number in the configuration) has hybrid 2 off.
+    void setHybrid2Off(int studio) { m_hybrid2Off.append(studio); }
     // Starts it again in the same directory, on the same port, with the same Pod.
     bool restart();
     // Stops it and waits until it ended.
@@ -70,6 +72,7 @@ private:
     quint16 m_port = 0;
     int m_studioCount = -1;
     QList<SeedRights> m_rights;
+    QList<int> m_hybrid2Off;
 };
 
 // `console` as another console of studio group `group` of the server on `port`: connected,
