@@ -39,6 +39,15 @@ QList<double> lefts(Cuebird &w)
     return out;
 }
 
+// A studio status of `lines` lines, each with a Pod port, both hybrids and phones on.
+QByteArray studioStatus(int lines)
+{
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += QByteArray::number(i + 1) + '\x03';
+    return text + "True\x03True\x03True\x03True\x03";
+}
+
 QList<qint16> marks(const Cuebird &w)
 {
     const auto &c = w.state().ColumnLeft;
@@ -227,6 +236,17 @@ void ConsoleColumnsTest::firstStartKeepsTheDefaultWidths()
         QCOMPARE(w.LineTime(i)->width(), 835.0);
         QCOMPARE(w.LineComments(i)->width(), 2500.0);
     }
+    // A rebuild from 10 to 20 rows: every row, old and new, has the widths (scaled into the
+    // window alike), none is left at 0.
+    w.displayOptionForm().GetStudioStat(true, studioStatus(20));
+    QCOMPARE(w.state().LaidOutRows, qint16(20));
+    const double time = w.LineTime(0)->width();
+    QVERIFY(time > 0);
+    for (int i = 0; i < 20; ++i) {
+        QCOMPARE(w.LineTime(i)->width(), time);
+        QVERIFY(qAbs(w.LineComments(i)->width() / time - 2500.0 / 835) < 0.01);
+        QVERIFY(qAbs(w.LineName(i)->width() / time - 1700.0 / 835) < 0.01);
+    }
 }
 
 void ConsoleColumnsTest::lineNumbersAfterLongNames()
@@ -411,45 +431,45 @@ void ConsoleColumnsTest::linesShownRebuildOnlyAcrossTenRows()
 {
     ConsoleHarness h;
     Cuebird &w = h.start();
+    w.resizer().setOn(true);
     DisplayOptionForm &options = w.displayOptionForm();
-    w.RefreshVisibleRows();
-    QCOMPARE(w.state().VisibleRows, qint16(10));
-    w.standIns().clear();
+    // A studio of 12 lines, all with a Pod port: the twenty-row screen.
+    w.displayOptionForm().GetStudioStat(true, studioStatus(12));
+    QCOMPARE(w.state().LaidOutRows, qint16(12));
 
-    // 10 to 9 rows: the visible-rows pass alone.
+    // From 12 to 11 and from 11 to 10 rows: each a rebuild.
+    options.LineCheck(11)->setValue(0);
+    QCOMPARE(w.state().VisibleRows, qint16(11));
+    QCOMPARE(w.state().LaidOutRows, qint16(11));
+    options.LineCheck(10)->setValue(0);
+    QCOMPARE(w.state().VisibleRows, qint16(10));
+    QCOMPARE(w.state().LaidOutRows, qint16(10));
+    QCOMPARE(*w.GetRootWidth(), qint16(9420));
+
+    // 10 to 9 and back: the visible-rows pass alone, no rebuild.
     options.LineCheck(3)->setValue(0);
     QVERIFY(!w.DataRow(3)->isVisible() && !w.OnKappa1(3)->isVisible() &&
             !w.OnKappa2(3)->isVisible());
     QCOMPARE(w.state().VisibleRows, qint16(9));
-    QCOMPARE(w.standIns().calls(), QStringList{"RefreshVisibleRows"});
+    QCOMPARE(w.state().LaidOutRows, qint16(10));
     options.LineCheck(3)->setValue(1);
     QVERIFY(w.DataRow(3)->isVisible());
-    QCOMPARE(w.standIns().calls().count(QStringLiteral("RedefineScreen")), 0);
-
-    // An eleventh row (a studio of 11 lines; the rebuild makes rows from 10 up as copies of row
-    // 0) rebuilds the screen, and going back to 10 rebuilds it again.
-    w.state().NumLines = 11;
-    w.DataRow.load(10);
-    w.OnKappa1.load(10);
-    w.OnKappa2.load(10);
-    options.LineCheck.load(10);
-    options.connectLineCheck(10);
-    w.standIns().clear();
-    options.LineCheck(10)->setValue(1);
-    QCOMPARE(w.state().VisibleRows, qint16(11));
-    QCOMPARE(w.standIns().calls(), (QStringList{"RefreshVisibleRows", "RedefineScreen"}));
-    w.standIns().clear();
-    options.LineCheck(10)->setValue(0);
     QCOMPARE(w.state().VisibleRows, qint16(10));
-    QCOMPARE(w.standIns().calls(), (QStringList{"RefreshVisibleRows", "RedefineScreen"}));
+    QCOMPARE(w.state().LaidOutRows, qint16(10));
+
+    // An eleventh row: the twenty-row screen again.
+    options.LineCheck(10)->setValue(1);
+    QVERIFY(w.DataRow(10)->isVisible());
+    QCOMPARE(w.state().VisibleRows, qint16(11));
+    QCOMPARE(w.state().LaidOutRows, qint16(11));
+    QCOMPARE(*w.GetRootWidth(), qint16(12000));
 
     // While the window is being filled the boxes do nothing.
-    w.standIns().clear();
     w.state().DisplayOptionsLoading = true;
     options.LineCheck(2)->setValue(0);
     w.state().DisplayOptionsLoading = false;
     QVERIFY(w.DataRow(2)->isVisible());
-    QVERIFY(w.standIns().calls().isEmpty());
+    QCOMPARE(w.state().VisibleRows, qint16(11));
 }
 
 void ConsoleColumnsTest::timResizeKeepsTheBoxesOfAHiddenWindow()

@@ -74,12 +74,12 @@ void paintUpperTwenty(QPainter &painter, QSize size, Finish finish)
     drawRecess(painter, clocks.adjusted(-5, -6, 5, 6), finish, 5);
 }
 
-void paintLowerTen(QPainter &painter, QSize size, Finish finish)
+void paintLowerTen(QPainter &painter, QSize size, Finish finish, int lampTop)
 {
     drawLowerColumns(painter, finish, 300, QRectF(80.5, 0, 524, 0));
     drawTray(painter, finish, pxRect(1500, 315, 4050, 315));
     drawTray(painter, finish, pxRect(8010, 315, 750, 315));
-    drawLampSocket(painter, pxRect(7545, 100, 210, 210).center(), 10, finish);
+    drawLampSocket(painter, pxRect(7545, lampTop, 210, 210).center(), 10, finish);
     // Both analog clocks and the digital clock boxes share one bay.
     const QRectF clocks = pxRect(570, 950, 1425, 1815)
                               .united(pxRect(2345, 950, 1425, 1815))
@@ -147,13 +147,13 @@ QSize lowerSkinSize(int rows)
     return QSize(rows <= 18 ? 678 : 794, 522 - 21 * rows);
 }
 
-QImage lowerSkin(Finish finish, int rows, QSize size)
+QImage lowerSkin(Finish finish, int rows, QSize size, int lampTop)
 {
     QImage image = panelSurface(size, finish, seedOf(finish, rows, 'B'));
     QPainter painter(&image);
     preparePainter(painter);
     if (rows <= 10)
-        paintLowerTen(painter, size, finish);
+        paintLowerTen(painter, size, finish, lampTop < 0 ? 100 : lampTop);
     else
         paintLowerTwenty(painter, size, finish, rows);
     return image;

@@ -46,6 +46,9 @@ public:
     bool start(bool passwordRequired, const QList<SeedAccount> &accounts = {});
     // Before start: only studios 1 to `count` stay in the configuration.
     void setStudioCount(int count) { m_studioCount = count; }
+    // Before start: the fourth studio, "Open Lines", of eighteen lines and two without a port
+    // on the 30-line Pod (democonfig --eighteen-lines).
+    void setEighteenLineStudio(bool on) { m_eighteenLines = on; }
     // Before start: rights rows of the seeded accounts.
     void setRights(const QList<SeedRights> &rows) { m_rights = rows; }
     // Before start: studio `studio` (its number in the configuration) has hybrid 2 off.
@@ -71,6 +74,7 @@ private:
     PodsimProcess m_pod;
     quint16 m_port = 0;
     int m_studioCount = -1;
+    bool m_eighteenLines = false;
     QList<SeedRights> m_rights;
     QList<int> m_hybrid2Off;
 };
