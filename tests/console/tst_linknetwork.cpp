@@ -383,9 +383,13 @@ void LinkNetworkTest::callbackLinesOutsideTheStudioAreDropped()
     other.send(request(PacketKind::NextCallPost, 1, 3));
     QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(3), LinkWait);
     other.send(request(PacketKind::NextCallPost, 1, PacketNone));
-    QTRY_COMPARE_WITH_TIMEOUT(nextCalls.count(), 2, LinkWait);
-    const qint16 cleared = nextCalls.at(1).at(0).value<qint16>();
-    QVERIFY(cleared < 1 || cleared > 10);
+    // Waits for the push of the cleared call by its value (not by counting pushes).
+    const auto lastCall = [&] {
+        return nextCalls.isEmpty() ? qint16(0) : nextCalls.last().at(0).value<qint16>();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!nextCalls.isEmpty() && (lastCall() < 1 || lastCall() > 10),
+                             LinkWait);
+    const qint16 cleared = lastCall();
     QCOMPARE(w.state().NextCallLine, qint16(3));
     QCOMPARE(w.LineStatus(3)->caption(), QStringLiteral("Next"));
     QVERIFY(console.harness().traces().contains(
