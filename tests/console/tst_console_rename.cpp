@@ -9,6 +9,7 @@
 #include "console/shell/cuebird.h"
 #include "platform/database.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTest>
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void refusedTitles();
     void missingFile();
     void readOnlyFile();
+    void fileThatRefusesTheChange();
 };
 
 void ConsoleRenameTest::blanksCancel()
@@ -271,6 +273,27 @@ void ConsoleRenameTest::readOnlyFile()
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     QCOMPARE(fields(path).at(13), QStringLiteral("User"));
     QCOMPARE(fields(path).size(), 14);
+}
+
+void ConsoleRenameTest::fileThatRefusesTheChange()
+{
+    // A write the file cannot take, for any user: its journals cannot be made.
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    const QString path = callerLog(h);
+    QVERIFY(QDir().mkdir(path + QStringLiteral("-wal")));
+    QVERIFY(QDir().mkdir(path + QStringLiteral("-journal")));
+    w.state().Data1DatabaseName = path;
+    h.prompter().addAnswers({QStringLiteral("text:Town"), QStringLiteral("yes")});
+    rename(w);
+    QVERIFY(questionTexts(h).last().startsWith(
+        QStringLiteral("The field of the caller log was not renamed: ")));
+    QVERIFY(w.standIns().calls().contains(QStringLiteral("Data1_Refresh")));
+    QDir().rmdir(path + QStringLiteral("-wal"));
+    QDir().rmdir(path + QStringLiteral("-journal"));
+    QCOMPARE(fields(path).at(13), QStringLiteral("User"));
+    QCOMPARE(fields(path).size(), 14);
+    QCOMPARE(userValues(path, QStringLiteral("User")), (QStringList{"first", "second"}));
 }
 
 QTEST_MAIN(ConsoleRenameTest)
