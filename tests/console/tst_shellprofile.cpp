@@ -143,6 +143,8 @@ void ShellProfileTest::flagsWithoutFieldsApplyOnlyTheFlags()
     f[29] = '1'; // time clock
     f[33] = '1'; // line names
     w.standIns().clear();
+    // A column out of place stays there unless the columns are arranged.
+    w.LineTime(0)->setLeft(5000);
     w.SetUserProfile(f);
     QVERIFY(w.RemoteNext->isChecked());
     QVERIFY(w.standIns().calls().contains(QStringLiteral("RemoteNext_Click")));
@@ -150,7 +152,7 @@ void ShellProfileTest::flagsWithoutFieldsApplyOnlyTheFlags()
     // No fields: nothing of the window, schedule or columns.
     QCOMPARE(w.formHeight(), height);
     QVERIFY(!w.SetStateTimer->isActive());
-    QVERIFY(!w.standIns().calls().contains(QStringLiteral("RefreshColumnOrder")));
+    QCOMPARE(w.LineTime(0)->left(), 5000.0);
 }
 
 void ShellProfileTest::shortFlagsSwitchTheMissingOptionsOff()
