@@ -160,3 +160,56 @@ bool CallerLog::CreateDatabase(const QString &path, const QString &userFieldTitl
         return failWith(error, describe(failure));
     }
 }
+
+QString CallerLog::UserFieldTitleProblem(const QString &title)
+{
+    if (title.isEmpty())
+        return QStringLiteral("The title of the user field cannot be empty.");
+    if (title.size() > MaxUserFieldTitle)
+        return QStringLiteral("The title of the user field may have at most %1 characters.")
+            .arg(MaxUserFieldTitle);
+    for (const QChar c : title) {
+        if (c.category() == QChar::Other_Control || c.unicode() == 0x7f)
+            return QStringLiteral("The title of the user field cannot hold control characters.");
+    }
+    if (FromAnsi(ToAnsi(title)) != title)
+        return QStringLiteral(
+            "The title of the user field can hold only characters of the Windows-1252 set.");
+    for (int i = 0; i < UserFieldPosition; ++i) {
+        if (QString::fromLatin1(Fields[i].name).compare(title, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("\"%1\" is the name of another field of the caller log.")
+                .arg(QString::fromLatin1(Fields[i].name));
+    }
+    return {};
+}
+
+bool CallerLog::RenameUserField(const QString &title, QString *error) const
+{
+    if (!isChosen())
+        return failWith(error, QStringLiteral("No caller log is chosen."));
+    const QString problem = UserFieldTitleProblem(title);
+    if (!problem.isEmpty())
+        return failWith(error, problem);
+    try {
+        Database db = Database::open(m_databaseName);
+        Database::Transaction transaction(db);
+        const QList<Column> columns = callerColumns(db);
+        const QString table = db.storedTableName(TableName);
+        const QString old = columns[UserFieldPosition].name;
+        if (old == title)
+            return true;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (i != UserFieldPosition && columns[i].name.compare(title, Qt::CaseInsensitive) == 0)
+                return failWith(error, QStringLiteral("The caller log has a field \"%1\" already.")
+                                           .arg(columns[i].name));
+        }
+        // Renamed in place, so the field keeps its values, its size and position 13.
+        db.exec(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
+                    .arg(Database::quoteIdentifier(table), Database::quoteIdentifier(old),
+                         Database::quoteIdentifier(title)));
+        transaction.commit();
+        return true;
+    } catch (const std::exception &failure) {
+        return failWith(error, describe(failure));
+    }
+}

@@ -65,6 +65,22 @@ public:
     static bool CreateDatabase(const QString &path, const QString &userFieldTitle,
                                QString *error = nullptr);
 
+    // The user-field title as a field name: at most this many characters (the settings
+    // record's field for the title).
+    static constexpr int MaxUserFieldTitle = 30;
+    // Why `title` (blanks already trimmed) cannot name the user field, or empty when it can:
+    // empty, longer than MaxUserFieldTitle, a character outside Windows-1252 or a control
+    // character, or the name of another field of "Caller Records" in any letter case.
+    static QString UserFieldTitleProblem(const QString &title);
+
+    // Renames the user field (position 13) of the chosen file's table to `title`, in one
+    // transaction: its values, size and position stay. A change of letter case alone renames
+    // it too. The file must exist (it is never made). False with the reason in *error when no
+    // log is chosen, the file is missing or no caller log, the title cannot name the field
+    // (UserFieldTitleProblem, or another field of the file's table already has the name), or
+    // the file refuses the change (read-only); the table is then as it was.
+    bool RenameUserField(const QString &title, QString *error = nullptr) const;
+
 private:
     QString m_databaseName;
 };

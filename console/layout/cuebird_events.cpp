@@ -48,6 +48,7 @@ void Cuebird::connectLayoutEvents()
     LabelMoveTimer->setSingleShot(true);
     connect(LabelMoveTimer, &QTimer::timeout, this, &Cuebird::LabelMoveTimer_Timer);
 
+    setUpColumns();
     connectForwarders();
     for (int i : DataRow.indexes())
         connectRowEvents(i);

@@ -29,7 +29,7 @@ public:
     void GetStudioStat(bool Source, const QByteArray &StatusText);
     void GetTheTimes(bool Source, const QByteArray &TimesText);
 
-    // ---- Handlers of the window's controls (stand-ins until their subsystems are built)
+    // ---- Handlers of the window's controls
     void CheckItem_Click(int Index);
     void WidthText_LostFocus(int Index);
     void List1_MouseDown(int Button, int Shift, double X, double Y);
@@ -69,5 +69,10 @@ private:
     ConsoleState &state();
     StandIns &standIns();
 
+    // The user-field rename's steps on the caller log in use.
+    void RenameLogField(const QString &title);
+
     Cuebird &m_main;
+    // A drag of the order list started by a press on an entry and not released yet.
+    bool m_dragging = false;
 };

@@ -267,12 +267,7 @@ void Cuebird::SetBusPodTypeMenus()
 
 void Cuebird::SetBusLineLabels(const QByteArray &names)
 {
-    for (int i = 1; i <= m_state.NumLines; ++i) {
-        // Rows the screen has not made yet have no label to set.
-        Label *label = LineNumb.get(i - 1);
-        if (!label)
-            continue;
-        label->setCaption(PodLineNumMenu->isChecked() ? FromAnsi(LineNameField(names, i))
-                                                      : QString::number(i));
-    }
+    // As a line-names reply over TCP: long names widen the column and the columns move.
+    SetLineNameColumn(names);
+    RefreshColumnOrder();
 }

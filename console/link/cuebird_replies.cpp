@@ -131,20 +131,7 @@ void Cuebird::PodTypeReply(const CommandPacket &packet)
 
 void Cuebird::LineNumbersReply(const CommandPacket &packet)
 {
-    const int longest = FindLongestName(packet.Buffer);
-    const bool names = PodLineNumMenu->isChecked() && longest > 2;
-    m_state.LineNumberColumnWidth = names ? qint16((longest - 2) * 120 + 350) : qint16(350);
-    const int lines = m_state.NumLines;
-    for (int j = 1; j <= lines; ++j) {
-        // Rows the screen has not made yet have no label to set.
-        Label *label = LineNumb.get(j - 1);
-        if (!label)
-            continue;
-        label->setAlignment(names ? TextAlign::Left : TextAlign::Center);
-        label->setCaption(PodLineNumMenu->isChecked() ? FromAnsi(LineNameField(packet.Buffer, j))
-                                                      : QString::number(j));
-    }
-    CaptionLabel(0)->setCaption(names ? QStringLiteral("Line") : QStringLiteral("#"));
+    SetLineNameColumn(packet.Buffer);
     m_state.LastReplyCode = 8;
     RefreshColumnOrder();
 }

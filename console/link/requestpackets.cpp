@@ -110,6 +110,11 @@ CommandPacket DialReleasePacket(int row, int group, int console, int bank)
     return packet;
 }
 
+CommandPacket LineNumbersPacket(int group, int console)
+{
+    return requestPacket(PacketKind::LineNumbersRequest, group, console);
+}
+
 CommandPacket StudioUnregisterPacket(int group, int console)
 {
     return requestPacket(PacketKind::StudioUnregister, group, console);

@@ -53,6 +53,9 @@ CommandPacket OrbitPhoneSelectPacket(int group, int phoneSet);
 // Console, and its bank: 0 main, 1 conference, 255 the producer's phone.
 CommandPacket DialReleasePacket(int row, int group, int console, int bank);
 
+// LineNumbersRequest (13) of the "&Line Names" menu item: AltInfo 255, no Buffer.
+CommandPacket LineNumbersPacket(int group, int console);
+
 // StudioUnregister (3) for the group being left.
 CommandPacket StudioUnregisterPacket(int group, int console);
 

@@ -286,6 +286,20 @@ public:
     void StartLabelMoveTimer();
     // The row labels of display item k + 1 (k = 1 time ... 11 user field).
     const ControlArray<Label> &ColumnLabels(int k) const;
+    // The column model: the marks after a resize.
+    void MarkerPointTimer_Timer();
+    // The header labels in design order, and those of the shown columns in display order.
+    QList<Label *> ColumnHeaders;
+    QList<Label *> DisplayedHeaders;
+    QTimer *MarkerPointTimer = nullptr;
+    // Line names as a line-names reply gives them: the column's width, alignment, header and
+    // each row's caption (the caller arranges the columns).
+    void SetLineNameColumn(const QByteArray &names);
+    // The display-options window: its menu action and the width boxes kept current.
+    void DisplayDataOptionsMenu_Click();
+    void timResize_Timer();
+    void Form_Resize();
+    QTimer *timResize = nullptr;
 
     // ---- Screen layout: the screen rebuild, the shown rows and the window size
     // (console/layout: cuebird_rebuild*.cpp, cuebird_visiblerows.cpp, cuebird_windowsize.cpp)
@@ -609,6 +623,8 @@ private:
     FailureLatch m_blinkLatch;
 
     void connectLayoutEvents();
+    void setUpColumns();
+    std::optional<std::pair<double, double>> m_markerSeenSize;
     void connectForwarders();
     // Scale factors of the window to the root size of the shown rows, read afresh each time.
     double scaleX() const;

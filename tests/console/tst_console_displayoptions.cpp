@@ -36,7 +36,6 @@ private Q_SLOTS:
     void twentyLines();
     void backToTenLines();
     void closingHidesAndKeepsValues();
-    void handlersAreRecorded();
     void orderListReportsTheMouseAfterSelecting();
 };
 
@@ -153,7 +152,6 @@ void ConsoleDisplayOptionsTest::closingHidesAndKeepsValues()
     options.CheckItem(5)->setValue(1);
     options.LineCheck(2)->setValue(0);
     options.WidthText(5)->setText(QStringLiteral("1440"));
-    options.List1->addItem(QStringLiteral("City"));
     w.standIns().clear();
 
     // No link and no group chosen in the list: "E&xit" only hides the window.
@@ -171,22 +169,6 @@ void ConsoleDisplayOptionsTest::closingHidesAndKeepsValues()
     QTest::mouseClick(options.ExitCommand->widget(), Qt::LeftButton);
     QVERIFY(options.isHidden());
     QCOMPARE(w.state().CurrentStudioGroup, group);
-}
-
-void ConsoleDisplayOptionsTest::handlersAreRecorded()
-{
-    ConsoleHarness h;
-    Cuebird &w = h.start();
-    DisplayOptionForm &options = w.displayOptionForm();
-    growLineChecks(options, 12);
-    options.CheckItem(7)->setValue(1);
-    options.LineCheck(11)->setValue(1);
-    options.KappaCheck(0)->setValue(0);
-    options.KappaCheck(0)->setValue(0);
-    options.show();
-    QTest::mouseClick(options.UserRename->widget(), Qt::LeftButton);
-    QCOMPARE(w.standIns().calls(), (QStringList{"CheckItem_Click(7)", "LineCheck_Click(11)",
-                                                "KappaCheck_Click(0)", "UserRename_Click"}));
 }
 
 void ConsoleDisplayOptionsTest::orderListReportsTheMouseAfterSelecting()
@@ -213,8 +195,8 @@ void ConsoleDisplayOptionsTest::orderListReportsTheMouseAfterSelecting()
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, first);
     QCOMPARE(indexAtDown, 1);
     QCOMPARE(indexAtMove, 0);
-    QCOMPARE(w.standIns().calls(),
-             (QStringList{"List1_MouseDown(1)", "List1_MouseMove(1)", "List1_MouseUp(1)"}));
+    // The drag took the pressed entry up one place.
+    QCOMPARE(options.List1->items(), (QStringList{"State", "City", "Comments"}));
 }
 
 QTEST_MAIN(ConsoleDisplayOptionsTest)

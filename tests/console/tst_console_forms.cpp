@@ -366,7 +366,8 @@ void ConsoleFormsTest::checkBoxClicksOncePerChange()
     QCOMPARE(clicks, 1);
     box->setValue(1);
     QCOMPARE(clicks, 2);
-    QCOMPARE(w.standIns().calls(), (QStringList{"KappaCheck_Click(1)", "KappaCheck_Click(1)"}));
+    // The hybrid box's own handler ran for both changes: the flag follows the last one.
+    QVERIFY(w.state().Kappa2InUse);
     // The user's click goes the same way.
     w.displayOptionForm().show();
     QTest::mouseClick(box->widget(), Qt::LeftButton);

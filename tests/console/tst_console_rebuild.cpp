@@ -457,6 +457,7 @@ void ConsoleRebuildTest::facesAndBandsFollowTheLayout()
     w.DataRow(2)->setPicture(w.DataRowGreen->picture());
     w.DataRow(4)->setPicture(w.RedIcon->picture());
     w.standIns().clear();
+    w.state().ColumnWidths[1] = 777;
     s.status(20, 12);
     QVERIFY(w.Dial->picture() == w.CenterDisabled->picture());
     QVERIFY(w.NextButton->picture() == w.Center1Up->picture());
@@ -464,7 +465,8 @@ void ConsoleRebuildTest::facesAndBandsFollowTheLayout()
     QVERIFY(w.DataRow(4)->picture() == w.RedIcon->picture());
     QVERIFY(w.DataRowGreen->picture() == w.DataRowGreenLong->picture());
     // The close refreshes the buttons and gives the columns their widths.
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("SetFieldWidths")));
+    QCOMPARE(w.LineTime(0)->width(), 777.0);
+    QCOMPARE(w.LineTime(15)->width(), 777.0);
     s.status(20, 19);
     QVERIFY(w.Dial->picture() == w.ButtonRightDisabled->picture());
     QVERIFY(w.NextButton->picture() == w.ButtonRightUp->picture());

@@ -506,7 +506,9 @@ void LinkConsoleTest::lineNames()
         QCOMPARE(w.LineNumb(i)->caption(), labels.at(i));
         QCOMPARE(w.LineNumb(i)->alignment(), width > 350 ? TextAlign::Left : TextAlign::Center);
     }
-    QVERIFY(l.calls().contains(QStringLiteral("RefreshColumnOrder")));
+    // The columns were arranged for the new width: the status column follows the names.
+    QCOMPARE(w.LineNumb(0)->width(), double(width - 80));
+    QCOMPARE(w.LineStatus(0)->left(), w.LineNumb(0)->left() + width - 80 + 10);
 }
 
 void LinkConsoleTest::studioStatusAndTimes()

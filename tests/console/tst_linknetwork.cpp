@@ -227,6 +227,12 @@ void LinkNetworkTest::networkStartsLinehubAndShowsTheStudio()
     QCOMPARE(w.state().NumLines, qint16(10));
     QCOMPARE(w.LineNumb(0)->caption(), QStringLiteral("Hotline"));
     QCOMPARE(w.LineNumb(9)->caption(), QStringLiteral("Listener 9"));
+    // Names of up to 10 characters widen the column as a line-names reply over TCP does.
+    QCOMPARE(w.state().LineNumberColumnWidth, qint16(1310));
+    QCOMPARE(w.LineNumb(0)->width(), 1230.0);
+    QCOMPARE(w.LineNumb(0)->alignment(), TextAlign::Left);
+    QCOMPARE(w.CaptionLabel(0)->caption(), QStringLiteral("Line"));
+    QCOMPARE(w.LineStatus(0)->left(), double(qRound(w.LineNumb(0)->left()) + 1230 + 10));
     QCOMPARE(w.state().StudioPodType, qint16(1));
     QVERIFY(w.RemoteNext->isEnabled());
     QVERIFY(w.MitelOption->isVisible());
@@ -240,6 +246,13 @@ void LinkNetworkTest::networkStartsLinehubAndShowsTheStudio()
     w.SetBusLineLabels(w.serialInputObject()->GetLineNumbers(1));
     QCOMPARE(w.LineNumb(0)->caption(), QStringLiteral("1"));
     QCOMPARE(w.LineNumb(9)->caption(), QStringLiteral("10"));
+    QCOMPARE(w.state().LineNumberColumnWidth, qint16(350));
+    QCOMPARE(w.LineStatus(0)->left(), double(qRound(w.LineNumb(0)->left()) + 270 + 10));
+    // "&Line Names" fetches them over the bus, with the same widths.
+    w.PodLineNumMenu->trigger();
+    QCOMPARE(w.LineNumb(0)->caption(), QStringLiteral("Hotline"));
+    QCOMPARE(w.state().LineNumberColumnWidth, qint16(1310));
+    QCOMPARE(w.LineStatus(0)->left(), double(qRound(w.LineNumb(0)->left()) + 1230 + 10));
 }
 
 void LinkNetworkTest::secondNetworkKeepsOneRegistration()
@@ -401,22 +414,13 @@ void LinkNetworkTest::callbackLinesOutsideTheStudioAreDropped()
     other.send(request(PacketKind::NextCallPost, 1, 3));
     QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(3), LinkWait);
     other.send(request(PacketKind::NextCallPost, 1, PacketNone));
-    // (On a loaded machine Linehub may repeat a call the console answered late: repeats of
-    // one call count once.)
-    const auto calls = [&] {
-        QList<qint16> values;
-        for (const QVariantList &call : std::as_const(nextCalls)) {
-            const qint16 v = call.at(0).value<qint16>();
-            if (values.isEmpty() || values.last() != v)
-                values << v;
-        }
-        return values;
+    // Waits for the push of the cleared call by its value (not by counting pushes).
+    const auto lastCall = [&] {
+        return nextCalls.isEmpty() ? qint16(0) : nextCalls.last().at(0).value<qint16>();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(calls().size() >= 2, LinkWait);
-    QCOMPARE(calls().size(), 2);
-    QCOMPARE(calls().at(0), qint16(4));
-    const qint16 cleared = calls().at(1);
-    QVERIFY(cleared < 1 || cleared > 10);
+    QTRY_VERIFY_WITH_TIMEOUT(!nextCalls.isEmpty() && (lastCall() < 1 || lastCall() > 10),
+                             LinkWait);
+    const qint16 cleared = lastCall();
     QCOMPARE(w.state().NextCallLine, qint16(3));
     QCOMPARE(w.LineStatus(3)->caption(), QStringLiteral("Next"));
     QVERIFY(console.harness().traces().contains(

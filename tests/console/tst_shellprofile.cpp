@@ -96,13 +96,13 @@ void ShellProfileTest::shownItemMissingFromTheListIsNinetyNine()
     ShellConsole console;
     Cuebird &w = console.load();
     DisplayOptionForm &options = w.displayOptionForm();
-    options.List1->clear();
-    options.List1->addItem(QStringLiteral("Caller Name"));
     options.CheckItem(3)->setValue(1);
     options.WidthText(3)->setText(QStringLiteral("1700"));
-    options.CheckItem(4)->setValue(1); // Street Address, not in the list
+    options.CheckItem(4)->setValue(1); // Street Address, taken out of the list below
     options.WidthText(4)->setText(QStringLiteral("900 twips"));
     options.CheckItem(6)->setValue(0); // State: hidden
+    options.List1->clear();
+    options.List1->addItem(QStringLiteral("Caller Name"));
     const QByteArray p = w.PrepareUserData(QByteArray());
     // Triple k starts at field 12 + 3 (k - 1); caller name is k = 2, street address k = 3.
     QCOMPARE(field(p, 15), QByteArray("0"));
@@ -143,6 +143,8 @@ void ShellProfileTest::flagsWithoutFieldsApplyOnlyTheFlags()
     f[29] = '1'; // time clock
     f[33] = '1'; // line names
     w.standIns().clear();
+    // A column out of place stays there unless the columns are arranged.
+    w.LineTime(0)->setLeft(5000);
     w.SetUserProfile(f);
     QVERIFY(w.RemoteNext->isChecked());
     // Switched on as by its menu item: the repeat runs.
@@ -151,7 +153,7 @@ void ShellProfileTest::flagsWithoutFieldsApplyOnlyTheFlags()
     // No fields: nothing of the window, schedule or columns.
     QCOMPARE(w.formHeight(), height);
     QVERIFY(!w.SetStateTimer->isActive());
-    QVERIFY(!w.standIns().calls().contains(QStringLiteral("RefreshColumnOrder")));
+    QCOMPARE(w.LineTime(0)->left(), 5000.0);
 }
 
 void ShellProfileTest::shortFlagsSwitchTheMissingOptionsOff()

@@ -69,6 +69,8 @@ void ShellSettingsTest::savedRecordByteForByte()
     s.HotListPath = "/srv/lists/a-very-long-hot-list-name.qdb";
     DisplayOptionForm &options = w.displayOptionForm();
     options.WidthText(2)->setText(QStringLiteral("1200 abc"));
+    // The default columns stand in the list; this order names only two of them.
+    options.List1->clear();
     options.List1->addItem(QStringLiteral("Caller Name"));
     options.List1->addItem(QStringLiteral(" Time "));
     w.PassiveMode->setChecked(false);

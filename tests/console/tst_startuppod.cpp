@@ -75,7 +75,10 @@ void StartupPodTest::noUsablePortStillCompletes()
     QCOMPARE(w.state().CurrentStudioGroup, qint16(1));
     QCOMPARE(w.schedule().ScheduleFilePath(), QStringLiteral("NoName.TXT"));
     QVERIFY(!w.state().ClientIdentity.isEmpty());
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("NewColumnSetup")));
+    // Without settings the default columns are ticked, in their order, with their widths.
+    QCOMPARE(w.displayOptionForm().List1->items(),
+             (QStringList{"Time", "Caller Name", "City", "Comments"}));
+    QCOMPARE(w.state().ColumnWidths[1], qint16(835));
     // The inscriptions of hybrid 1 moved once for the narrow faces.
     QTRY_COMPARE(w.Drop1Label->left(), double(float(w.Drop1->width() / 9.4)));
     QVERIFY(w.resizer().isOn());

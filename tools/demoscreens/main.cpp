@@ -1,13 +1,16 @@
 // demoscreens: a console of the demo station, for pictures of its screens.
 //
-//   demoscreens --port P --group G --shot FILE [--all-lines] [--grey] [--artwork DIR]
+//   demoscreens --port P --group G --shot FILE [--all-lines] [--grey] [--options-shot FILE]
+//               [--artwork DIR]
 //
 // Starts a Cuebird main window in a temporary folder beside the Artwork folder, linked over TCP
 // to Linehub on 127.0.0.1:P for studio group G, waits until the screen is laid out for the
 // studio, and saves the window as it is drawn into FILE (PNG). --all-lines shows every line of
 // the studio, those without a Pod port too (as ticking their lines-shown boxes would), and
-// --grey switches the screen to the grey finish. Exits 1 when the console never got its screen.
+// --grey switches the screen to the grey finish. --options-shot also opens the display-options
+// window ("&Display Data Option") and saves it. Exits 1 when the console never got its screen.
 #include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
 #include "console/layout/displayoptionform.h"
 #include "console/shell/cuebird.h"
 #include "console/shell/settingsrecord.h"
@@ -31,6 +34,7 @@ int main(int argc, char **argv)
     int port = 0;
     int group = 1;
     QString shot;
+    QString optionsShot;
     QString artwork = QStringLiteral(ARTWORK_DIR);
     bool allLines = false;
     bool grey = false;
@@ -44,6 +48,8 @@ int main(int argc, char **argv)
             group = next.toInt(), ++i;
         else if (a == QStringLiteral("--shot"))
             shot = QFileInfo(next).absoluteFilePath(), ++i;
+        else if (a == QStringLiteral("--options-shot"))
+            optionsShot = QFileInfo(next).absoluteFilePath(), ++i;
         else if (a == QStringLiteral("--artwork"))
             artwork = next, ++i;
         else if (a == QStringLiteral("--all-lines"))
@@ -112,5 +118,16 @@ int main(int argc, char **argv)
     }
     QTextStream(stdout) << "demoscreens: group " << group << ", " << w.state().VisibleRows
                         << " rows shown -> " << shot << '\n';
+    if (!optionsShot.isEmpty()) {
+        DisplayOptionForm &options = w.displayOptionForm();
+        w.DisplayDataOptionsMenu->trigger();
+        waitUntil([] { return false; }, 1000);
+        if (!options.grab().save(optionsShot, "PNG")) {
+            err << "demoscreens: cannot write " << optionsShot << '\n';
+            return 1;
+        }
+        QTextStream(stdout) << "demoscreens: display options for " << options.LineCheck.count()
+                            << " lines -> " << optionsShot << '\n';
+    }
     return 0;
 }

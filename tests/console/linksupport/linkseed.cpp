@@ -1,9 +1,10 @@
-// linkseed <dir> [--studios <n>] [--rights <name> <group> <rights>]... [<name> <password>
-// <profile>]...: makes Security.mdb in <dir> (which holds the server's StudioConfig.mdb) with
-// the administrator account and one account per triple, with its rights table and, when not
-// empty, its stored profile. --studios keeps only the studios numbered 1 to <n> in the
-// configuration; --rights sets an account's rights row of studio <group> (a number of the
-// configuration) to the 12 characters <rights>, given in hexadecimal (rights hold any byte).
+// linkseed <dir> [--studios <n>] [--hybrid2-off <studio>]... [--rights <name> <group> <rights>]...
+// [<name> <password> <profile>]...: makes Security.mdb in <dir> (which holds the server's
+// StudioConfig.mdb) with the administrator account and one account per triple, with its rights
+// table and, when not empty, its stored profile. --studios keeps only the studios numbered 1 to
+// <n> in the configuration; --hybrid2-off switches hybrid 2 of studio <studio> off; --rights
+// sets an account's rights row of studio <group> (a number of the configuration) to the 12
+// characters <rights>, given in hexadecimal (rights hold any byte).
 #include "server/service/securitystore.h"
 
 #include <QApplication>
@@ -18,13 +19,15 @@ int main(int argc, char **argv)
     QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);
     const auto usage = [&] {
-        err << "usage: linkseed <dir> [--studios <n>] [--rights <name> <group> <rights>]... "
+        err << "usage: linkseed <dir> [--studios <n>] [--hybrid2-off <studio>]... "
+               "[--rights <name> <group> <rights>]... "
                "[<name> <password> <profile>]...\n";
         return 2;
     };
     if (args.isEmpty())
         return usage();
     int studios = -1;
+    QList<int> hybrid2Off;
     struct RightsRow {
         QByteArray name;
         int group;
@@ -34,6 +37,9 @@ int main(int argc, char **argv)
     while (args.size() > 1 && args.at(1).startsWith(QLatin1String("--"))) {
         if (args.at(1) == QLatin1String("--studios") && args.size() > 2) {
             studios = args.at(2).toInt();
+            args.remove(1, 2);
+        } else if (args.at(1) == QLatin1String("--hybrid2-off") && args.size() > 2) {
+            hybrid2Off.append(args.at(2).toInt());
             args.remove(1, 2);
         } else if (args.at(1) == QLatin1String("--rights") && args.size() > 4) {
             rows.append({args.at(2).toLatin1(), args.at(3).toInt(),
@@ -54,6 +60,12 @@ int main(int argc, char **argv)
             Database config = Database::open(StudioConfigPath());
             config.exec(QStringLiteral("DELETE FROM \"StudioDefs\" WHERE \"Studio Number\" > ?"),
                         {studios});
+        }
+        for (int studio : std::as_const(hybrid2Off)) {
+            Database config = Database::open(StudioConfigPath());
+            config.exec(QStringLiteral("UPDATE \"StudioDefs\" SET \"Kappa2Enabled\" = 0 WHERE "
+                                       "\"Studio Number\" = ?"),
+                        {studio});
         }
         if (!QFile::exists(SecurityDatabasePath()) && !SecurityStore::CreateDatabase()) {
             err << "linkseed: Security.mdb could not be made\n";

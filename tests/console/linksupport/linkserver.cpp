@@ -65,6 +65,8 @@ bool LinkServer::start(bool passwordRequired, const QList<SeedAccount> &accounts
     QStringList arguments{m_dir.path()};
     if (m_studioCount >= 0)
         arguments << QStringLiteral("--studios") << QString::number(m_studioCount);
+    for (int studio : std::as_const(m_hybrid2Off))
+        arguments << QStringLiteral("--hybrid2-off") << QString::number(studio);
     for (const SeedRights &row : std::as_const(m_rights))
         arguments << QStringLiteral("--rights") << QString::fromLatin1(row.name)
                   << QString::number(row.group) << QString::fromLatin1(row.rights.toHex());

@@ -51,6 +51,8 @@ public:
     void setEighteenLineStudio(bool on) { m_eighteenLines = on; }
     // Before start: rights rows of the seeded accounts.
     void setRights(const QList<SeedRights> &rows) { m_rights = rows; }
+    // Before start: studio `studio` (its number in the configuration) has hybrid 2 off.
+    void setHybrid2Off(int studio) { m_hybrid2Off.append(studio); }
     // Starts it again in the same directory, on the same port, with the same Pod.
     bool restart();
     // Stops it and waits until it ended.
@@ -77,6 +79,7 @@ private:
     int m_studioCount = -1;
     bool m_eighteenLines = false;
     QList<SeedRights> m_rights;
+    QList<int> m_hybrid2Off;
 };
 
 // `console` as another console of studio group `group` of the server on `port`: connected,
