@@ -7,8 +7,3 @@ void Cuebird::FindNext()
 {
     m_standIns.count(QStringLiteral("FindNext"));
 }
-
-void Cuebird::ShowForm4(const QString &Caption)
-{
-    m_standIns.record(QStringLiteral("Form4.Show(%1)").arg(Caption));
-}

@@ -32,6 +32,7 @@ Cuebird::Cuebird(QWidget *parent) : Form(parent)
     setUpClockTick();
     connectClockEvents();
     connectLinkEvents();
+    connectDataEvents();
 }
 
 Cuebird::~Cuebird()

@@ -4,6 +4,7 @@
 #include "tests/console/support/linesdriver.h"
 
 #include "common/trace.h"
+#include "console/data/form4.h"
 #include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
 
@@ -430,7 +431,10 @@ void LineLooksTest::fieldGestures()
     Q_EMIT c->mouseUp(4, 0, 0, 0);
     QCOMPARE(clicks(), QStringList{});
     Q_EMIT c->mouseUp(2, 0, 0, 0);
-    QCOMPARE(clicks(), answers ? QStringList{"Form4.Show(Caller Data - Line 4)"} : QStringList{});
+    QCOMPARE(clicks(), QStringList{});
+    QCOMPARE(w.form4() != nullptr, answers);
+    if (answers)
+        QCOMPARE(w.form4()->windowTitle(), QStringLiteral("Caller Data - Line 4"));
     QCOMPARE(w.state().DataEntryLine, qint16(answers ? 3 : 0));
 }
 
@@ -444,7 +448,8 @@ void LineLooksTest::fieldGesturesByMouse()
     QTRY_VERIFY(w.standIns().calls().contains(QStringLiteral("OnKappa1_Click(0)")));
     w.standIns().clear();
     h.click(w.LineName(0), Qt::RightButton);
-    QTRY_COMPARE(w.standIns().calls(), QStringList{"Form4.Show(Caller Data - Line 1)"});
+    QTRY_VERIFY(w.form4() && w.form4()->isVisible());
+    QCOMPARE(w.form4()->windowTitle(), QStringLiteral("Caller Data - Line 1"));
     QCOMPARE(w.state().DataEntryLine, qint16(0));
 }
 
