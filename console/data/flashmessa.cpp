@@ -185,6 +185,9 @@ void FlashMessA::buildDesign()
     Label1->move(0, 0, 2925, 285);
     Label1->setFont(arial);
     Label1->setUseMnemonic(false);
+    // The labels stand on the window's own face.
+    for (::Label *l : {Label1, Label2, Label3, Label4})
+        l->setTransparent(true);
     // Available only while a hot list is open.
     for (Control *c : {static_cast<Control *>(DBList1), static_cast<Control *>(AddCurrent),
                        static_cast<Control *>(UpdateButton),
