@@ -4,6 +4,7 @@
 #include "console/data/callerdatatext.h"
 #include "console/data/flashmessage.h"
 #include "console/data/hotlist.h"
+#include "console/data/sendretry.h"
 #include "console/lines/callerrecord.h"
 #include "platform/database.h"
 #include "platform/errors.h"
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void colours();
     void hotList();
     void hotListRefusesOtherFiles();
+    void sendRetries();
 };
 
 void DataCodecsTest::callerDataText_data()
@@ -319,6 +321,46 @@ void DataCodecsTest::hotListRefusesOtherFiles()
     }
     QVERIFY_THROWS_EXCEPTION(PlatformError, HotList::Check(other));
     QVERIFY_THROWS_EXCEPTION(PlatformError, HotList(other).Add(QStringLiteral("x")));
+}
+
+void DataCodecsTest::sendRetries()
+{
+    // A step that fails three times: retried, then done.
+    int calls = 0;
+    SendRetry three("Test_Send");
+    QVERIFY(three.run([&] {
+        if (++calls <= 3)
+            throw PlatformError(ErrorCode::Generic, QStringLiteral("busy"));
+    }));
+    QCOMPARE(calls, 4);
+    // One count for every step of a press: the first step's retries count for the second.
+    int second = 0;
+    QVERIFY(!three.run([&] {
+        ++second;
+        throw std::runtime_error("down");
+    }));
+    QCOMPARE(second, 21 - 3 + 1);
+    // A step that always fails: 21 retries, then it gives up.
+    calls = 0;
+    SendRetry always("Test_Send");
+    QVERIFY(!always.run([&] {
+        ++calls;
+        throw PlatformError(ErrorCode::Generic, QStringLiteral("down"));
+    }));
+    QCOMPARE(calls, 22);
+    // The socket that is not connected is never retried.
+    calls = 0;
+    SendRetry closed("Test_Send");
+    try {
+        closed.run([&] {
+            ++calls;
+            throw PlatformError(ErrorCode::SocketNotConnected);
+        });
+        QFAIL("the unconnected socket was not reported");
+    } catch (const PlatformError &e) {
+        QCOMPARE(e.code(), ErrorCode::SocketNotConnected);
+    }
+    QCOMPARE(calls, 1);
 }
 
 QTEST_MAIN(DataCodecsTest)
