@@ -1,7 +1,7 @@
 #include "console/data/callerdatatext.h"
 
-#include "console/link/callerdata.h"
 #include "console/lines/callerrecord.h"
+#include "console/link/callerdata.h"
 
 #include "common/cp1252.h"
 #include "platform/errors.h"
@@ -22,9 +22,9 @@ QByteArray withoutControlCodes(const QByteArray &text)
 quint8 packetByte(int value, const char *what)
 {
     if (value < 0 || value > 255)
-        throw PlatformError(ErrorCode::Generic,
-                            QStringLiteral("%1 %2 does not fit a packet").arg(QLatin1String(what))
-                                .arg(value));
+        throw PlatformError(
+            ErrorCode::Generic,
+            QStringLiteral("%1 %2 does not fit a packet").arg(QLatin1String(what)).arg(value));
     return quint8(value);
 }
 
@@ -46,9 +46,8 @@ QByteArray BuildCallerDataString(const QByteArray &identity,
 
 std::array<QByteArray, 10> CallerFieldsOf(const CallerRecordData &record)
 {
-    return {record.Name,     record.Street,   record.City,        record.State,
-            record.ZipCode,  record.PhoneNumber, record.Station, record.Gender,
-            record.Comments, record.User};
+    return {record.Name,        record.Street,  record.City,   record.State,    record.ZipCode,
+            record.PhoneNumber, record.Station, record.Gender, record.Comments, record.User};
 }
 
 CommandPacket CallerDataPostPacket(int row, int group, int console, const QByteArray &text)

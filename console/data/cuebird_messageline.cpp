@@ -111,8 +111,8 @@ void Cuebird::Text2_KeyPress(int &KeyAscii)
     const QByteArray name = TrimBlanks(m_state.ConsoleUserName);
     const qint32 back = m_state.MessageLineBackColor;
     const qint32 fore = m_state.MessageLineForeColor;
-    QByteArray text = FlashText(WireLineBreaks(Text1->text()) + "\r\n" + name + "> " +
-                                ToAnsi(Text2->text()));
+    QByteArray text =
+        FlashText(WireLineBreaks(Text1->text()) + "\r\n" + name + "> " + ToAnsi(Text2->text()));
     // The conversation grows with every line: past what one packet holds, its oldest lines go.
     text = DropOldestLines(text, FlashTextRoom(back, fore, name));
     const FlashSendResult result =
@@ -162,7 +162,8 @@ Cuebird::FlashSendResult Cuebird::SendFlashMessage(const QByteArray &senderName,
 
 void Cuebird::EchoFlashMessage(const QString &text, qint32 backColor, qint32 foreColor)
 {
-    RunTraced("FlashMessA_FlashSend_Click", [&] { ShowFlashMessage(text, backColor, foreColor, true); });
+    RunTraced("FlashMessA_FlashSend_Click",
+              [&] { ShowFlashMessage(text, backColor, foreColor, true); });
 }
 
 void Cuebird::MessageLineCaretToEnd()

@@ -31,8 +31,7 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
     {
         if (role == Qt::EditRole && index.column() < m_sizes.size() &&
-            m_sizes.at(index.column()) > 0 &&
-            value.toString().size() > m_sizes.at(index.column()))
+            m_sizes.at(index.column()) > 0 && value.toString().size() > m_sizes.at(index.column()))
             return false;
         return QSqlTableModel::setData(index, value, role);
     }

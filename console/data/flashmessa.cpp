@@ -57,16 +57,15 @@ struct Layout {
     Place add, update, remove, label2, browse, label1;
 };
 
-constexpr Layout Standard = {4605, 5820, 4465, 1335,
-                             {120, 30}, {1360, 5}, {165, 1755}, {1200, 1755}, {2250, 1755},
-                             {3285, 1755}, {150, 2295}, {165, 2505}, 4155,
-                             {165, 4020}, {1515, 4020}, {3090, 4020}, {510, 4620}, {465, 4890},
-                             {1380, 4905}};
-constexpr Layout Wide = {8595, 5350, 8440, 0,
-                         {1870, 30}, {3100, 5}, {165, 1100}, {2500, 1100}, {4900, 1100},
-                         {7270, 1100}, {2100, 1750}, {165, 2000}, 8150,
-                         {165, 3570}, {3500, 3570}, {7100, 3570}, {2300, 4250}, {2200, 4495},
-                         {3100, 4500}};
+constexpr Layout Standard = {4605,         5820,        4465,         1335,         {120, 30},
+                             {1360, 5},    {165, 1755}, {1200, 1755}, {2250, 1755}, {3285, 1755},
+                             {150, 2295},  {165, 2505}, 4155,         {165, 4020},  {1515, 4020},
+                             {3090, 4020}, {510, 4620}, {465, 4890},  {1380, 4905}};
+constexpr Layout Wide = {8595,         5350,         8440,         0,
+                         {1870, 30},   {3100, 5},    {165, 1100},  {2500, 1100},
+                         {4900, 1100}, {7270, 1100}, {2100, 1750}, {165, 2000},
+                         8150,         {165, 3570},  {3500, 3570}, {7100, 3570},
+                         {2300, 4250}, {2200, 4495}, {3100, 4500}};
 
 // The wide layout's downward shift for 11 to 20 rows shown.
 constexpr double WideShift[10] = {1960, 1650, 1350, 1030, 700, 370, 40, 0, 170, 0};
@@ -190,14 +189,13 @@ void FlashMessA::buildDesign()
         l->setTransparent(true);
     // Available only while a hot list is open.
     for (Control *c : {static_cast<Control *>(DBList1), static_cast<Control *>(AddCurrent),
-                       static_cast<Control *>(UpdateButton),
-                       static_cast<Control *>(RemoveCurrent)})
+                       static_cast<Control *>(UpdateButton), static_cast<Control *>(RemoveCurrent)})
         c->setEnabled(false);
 
     if (auto *edit = qobject_cast<QPlainTextEdit *>(Text1->widget()))
         edit->setTabChangesFocus(true);
-    m_below = {BrowseButton, DBList1, FlashMessACancel, FlashSend, FlashMessClear, Label1,
-               Label2,       Label3,  RemoveCurrent,    SendUrgent, UpdateButton,  AddCurrent};
+    m_below = {BrowseButton, DBList1, FlashMessACancel, FlashSend,  FlashMessClear, Label1,
+               Label2,       Label3,  RemoveCurrent,    SendUrgent, UpdateButton,   AddCurrent};
     // The message box first in the tab order.
     setTabOrder(Text1->widget(), Text2->widget());
     RedefineFlashMess();
@@ -233,8 +231,8 @@ void FlashMessA::RedefineFlashMess()
         const bool wide = rows > 10;
         const Layout &l = wide ? Wide : Standard;
         setFormSize(l.width, l.height);
-        Text1->move(15, 270, l.text1Width, l.text1Height > 0 ? l.text1Height
-                                                             : m_main.Text1->height());
+        Text1->move(15, 270, l.text1Width,
+                    l.text1Height > 0 ? l.text1Height : m_main.Text1->height());
         place(Label4, l.label4);
         place(Text2, l.text2);
         place(FlashMessClear, l.clear);
@@ -278,13 +276,13 @@ void FlashMessA::FlashSend_Click()
 {
     const QByteArray name = TrimBlanks(ToAnsi(Text2->text()));
     const QByteArray display = FlashText(name + "> " + Cuebird::WireLineBreaks(Text1->text()));
-    const QByteArray data = FlashMessageData(m_backColor, m_foreColor,
-                                             FlashMessageString(name, display));
+    const QByteArray data =
+        FlashMessageData(m_backColor, m_foreColor, FlashMessageString(name, display));
     if (data.size() > MaxBufferSize) {
-        m_main.ShowMessage(QStringLiteral("This message is too long to send: a flash message "
-                                          "holds at most %1 characters with its sender name.")
-                               .arg(FlashTextRoom(m_backColor, m_foreColor, name) +
-                                    qsizetype(name.size()) + 2));
+        m_main.ShowMessage(
+            QStringLiteral("This message is too long to send: a flash message "
+                           "holds at most %1 characters with its sender name.")
+                .arg(FlashTextRoom(m_backColor, m_foreColor, name) + qsizetype(name.size()) + 2));
         return;
     }
     // Echo at once on this console.
@@ -365,8 +363,7 @@ void FlashMessA::OpenHotList(const QString &path)
     m_hotList = path;
     Label1->setCaption(path);
     for (Control *c : {static_cast<Control *>(DBList1), static_cast<Control *>(AddCurrent),
-                       static_cast<Control *>(UpdateButton),
-                       static_cast<Control *>(RemoveCurrent)})
+                       static_cast<Control *>(UpdateButton), static_cast<Control *>(RemoveCurrent)})
         c->setEnabled(true);
     RefreshList();
 }
@@ -377,8 +374,7 @@ void FlashMessA::ForgetHotList()
     Label1->setCaption(QString());
     DBList1->clear();
     for (Control *c : {static_cast<Control *>(DBList1), static_cast<Control *>(AddCurrent),
-                       static_cast<Control *>(UpdateButton),
-                       static_cast<Control *>(RemoveCurrent)})
+                       static_cast<Control *>(UpdateButton), static_cast<Control *>(RemoveCurrent)})
         c->setEnabled(false);
 }
 
@@ -425,14 +421,12 @@ void FlashMessA::Text1_GotFocus()
 {
     // Tab stays in the message box while it has the focus.
     RunTraced("FlashMessA_text1_GotFocus", [&] {
-        for (Control *c : {static_cast<Control *>(DBList1), static_cast<Control *>(Text2),
-                           static_cast<Control *>(FlashMessACancel),
-                           static_cast<Control *>(SendUrgent), static_cast<Control *>(FlashSend),
-                           static_cast<Control *>(RemoveCurrent),
-                           static_cast<Control *>(UpdateButton),
-                           static_cast<Control *>(AddCurrent),
-                           static_cast<Control *>(BrowseButton),
-                           static_cast<Control *>(FlashMessClear)})
+        for (Control *c :
+             {static_cast<Control *>(DBList1), static_cast<Control *>(Text2),
+              static_cast<Control *>(FlashMessACancel), static_cast<Control *>(SendUrgent),
+              static_cast<Control *>(FlashSend), static_cast<Control *>(RemoveCurrent),
+              static_cast<Control *>(UpdateButton), static_cast<Control *>(AddCurrent),
+              static_cast<Control *>(BrowseButton), static_cast<Control *>(FlashMessClear)})
             c->widget()->setFocusPolicy(Qt::ClickFocus);
     });
 }
@@ -440,14 +434,12 @@ void FlashMessA::Text1_GotFocus()
 void FlashMessA::Text1_LostFocus()
 {
     RunTraced("FlashMessA_Text1_LostFocus", [&] {
-        for (Control *c : {static_cast<Control *>(DBList1), static_cast<Control *>(Text2),
-                           static_cast<Control *>(FlashMessACancel),
-                           static_cast<Control *>(SendUrgent), static_cast<Control *>(FlashSend),
-                           static_cast<Control *>(RemoveCurrent),
-                           static_cast<Control *>(UpdateButton),
-                           static_cast<Control *>(AddCurrent),
-                           static_cast<Control *>(BrowseButton),
-                           static_cast<Control *>(FlashMessClear)})
+        for (Control *c :
+             {static_cast<Control *>(DBList1), static_cast<Control *>(Text2),
+              static_cast<Control *>(FlashMessACancel), static_cast<Control *>(SendUrgent),
+              static_cast<Control *>(FlashSend), static_cast<Control *>(RemoveCurrent),
+              static_cast<Control *>(UpdateButton), static_cast<Control *>(AddCurrent),
+              static_cast<Control *>(BrowseButton), static_cast<Control *>(FlashMessClear)})
             c->widget()->setFocusPolicy(Qt::StrongFocus);
     });
 }

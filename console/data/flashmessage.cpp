@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <iterator>
 #include <optional>
 
 QByteArray FlashText(const QByteArray &text)
@@ -70,38 +71,38 @@ QByteArray DropOldestLines(const QByteArray &text, int room)
 
 namespace {
 
-// The system colours by their number, as the palette of this desktop gives them.
-std::optional<QPalette::ColorRole> systemColourRole(int number)
-{
-    switch (number) {
-    case 0: return QPalette::Mid;              // scroll bar
-    case 1: return QPalette::Window;           // desktop
-    case 2: return QPalette::Highlight;        // active title
-    case 3: return QPalette::Mid;              // inactive title
-    case 4: return QPalette::Window;           // menu
-    case 5: return QPalette::Base;             // window background
-    case 6: return QPalette::Shadow;           // window frame
-    case 7: return QPalette::WindowText;       // menu text
-    case 8: return QPalette::Text;             // window text
-    case 9: return QPalette::HighlightedText;  // active title text
-    case 10: return QPalette::Mid;             // active border
-    case 11: return QPalette::Mid;             // inactive border
-    case 12: return QPalette::Dark;            // application workspace
-    case 13: return QPalette::Highlight;       // highlight
-    case 14: return QPalette::HighlightedText; // highlighted text
-    case 15: return QPalette::Button;          // button face
-    case 16: return QPalette::Dark;            // button shadow
-    case 17: return QPalette::PlaceholderText; // grey text
-    case 18: return QPalette::ButtonText;      // button text
-    case 19: return QPalette::WindowText;      // inactive title text
-    case 20: return QPalette::Light;           // button highlight
-    case 21: return QPalette::Shadow;          // dark 3D shadow
-    case 22: return QPalette::Midlight;        // 3D light
-    case 23: return QPalette::ToolTipText;     // tip text
-    case 24: return QPalette::ToolTipBase;     // tip background
-    default: return std::nullopt;
-    }
-}
+// The system colours by their number (scroll bar, desktop, active title, inactive title, menu,
+// window background, window frame, menu text, window text, active title text, active border,
+// inactive border, application workspace, highlight, highlighted text, button face, button
+// shadow, grey text, button text, inactive title text, button highlight, dark 3D shadow, 3D
+// light, tip text, tip background), as this desktop's palette gives them.
+constexpr QPalette::ColorRole SystemColourRoles[] = {
+    QPalette::Mid,
+    QPalette::Window,
+    QPalette::Highlight,
+    QPalette::Mid,
+    QPalette::Window,
+    QPalette::Base,
+    QPalette::Shadow,
+    QPalette::WindowText,
+    QPalette::Text,
+    QPalette::HighlightedText,
+    QPalette::Mid,
+    QPalette::Mid,
+    QPalette::Dark,
+    QPalette::Highlight,
+    QPalette::HighlightedText,
+    QPalette::Button,
+    QPalette::Dark,
+    QPalette::PlaceholderText,
+    QPalette::ButtonText,
+    QPalette::WindowText,
+    QPalette::Light,
+    QPalette::Shadow,
+    QPalette::Midlight,
+    QPalette::ToolTipText,
+    QPalette::ToolTipBase,
+};
 
 } // namespace
 
@@ -114,10 +115,10 @@ std::optional<QColor> PlatformColour(qint64 value)
         const quint32 bits = quint32(qint32(value));
         if ((bits & 0x7FFFFF00u) != 0)
             return std::nullopt;
-        const std::optional<QPalette::ColorRole> role = systemColourRole(int(bits & 0xFF));
-        if (!role)
+        const quint32 number = bits & 0xFF;
+        if (number >= std::size(SystemColourRoles))
             return std::nullopt;
-        return QGuiApplication::palette().color(QPalette::Active, *role);
+        return QGuiApplication::palette().color(QPalette::Active, SystemColourRoles[number]);
     }
     return std::nullopt;
 }

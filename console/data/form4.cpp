@@ -137,7 +137,8 @@ void Form4::Form_Load()
         ConsoleState &s = m_main.state();
         if (!s.DataEntryAllowed) {
             m_refused = true;
-            m_main.ShowMessage(QStringLiteral("Caller Data Entry not allowed in this user profile"));
+            m_main.ShowMessage(
+                QStringLiteral("Caller Data Entry not allowed in this user profile"));
             UnloadTimer->start();
         }
         Label(UserBox)->setCaption(TrimBlanks(m_main.CaptionLabel(12)->caption()));
@@ -274,8 +275,8 @@ bool Form4::StoreAndSend(int row)
     };
     if (m_main.NetworkConnectionOption->isChecked()) {
         if (!retry.run([&] {
-                m_main.serialInput().SetCallerDataServer(
-                    qint16(row + 1), m_main.state().CurrentStudioGroup, text());
+                m_main.serialInput().SetCallerDataServer(qint16(row + 1),
+                                                         m_main.state().CurrentStudioGroup, text());
             }))
             return false;
     }

@@ -21,9 +21,10 @@ QString messagesTable(const Database &db)
         if (field.compare(FieldName, Qt::CaseInsensitive) == 0)
             return table;
     }
-    throw PlatformError(ErrorCode::Generic,
-                        QStringLiteral("%1 is not a hot list: its table \"%2\" has no field \"%3\".")
-                            .arg(db.path(), TableName, FieldName));
+    throw PlatformError(
+        ErrorCode::Generic,
+        QStringLiteral("%1 is not a hot list: its table \"%2\" has no field \"%3\".")
+            .arg(db.path(), TableName, FieldName));
 }
 
 } // namespace

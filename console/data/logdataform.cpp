@@ -17,16 +17,20 @@ LogDataForm::LogDataForm(Cuebird &main) : Form(&main), m_main(main)
     Label1->move(240, 120, 3495, 255);
     Label1->setCaption(QStringLiteral("Please Check the Fields You want to store!"));
     const std::pair<CheckBox **, const char *> boxes[] = {
-        {&CallerNameCheck, "Caller Name"},   {&StreetAddressCheck, "Street Address"},
-        {&CityCheck, "City"},                {&StateCheck, "State"},
-        {&ZipCodeCheck, "Zip Code"},         {&PhoneNumberCheck, "Phone Number"},
-        {&StationCheck, "Station"},          {&BandCheck, "Gender"},
-        {&CommentsCheck, "Comments"},        {&UserCheck, "User"},
+        {&CallerNameCheck, "Caller Name"},
+        {&StreetAddressCheck, "Street Address"},
+        {&CityCheck, "City"},
+        {&StateCheck, "State"},
+        {&ZipCodeCheck, "Zip Code"},
+        {&PhoneNumberCheck, "Phone Number"},
+        {&StationCheck, "Station"},
+        {&BandCheck, "Gender"},
+        {&CommentsCheck, "Comments"},
+        {&UserCheck, "User"},
     };
-    const char *names[] = {"CallerNameCheck", "StreetAddressCheck", "CityCheck",
-                           "StateCheck",      "ZipCodeCheck",       "PhoneNumberCheck",
-                           "StationCheck",    "BandCheck",          "CommentsCheck",
-                           "UserCheck"};
+    const char *names[] = {"CallerNameCheck", "StreetAddressCheck", "CityCheck",    "StateCheck",
+                           "ZipCodeCheck",    "PhoneNumberCheck",   "StationCheck", "BandCheck",
+                           "CommentsCheck",   "UserCheck"};
     for (int i = 0; i < 10; ++i) {
         auto *box = new CheckBox(this, QString::fromLatin1(names[i]));
         box->move(600, 480 + 300 * i, 2895, 255);
@@ -47,8 +51,8 @@ LogDataForm::~LogDataForm() = default;
 
 std::array<CheckBox *, 10> LogDataForm::checks() const
 {
-    return {CallerNameCheck, StreetAddressCheck, CityCheck,   StateCheck,    ZipCodeCheck,
-            PhoneNumberCheck, StationCheck,      BandCheck,   CommentsCheck, UserCheck};
+    return {CallerNameCheck,  StreetAddressCheck, CityCheck, StateCheck,    ZipCodeCheck,
+            PhoneNumberCheck, StationCheck,       BandCheck, CommentsCheck, UserCheck};
 }
 
 void LogDataForm::Form_Load()

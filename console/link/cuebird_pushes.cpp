@@ -5,9 +5,9 @@
 
 #include "console/clocks/clocksource.h"
 #include "console/clocks/linetimes.h"
+#include "console/data/flashmessage.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
-#include "console/data/flashmessage.h"
 #include "console/link/callerdata.h"
 
 #include "common/cp1252.h"

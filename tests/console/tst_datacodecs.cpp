@@ -97,18 +97,17 @@ void DataCodecsTest::recordFieldsGoInFieldOrder()
     r.setGender("Female");
     r.Comments = "first time";
     r.setUser("fan");
-    QCOMPARE(BuildCallerDataString("id", CallerFieldsOf(r)),
-             QByteArray("id\x02"
-                        "Ann\x02"
-                        "1 High St\x02"
-                        "Leeds\x02"
-                        "WY\x02"
-                        "LS1\x02"
-                        "555\x02"
-                        "WXYZ-FM-10\x02"
-                        "Female\x02"
-                        "first time\x02"
-                        "fan\x02"));
+    QCOMPARE(BuildCallerDataString("id", CallerFieldsOf(r)), QByteArray("id\x02"
+                                                                        "Ann\x02"
+                                                                        "1 High St\x02"
+                                                                        "Leeds\x02"
+                                                                        "WY\x02"
+                                                                        "LS1\x02"
+                                                                        "555\x02"
+                                                                        "WXYZ-FM-10\x02"
+                                                                        "Female\x02"
+                                                                        "first time\x02"
+                                                                        "fan\x02"));
     // A record never written: its fixed fields of bytes 0 go out empty.
     QCOMPARE(BuildCallerDataString("id", CallerFieldsOf(CallerRecordData{})),
              QByteArray("id\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02"));
@@ -131,15 +130,16 @@ void DataCodecsTest::boxText_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("kept");
     QTest::newRow("plain") << QStringLiteral("Ann") << 30 << QStringLiteral("Ann");
-    QTest::newRow("pasted separator") << QStringLiteral("Ann\x02Smith") << 30
-                                      << QStringLiteral("AnnSmith");
-    QTest::newRow("line breaks and tabs") << QStringLiteral("a\r\n\tb") << 30 << QStringLiteral("ab");
-    QTest::newRow("Windows-1252 kept") << QStringLiteral("Café €5 “ok”") << 30
-                                       << QStringLiteral("Café €5 “ok”");
-    QTest::newRow("outside Windows-1252 dropped") << QStringLiteral("Ann 😀 Ωmega") << 30
-                                                  << QStringLiteral("Ann  mega");
-    QTest::newRow("cut to the log size") << QStringLiteral("WXYZ-FM-1000") << 10
-                                         << QStringLiteral("WXYZ-FM-10");
+    QTest::newRow("pasted separator")
+        << QStringLiteral("Ann\x02Smith") << 30 << QStringLiteral("AnnSmith");
+    QTest::newRow("line breaks and tabs")
+        << QStringLiteral("a\r\n\tb") << 30 << QStringLiteral("ab");
+    QTest::newRow("Windows-1252 kept")
+        << QStringLiteral("Café €5 “ok”") << 30 << QStringLiteral("Café €5 “ok”");
+    QTest::newRow("outside Windows-1252 dropped")
+        << QStringLiteral("Ann 😀 Ωmega") << 30 << QStringLiteral("Ann  mega");
+    QTest::newRow("cut to the log size")
+        << QStringLiteral("WXYZ-FM-1000") << 10 << QStringLiteral("WXYZ-FM-10");
 }
 
 void DataCodecsTest::boxText()
@@ -152,10 +152,13 @@ void DataCodecsTest::boxText()
 
 void DataCodecsTest::flashText()
 {
-    QCOMPARE(FlashText("a\x02" "b\x03" "c\x05\x05" "d\r\ne\tf"), QByteArray("abcd\r\nef"));
-    QCOMPARE(FlashMessageString("Pat\x03", "Pat> Studio 2 now"),
-             QByteArray("Pat\x03"
-                        "Pat> Studio 2 now"));
+    QCOMPARE(FlashText("a\x02"
+                       "b\x03"
+                       "c\x05\x05"
+                       "d\r\ne\tf"),
+             QByteArray("abcd\r\nef"));
+    QCOMPARE(FlashMessageString("Pat\x03", "Pat> Studio 2 now"), QByteArray("Pat\x03"
+                                                                            "Pat> Studio 2 now"));
     QCOMPARE(FlashMessageString({}, "> "), QByteArray("\x03> "));
 }
 
@@ -165,8 +168,8 @@ void DataCodecsTest::flashData_data()
     QTest::addColumn<qint32>("fore");
     QTest::addColumn<QByteArray>("data");
     const QByteArray m = "Pat\x03Pat> hi";
-    QTest::newRow("white on window text") << ColourWhite << ColourWindowText
-                                          << QByteArray("16777215\x02-2147483640\x02") + m;
+    QTest::newRow("white on window text")
+        << ColourWhite << ColourWindowText << QByteArray("16777215\x02-2147483640\x02") + m;
     QTest::newRow("urgent") << ColourRed << ColourWindowText
                             << QByteArray("255\x02-2147483640\x02") + m;
     QTest::newRow("black on grey") << qint32(12632256) << qint32(0)
@@ -197,12 +200,12 @@ void DataCodecsTest::dropOldestLines_data()
     QTest::addColumn<int>("room");
     QTest::addColumn<QByteArray>("kept");
     QTest::newRow("fits") << QByteArray("a\r\nb") << 4 << QByteArray("a\r\nb");
-    QTest::newRow("oldest line goes") << QByteArray("one\r\ntwo\r\nBob> ok") << 12
-                                      << QByteArray("two\r\nBob> ok");
-    QTest::newRow("down to the newest") << QByteArray("one\r\ntwo\r\nBob> ok") << 7
-                                        << QByteArray("Bob> ok");
-    QTest::newRow("newest cut at its start") << QByteArray("one\r\nBob> ok") << 4
-                                             << QByteArray("> ok");
+    QTest::newRow("oldest line goes")
+        << QByteArray("one\r\ntwo\r\nBob> ok") << 12 << QByteArray("two\r\nBob> ok");
+    QTest::newRow("down to the newest")
+        << QByteArray("one\r\ntwo\r\nBob> ok") << 7 << QByteArray("Bob> ok");
+    QTest::newRow("newest cut at its start")
+        << QByteArray("one\r\nBob> ok") << 4 << QByteArray("> ok");
     QTest::newRow("no room") << QByteArray("x") << 0 << QByteArray();
 }
 
@@ -236,8 +239,8 @@ void DataCodecsTest::colours_data()
     QTest::newRow("blue 64, green 64") << qint64(4210688) << true << QColor(0, 64, 64);
     QTest::newRow("window text") << qint64(qint32(0x80000008u)) << true
                                  << p.color(QPalette::Active, QPalette::Text);
-    QTest::newRow("window background") << qint64(qint32(0x80000005u)) << true
-                                       << p.color(QPalette::Active, QPalette::Base);
+    QTest::newRow("window background")
+        << qint64(qint32(0x80000005u)) << true << p.color(QPalette::Active, QPalette::Base);
     QTest::newRow("button face") << qint64(qint32(0x8000000Fu)) << true
                                  << p.color(QPalette::Active, QPalette::Button);
     QTest::newRow("past 24 bits") << qint64(16777216) << false << QColor();
@@ -273,9 +276,9 @@ void DataCodecsTest::hotList()
     QCOMPARE(list.Add(QStringLiteral("other")), QStringLiteral("other"));
     QCOMPARE(list.Add(QStringLiteral("twice ")), QStringLiteral("twice"));
     QCOMPARE(list.Add(QString()), QString());
-    QCOMPARE(list.Messages(), (QStringList{QStringLiteral("hi"), QString(252, u'x'),
-                                           QStringLiteral("twice"), QStringLiteral("other"),
-                                           QStringLiteral("twice"), QString()}));
+    QCOMPARE(list.Messages(),
+             (QStringList{QStringLiteral("hi"), QString(252, u'x'), QStringLiteral("twice"),
+                          QStringLiteral("other"), QStringLiteral("twice"), QString()}));
     // Remove takes the first of two equal rows; case counts; nothing selected takes the empty.
     QVERIFY(list.Remove(QStringLiteral(" twice")));
     QVERIFY(!list.Remove(QStringLiteral("OTHER")));
@@ -317,7 +320,8 @@ void DataCodecsTest::hotListRefusesOtherFiles()
     const QString other = dir.filePath(QStringLiteral("other.qdb"));
     {
         Database db = Database::create(other);
-        db.createTable(QStringLiteral("Songs"), {FieldDef{QStringLiteral("Title"), FieldType::Text, 50}});
+        db.createTable(QStringLiteral("Songs"),
+                       {FieldDef{QStringLiteral("Title"), FieldType::Text, 50}});
     }
     QVERIFY_THROWS_EXCEPTION(PlatformError, HotList::Check(other));
     QVERIFY_THROWS_EXCEPTION(PlatformError, HotList(other).Add(QStringLiteral("x")));

@@ -100,8 +100,10 @@ void DataServerTest::tcpConsolesOfAStudio()
     QCOMPARE(wc.state().CurrentStudioGroup, qint16(2));
 
     // ---- Caller data: A types line 3.
-    typeCaller(wa, 2, {{1, QStringLiteral("Ann")}, {3, QStringLiteral("Leeds")},
-                       {7, QStringLiteral("WXYZ-FM-1000")}},
+    typeCaller(wa, 2,
+               {{1, QStringLiteral("Ann")},
+                {3, QStringLiteral("Leeds")},
+                {7, QStringLiteral("WXYZ-FM-1000")}},
                QStringLiteral("f"));
     QCOMPARE(wa.LineBand(2)->caption(), QStringLiteral("Female"));
     QVERIFY(relay.waitForConsole(PacketKind::CallerDataPost, 1, LinkWait));

@@ -97,14 +97,14 @@ void DataWindowsTest::form4Places_data()
     QTest::addColumn<double>("height");
     QTest::addColumn<double>("top");
     QTest::newRow("all ten") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}
-                             << QList<double>{110, 590, 1070, 1550, 2030, 2510, 2990, 3470, 3950,
-                                              4430}
+                             << QList<double>{110,  590,  1070, 1550, 2030,
+                                              2510, 2990, 3470, 3950, 4430}
                              << 5030.0 << 6410.0 << 790.0;
     QTest::newRow("none") << QList<int>{} << QList<double>{} << 720.0 << 2100.0 << 5100.0;
-    QTest::newRow("only comments") << QList<int>{9} << QList<double>{110} << 710.0 << 2090.0
-                                   << 5110.0;
-    QTest::newRow("name, city, user") << QList<int>{1, 3, 10} << QList<double>{110, 590, 1070}
-                                      << 1670.0 << 3050.0 << 4150.0;
+    QTest::newRow("only comments")
+        << QList<int>{9} << QList<double>{110} << 710.0 << 2090.0 << 5110.0;
+    QTest::newRow("name, city, user")
+        << QList<int>{1, 3, 10} << QList<double>{110, 590, 1070} << 1670.0 << 3050.0 << 4150.0;
 }
 
 void DataWindowsTest::form4Places()
@@ -264,7 +264,8 @@ void DataWindowsTest::form4RefusedWhenNotAllowed()
     w.state().CallerRecord[0].Name = "Al";
     Form4 &f = openRow(w, 0);
     QPointer<Form4> window = &f;
-    QCOMPARE(console.message(), QStringLiteral("Caller Data Entry not allowed in this user profile"));
+    QCOMPARE(console.message(),
+             QStringLiteral("Caller Data Entry not allowed in this user profile"));
     box(f, 1)->setText(QStringLiteral("Bo"));
     f.Command3D1_Click();
     QTRY_VERIFY(!window);
@@ -556,8 +557,7 @@ void DataWindowsTest::flashLayouts_data()
     QTest::newRow("10 rows") << 10 << 4605.0 << 5820.0 << 1755.0 << 4890.0 << 4465.0;
     QTest::newRow("11 rows") << 11 << 8595.0 << 5350.0 + 1960 << 1100.0 + 1960 << 4495.0 + 1960
                              << 8440.0;
-    QTest::newRow("17 rows") << 17 << 8595.0 << 5350.0 + 40 << 1100.0 + 40 << 4495.0 + 40
-                             << 8440.0;
+    QTest::newRow("17 rows") << 17 << 8595.0 << 5350.0 + 40 << 1100.0 + 40 << 4495.0 + 40 << 8440.0;
     QTest::newRow("18 rows") << 18 << 8595.0 << 5350.0 << 1100.0 << 4495.0 << 8440.0;
     QTest::newRow("19 rows") << 19 << 8595.0 << 5350.0 + 170 << 1100.0 + 170 << 4495.0 + 170
                              << 8440.0;
