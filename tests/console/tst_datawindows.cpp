@@ -74,6 +74,7 @@ private Q_SLOTS:
     void form4RefusedWhenNotAllowed();
     void form4OpenerForAnotherRowReloads();
     void form4ExitWithTheSocketClosed();
+    void sendsThatKeepFailingAreTraced();
     void autoDataEntryToggles();
     void logOptions();
     void databasePathCreatesAndOpens();
@@ -316,6 +317,41 @@ void DataWindowsTest::form4ExitWithTheSocketClosed()
     QCOMPARE(w.state().CallerRecord[3].Name, QByteArray("Ann"));
     QVERIFY(w.form4() && w.form4()->isVisible());
     QCOMPARE(box(f, 1)->text(), QStringLiteral("Ann"));
+}
+
+void DataWindowsTest::sendsThatKeepFailingAreTraced()
+{
+    // "&Network" marked without the server's objects: every call fails, is retried, and the
+    // last failure is traced under the sender's name; nothing is lost.
+    ShellConsole console;
+    Cuebird &w = console.load();
+    console.harness().recordTraces();
+    w.NetworkConnectionOption->setChecked(true);
+    w.WinsockMenu->setChecked(false);
+    offerAll(w);
+    Form4 &f = openRow(w, 0);
+    box(f, 1)->setText(QStringLiteral("Ann"));
+    f.Command3D1_Click();
+    const QString unset = QStringLiteral(" Error - Object variable or With block variable not set");
+    QCOMPARE(console.harness().traces().count(QStringLiteral("Form4_Command3D1_Click") + unset), 1);
+    QVERIFY(w.form4() && w.form4()->isVisible());
+    QCOMPARE(box(f, 1)->text(), QStringLiteral("Ann"));
+    QCOMPARE(w.LineName(0)->caption(), QStringLiteral("Ann"));
+
+    w.state().FlashSenderName = "Pat";
+    w.Text1_DblClick();
+    w.flashMessA().Text1->setText(QStringLiteral("hi"));
+    w.flashMessA().FlashSend_Click();
+    QCOMPARE(console.harness().traces().count(QStringLiteral("FlashMessA_FlashSend_Click") + unset),
+             1);
+    QVERIFY(w.flashMessA().isVisible());
+
+    w.Text2->setVisible(true);
+    w.Text2->setText(QStringLiteral("ok"));
+    int key = 13;
+    w.Text2_KeyPress(key);
+    QCOMPARE(console.harness().traces().count(QStringLiteral("Cuebird_Text2_KeyPress") + unset), 1);
+    QCOMPARE(w.Text2->text(), QStringLiteral("ok"));
 }
 
 void DataWindowsTest::autoDataEntryToggles()
