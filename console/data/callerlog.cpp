@@ -135,11 +135,35 @@ QString CallerLog::userFieldName(QString *error) const
     }
 }
 
+bool CallerLog::IsFieldTitle(const QString &title, QString *error)
+{
+    const QString name = TrimBlanks(title);
+    if (name.isEmpty() || name.size() > 30)
+        return failWith(error, QStringLiteral("The user field's title must have 1 to 30 "
+                                              "characters; \"%1\" has %2.")
+                                   .arg(name)
+                                   .arg(name.size()));
+    for (const QChar c : name) {
+        if (c.unicode() < 32 || c.unicode() == 127)
+            return failWith(error,
+                            QStringLiteral("The user field's title cannot hold control codes."));
+    }
+    for (int i = 0; i < UserFieldPosition; ++i) {
+        if (QString::fromLatin1(Fields[i].name).compare(name, Qt::CaseInsensitive) == 0)
+            return failWith(error, QStringLiteral("The user field cannot be named \"%1\"; "
+                                                  "another field has that name.")
+                                       .arg(name));
+    }
+    return true;
+}
+
 bool CallerLog::CreateDatabase(const QString &path, const QString &userFieldTitle, QString *error)
 {
     const QString title = TrimBlanks(userFieldTitle);
     try {
         // Checked before the file is made, so a bad title leaves nothing behind.
+        if (!IsFieldTitle(title, error))
+            return false;
         Database::quoteIdentifier(title);
         QList<FieldDef> fields;
         for (int i = 0; i < FieldCount; ++i) {

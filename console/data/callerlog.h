@@ -58,9 +58,14 @@ public:
     // *error when it cannot be read.
     QString userFieldName(QString *error = nullptr) const;
 
+    // Whether `title` (blanks trimmed) may name the user field: 1 to 30 characters, no control
+    // codes, and not the name of one of the other thirteen fields in any letter case. False
+    // with the reason in *error otherwise.
+    static bool IsFieldTitle(const QString &title, QString *error = nullptr);
+
     // Creates a new caller log at `path`: "Caller Records" with the thirteen named fields and
     // a text field of size 100 named `userFieldTitle` (blanks trimmed). Refuses an existing
-    // file and a title that cannot name a field, creating nothing then. False with the reason
+    // file and a title that `IsFieldTitle` refuses, creating nothing then. False with the reason
     // in *error on failure.
     static bool CreateDatabase(const QString &path, const QString &userFieldTitle,
                                QString *error = nullptr);

@@ -47,10 +47,9 @@ void CBClientClass::ReturnMessageData(const QByteArray &MessageString, qint16 Me
     RunTraced("CBClientClass_ReturnMessageData", [&] {
         if (MessageGroupValue != m_main.state().CurrentStudioGroup)
             return;
-        // The sender's name, ">" and the words.
+        // The text after the sender's name, as over TCP: it carries the name already.
         const qsizetype mark = MessageString.indexOf(PacketItemEnd);
-        const QByteArray text =
-            mark < 0 ? MessageString : MessageString.left(mark) + '>' + MessageString.mid(mark + 1);
+        const QByteArray text = mark < 0 ? MessageString : MessageString.mid(mark + 1);
         m_main.ShowFlashMessage(FromAnsi(text), TheBackColor, TheForeColor, false);
     });
 }

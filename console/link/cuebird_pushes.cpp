@@ -5,6 +5,7 @@
 
 #include "console/clocks/clocksource.h"
 #include "console/clocks/linetimes.h"
+#include "console/data/flashmessage.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/link/callerdata.h"
@@ -27,12 +28,15 @@ namespace {
     throw PlatformError(ErrorCode::Generic, what + QStringLiteral(": packet dropped"));
 }
 
-// A colour of the platform: red in the low byte, then green, then blue.
+// A colour of the platform: red in the low byte, then green, then blue; or a system colour
+// (the top bit set), which shows as this desktop's palette gives it. The default text colour of
+// a text box is one, so every normal message carries one.
 QColor platformColour(qint64 value)
 {
-    if (value < 0 || value > 0xFFFFFF)
+    const std::optional<QColor> colour = PlatformColour(value);
+    if (!colour)
         throw PlatformError(ErrorCode::Generic, QStringLiteral("Invalid property value"));
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+    return *colour;
 }
 
 } // namespace
@@ -95,6 +99,8 @@ void Cuebird::ShowFlashMessage(const QString &text, qint32 backColor, qint32 for
     }
     Text1->setBackColor(back);
     Text1->setForeColor(fore);
+    m_state.MessageLineBackColor = backColor;
+    m_state.MessageLineForeColor = foreColor;
 }
 
 void Cuebird::CallerDataPush(const CommandPacket &packet)
@@ -186,7 +192,10 @@ void Cuebird::FlashMessagePush(const CommandPacket &packet)
     const QByteArray shown = mark < 0 ? message : message.mid(mark + 1);
     const double backValue = leadingNumber(QString::fromLatin1(back));
     const double foreValue = leadingNumber(QString::fromLatin1(fore));
-    const auto isColour = [](double v) { return v >= 0 && v <= 0xFFFFFF && v == qint64(v); };
+    const auto isColour = [](double v) {
+        return v == qint64(v) && v >= -2147483648.0 && v <= 2147483647.0 &&
+               PlatformColour(qint64(v)).has_value();
+    };
     if (!isColour(backValue) || !isColour(foreValue))
         badPacket(QStringLiteral("A flash message colour that is no colour"));
     ShowFlashMessage(FromAnsi(shown), qint32(backValue), qint32(foreValue), true);

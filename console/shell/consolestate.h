@@ -74,8 +74,8 @@ struct ConsoleState {
     // Made at every start; the first field of the caller data this console sends.
     QString ClientIdentity;
     qint16 LineNumberColumnWidth = 350;
-    // Tops of the caller-data window's fields, indexed 1 to 9.
-    std::array<qint16, 10> EntryFieldTops{};
+    // Tops of the caller-data window's fields, indexed 1 to 10.
+    std::array<qint16, 11> EntryFieldTops{};
     qint16 ScheduleRecordLen = 31;
     // A settings record was read at start; a user profile clears it.
     bool SettingsLoaded = false;
@@ -85,6 +85,10 @@ struct ConsoleState {
     bool MessageBoxUp = false;
     bool DataEntryAllowed = true;
     bool FlashMessageAllowed = true;
+    // The studio message line's colours as the platform's values (0x00BBGGRR, or a system
+    // colour with the top bit set): what a typed line sends. White and the window text at design.
+    qint32 MessageLineBackColor = 0x00FFFFFF;
+    qint32 MessageLineForeColor = qint32(0x80000008u);
 
     // ---- Kept in the settings record and the user profile
     QByteArray ConsoleUserName; // without its padding blanks

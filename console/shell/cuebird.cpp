@@ -35,6 +35,7 @@ Cuebird::Cuebird(QWidget *parent) : Form(parent)
     connectLinkEvents();
     setUpCallControl();
     setUpModesAndKeys();
+    connectDataEvents();
 }
 
 Cuebird::~Cuebird()

@@ -42,6 +42,10 @@ class LoginForm;
 class WinsockOptions;
 class DisplayOptionForm;
 class Form2;
+class Form4;
+class FlashMessA;
+class LogDataForm;
+class DatabaseViewer;
 class Form3;
 class DialForm;
 class HotKeyFilter;
@@ -318,13 +322,41 @@ public:
     // The wait window shown while the main window is hidden for a re-layout.
     Standby &standby();
 
-    // ---- Caller data
+    // ---- Caller data and flash messages (console/data)
     void AutoDataEntry_Click();
-    // Opens the caller log named by the data control; a missing file throws FileNotFound.
+    // Opens the caller log named by the data control; a missing file, or one that holds no
+    // caller log, throws FileNotFound.
     void Data1_Refresh();
     void LogDataForm_UserCheck_Caption(const QString &title);
-    // The message line's double-click: the flash-message window.
+    void CreateDatabase(const QString &path);
+    void DatabasePathMenuItem_Click();
+    void LogDataOptionsMenu_Click();
+    void ShowDatabaseMenuItem_Click();
+    // The caller log's file for a database name, matched without regard to case.
+    QString CallerLogPath(const QString &name) const;
+    // The windows of caller data: the caller-data window and the viewer while open, the log
+    // options (loaded on first use), the flash-message window (loaded once per run).
+    Form4 *form4() const;
+    DatabaseViewer *databaseViewer() const;
+    LogDataForm &logDataForm();
+    LogDataForm *logDataFormIfLoaded() const;
+    FlashMessA &flashMessA();
+    FlashMessA *flashMessAIfLoaded() const;
+    // The studio message line and its input line.
     void Text1_DblClick();
+    void Text1_KeyPress(int &KeyAscii);
+    void Text2_KeyPress(int &KeyAscii);
+    void Text2_LostFocus();
+    // Sends one flash message over the links whose marks are set, with the retries of a press;
+    // an unconnected socket shows its message.
+    enum class FlashSendResult { Sent, NotConnected, Failed };
+    FlashSendResult SendFlashMessage(const QByteArray &senderName, const QByteArray &displayText,
+                                     qint32 backColor, qint32 foreColor, const char *where);
+    // The flash-message window's own message on this console's message line, at once.
+    void EchoFlashMessage(const QString &text, qint32 backColor, qint32 foreColor);
+    void MessageLineCaretToEnd();
+    // A text box's text with its line breaks as CR LF, as messages carry them.
+    static QByteArray WireLineBreaks(const QString &text);
 
     // ---- Controls of the platform on the main window
     CommControl *Comm1 = nullptr;
@@ -638,6 +670,14 @@ private:
     void pressHold2Drop2(PictureBox *button, Control *caption);
     void releaseHold2Drop2(PictureBox *button, Control *caption);
     bool shows(const PictureBox *button, const ImageControl *holder) const;
+
+    // ---- Caller data and flash messages
+    void connectDataEvents();
+    void connectMessageLineEvents();
+    QPointer<Form4> m_form4;
+    QPointer<FlashMessA> m_flashMessA;
+    QPointer<LogDataForm> m_logDataForm;
+    QPointer<DatabaseViewer> m_databaseViewer;
 
     // ---- Clocks
     void connectClockEvents();

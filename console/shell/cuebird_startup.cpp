@@ -235,7 +235,7 @@ void Cuebird::Form_Load(const QString &commandLine)
             m_state.RowTop[i] = qint16(m_state.RowTop[i - 1] + 315);
     });
     run.add(QStringLiteral("16"), [&] {
-        for (int k = 1; k <= 9; ++k)
+        for (int k = 1; k <= 10; ++k)
             m_state.EntryFieldTops[k] = qint16(110 + 480 * (k - 1));
     });
     run.add(QStringLiteral("17"), [&] { m_state.ScheduleRecordLen = 31; });

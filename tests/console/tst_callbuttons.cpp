@@ -366,7 +366,7 @@ void TestCallButtons::answerNextTakesTheLongestRinging()
     c.w().NextToConfButton_Click();
     QCOMPARE(c.sent(), QStringList{"4:P01/0"});
     QCOMPARE(c.w().state().DataEntryLine, qint16(1));
-    QCOMPARE(c.w().standIns().calls(), QStringList{"Form4.Show(Caller Data - Line 2)"});
+    QCOMPARE(shownForm4Caption(c.w()), QStringLiteral("Caller Data - Line 2"));
     QVERIFY(c.harness.traces().isEmpty());
 }
 
@@ -528,7 +528,7 @@ void TestCallButtons::producerKeyOneOpensCallerData()
     c.row(0, 'R');
     c.w().standIns().clear();
     c.w().OnKappa1_Click(0);
-    QCOMPARE(c.w().standIns().calls(), QStringList{"Form4.Show(Caller Data - Line 1)"});
+    QCOMPARE(shownForm4Caption(c.w()), QStringLiteral("Caller Data - Line 1"));
     QCOMPARE(c.w().state().DataEntryLine, qint16(0));
     QCOMPARE(c.sent(), QStringList{"4:P00/0"});
     // A 6-line Pod with phone 2: no command, but the window still opens.
@@ -538,7 +538,7 @@ void TestCallButtons::producerKeyOneOpensCallerData()
     c.w().standIns().clear();
     c.row(2, 'R');
     c.w().OnKappa1_Click(2);
-    QCOMPARE(c.w().standIns().calls(), QStringList{"Form4.Show(Caller Data - Line 3)"});
+    QCOMPARE(shownForm4Caption(c.w()), QStringLiteral("Caller Data - Line 3"));
     QCOMPARE(c.sent(), QStringList{});
 }
 

@@ -489,21 +489,19 @@ void CallModesTest::hotKeysThatStayWithTheWindow()
     QTest::keyClick(window, Qt::Key_F5);
     QCOMPARE(c.formWidth(), 9420.0);
     QTest::keyClick(window, Qt::Key_F2);
+    QVERIFY(flashWindowShown(c));
     QTest::keyClick(window, Qt::Key_0, Qt::AltModifier);
+    QCOMPARE(shownForm4Caption(c), QStringLiteral("Caller Data - Line 10"));
     QTest::keyClick(window, Qt::Key_3, Qt::AltModifier);
-    QCOMPARE(
-        c.standIns().calls(),
-        (QStringList{QStringLiteral("Text1_DblClick"),
-                     QStringLiteral("Form4.Show(Caller Data - Line 10)"),
-                     QStringLiteral("Form4.Show(Caller Data - Line 3)")}));
+    QCOMPARE(shownForm4Caption(c), QStringLiteral("Caller Data - Line 3"));
     QCOMPARE(c.state().DataEntryLine, qint16(2));
     // A disabled key still opens its caller data; a hidden one does not.
     c.OnKappa1(4)->setEnabled(false);
     c.OnKappa1(5)->setVisible(false);
-    c.standIns().clear();
     QTest::keyClick(window, Qt::Key_5, Qt::AltModifier);
+    QCOMPARE(shownForm4Caption(c), QStringLiteral("Caller Data - Line 5"));
     QTest::keyClick(window, Qt::Key_6, Qt::AltModifier);
-    QCOMPARE(c.standIns().calls(), QStringList{QStringLiteral("Form4.Show(Caller Data - Line 5)")});
+    QCOMPARE(shownForm4Caption(c), QStringLiteral("Caller Data - Line 5"));
 
     // Shift with a digit names rows 11 to 20, which ten rows do not have.
     QVERIFY(!c.OnKappa1.exists(10));
@@ -546,7 +544,7 @@ void CallModesTest::hotKeyReachesTheFocusedControl()
     QTest::keyClick(c.windowHandle(), Qt::Key_A);
     QTest::keyClick(c.windowHandle(), Qt::Key_5, Qt::AltModifier);
     QVERIFY(c.Text2->text().toLower().startsWith(QStringLiteral("a")));
-    QVERIFY(c.standIns().calls().contains(QStringLiteral("Form4.Show(Caller Data - Line 5)")));
+    QCOMPARE(shownForm4Caption(c), QStringLiteral("Caller Data - Line 5"));
 }
 
 void CallModesTest::orbitPhoneSetOverTcpAndWithoutLink()

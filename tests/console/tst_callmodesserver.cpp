@@ -156,11 +156,13 @@ void CallModesServerTest::hotKeys()
     QVERIFY(m_relay->consolePackets(PacketKind::PodCommandPost).isEmpty());
 
     // Alt with a digit: the row's caller data; F2: the message line's double-click.
-    w.standIns().clear();
-    QTest::keyClick(window, Qt::Key_0, Qt::AltModifier);
     QTest::keyClick(window, Qt::Key_F2);
-    QCOMPARE(w.standIns().calls(), (QStringList{QStringLiteral("Form4.Show(Caller Data - Line 10)"),
-                                                QStringLiteral("Text1_DblClick")}));
+    QVERIFY(!flashWindowShown(w));
+    w.state().FlashMessageAllowed = true;
+    QTest::keyClick(window, Qt::Key_F2);
+    QVERIFY(flashWindowShown(w));
+    QTest::keyClick(window, Qt::Key_0, Qt::AltModifier);
+    QCOMPARE(shownForm4Caption(w), QStringLiteral("Caller Data - Line 10"));
     QCOMPARE(w.state().DataEntryLine, qint16(9));
 }
 

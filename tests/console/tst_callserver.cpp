@@ -258,7 +258,7 @@ void CallServerTest::producerAnswersReadiesAndDrops()
     w.standIns().clear();
     w.NextToConfButton_Click();
     QVERIFY(log.waitFor("P03"));
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("Form4.Show(Caller Data - Line 4)")));
+    QCOMPARE(shownForm4Caption(w), QStringLiteral("Caller Data - Line 4"));
     QVERIFY(c.letterIs(3, 'P'));
 
     // READY: the phone's ready function; the Pod reports the line ready.

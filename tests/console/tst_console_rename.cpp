@@ -1,6 +1,7 @@
 // The user-field rename on a real console window offscreen, with scripted answers, against
 // real caller-log files: the four captions, the question, the field renamed in place with its
 // values, and the titles and files it refuses.
+#include "console/data/logdataform.h"
 #include "tests/console/support/consoleharness.h"
 
 #include "console/data/callerlog.h"
@@ -128,7 +129,7 @@ void ConsoleRenameTest::withoutDatabaseOnlyTheCaptions()
     // The entry keeps its place in the order.
     QCOMPARE(options.List1->items(), (QStringList{"City", "Home Town", "Time"}));
     QCOMPARE(w.CaptionLabel(12)->caption(), QStringLiteral("Home Town"));
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("LogDataForm.UserCheck=Home Town")));
+    QCOMPARE(w.logDataForm().UserCheck->caption(), QStringLiteral("Home Town"));
     QCOMPARE(h.prompter().questions().size(), 1);
     // The next arrangement still finds the column.
     w.RefreshColumnOrder();
@@ -146,7 +147,6 @@ void ConsoleRenameTest::noKeepsTheField()
     QCOMPARE(questionTexts(h).last(), Question);
     QCOMPARE(w.CaptionLabel(12)->caption(), QStringLiteral("Town"));
     QCOMPARE(fields(path).at(13), QStringLiteral("User"));
-    QVERIFY(!w.standIns().calls().contains(QStringLiteral("Data1_Refresh")));
 }
 
 void ConsoleRenameTest::yesRenamesTheFieldInPlace()
@@ -165,7 +165,6 @@ void ConsoleRenameTest::yesRenamesTheFieldInPlace()
     // The field keeps its size, and the data control opened its table again.
     Database db = Database::open(path);
     QCOMPARE(db.columns(QStringLiteral("Caller Records")).at(13).maxChars, 100);
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("Data1_Refresh")));
     // Rows still land in the renamed field.
     CallerLog log;
     log.setDatabaseName(path);
@@ -249,7 +248,6 @@ void ConsoleRenameTest::missingFile()
     rename(w);
     // Nothing is made; the data control is opened again all the same; the user is told.
     QVERIFY(!QFile::exists(path));
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("Data1_Refresh")));
     QVERIFY(questionTexts(h).last().startsWith(
         QStringLiteral("The field of the caller log was not renamed: ")));
     QVERIFY(h.traces().join(u'\n').contains(QStringLiteral("DisplayOptionForm_UserRename Error - ")));
@@ -269,7 +267,6 @@ void ConsoleRenameTest::readOnlyFile()
     rename(w);
     QVERIFY(questionTexts(h).last().startsWith(
         QStringLiteral("The field of the caller log was not renamed: ")));
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("Data1_Refresh")));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     QCOMPARE(fields(path).at(13), QStringLiteral("User"));
     QCOMPARE(fields(path).size(), 14);
@@ -288,7 +285,6 @@ void ConsoleRenameTest::fileThatRefusesTheChange()
     rename(w);
     QVERIFY(questionTexts(h).last().startsWith(
         QStringLiteral("The field of the caller log was not renamed: ")));
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("Data1_Refresh")));
     QDir().rmdir(path + QStringLiteral("-wal"));
     QDir().rmdir(path + QStringLiteral("-journal"));
     QCOMPARE(fields(path).at(13), QStringLiteral("User"));

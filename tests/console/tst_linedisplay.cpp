@@ -4,6 +4,7 @@
 #include "tests/console/support/consoleharness.h"
 #include "tests/console/support/linesdriver.h"
 
+#include "console/data/form4.h"
 #include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
 
@@ -332,10 +333,11 @@ void LineDisplayTest::callerDataWindowOnAnswer()
     letters[4] = letter;
     QVERIFY(d.report(LinesDriver::statusOf(letters)));
     if (opens) {
-        QCOMPARE(w.standIns().calls(), QStringList{"Form4.Show(Caller Data - Line 5)"});
+        QVERIFY(w.form4() && w.form4()->isVisible());
+        QCOMPARE(w.form4()->windowTitle(), QStringLiteral("Caller Data - Line 5"));
         QCOMPARE(w.state().DataEntryLine, qint16(4));
     } else {
-        QVERIFY(w.standIns().calls().isEmpty());
+        QVERIFY(!w.form4());
         QCOMPARE(w.state().DataEntryLine, qint16(0));
     }
 }

@@ -5,6 +5,7 @@
 #include "tests/console/support/linesdriver.h"
 
 #include "common/trace.h"
+#include "console/data/form4.h"
 #include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
 
@@ -433,7 +434,10 @@ void LineLooksTest::fieldGestures()
     Q_EMIT c->mouseUp(4, 0, 0, 0);
     QCOMPARE(clicks(), QStringList{});
     Q_EMIT c->mouseUp(2, 0, 0, 0);
-    QCOMPARE(clicks(), answers ? QStringList{"Form4.Show(Caller Data - Line 4)"} : QStringList{});
+    QCOMPARE(clicks(), QStringList{});
+    QCOMPARE(w.form4() != nullptr, answers);
+    if (answers)
+        QCOMPARE(w.form4()->windowTitle(), QStringLiteral("Caller Data - Line 4"));
     QCOMPARE(w.state().DataEntryLine, qint16(answers ? 3 : 0));
 }
 
@@ -449,7 +453,8 @@ void LineLooksTest::fieldGesturesByMouse()
     QCOMPARE(probe.take(), QStringList{"N00"});
     w.standIns().clear();
     h.click(w.LineName(0), Qt::RightButton);
-    QTRY_COMPARE(w.standIns().calls(), QStringList{"Form4.Show(Caller Data - Line 1)"});
+    QTRY_VERIFY(w.form4() && w.form4()->isVisible());
+    QCOMPARE(w.form4()->windowTitle(), QStringLiteral("Caller Data - Line 1"));
     QCOMPARE(w.state().DataEntryLine, qint16(0));
 }
 

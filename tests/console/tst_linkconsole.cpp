@@ -679,7 +679,7 @@ void LinkConsoleTest::pushes()
     w.clientCallback().ReturnMessageData("Al\x03"
                                          "Al> hi",
                                          1, 65280, 0);
-    QCOMPARE(w.Text1->text(), QStringLiteral("Al>Al> hi"));
+    QCOMPARE(w.Text1->text(), QStringLiteral("Al> hi"));
     QCOMPARE(w.Text1->backColor(), QColor(0, 255, 0));
     w.clientCallback().ReturnCommand("F00R01", 1);
     QCOMPARE(l.state().LineStatusString, QByteArray("F00R01"));

@@ -3,6 +3,8 @@
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
+#include "console/data/flashmessa.h"
+#include "console/data/form4.h"
 
 #include "common/debugform.h"
 #include "common/trace.h"
@@ -143,4 +145,16 @@ void ConsoleHarness::click(Control *c, Qt::MouseButton button, QPoint at)
 void ConsoleHarness::doubleClick(Control *c, QPoint at)
 {
     QTest::mouseDClick(c->widget(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+QString shownForm4Caption(const Cuebird &w)
+{
+    const Form4 *f = w.form4();
+    return f && f->isVisible() ? f->windowTitle() : QString();
+}
+
+bool flashWindowShown(const Cuebird &w)
+{
+    const FlashMessA *f = w.flashMessAIfLoaded();
+    return f && f->isVisible();
 }

@@ -70,3 +70,8 @@ private:
 
 // The text of the debug window, empty when there is none.
 QString debugWindowText();
+
+// The caption of the caller-data window while it is shown, else an empty text.
+QString shownForm4Caption(const Cuebird &w);
+// Whether the flash-message window is shown.
+bool flashWindowShown(const Cuebird &w);

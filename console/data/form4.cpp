@@ -1,0 +1,306 @@
+#include "console/data/form4.h"
+
+#include "console/clocks/keypress.h"
+#include "console/data/callerdatatext.h"
+#include "console/data/sendretry.h"
+#include "console/forms/menuitem.h"
+#include "console/forms/twips.h"
+#include "console/link/linehubbus.h"
+#include "console/shell/cuebird.h"
+
+#include "common/cp1252.h"
+#include "common/trace.h"
+#include "common/trimblanks.h"
+#include "platform/errors.h"
+
+#include <QLineEdit>
+#include <QPalette>
+#include <QTimer>
+
+#include <array>
+
+namespace {
+
+constexpr int Enter = 13;
+constexpr int GenderBox = 8;
+constexpr int UserBox = 10;
+
+struct FieldDesign {
+    const char *title;
+    double titleLeft, titleWidth, boxLeft, boxWidth;
+};
+
+// Titles and the left edges and widths of titles and boxes, in twips.
+constexpr FieldDesign Fields[11] = {
+    {"", 0, 0, 0, 0},
+    {"Caller Name", 370, 1395, 1860, 1995},
+    {"Street Address", 130, 1635, 1860, 2955},
+    {"City", 1290, 435, 1860, 1635},
+    {"State", 1150, 555, 1860, 1635},
+    {"Zip Code", 750, 1035, 1860, 1395},
+    {"Phone Number", 150, 1635, 1845, 1755},
+    {"Station", 960, 795, 1860, 915},
+    {"Gender", 930, 825, 1860, 1110},
+    {"Comments", 600, 1155, 1860, 3675},
+    {"User", 90, 1560, 1875, 3675},
+};
+
+constexpr double ClientWidth = 5655;
+constexpr double FieldStep = 480;
+constexpr double FirstFieldTop = 110;
+constexpr double DesignFirstBoxTop = 120;
+
+const QColor WindowColour(0, 64, 64); // 4210688: blue 64, green 64, red 0
+
+} // namespace
+
+Form4::Form4(Cuebird &main) : Form(&main), m_main(main)
+{
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(QStringLiteral("Caller Data"));
+    setWindowFlag(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    buildDesign();
+
+    connect(Command3D1, &Control::click, this, &Form4::Command3D1_Click);
+    UnloadTimer = new QTimer(this);
+    UnloadTimer->setInterval(10);
+    UnloadTimer->setSingleShot(true);
+    connect(UnloadTimer, &QTimer::timeout, this, &Form4::UnloadTimer_Timer);
+    for (int k = 1; k <= 10; ++k) {
+        TextBox *box = TheText(k);
+        new KeyPressWatcher(box->widget(), [this, k](int &key) { TheText_KeyPress(k, key); });
+        // Typed, pasted or loaded: a box holds Windows-1252 text without control codes, at most
+        // its log size, so no field can shift the others in the text.
+        auto *edit = qobject_cast<QLineEdit *>(box->widget());
+        edit->setMaxLength(BoxSize[k]);
+        connect(edit, &QLineEdit::textChanged, this, [edit, k](const QString &text) {
+            const QString clean = CallerBoxText(text, BoxSize[k]);
+            if (clean != text) {
+                const int caret = int(qMin<qsizetype>(edit->cursorPosition(), clean.size()));
+                edit->setText(clean);
+                edit->setCursorPosition(caret);
+            }
+        });
+    }
+}
+
+Form4::~Form4() = default;
+
+void Form4::buildDesign()
+{
+    setFormSize(ClientWidth + twips::FrameWidth, 6410);
+    setFormPosition(3855 - twips::FrameWidth / 2, 790);
+    clientArea()->setAutoFillBackground(true);
+    QPalette palette = clientArea()->palette();
+    palette.setColor(QPalette::Window, WindowColour);
+    clientArea()->setPalette(palette);
+
+    FontSpec font;
+    font.name = QStringLiteral("MS Sans Serif");
+    font.size = 9.75f;
+    font.bold = true;
+    QWidget *previous = nullptr;
+    for (int k = 1; k <= 10; ++k) {
+        const FieldDesign &f = Fields[k];
+        const double top = FirstFieldTop + FieldStep * (k - 1);
+        auto *title = new ::Label(this, QStringLiteral("Label"), k);
+        title->move(f.titleLeft, top, f.titleWidth, 255);
+        title->setCaption(QString::fromLatin1(f.title));
+        title->setUseMnemonic(false);
+        title->setFont(font);
+        title->setForeColor(Qt::white);
+        title->setTransparent(true);
+        title->setAlignment(k == UserBox ? TextAlign::Right : TextAlign::Left);
+        Label.addDesign(k, title);
+
+        auto *box = new TextBox(this, QStringLiteral("TheText"), k);
+        box->move(f.boxLeft, k == 1 ? DesignFirstBoxTop : top, f.boxWidth, 375);
+        box->setFont(font);
+        TheText.addDesign(k, box);
+        if (previous)
+            setTabOrder(previous, box->widget());
+        previous = box->widget();
+    }
+    Command3D1 = new CommandButton(this, QStringLiteral("Command3D1"));
+    Command3D1->move(2280, 5030, 1215, 495);
+    Command3D1->setCaption(QStringLiteral("&Exit"));
+    setTabOrder(previous, Command3D1->widget());
+}
+
+void Form4::Form_Load()
+{
+    ++m_loads;
+    m_row = m_main.state().DataEntryLine;
+    RunTraced("Form4_Form_Load", [&] {
+        ConsoleState &s = m_main.state();
+        if (!s.DataEntryAllowed) {
+            m_refused = true;
+            m_main.ShowMessage(
+                QStringLiteral("Caller Data Entry not allowed in this user profile"));
+            UnloadTimer->start();
+        }
+        Label(UserBox)->setCaption(TrimBlanks(m_main.CaptionLabel(12)->caption()));
+
+        const QList<ControlArray<::Label> *> rowLabels = m_main.ColumnLabelSets().mid(3);
+        int offered = 0;
+        int last = 1;
+        for (int k = 1; k <= 10; ++k) {
+            TextBox *box = TheText(k);
+            if (!s.LogFieldFlags[k]) {
+                Label(k)->setVisible(false);
+                box->setVisible(false);
+                box->setText(QString());
+                continue;
+            }
+            ++offered;
+            const double top = s.EntryFieldTops[offered];
+            Label(k)->setTop(top);
+            box->setTop(top);
+            Label(k)->setVisible(true);
+            box->setVisible(true);
+            box->setText(TrimBlanks((*rowLabels[k - 1])(m_row)->caption()));
+            last = k;
+        }
+        if (offered == 0)
+            TheText(1)->setTop(DesignFirstBoxTop);
+        Command3D1->setTop(TheText(last)->top() + 600);
+        setFormHeight(Command3D1->top() + 1380);
+        setFormPosition(formLeft(), 7200 - formHeight());
+        if (const int first = firstOfferedBox())
+            TheText(first)->widget()->setFocus();
+        else
+            Command3D1->widget()->setFocus();
+    });
+}
+
+int Form4::nextOfferedBox(int index) const
+{
+    for (int k = index + 1; k <= 10; ++k) {
+        if (TheText(k)->isVisible())
+            return k;
+    }
+    return 0;
+}
+
+int Form4::firstOfferedBox() const
+{
+    return nextOfferedBox(0);
+}
+
+void Form4::TheText_KeyPress(int Index, int &KeyAscii)
+{
+    const int key = KeyAscii;
+    RunTraced("Form4_TheText_KeyPress", [&] {
+        if (key == Enter) {
+            KeyAscii = 0;
+            const int next = Index == UserBox ? 0 : nextOfferedBox(Index);
+            if (next)
+                TheText(next)->widget()->setFocus();
+            else
+                Command3D1_Click();
+            return;
+        }
+        if (Index == GenderBox) {
+            KeyAscii = 0;
+            if (key == 'F' || key == 'f')
+                TheText(GenderBox)->setText(QStringLiteral("Female"));
+            else if (key == 'M' || key == 'm')
+                TheText(GenderBox)->setText(QStringLiteral("Male"));
+        }
+    });
+}
+
+void Form4::Command3D1_Click()
+{
+    if (m_refused || m_unloading || m_pressRunning)
+        return;
+    m_pressRunning = true;
+    const int loads = m_loads;
+    bool sent = false;
+    try {
+        sent = StoreAndSend(m_row);
+    } catch (const PlatformError &failure) {
+        // The unconnected socket: the row and the record hold the new values, and the boxes
+        // keep their text for another press.
+        if (failure.code() == ErrorCode::SocketNotConnected)
+            m_main.ShowMessage(QStringLiteral("Cuebird is not currently connected to a server."));
+        else
+            TraceError("Form4_Command3D1_Click", failure.description());
+    } catch (const std::exception &failure) {
+        TraceError("Form4_Command3D1_Click", QString::fromLocal8Bit(failure.what()));
+    }
+    m_pressRunning = false;
+    // A window loaded afresh for another row while the press waited keeps that row's boxes.
+    if (!sent || loads != m_loads || m_unloading)
+        return;
+    for (int k = 1; k <= 10; ++k)
+        TheText(k)->setText(QString());
+    if (const int first = firstOfferedBox())
+        TheText(first)->widget()->setFocus();
+    unload();
+}
+
+bool Form4::StoreAndSend(int row)
+{
+    ConsoleState &s = m_main.state();
+    const QList<ControlArray<::Label> *> rowLabels = m_main.ColumnLabelSets().mid(3);
+    if (row < 0 || row >= s.CallerRecord.size() || rowLabels.size() < 10)
+        throw PlatformError(ErrorCode::Generic, QStringLiteral("There is no row %1").arg(row + 1));
+    std::array<QByteArray, 10> typed;
+    for (int k = 1; k <= 10; ++k) {
+        const QString text = TheText(k)->text();
+        (*rowLabels[k - 1])(row)->setCaption(text);
+        typed[k - 1] = ToAnsi(TrimBlanks(text));
+    }
+    CallerRecordData &record = s.CallerRecord[row];
+    record.Name = typed[0];
+    record.Street = typed[1];
+    record.City = typed[2];
+    record.State = typed[3];
+    record.ZipCode = typed[4];
+    record.PhoneNumber = typed[5];
+    record.setStation(typed[6]);
+    record.setGender(typed[7]);
+    record.Comments = typed[8];
+    record.setUser(typed[9]);
+
+    // The retries let other events run: every step reads the state afresh.
+    SendRetry retry("Form4_Command3D1_Click");
+    const auto text = [&] {
+        const ConsoleState &now = m_main.state();
+        return BuildCallerDataString(ToAnsi(now.ClientIdentity),
+                                     CallerFieldsOf(now.CallerRecord.value(row)));
+    };
+    if (m_main.NetworkConnectionOption->isChecked()) {
+        if (!retry.run([&] {
+                m_main.serialInput().SetCallerDataServer(qint16(row + 1),
+                                                         m_main.state().CurrentStudioGroup, text());
+            }))
+            return false;
+    }
+    if (m_main.WinsockMenu->isChecked()) {
+        if (!retry.run([&] {
+                const ConsoleState &now = m_main.state();
+                m_main.SendCommandPacket(
+                    CallerDataPostPacket(row, now.CurrentStudioGroup, now.ConsoleNumber, text()));
+            }))
+            return false;
+    }
+    return true;
+}
+
+void Form4::UnloadTimer_Timer()
+{
+    UnloadTimer->stop();
+    unload();
+}
+
+void Form4::unload()
+{
+    if (m_unloading)
+        return;
+    m_unloading = true;
+    close();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A hot list of stock flash messages: an SQLite file (conventionally *.qdb) with the one table
+// "Messages" of one TEXT(254) field "Message", rows in the order they were added. It is held by
+// its path: each operation opens the file, does its work and closes it, so a file that went
+// away is reported (FileNotFound) instead of being made anew. Failures throw PlatformError.
+class HotList {
+public:
+    static constexpr int MessageSize = 254;
+
+    // Creates a new hot list at `path` with an empty table; refuses an existing file.
+    static void Create(const QString &path);
+    // Throws unless `path` is an existing file holding the table "Messages" with its field
+    // "Message": FileNotFound for a missing file, a Generic failure for anything else.
+    static void Check(const QString &path);
+
+    explicit HotList(QString path) : m_path(std::move(path)) {}
+    const QString &path() const { return m_path; }
+
+    // The messages in table order.
+    QStringList Messages() const;
+    // Stores `text` cut to its first 254 characters and then trimmed of blanks; returns what
+    // was stored.
+    QString Add(const QString &text) const;
+    // Deletes the first row whose message, trimmed, equals `text` trimmed (case counts); false
+    // when none does.
+    bool Remove(const QString &text) const;
+
+private:
+    QString m_path;
+};

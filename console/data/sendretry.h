@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+// The retry rule of the caller-data and flash-message senders, for one press or key: a failing
+// step is tried again after a pause of 1 to 1000 passes of the event loop; the press keeps one
+// count for all its steps, raised by each retry, and a failure that finds the count above 20 is
+// not retried but traced as "<where> Error - <description>". A send on a socket that is not
+// connected is never retried: its PlatformError goes to the caller for its message.
+class SendRetry {
+public:
+    explicit SendRetry(const char *where) : m_where(where) {}
+
+    // True once the step succeeded; false after the traced last failure.
+    bool run(const std::function<void()> &step);
+
+private:
+    const char *m_where;
+    int m_count = 0;
+};

@@ -1,0 +1,371 @@
+// The pure parts of caller data and flash messages: the caller-data text a console writes,
+// what a caller-data box takes, the flash-message text and its colours, the trimming of a long
+// conversation, and the hot list on real SQLite files.
+#include "console/data/callerdatatext.h"
+#include "console/data/flashmessage.h"
+#include "console/data/hotlist.h"
+#include "console/data/sendretry.h"
+#include "console/lines/callerrecord.h"
+#include "platform/database.h"
+#include "platform/errors.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Fields = std::array<QByteArray, 10>;
+Q_DECLARE_METATYPE(Fields)
+
+class DataCodecsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void callerDataText_data();
+    void callerDataText();
+    void recordFieldsGoInFieldOrder();
+    void callerDataPacket();
+    void boxText_data();
+    void boxText();
+    void flashText();
+    void flashData_data();
+    void flashData();
+    void dropOldestLines_data();
+    void dropOldestLines();
+    void colours_data();
+    void colours();
+    void hotList();
+    void hotListRefusesOtherFiles();
+    void sendRetries();
+};
+
+void DataCodecsTest::callerDataText_data()
+{
+    QTest::addColumn<QByteArray>("identity");
+    QTest::addColumn<Fields>("fields");
+    QTest::addColumn<QByteArray>("text");
+
+    Fields nameCityGender;
+    nameCityGender[0] = "N";
+    nameCityGender[2] = "C";
+    nameCityGender[7] = "Female";
+    QTest::newRow("name, city, gender") << QByteArray(" 1234") << nameCityGender
+                                        << QByteArray("1234\x02N\x02\x02"
+                                                      "C\x02\x02\x02\x02\x02"
+                                                      "Female\x02\x02\x02");
+    QTest::newRow("all empty: the identity and eleven separators")
+        << QByteArray("77") << Fields{}
+        << QByteArray("77\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02");
+    Fields padded;
+    padded[6] = "WXYZ-FM-10";
+    padded[7] = QByteArray("Male\0\0", 6);
+    padded[9] = "  x  " + QByteArray(95, ' ');
+    padded[8] = "  two  words  ";
+    QTest::newRow("blanks and bytes 0 at both ends go, inside blanks stay")
+        << QByteArray(QByteArray(" 9\0", 3)) << padded
+        << QByteArray("9\x02\x02\x02\x02\x02\x02\x02WXYZ-FM-10\x02Male\x02two  words\x02x\x02");
+    Fields separators;
+    separators[0] = "Ann\x02Smith";
+    separators[2] = "Leeds\x05\x05";
+    separators[8] = "a\r\nb\x03";
+    QTest::newRow("codes below 32 never reach the text")
+        << QByteArray("5") << separators
+        << QByteArray("5\x02"
+                      "AnnSmith\x02\x02Leeds\x02\x02\x02\x02\x02\x02"
+                      "ab\x02\x02");
+}
+
+void DataCodecsTest::callerDataText()
+{
+    QFETCH(QByteArray, identity);
+    QFETCH(Fields, fields);
+    QFETCH(QByteArray, text);
+    QCOMPARE(BuildCallerDataString(identity, fields), text);
+    QCOMPARE(text.count('\x02'), 11);
+}
+
+void DataCodecsTest::recordFieldsGoInFieldOrder()
+{
+    CallerRecordData r;
+    r.Name = "Ann";
+    r.Street = "1 High St";
+    r.City = "Leeds";
+    r.State = "WY";
+    r.ZipCode = "LS1";
+    r.PhoneNumber = "555";
+    r.setStation("WXYZ-FM-1000");
+    r.setGender("Female");
+    r.Comments = "first time";
+    r.setUser("fan");
+    QCOMPARE(BuildCallerDataString("id", CallerFieldsOf(r)), QByteArray("id\x02"
+                                                                        "Ann\x02"
+                                                                        "1 High St\x02"
+                                                                        "Leeds\x02"
+                                                                        "WY\x02"
+                                                                        "LS1\x02"
+                                                                        "555\x02"
+                                                                        "WXYZ-FM-10\x02"
+                                                                        "Female\x02"
+                                                                        "first time\x02"
+                                                                        "fan\x02"));
+    // A record never written: its fixed fields of bytes 0 go out empty.
+    QCOMPARE(BuildCallerDataString("id", CallerFieldsOf(CallerRecordData{})),
+             QByteArray("id\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02"));
+}
+
+void DataCodecsTest::callerDataPacket()
+{
+    const QByteArray text = "7\x02"
+                            "A\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02";
+    const CommandPacket p = CallerDataPostPacket(2, 1, 3, text);
+    // Odd length: the pad byte follows the data.
+    QCOMPARE(BuildPacket(p), QByteArray("\x04\x04\x06\x02\x01\xff\x03\xff\x00\x0d", 10) + text +
+                                 QByteArray("\xff\x05\x05"));
+    QVERIFY_THROWS_EXCEPTION(PlatformError, CallerDataPostPacket(256, 1, 0, text));
+}
+
+void DataCodecsTest::boxText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("plain") << QStringLiteral("Ann") << 30 << QStringLiteral("Ann");
+    QTest::newRow("pasted separator")
+        << QStringLiteral("Ann\x02Smith") << 30 << QStringLiteral("AnnSmith");
+    QTest::newRow("line breaks and tabs")
+        << QStringLiteral("a\r\n\tb") << 30 << QStringLiteral("ab");
+    QTest::newRow("Windows-1252 kept")
+        << QStringLiteral("Café €5 “ok”") << 30 << QStringLiteral("Café €5 “ok”");
+    QTest::newRow("outside Windows-1252 dropped")
+        << QStringLiteral("Ann 😀 Ωmega") << 30 << QStringLiteral("Ann  mega");
+    QTest::newRow("cut to the log size")
+        << QStringLiteral("WXYZ-FM-1000") << 10 << QStringLiteral("WXYZ-FM-10");
+}
+
+void DataCodecsTest::boxText()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, size);
+    QFETCH(QString, kept);
+    QCOMPARE(CallerBoxText(typed, size), kept);
+}
+
+void DataCodecsTest::flashText()
+{
+    QCOMPARE(FlashText("a\x02"
+                       "b\x03"
+                       "c\x05\x05"
+                       "d\r\ne\tf"),
+             QByteArray("abcd\r\nef"));
+    QCOMPARE(FlashMessageString("Pat\x03", "Pat> Studio 2 now"), QByteArray("Pat\x03"
+                                                                            "Pat> Studio 2 now"));
+    QCOMPARE(FlashMessageString({}, "> "), QByteArray("\x03> "));
+}
+
+void DataCodecsTest::flashData_data()
+{
+    QTest::addColumn<qint32>("back");
+    QTest::addColumn<qint32>("fore");
+    QTest::addColumn<QByteArray>("data");
+    const QByteArray m = "Pat\x03Pat> hi";
+    QTest::newRow("white on window text")
+        << ColourWhite << ColourWindowText << QByteArray("16777215\x02-2147483640\x02") + m;
+    QTest::newRow("urgent") << ColourRed << ColourWindowText
+                            << QByteArray("255\x02-2147483640\x02") + m;
+    QTest::newRow("black on grey") << qint32(12632256) << qint32(0)
+                                   << QByteArray("12632256\x02"
+                                                 "0\x02") +
+                                          m;
+}
+
+void DataCodecsTest::flashData()
+{
+    QFETCH(qint32, back);
+    QFETCH(qint32, fore);
+    QFETCH(QByteArray, data);
+    QCOMPARE(FlashMessageData(back, fore, "Pat\x03Pat> hi"), data);
+    const CommandPacket p = FlashMessagePostPacket(2, 7, data);
+    QCOMPARE(p.CMD, quint8(7));
+    QCOMPARE(p.LineNo, quint8(255));
+    QCOMPARE(p.GroupNo, quint8(2));
+    QCOMPARE(p.AltInfo, quint8(255));
+    QCOMPARE(p.Console, quint8(7));
+    QCOMPARE(p.Bank, quint8(255));
+    QCOMPARE(p.Buffer, data);
+}
+
+void DataCodecsTest::dropOldestLines_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::newRow("fits") << QByteArray("a\r\nb") << 4 << QByteArray("a\r\nb");
+    QTest::newRow("oldest line goes")
+        << QByteArray("one\r\ntwo\r\nBob> ok") << 12 << QByteArray("two\r\nBob> ok");
+    QTest::newRow("down to the newest")
+        << QByteArray("one\r\ntwo\r\nBob> ok") << 7 << QByteArray("Bob> ok");
+    QTest::newRow("newest cut at its start")
+        << QByteArray("one\r\nBob> ok") << 4 << QByteArray("> ok");
+    QTest::newRow("no room") << QByteArray("x") << 0 << QByteArray();
+}
+
+void DataCodecsTest::dropOldestLines()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, room);
+    QFETCH(QByteArray, kept);
+    QCOMPARE(DropOldestLines(text, room), kept);
+    // A conversation trimmed to the room left by the name and colours fills one packet.
+    const QByteArray name = "Bob";
+    const int whole = FlashTextRoom(ColourWhite, ColourWindowText, name);
+    const QByteArray big = QByteArray(20000, 'a') + "\r\n" + QByteArray(20000, 'b');
+    const QByteArray fitted = DropOldestLines(big, whole);
+    QCOMPARE(fitted, QByteArray(20000, 'b'));
+    const QByteArray huge(40000, 'c');
+    QCOMPARE(FlashMessageData(ColourWhite, ColourWindowText,
+                              FlashMessageString(name, DropOldestLines(huge, whole)))
+                 .size(),
+             qsizetype(MaxBufferSize));
+}
+
+void DataCodecsTest::colours_data()
+{
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QColor>("colour");
+    const QPalette p = QGuiApplication::palette();
+    QTest::newRow("red in the low byte") << qint64(255) << true << QColor(255, 0, 0);
+    QTest::newRow("white") << qint64(16777215) << true << QColor(255, 255, 255);
+    QTest::newRow("blue 64, green 64") << qint64(4210688) << true << QColor(0, 64, 64);
+    QTest::newRow("window text") << qint64(qint32(0x80000008u)) << true
+                                 << p.color(QPalette::Active, QPalette::Text);
+    QTest::newRow("window background")
+        << qint64(qint32(0x80000005u)) << true << p.color(QPalette::Active, QPalette::Base);
+    QTest::newRow("button face") << qint64(qint32(0x8000000Fu)) << true
+                                 << p.color(QPalette::Active, QPalette::Button);
+    QTest::newRow("past 24 bits") << qint64(16777216) << false << QColor();
+    QTest::newRow("no such system colour") << qint64(qint32(0x80000063u)) << false << QColor();
+    QTest::newRow("negative, not a system colour") << qint64(-1) << false << QColor();
+    QTest::newRow("below 32 bits") << qint64(-3000000000LL) << false << QColor();
+}
+
+void DataCodecsTest::colours()
+{
+    QFETCH(qint64, value);
+    QFETCH(bool, valid);
+    QFETCH(QColor, colour);
+    const std::optional<QColor> got = PlatformColour(value);
+    QCOMPARE(got.has_value(), valid);
+    if (valid)
+        QCOMPARE(*got, colour);
+}
+
+void DataCodecsTest::hotList()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stock.qdb"));
+    HotList::Create(path);
+    HotList::Check(path);
+    HotList list(path);
+    QCOMPARE(list.Messages(), QStringList{});
+    QCOMPARE(list.Add(QStringLiteral("  hi  ")), QStringLiteral("hi"));
+    // 300 characters: the first 254, then trimmed.
+    const QString long300 = QString(252, u'x') + QStringLiteral("     ") + QString(43, u'y');
+    QCOMPARE(list.Add(long300), QString(252, u'x'));
+    QCOMPARE(list.Add(QStringLiteral("twice")), QStringLiteral("twice"));
+    QCOMPARE(list.Add(QStringLiteral("other")), QStringLiteral("other"));
+    QCOMPARE(list.Add(QStringLiteral("twice ")), QStringLiteral("twice"));
+    QCOMPARE(list.Add(QString()), QString());
+    QCOMPARE(list.Messages(),
+             (QStringList{QStringLiteral("hi"), QString(252, u'x'), QStringLiteral("twice"),
+                          QStringLiteral("other"), QStringLiteral("twice"), QString()}));
+    // Remove takes the first of two equal rows; case counts; nothing selected takes the empty.
+    QVERIFY(list.Remove(QStringLiteral(" twice")));
+    QVERIFY(!list.Remove(QStringLiteral("OTHER")));
+    QVERIFY(list.Remove(QString()));
+    QCOMPARE(list.Messages(), (QStringList{QStringLiteral("hi"), QString(252, u'x'),
+                                           QStringLiteral("other"), QStringLiteral("twice")}));
+    // The table as declared.
+    Database db = Database::open(path);
+    const QList<Column> columns = db.columns(QStringLiteral("Messages"));
+    QCOMPARE(columns.size(), 1);
+    QCOMPARE(columns[0].name, QStringLiteral("Message"));
+    QCOMPARE(columns[0].maxChars, 254);
+    // A second creation is refused and leaves the list as it was.
+    QVERIFY_THROWS_EXCEPTION(PlatformError, HotList::Create(path));
+    QCOMPARE(list.Messages().size(), 4);
+}
+
+void DataCodecsTest::hotListRefusesOtherFiles()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("gone.qdb"));
+    try {
+        HotList::Check(missing);
+        QFAIL("a missing file passed");
+    } catch (const PlatformError &e) {
+        QCOMPARE(e.code(), ErrorCode::FileNotFound);
+    }
+    QVERIFY(!QFile::exists(missing));
+    QVERIFY_THROWS_EXCEPTION(PlatformError, HotList(missing).Add(QStringLiteral("x")));
+    QVERIFY(!QFile::exists(missing));
+
+    const QString text = dir.filePath(QStringLiteral("notes.qdb"));
+    QFile f(text);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("just some notes\n");
+    f.close();
+    QVERIFY_THROWS_EXCEPTION(PlatformError, HotList::Check(text));
+
+    const QString other = dir.filePath(QStringLiteral("other.qdb"));
+    {
+        Database db = Database::create(other);
+        db.createTable(QStringLiteral("Songs"),
+                       {FieldDef{QStringLiteral("Title"), FieldType::Text, 50}});
+    }
+    QVERIFY_THROWS_EXCEPTION(PlatformError, HotList::Check(other));
+    QVERIFY_THROWS_EXCEPTION(PlatformError, HotList(other).Add(QStringLiteral("x")));
+}
+
+void DataCodecsTest::sendRetries()
+{
+    // A step that fails three times: retried, then done.
+    int calls = 0;
+    SendRetry three("Test_Send");
+    QVERIFY(three.run([&] {
+        if (++calls <= 3)
+            throw PlatformError(ErrorCode::Generic, QStringLiteral("busy"));
+    }));
+    QCOMPARE(calls, 4);
+    // One count for every step of a press: the first step's retries count for the second.
+    int second = 0;
+    QVERIFY(!three.run([&] {
+        ++second;
+        throw std::runtime_error("down");
+    }));
+    QCOMPARE(second, 21 - 3 + 1);
+    // A step that always fails: 21 retries, then it gives up.
+    calls = 0;
+    SendRetry always("Test_Send");
+    QVERIFY(!always.run([&] {
+        ++calls;
+        throw PlatformError(ErrorCode::Generic, QStringLiteral("down"));
+    }));
+    QCOMPARE(calls, 22);
+    // The socket that is not connected is never retried.
+    calls = 0;
+    SendRetry closed("Test_Send");
+    try {
+        closed.run([&] {
+            ++calls;
+            throw PlatformError(ErrorCode::SocketNotConnected);
+        });
+        QFAIL("the unconnected socket was not reported");
+    } catch (const PlatformError &e) {
+        QCOMPARE(e.code(), ErrorCode::SocketNotConnected);
+    }
+    QCOMPARE(calls, 1);
+}
+
+QTEST_MAIN(DataCodecsTest)
+#include "tst_datacodecs.moc"

@@ -1,0 +1,302 @@
+// Caller data and flash messages between consoles of a studio, through the built Linehub: three
+// TCP consoles (two of "Morning Show", one of "Newsroom") with the caller-data window, the
+// flash-message window and the message line's input line, the bytes one of them sends, what a
+// console that registers later gets, and a closed socket; then a console on the bus link and a
+// TCP console of one Linehub exchanging both.
+#include "common/cp1252.h"
+#include "common/dbusnames.h"
+#include "console/data/flashmessa.h"
+#include "console/data/flashmessage.h"
+#include "console/data/form4.h"
+#include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
+#include "console/link/linehubbus.h"
+#include "console/link/winsock.h"
+#include "console/shell/cuebird.h"
+#include "tests/console/linksupport/linkrelay.h"
+#include "tests/console/linksupport/linkserver.h"
+#include "tests/console/startupsupport/linehubchild.h"
+#include "tests/console/startupsupport/shellfixture.h"
+#include "tests/console/support/consoleharness.h"
+#include "tests/support/podsimprocess.h"
+#include "tests/support/privatebus.h"
+
+#include <QDBusConnectionInterface>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPalette>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+const QColor Green(0, 255, 0);
+
+QColor windowText()
+{
+    return QGuiApplication::palette().color(QPalette::Active, QPalette::Text);
+}
+
+// A console of `group` linked by TCP to `port`, loaded and linked.
+Cuebird &tcpConsole(ShellConsole &console, quint16 port, int group)
+{
+    SettingsRecord r = ShellConsole::tcpRecord(port);
+    r.StudioGroup = qint16(group);
+    console.writeSettings(r);
+    return console.load();
+}
+
+// Types the caller fields into the caller-data window of `w` for `row` and presses "&Exit".
+void typeCaller(Cuebird &w, int row, const QList<std::pair<int, QString>> &fields,
+                const QString &gender = {})
+{
+    for (int k = 1; k <= 10; ++k)
+        w.state().LogFieldFlags[k] = true;
+    w.state().DataEntryLine = qint16(row);
+    w.ShowForm4(QStringLiteral("Caller Data - Line %1").arg(row + 1));
+    Form4 *f = w.form4();
+    QVERIFY(f);
+    for (const auto &[k, text] : fields)
+        qobject_cast<QLineEdit *>(f->TheText(k)->widget())->setText(text);
+    if (!gender.isEmpty())
+        QTest::keyClicks(f->TheText(8)->widget(), gender);
+    f->Command3D1_Click();
+}
+
+QByteArray lastBuffer(const QList<CommandPacket> &packets)
+{
+    return packets.isEmpty() ? QByteArray() : packets.last().Buffer;
+}
+
+} // namespace
+
+class DataServerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void tcpConsolesOfAStudio();
+    void busAndTcpConsolesAlike();
+};
+
+void DataServerTest::tcpConsolesOfAStudio()
+{
+    LinkServer server;
+    QVERIFY(server.start(false));
+    LinkRelay relay;
+    QVERIFY(relay.listen(server.port()));
+
+    // A through a relay that keeps its bytes; B of the same studio; C of "Newsroom".
+    ShellConsole a;
+    Cuebird &wa = tcpConsole(a, relay.port(), 1);
+    ShellConsole b;
+    Cuebird &wb = tcpConsole(b, server.port(), 1);
+    ShellConsole c;
+    Cuebird &wc = tcpConsole(c, server.port(), 2);
+    for (Cuebird *w : {&wa, &wb, &wc})
+        QTRY_COMPARE_WITH_TIMEOUT(w->Shape1->fillColor(), Green, LinkWait);
+    QCOMPARE(wc.state().CurrentStudioGroup, qint16(2));
+
+    // ---- Caller data: A types line 3.
+    typeCaller(wa, 2,
+               {{1, QStringLiteral("Ann")},
+                {3, QStringLiteral("Leeds")},
+                {7, QStringLiteral("WXYZ-FM-1000")}},
+               QStringLiteral("f"));
+    QCOMPARE(wa.LineBand(2)->caption(), QStringLiteral("Female"));
+    QVERIFY(relay.waitForConsole(PacketKind::CallerDataPost, 1, LinkWait));
+    const CommandPacket post = relay.consolePackets(PacketKind::CallerDataPost).last();
+    const QByteArray identity = ToAnsi(wa.state().ClientIdentity).trimmed();
+    const QByteArray text = identity + "\x02"
+                                       "Ann\x02\x02"
+                                       "Leeds\x02\x02\x02\x02"
+                                       "WXYZ-FM-10\x02"
+                                       "Female\x02\x02\x02";
+    QCOMPARE(post.LineNo, quint8(2));
+    QCOMPARE(post.GroupNo, quint8(1));
+    QCOMPARE(post.AltInfo, quint8(255));
+    QCOMPARE(post.Console, quint8(wa.state().ConsoleNumber));
+    QCOMPARE(post.Bank, quint8(255));
+    QCOMPARE(post.Buffer, text);
+    const QByteArray wire = relay.fromConsole();
+    QByteArray expected = QByteArray("\x04\x04\x06\x02\x01\xff", 6) +
+                          char(wa.state().ConsoleNumber) + '\xff' + char(text.size() >> 8) +
+                          char(text.size() & 0xff) + text;
+    if (text.size() % 2)
+        expected += '\xff';
+    expected += "\x05\x05";
+    QVERIFY(wire.contains(expected));
+
+    // B shows it on row 3 (the station as the record keeps it) and holds no caller fields.
+    QTRY_COMPARE_WITH_TIMEOUT(wb.LineName(2)->caption(), QStringLiteral("Ann"), LinkWait);
+    QCOMPARE(wb.LineCity(2)->caption(), QStringLiteral("Leeds"));
+    QCOMPARE(wb.LineStation(2)->caption(), QStringLiteral("WXYZ-FM-10"));
+    QCOMPARE(wb.LineBand(2)->caption(), QStringLiteral("Female"));
+    QCOMPARE(wb.state().CallerRecord[2].Name, QByteArray());
+    QVERIFY(!wb.state().CallerRecord[2].holdsData());
+    // A's echo comes back and is ignored: its record keeps the typed values.
+    QVERIFY(relay.waitForServer(PacketKind::CallerDataPush, 1, LinkWait));
+    QTRY_VERIFY_WITH_TIMEOUT(lastBuffer(relay.serverPackets(PacketKind::CallerDataPush)) == text,
+                             LinkWait);
+    QCOMPARE(wa.state().CallerRecord[2].Name, QByteArray("Ann"));
+    QCOMPARE(wa.state().CallerRecord[2].Station, QByteArray("WXYZ-FM-10"));
+    QCOMPARE(wa.LineName(2)->caption(), QStringLiteral("Ann"));
+    // C, of another studio, shows nothing.
+    QCOMPARE(wc.LineName(2)->caption(), QString());
+
+    // A name pasted with a separator in it cannot shift B's other fields.
+    typeCaller(wa, 2, {{1, QStringLiteral("Ann\x02Smith")}, {3, QStringLiteral("Leeds")}});
+    QTRY_COMPARE_WITH_TIMEOUT(wb.LineName(2)->caption(), QStringLiteral("AnnSmith"), LinkWait);
+    QCOMPARE(wb.LineCity(2)->caption(), QStringLiteral("Leeds"));
+    QCOMPARE(wb.LineStreetAdd(2)->caption(), QString());
+
+    // ---- Flash messages: Pat sends from A's window.
+    wa.state().FlashSenderName = "Pat";
+    wa.Text1_DblClick();
+    FlashMessA *fa = wa.flashMessAIfLoaded();
+    QVERIFY(fa && fa->isVisible());
+    fa->Text1->setText(QStringLiteral("Studio 2 now"));
+    fa->FlashSend_Click();
+    // A shows it at once, B when the push comes: white on the default text colour.
+    QCOMPARE(wa.Text1->text(), QStringLiteral("Pat> Studio 2 now"));
+    QVERIFY(relay.waitForConsole(PacketKind::FlashMessagePost, 1, LinkWait));
+    QCOMPARE(relay.consolePackets(PacketKind::FlashMessagePost).last().Buffer,
+             QByteArray("16777215\x02-2147483640\x02Pat\x03Pat> Studio 2 now"));
+    QTRY_COMPARE_WITH_TIMEOUT(wb.Text1->text(), QStringLiteral("Pat> Studio 2 now"), LinkWait);
+    for (Cuebird *w : {&wa, &wb}) {
+        QCOMPARE(w->Text1->backColor(), QColor(255, 255, 255));
+        QCOMPARE(w->Text1->foreColor(), windowText());
+        QCOMPARE(w->state().MessageLineForeColor, ColourWindowText);
+    }
+    // Urgent: red on both.
+    wa.Text1_DblClick();
+    fa->Text1->setText(QStringLiteral("Call 555"));
+    fa->SendUrgent_Click();
+    QCOMPARE(wa.Text1->backColor(), QColor(255, 0, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(wb.Text1->text(), QStringLiteral("Pat> Call 555"), LinkWait);
+    QCOMPARE(wb.Text1->backColor(), QColor(255, 0, 0));
+    QCOMPARE(wb.state().MessageLineBackColor, ColourRed);
+    // C's line is not touched.
+    QCOMPARE(wc.Text1->text(), QString());
+
+    // B types "ok": it shows only with the server's echo, on both, after the text before it.
+    wb.state().ConsoleUserName = "Bob";
+    wb.Text2->setVisible(true);
+    wb.Text2->setText(QStringLiteral("ok"));
+    int key = 13;
+    wb.Text2_KeyPress(key);
+    QCOMPARE(wb.Text2->text(), QString());
+    QCOMPARE(wb.Text1->text(), QStringLiteral("Pat> Call 555"));
+    const QString both = QStringLiteral("Pat> Call 555\nBob> ok");
+    QTRY_COMPARE_WITH_TIMEOUT(wb.Text1->text(), both, LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(wa.Text1->text(), both, LinkWait);
+    QCOMPARE(lastBuffer(relay.serverPackets(PacketKind::FlashMessagePush)),
+             QByteArray("255\x02-2147483640\x02"
+                        "Bob\x03Pat> Call 555\r\nBob> ok"));
+    for (Cuebird *w : {&wa, &wb})
+        QCOMPARE(w->Text1->backColor(), QColor(255, 0, 0));
+    QCOMPARE(wc.Text1->text(), QString());
+
+    // A console that registers later gets the caller data (without an identity) and the
+    // message.
+    ShellConsole d;
+    Cuebird &wd = tcpConsole(d, server.port(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(wd.Shape1->fillColor(), Green, LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(wd.LineName(2)->caption(), QStringLiteral("AnnSmith"), LinkWait);
+    QCOMPARE(wd.LineCity(2)->caption(), QStringLiteral("Leeds"));
+    QTRY_COMPARE_WITH_TIMEOUT(wd.Text1->text(), both, LinkWait);
+    QCOMPARE(wd.Text1->backColor(), QColor(255, 0, 0));
+
+    // ---- A's socket closed: each sender says so and keeps what was typed.
+    wa.Winsock1->Close();
+    typeCaller(wa, 4, {{1, QStringLiteral("Cy")}});
+    QCOMPARE(a.message(), QStringLiteral("Cuebird is not currently connected to a server."));
+    QVERIFY(wa.form4() && wa.form4()->isVisible());
+    QCOMPARE(wa.form4()->TheText(1)->text(), QStringLiteral("Cy"));
+    wa.form4()->close();
+    wa.messageBox()->close();
+    wa.Text1_DblClick();
+    fa->Text1->setText(QStringLiteral("lost"));
+    fa->FlashSend_Click();
+    QCOMPARE(a.message(), QStringLiteral("Cuebird is not currently connected to a server."));
+    QVERIFY(fa->isVisible());
+    wa.messageBox()->close();
+    wa.Text2->setVisible(true);
+    wa.Text2->setText(QStringLiteral("still here"));
+    key = 13;
+    wa.Text2_KeyPress(key);
+    QCOMPARE(a.message(), QStringLiteral("Cuebird is not currently connected to a server."));
+    QCOMPARE(wa.Text2->text(), QStringLiteral("still here"));
+}
+
+void DataServerTest::busAndTcpConsolesAlike()
+{
+    // The demo station's Linehub, started by a private bus, listening on TCP as well.
+    QTemporaryDir work;
+    QTemporaryDir runtime;
+    const quint16 port = freeTcpPort();
+    QVERIFY(seedDemoStation(work.path(), port, false));
+    PodsimProcess morning;
+    const QString device = morning.start();
+    QVERIFY(!device.isEmpty());
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("LINEHUB_DIR"), work.path());
+    extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    extra.insert(QStringLiteral("LH_PROMPT_LOG"), work.filePath(QStringLiteral("prompts.log")));
+    extra.insert(QStringLiteral("COM1"), device);
+    extra.insert(QStringLiteral("COM2"), work.filePath(QStringLiteral("no-device")));
+    PrivateBus bus;
+    QVERIFY(bus.start(extra));
+    const auto stopLinehub = qScopeGuard([&] {
+        QDBusConnection probe = bus.connect(QStringLiteral("data-cleanup"));
+        const uint pid = probe.interface()->servicePid(LinehubBus::serviceName()).value();
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGTERM);
+    });
+
+    ShellConsole n;
+    Cuebird &wn = n.load({}, [&](Cuebird &w) { w.setBusAddress(bus.address()); });
+    wn.NetworkConnectionOption->trigger();
+    QVERIFY(wn.serialInputObject());
+    QVERIFY(morning.waitForReceived("Q09", 1, LinkWait));
+    ShellConsole t;
+    Cuebird &wt = tcpConsole(t, port, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(wt.Shape1->fillColor(), Green, LinkWait);
+
+    // Caller data typed on the bus console shows on the TCP one, and the other way round.
+    typeCaller(wn, 0, {{1, QStringLiteral("Dee")}, {9, QStringLiteral("first call")}},
+               QStringLiteral("m"));
+    QTRY_COMPARE_WITH_TIMEOUT(wt.LineName(0)->caption(), QStringLiteral("Dee"), LinkWait);
+    QCOMPARE(wt.LineComments(0)->caption(), QStringLiteral("first call"));
+    // The receiver shows the fixed gender field with its padding.
+    QCOMPARE(wt.LineBand(0)->caption(), QStringLiteral("Male  "));
+    typeCaller(wt, 1, {{1, QStringLiteral("Eve")}, {3, QStringLiteral("York")}});
+    QTRY_COMPARE_WITH_TIMEOUT(wn.LineName(1)->caption(), QStringLiteral("Eve"), LinkWait);
+    QCOMPARE(wn.LineCity(1)->caption(), QStringLiteral("York"));
+    // Each kept its own echo out.
+    QCOMPARE(wn.state().CallerRecord[0].Name, QByteArray("Dee"));
+    QCOMPARE(wt.state().CallerRecord[1].Name, QByteArray("Eve"));
+
+    // A message from the bus console shows alike on both, and one from the TCP console too.
+    wn.state().FlashSenderName = "Nan";
+    wn.Text1_DblClick();
+    wn.flashMessA().Text1->setText(QStringLiteral("over the bus"));
+    wn.flashMessA().FlashSend_Click();
+    QCOMPARE(wn.Text1->text(), QStringLiteral("Nan> over the bus"));
+    QTRY_COMPARE_WITH_TIMEOUT(wt.Text1->text(), QStringLiteral("Nan> over the bus"), LinkWait);
+    QCOMPARE(wt.Text1->foreColor(), windowText());
+    wt.state().FlashSenderName = "Tom";
+    wt.Text1_DblClick();
+    wt.flashMessA().Text1->setText(QStringLiteral("over TCP"));
+    wt.flashMessA().SendUrgent_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(wn.Text1->text(), QStringLiteral("Tom> over TCP"), LinkWait);
+    QCOMPARE(wn.Text1->backColor(), QColor(255, 0, 0));
+    QCOMPARE(wn.Text1->foreColor(), windowText());
+    QCOMPARE(wn.state().MessageLineForeColor, ColourWindowText);
+}
+
+QTEST_MAIN(DataServerTest)
+#include "tst_dataserver.moc"

@@ -1,0 +1,776 @@
+// The windows of caller data and flash messages on a real console offscreen: the caller-data
+// window (its fields, geometry, keys, "&Exit" on a direct link and with the socket closed, the
+// refusal), the log options, the caller log's choice through the file dialog with the title
+// check, the viewer, the flash-message window (layouts, sending on a direct link, the hot list)
+// and the studio message line's handlers.
+#include "tests/console/startupsupport/shellfixture.h"
+#include "tests/console/support/consoleharness.h"
+
+#include "common/cp1252.h"
+#include "console/data/callerlog.h"
+#include "console/data/databaseviewer.h"
+#include "console/data/flashmessa.h"
+#include "console/data/flashmessage.h"
+#include "console/data/form4.h"
+#include "console/data/hotlist.h"
+#include "console/data/logdataform.h"
+#include "console/forms/menuitem.h"
+#include "console/forms/twips.h"
+#include "console/layout/displayoptionform.h"
+#include "console/shell/cuebird.h"
+#include "platform/database.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QTest>
+
+namespace {
+
+QLineEdit *box(Form4 &f, int k)
+{
+    return qobject_cast<QLineEdit *>(f.TheText(k)->widget());
+}
+
+void offer(Cuebird &w, std::initializer_list<int> fields)
+{
+    w.state().LogFieldFlags.fill(false);
+    for (int k : fields)
+        w.state().LogFieldFlags[k] = true;
+}
+
+void offerAll(Cuebird &w)
+{
+    for (int k = 1; k <= 10; ++k)
+        w.state().LogFieldFlags[k] = true;
+}
+
+Form4 &openRow(Cuebird &w, int row)
+{
+    w.state().DataEntryLine = qint16(row);
+    w.ShowForm4(QStringLiteral("Caller Data - Line %1").arg(row + 1));
+    return *w.form4();
+}
+
+void directLink(Cuebird &w)
+{
+    w.NetworkConnectionOption->setChecked(false);
+    w.WinsockMenu->setChecked(false);
+}
+
+} // namespace
+
+class DataWindowsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void form4Places_data();
+    void form4Places();
+    void form4FillsFromTheRowAndStoresOnExit();
+    void form4Keys();
+    void form4BoxesTakeNoControlCodes();
+    void form4RefusedWhenNotAllowed();
+    void form4OpenerForAnotherRowReloads();
+    void form4ExitWithTheSocketClosed();
+    void sendsThatKeepFailingAreTraced();
+    void autoDataEntryToggles();
+    void logOptions();
+    void databasePathCreatesAndOpens();
+    void databasePathTitleCheck_data();
+    void databasePathTitleCheck();
+    void databasePathRefusals();
+    void savedPathOnlyOpensACallerLog();
+    void viewerEditsInPlace();
+    void flashLayouts_data();
+    void flashLayouts();
+    void flashSendOnDirectLink();
+    void flashHotList();
+    void messageLineHandlers();
+};
+
+void DataWindowsTest::form4Places_data()
+{
+    QTest::addColumn<QList<int>>("fields");
+    QTest::addColumn<QList<double>>("tops");
+    QTest::addColumn<double>("button");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("top");
+    QTest::newRow("all ten") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}
+                             << QList<double>{110,  590,  1070, 1550, 2030,
+                                              2510, 2990, 3470, 3950, 4430}
+                             << 5030.0 << 6410.0 << 790.0;
+    QTest::newRow("none") << QList<int>{} << QList<double>{} << 720.0 << 2100.0 << 5100.0;
+    QTest::newRow("only comments")
+        << QList<int>{9} << QList<double>{110} << 710.0 << 2090.0 << 5110.0;
+    QTest::newRow("name, city, user")
+        << QList<int>{1, 3, 10} << QList<double>{110, 590, 1070} << 1670.0 << 3050.0 << 4150.0;
+}
+
+void DataWindowsTest::form4Places()
+{
+    QFETCH(QList<int>, fields);
+    QFETCH(QList<double>, tops);
+    QFETCH(double, button);
+    QFETCH(double, height);
+    QFETCH(double, top);
+    ShellConsole console;
+    Cuebird &w = console.load();
+    // The start-up fills the ten places.
+    QCOMPARE(w.state().EntryFieldTops[10], qint16(4430));
+    w.state().LogFieldFlags.fill(false);
+    for (int k : fields)
+        w.state().LogFieldFlags[k] = true;
+    Form4 &f = openRow(w, 0);
+    QCOMPARE(f.windowTitle(), QStringLiteral("Caller Data - Line 1"));
+    int n = 0;
+    for (int k = 1; k <= 10; ++k) {
+        const bool offered = fields.contains(k);
+        QCOMPARE(f.TheText(k)->isVisible(), offered);
+        QCOMPARE(f.Label(k)->isVisible(), offered);
+        if (offered) {
+            QCOMPARE(f.TheText(k)->top(), tops[n]);
+            QCOMPARE(f.Label(k)->top(), tops[n]);
+            ++n;
+        }
+    }
+    QCOMPARE(f.Command3D1->top(), button);
+    QCOMPARE(f.formHeight(), height);
+    // Its bottom edge 7200 twips below the top of the screen.
+    QCOMPARE(f.pos().y(), twips::toPixels(top));
+    QCOMPARE(f.clientWidth(), 5655.0);
+    QCOMPARE(f.Label(10)->caption(), QStringLiteral("User"));
+    QVERIFY(f.isVisible());
+}
+
+void DataWindowsTest::form4FillsFromTheRowAndStoresOnExit()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    directLink(w);
+    offerAll(w);
+    w.CaptionLabel(12)->setCaption(QStringLiteral("  Prize  "));
+    w.LineName(2)->setCaption(QStringLiteral("  Al  "));
+    w.LineCity(2)->setCaption(QStringLiteral("Springfield"));
+    Form4 &f = openRow(w, 2);
+    QCOMPARE(f.Label(10)->caption(), QStringLiteral("Prize"));
+    QCOMPARE(box(f, 1)->text(), QStringLiteral("Al"));
+    QCOMPARE(box(f, 3)->text(), QStringLiteral("Springfield"));
+    QCOMPARE(box(f, 2)->text(), QString());
+
+    box(f, 1)->setText(QStringLiteral(" Ann "));
+    box(f, 3)->setText(QStringLiteral("Leeds"));
+    box(f, 7)->setText(QStringLiteral("WXYZ-FM-1000"));
+    box(f, 8)->setText(QStringLiteral("Female"));
+    box(f, 10)->setText(QStringLiteral("fan"));
+    QPointer<Form4> window = &f;
+    f.Command3D1_Click();
+    // On the row as typed; in the record trimmed, fixed fields cut and padded.
+    QCOMPARE(w.LineName(2)->caption(), QStringLiteral(" Ann "));
+    QCOMPARE(w.LineCity(2)->caption(), QStringLiteral("Leeds"));
+    QCOMPARE(w.LineStation(2)->caption(), QStringLiteral("WXYZ-FM-10"));
+    QCOMPARE(w.LineBand(2)->caption(), QStringLiteral("Female"));
+    QCOMPARE(w.LineUser(2)->caption(), QStringLiteral("fan"));
+    const CallerRecordData &r = w.state().CallerRecord[2];
+    QCOMPARE(r.Name, QByteArray("Ann"));
+    QCOMPARE(r.City, QByteArray("Leeds"));
+    QCOMPARE(r.Street, QByteArray());
+    QCOMPARE(r.Station, QByteArray("WXYZ-FM-10"));
+    QCOMPARE(r.Gender, QByteArray("Female"));
+    QCOMPARE(r.User, QByteArray("fan") + QByteArray(97, ' '));
+    QTRY_VERIFY(!window);
+    QVERIFY(!w.form4());
+    // Nothing to tell on a direct link.
+    QCOMPARE(console.message().contains(QStringLiteral("not currently connected")), false);
+}
+
+void DataWindowsTest::form4Keys()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    directLink(w);
+    offer(w, {1, 2, 3, 8, 9});
+    Form4 &f = openRow(w, 0);
+    // Gender: letters become the words, everything else is swallowed.
+    box(f, 8)->setFocus();
+    QTest::keyClick(box(f, 8), Qt::Key_M);
+    QCOMPARE(box(f, 8)->text(), QStringLiteral("Male"));
+    QTest::keyClick(box(f, 8), Qt::Key_F, Qt::ShiftModifier);
+    QCOMPARE(box(f, 8)->text(), QStringLiteral("Female"));
+    QTest::keyClick(box(f, 8), Qt::Key_Backspace);
+    QTest::keyClick(box(f, 8), Qt::Key_7);
+    QTest::keyClick(box(f, 8), Qt::Key_X);
+    QCOMPARE(box(f, 8)->text(), QStringLiteral("Female"));
+    // Other boxes type as usual; Enter moves to the next offered box.
+    QTest::keyClicks(box(f, 3), QStringLiteral("Leeds"));
+    QCOMPARE(box(f, 3)->text(), QStringLiteral("Leeds"));
+    QTest::keyClick(box(f, 3), Qt::Key_Return);
+    QCOMPARE(box(f, 3)->text(), QStringLiteral("Leeds"));
+    QCOMPARE(f.focusWidget(), box(f, 8));
+    int key = 13;
+    f.TheText_KeyPress(3, key);
+    QCOMPARE(key, 0);
+    // Enter in the last offered box acts as "&Exit".
+    QPointer<Form4> window = &f;
+    QTest::keyClick(box(f, 9), Qt::Key_Return);
+    QCOMPARE(w.LineCity(0)->caption(), QStringLiteral("Leeds"));
+    QCOMPARE(w.LineBand(0)->caption(), QStringLiteral("Female"));
+    QTRY_VERIFY(!window);
+    // Boxes 4 to 8 hidden: Enter in box 3 moves to box 9; Enter in box 10 is "&Exit".
+    offer(w, {1, 3, 9, 10});
+    Form4 &g = openRow(w, 1);
+    QTest::keyClick(box(g, 3), Qt::Key_Return);
+    QCOMPARE(g.focusWidget(), box(g, 9));
+    box(g, 10)->setText(QStringLiteral("prize"));
+    window = &g;
+    QTest::keyClick(box(g, 10), Qt::Key_Return);
+    QCOMPARE(w.LineUser(1)->caption(), QStringLiteral("prize"));
+    QTRY_VERIFY(!window);
+}
+
+void DataWindowsTest::form4BoxesTakeNoControlCodes()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    directLink(w);
+    offerAll(w);
+    // Loaded from a row, pasted or typed: no code below 32, at most the log size.
+    w.LineName(1)->setCaption(QStringLiteral("Ann\x02Smith"));
+    Form4 &f = openRow(w, 1);
+    QCOMPARE(box(f, 1)->text(), QStringLiteral("AnnSmith"));
+    box(f, 3)->setText(QStringLiteral("Leeds\x05\x05"));
+    QCOMPARE(box(f, 3)->text(), QStringLiteral("Leeds"));
+    box(f, 9)->setText(QStringLiteral("two\r\nlines"));
+    QCOMPARE(box(f, 9)->text(), QStringLiteral("twolines"));
+    const int sizes[] = {30, 40, 25, 15, 12, 15, 10, 6, 100, 100};
+    for (int k = 1; k <= 10; ++k) {
+        if (k == 8)
+            continue;
+        box(f, k)->setText(QString(200, u'z'));
+        QCOMPARE(box(f, k)->text().size(), sizes[k - 1]);
+    }
+    box(f, 2)->setText(QStringLiteral("Ωmega 1 €"));
+    QCOMPARE(box(f, 2)->text(), QStringLiteral("mega 1 €"));
+}
+
+void DataWindowsTest::form4RefusedWhenNotAllowed()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    directLink(w);
+    offerAll(w);
+    w.state().DataEntryAllowed = false;
+    w.LineName(0)->setCaption(QStringLiteral("Al"));
+    w.state().CallerRecord[0].Name = "Al";
+    Form4 &f = openRow(w, 0);
+    QPointer<Form4> window = &f;
+    QCOMPARE(console.message(),
+             QStringLiteral("Caller Data Entry not allowed in this user profile"));
+    box(f, 1)->setText(QStringLiteral("Bo"));
+    f.Command3D1_Click();
+    QTRY_VERIFY(!window);
+    QCOMPARE(w.LineName(0)->caption(), QStringLiteral("Al"));
+    QCOMPARE(w.state().CallerRecord[0].Name, QByteArray("Al"));
+}
+
+void DataWindowsTest::form4OpenerForAnotherRowReloads()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    directLink(w);
+    offerAll(w);
+    w.LineName(4)->setCaption(QStringLiteral("Cy"));
+    Form4 &f = openRow(w, 1);
+    box(f, 1)->setText(QStringLiteral("typed for line 2"));
+    // The same row again keeps what was typed.
+    QCOMPARE(&openRow(w, 1), &f);
+    QCOMPARE(box(f, 1)->text(), QStringLiteral("typed for line 2"));
+    // Another row loads afresh.
+    QCOMPARE(&openRow(w, 4), &f);
+    QCOMPARE(f.windowTitle(), QStringLiteral("Caller Data - Line 5"));
+    QCOMPARE(f.loadedRow(), 4);
+    QCOMPARE(box(f, 1)->text(), QStringLiteral("Cy"));
+    box(f, 1)->setText(QStringLiteral("Cyd"));
+    // "&Exit" stores for the row loaded, whatever DataEntryLine says now.
+    w.state().DataEntryLine = 7;
+    f.Command3D1_Click();
+    QCOMPARE(w.LineName(4)->caption(), QStringLiteral("Cyd"));
+    QCOMPARE(w.LineName(1)->caption(), QString());
+    QCOMPARE(w.LineName(7)->caption(), QString());
+}
+
+void DataWindowsTest::form4ExitWithTheSocketClosed()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    w.NetworkConnectionOption->setChecked(false);
+    w.WinsockMenu->setChecked(true);
+    offerAll(w);
+    Form4 &f = openRow(w, 3);
+    box(f, 1)->setText(QStringLiteral("Ann"));
+    f.Command3D1_Click();
+    QCOMPARE(console.message(), QStringLiteral("Cuebird is not currently connected to a server."));
+    // The row and the record hold the new values; the window stays with its text, so another
+    // press sends again instead of blanking.
+    QCOMPARE(w.LineName(3)->caption(), QStringLiteral("Ann"));
+    QCOMPARE(w.state().CallerRecord[3].Name, QByteArray("Ann"));
+    QVERIFY(w.form4() && w.form4()->isVisible());
+    QCOMPARE(box(f, 1)->text(), QStringLiteral("Ann"));
+}
+
+void DataWindowsTest::sendsThatKeepFailingAreTraced()
+{
+    // "&Network" marked without the server's objects: every call fails, is retried, and the
+    // last failure is traced under the sender's name; nothing is lost.
+    ShellConsole console;
+    Cuebird &w = console.load();
+    console.harness().recordTraces();
+    w.NetworkConnectionOption->setChecked(true);
+    w.WinsockMenu->setChecked(false);
+    offerAll(w);
+    Form4 &f = openRow(w, 0);
+    box(f, 1)->setText(QStringLiteral("Ann"));
+    f.Command3D1_Click();
+    const QString unset = QStringLiteral(" Error - Object variable or With block variable not set");
+    QCOMPARE(console.harness().traces().count(QStringLiteral("Form4_Command3D1_Click") + unset), 1);
+    QVERIFY(w.form4() && w.form4()->isVisible());
+    QCOMPARE(box(f, 1)->text(), QStringLiteral("Ann"));
+    QCOMPARE(w.LineName(0)->caption(), QStringLiteral("Ann"));
+
+    w.state().FlashSenderName = "Pat";
+    w.Text1_DblClick();
+    w.flashMessA().Text1->setText(QStringLiteral("hi"));
+    w.flashMessA().FlashSend_Click();
+    QCOMPARE(console.harness().traces().count(QStringLiteral("FlashMessA_FlashSend_Click") + unset),
+             1);
+    QVERIFY(w.flashMessA().isVisible());
+
+    w.Text2->setVisible(true);
+    w.Text2->setText(QStringLiteral("ok"));
+    int key = 13;
+    w.Text2_KeyPress(key);
+    QCOMPARE(console.harness().traces().count(QStringLiteral("Cuebird_Text2_KeyPress") + unset), 1);
+    QCOMPARE(w.Text2->text(), QStringLiteral("ok"));
+}
+
+void DataWindowsTest::autoDataEntryToggles()
+{
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    const bool before = w.AutoDataEntry->isChecked();
+    w.AutoDataEntry_Click();
+    QCOMPARE(w.AutoDataEntry->isChecked(), !before);
+    w.AutoDataEntry_Click();
+    QCOMPARE(w.AutoDataEntry->isChecked(), before);
+}
+
+void DataWindowsTest::logOptions()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    // No settings: ten cleared boxes; the user column's title on the last.
+    w.LogDataOptionsMenu->trigger();
+    LogDataForm *form = w.logDataFormIfLoaded();
+    QVERIFY(form && form->isVisible());
+    for (CheckBox *c : form->checks())
+        QCOMPARE(c->value(), 0);
+    QCOMPARE(form->UserCheck->caption(), QStringLiteral("User"));
+    // Ticks and Cancel: the flags stay.
+    form->CityCheck->setValue(1);
+    form->CancelLayout_Click();
+    QTRY_VERIFY(!w.logDataFormIfLoaded());
+    QVERIFY(!w.state().LogFieldFlags[3]);
+    // Ticks and Exit: a greyed box is not ticked.
+    w.LogDataOptionsMenu->trigger();
+    form = w.logDataFormIfLoaded();
+    QVERIFY(form);
+    form->CallerNameCheck->setValue(1);
+    form->CommentsCheck->setValue(1);
+    form->UserCheck->setValue(2);
+    form->ExitLayout_Click();
+    QTRY_VERIFY(!w.logDataFormIfLoaded());
+    QVERIFY(w.state().LogFieldFlags[1]);
+    QVERIFY(w.state().LogFieldFlags[9]);
+    QVERIFY(!w.state().LogFieldFlags[10]);
+    QVERIFY(!w.state().LogFieldFlags[3]);
+    // Loaded hidden by a new title, then shown: the flags and the title of now.
+    w.LogDataForm_UserCheck_Caption(QStringLiteral("Prize"));
+    form = w.logDataFormIfLoaded();
+    QVERIFY(form && !form->isVisible());
+    w.state().LogFieldFlags[5] = true;
+    w.CaptionLabel(12)->setCaption(QStringLiteral("Prize"));
+    w.LogDataOptionsMenu->trigger();
+    QCOMPARE(form->ZipCodeCheck->value(), 1);
+    QCOMPARE(form->CallerNameCheck->value(), 1);
+    QCOMPARE(form->UserCheck->caption(), QStringLiteral("Prize"));
+}
+
+void DataWindowsTest::databasePathCreatesAndOpens()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    const QString title = QStringLiteral("Prize \"A\"");
+    w.CaptionLabel(12)->setCaption(title);
+    const QString path = console.path(QStringLiteral("calls.mdb"));
+    console.harness().prompter().addAnswer(QStringLiteral("text:") + path);
+    const int asked = int(console.harness().prompter().questions().size());
+    w.DatabasePathMenuItem->trigger();
+    // The dialog as asked, and no question after it.
+    const QList<PromptQuestion> &q = console.harness().prompter().questions();
+    QCOMPARE(q.size(), asked + 1);
+    QCOMPARE(q.last().kind, PromptKind::OpenFile);
+    QCOMPARE(q.last().fileDialog.title, QStringLiteral("Open"));
+    QCOMPARE(q.last().fileDialog.filter,
+             QStringLiteral("All Files (*.*);;Access Database Files (*.mdb)"));
+    QCOMPARE(q.last().fileDialog.filterIndex, 2);
+    QVERIFY(!q.last().fileDialog.fileMustExist);
+    QVERIFY(q.last().fileDialog.refuseReadOnly);
+    QCOMPARE(w.state().Data1DatabaseName, path);
+    QCOMPARE(w.state().Data1RecordSource, QStringLiteral("Caller Records"));
+    Database db = Database::open(path);
+    const QStringList fields = db.fieldNames(QStringLiteral("Caller Records"));
+    QCOMPARE(fields.size(), 14);
+    QCOMPARE(fields.last(), title);
+    // Cancel changes nothing.
+    console.harness().prompter().addAnswer(QStringLiteral("cancel"));
+    w.DatabasePathMenuItem->trigger();
+    QCOMPARE(w.state().Data1DatabaseName, path);
+    w.Data1_Refresh();
+}
+
+void DataWindowsTest::databasePathTitleCheck_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void DataWindowsTest::databasePathTitleCheck()
+{
+    QFETCH(bool, yes);
+    ShellConsole console;
+    Cuebird &w = console.load();
+    const QString path = console.path(QStringLiteral("old.mdb"));
+    QVERIFY(CallerLog::CreateDatabase(path, QStringLiteral("user")));
+    DisplayOptionForm &options = w.displayOptionForm();
+    options.List1->clear();
+    options.List1->addItem(QStringLiteral("Caller Name"));
+    options.List1->addItem(QStringLiteral("User"));
+    console.harness().prompter().addAnswers(
+        {QStringLiteral("text:") + path, yes ? QStringLiteral("yes") : QStringLiteral("no")});
+    w.DatabasePathMenuItem->trigger();
+    const PromptQuestion &q = console.harness().prompter().questions().last();
+    QCOMPARE(q.kind, PromptKind::YesNo);
+    QCOMPARE(q.text, QStringLiteral("The title of the User definable field in the database (user) "
+                                    "does not match the title of the user definable field in "
+                                    "Cuebird (User).  Do you wish to change Cuebird to match?"));
+    QCOMPARE(w.state().Data1DatabaseName, path);
+    const QString title = yes ? QStringLiteral("user") : QStringLiteral("User");
+    QCOMPARE(w.CaptionLabel(12)->caption(), title);
+    QCOMPARE(options.CheckItem(12)->caption(), title);
+    QCOMPARE(w.logDataForm().UserCheck->caption(), title);
+    QCOMPARE(options.List1->items(), (QStringList{QStringLiteral("Caller Name"), title}));
+    // Either way rows go to the field at position 13.
+    w.state().CallerRecord[0].Name = "Ann";
+    w.state().CallerRecord[0].setUser("winner");
+    w.WriteCallerLogEntry(0);
+    Database db = Database::open(path);
+    QSqlQuery query = db.exec(QStringLiteral("SELECT \"user\" FROM \"Caller Records\""));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString().trimmed(), QStringLiteral("winner"));
+}
+
+void DataWindowsTest::databasePathRefusals()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    const QString good = console.path(QStringLiteral("good.mdb"));
+    QVERIFY(CallerLog::CreateDatabase(good, QStringLiteral("User")));
+    console.harness().prompter().addAnswer(QStringLiteral("text:") + good);
+    w.DatabasePathMenuItem->trigger();
+    QCOMPARE(w.state().Data1DatabaseName, good);
+
+    // A file that is no SQLite database: refused with a message, the old log kept.
+    const QString notes = console.path(QStringLiteral("notes.mdb"));
+    QFile f(notes);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a database");
+    f.close();
+    console.harness().prompter().addAnswer(QStringLiteral("text:") + notes);
+    w.DatabasePathMenuItem->trigger();
+    QCOMPARE(w.state().Data1DatabaseName, good);
+    QCOMPARE(console.message(), notes + QStringLiteral(" is not a caller log, so the caller log "
+                                                       "stays as it was."));
+    QCOMPARE(QFile(notes).size(), qint64(14));
+
+    // A new log whose title has 31 characters is not made.
+    w.CaptionLabel(12)->setCaption(QString(31, u't'));
+    const QString longTitle = console.path(QStringLiteral("long.mdb"));
+    console.harness().prompter().addAnswer(QStringLiteral("text:") + longTitle);
+    w.DatabasePathMenuItem->trigger();
+    QVERIFY(!QFile::exists(longTitle));
+    QCOMPARE(w.state().Data1DatabaseName, good);
+    // Thirty are enough.
+    w.CaptionLabel(12)->setCaption(QString(30, u't'));
+    console.harness().prompter().addAnswer(QStringLiteral("text:") + longTitle);
+    w.DatabasePathMenuItem->trigger();
+    QCOMPARE(w.state().Data1DatabaseName, longTitle);
+    // A title that names another field is refused too.
+    w.CaptionLabel(12)->setCaption(QStringLiteral("city"));
+    const QString clash = console.path(QStringLiteral("clash.mdb"));
+    console.harness().prompter().addAnswer(QStringLiteral("text:") + clash);
+    w.DatabasePathMenuItem->trigger();
+    QVERIFY(!QFile::exists(clash));
+    QCOMPARE(w.state().Data1DatabaseName, longTitle);
+}
+
+void DataWindowsTest::savedPathOnlyOpensACallerLog()
+{
+    ShellConsole console;
+    const QString notes = console.path(QStringLiteral("NOTES.MDB"));
+    {
+        Database db = Database::create(notes);
+        db.createTable(QStringLiteral("Songs"),
+                       {FieldDef{QStringLiteral("Title"), FieldType::Text, 50}});
+    }
+    SettingsRecord r;
+    r.LogDatabasePath = ToAnsi(notes);
+    console.writeSettings(r);
+    Cuebird &w = console.load();
+    // Not a caller log: not opened, and forgotten as a missing one is.
+    QCOMPARE(w.state().Data1DatabaseName, QString());
+    QVERIFY(Database::open(notes).fieldNames(QStringLiteral("Songs")).size() == 1);
+    QVERIFY(!Database::open(notes).tableExists(QStringLiteral("Caller Records")));
+}
+
+void DataWindowsTest::viewerEditsInPlace()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    // No log chosen: an empty grid.
+    w.ShowDatabaseMenuItem->trigger();
+    QVERIFY(w.databaseViewer() && w.databaseViewer()->isVisible());
+    QVERIFY(!w.databaseViewer()->Data1());
+    w.databaseViewer()->close();
+    QTRY_VERIFY(!w.databaseViewer());
+
+    const QString path = console.path(QStringLiteral("calls.mdb"));
+    QVERIFY(CallerLog::CreateDatabase(path, QStringLiteral("User")));
+    CallerLog log;
+    log.setDatabaseName(path);
+    CallerLogEntry entry;
+    entry.CallerName = "Ann";
+    entry.City = "Leeds";
+    QVERIFY(log.AddEntry(entry));
+    w.state().Data1DatabaseName = path;
+    w.ShowDatabaseMenuItem->trigger();
+    QSqlTableModel *model = w.databaseViewer()->Data1();
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->columnCount(), 14);
+    QCOMPARE(model->data(model->index(0, 0)).toString(), QStringLiteral("Ann"));
+    // Within the field's size the edit is stored at once; past it, refused.
+    QVERIFY(model->setData(model->index(0, 2), QStringLiteral("York")));
+    QVERIFY(!model->setData(model->index(0, 2), QString(26, u'y')));
+    QVERIFY(!model->insertRows(0, 1));
+    QVERIFY(!model->removeRows(0, 1));
+    Database db = Database::open(path);
+    QSqlQuery query = db.exec(QStringLiteral("SELECT \"City\" FROM \"Caller Records\""));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), QStringLiteral("York"));
+    QVERIFY(!query.next());
+}
+
+void DataWindowsTest::flashLayouts_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("sendTop");
+    QTest::addColumn<double>("browseTop");
+    QTest::addColumn<double>("text1Width");
+    QTest::newRow("10 rows") << 10 << 4605.0 << 5820.0 << 1755.0 << 4890.0 << 4465.0;
+    QTest::newRow("11 rows") << 11 << 8595.0 << 5350.0 + 1960 << 1100.0 + 1960 << 4495.0 + 1960
+                             << 8440.0;
+    QTest::newRow("17 rows") << 17 << 8595.0 << 5350.0 + 40 << 1100.0 + 40 << 4495.0 + 40 << 8440.0;
+    QTest::newRow("18 rows") << 18 << 8595.0 << 5350.0 << 1100.0 << 4495.0 << 8440.0;
+    QTest::newRow("19 rows") << 19 << 8595.0 << 5350.0 + 170 << 1100.0 + 170 << 4495.0 + 170
+                             << 8440.0;
+    QTest::newRow("20 rows") << 20 << 8595.0 << 5350.0 << 1100.0 << 4495.0 << 8440.0;
+}
+
+void DataWindowsTest::flashLayouts()
+{
+    QFETCH(int, rows);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(double, sendTop);
+    QFETCH(double, browseTop);
+    QFETCH(double, text1Width);
+    ShellConsole console;
+    Cuebird &w = console.load();
+    w.state().VisibleRows = qint16(rows);
+    w.Text1->setHeight(2345);
+    FlashMessA &f = w.flashMessA();
+    // Twice: the tops are set from the table each time, so the shift does not add up.
+    f.RedefineFlashMess();
+    f.RedefineFlashMess();
+    QCOMPARE(f.formWidth(), width);
+    QCOMPARE(f.formHeight(), height);
+    QCOMPARE(f.FlashSend->top(), sendTop);
+    QCOMPARE(f.BrowseButton->top(), browseTop);
+    QCOMPARE(f.Text1->width(), text1Width);
+    QCOMPARE(f.Text1->height(), rows > 10 ? 2345.0 : 1335.0);
+    QCOMPARE(f.Text1->top(), 270.0);
+}
+
+void DataWindowsTest::flashSendOnDirectLink()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    directLink(w);
+    w.state().FlashSenderName = "Pat";
+    w.Text1->setText(QStringLiteral("old"));
+    // Not allowed: nothing opens.
+    w.state().FlashMessageAllowed = false;
+    w.Text1_DblClick();
+    QVERIFY(!w.flashMessAIfLoaded());
+    w.state().FlashMessageAllowed = true;
+    w.Text1_DblClick();
+    FlashMessA *f = w.flashMessAIfLoaded();
+    QVERIFY(f && f->isVisible());
+    QCOMPARE(f->Text1->text(), QStringLiteral("old"));
+    QCOMPARE(f->Text2->text(), QStringLiteral("Pat"));
+    // Esc hides it; the box keeps its text for the next opening.
+    f->Text1->setText(QStringLiteral("Studio 2 now"));
+    QTest::keyClick(f->Text1->widget(), Qt::Key_Escape);
+    QVERIFY(!f->isVisible());
+    w.Text1_DblClick();
+    QCOMPARE(w.flashMessAIfLoaded(), f);
+    QCOMPARE(f->Text1->text(), QStringLiteral("Studio 2 now"));
+    // Send: the echo here, white on the default text colour; the window hides.
+    f->FlashSend_Click();
+    QCOMPARE(w.Text1->text(), QStringLiteral("Pat> Studio 2 now"));
+    QCOMPARE(w.state().MessageLineBackColor, ColourWhite);
+    QCOMPARE(w.state().MessageLineForeColor, ColourWindowText);
+    QCOMPARE(w.Text1->backColor(), QColor(255, 255, 255));
+    QVERIFY(!f->isVisible());
+    // Urgent: red, and the box white again afterwards.
+    w.Text1_DblClick();
+    f->SendUrgent_Click();
+    QCOMPARE(w.state().MessageLineBackColor, ColourRed);
+    QCOMPARE(w.Text1->backColor(), QColor(255, 0, 0));
+    QCOMPARE(f->messageBackColor(), ColourWhite);
+    // The sender name is kept when its box loses the focus.
+    f->Text2->setText(QStringLiteral("  Robin "));
+    f->Text2_LostFocus();
+    QCOMPARE(w.state().FlashSenderName, QByteArray("Robin"));
+    // A message past one packet is refused with a message, nothing echoed.
+    f->Text1->setText(QString(40000, u'x'));
+    f->FlashSend_Click();
+    QVERIFY(console.message().startsWith(QStringLiteral("This message is too long to send")));
+    QCOMPARE(w.Text1->text(), QStringLiteral("Pat> Studio 2 now"));
+    // Clear empties the box.
+    f->FlashMessClear_Click();
+    QCOMPARE(f->Text1->text(), QString());
+}
+
+void DataWindowsTest::flashHotList()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    FlashMessA &f = w.flashMessA();
+    QVERIFY(!f.DBList1->isEnabled() && !f.AddCurrent->isEnabled());
+    // Browse to a name that is not there: a new, empty hot list.
+    const QString path = console.path(QStringLiteral("stock.qdb"));
+    console.harness().prompter().addAnswer(QStringLiteral("text:") + path);
+    f.BrowseButton_Click();
+    const PromptQuestion &q = console.harness().prompter().questions().last();
+    QCOMPARE(q.fileDialog.filter,
+             QStringLiteral("All Files (*.*);;Cuebird Database Files (*.qdb)"));
+    QCOMPARE(q.fileDialog.filterIndex, 2);
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(f.hotListName(), path);
+    QCOMPARE(f.Label1->caption(), path);
+    QCOMPARE(w.state().HotListPath, ToAnsi(path));
+    QVERIFY(f.DBList1->isEnabled() && f.AddCurrent->isEnabled() && f.RemoveCurrent->isEnabled() &&
+            f.UpdateButton->isEnabled());
+    // Add, trimmed; 300 characters keep 254; Remove takes the first of two.
+    f.Text1->setText(QStringLiteral("  hi  "));
+    f.AddCurrent_Click();
+    f.Text1->setText(QString(300, u'w'));
+    f.AddCurrent_Click();
+    f.Text1->setText(QStringLiteral("hi"));
+    f.AddCurrent_Click();
+    QCOMPARE(f.DBList1->items(),
+             (QStringList{QStringLiteral("hi"), QString(254, u'w'), QStringLiteral("hi")}));
+    f.DBList1->setListIndex(2);
+    f.RemoveCurrent_Click();
+    QCOMPARE(f.DBList1->items(), (QStringList{QString(254, u'w'), QStringLiteral("hi")}));
+    QCOMPARE(HotList(path).Messages(), f.DBList1->items());
+    // Update copies the selected entry into the message box.
+    f.DBList1->setListIndex(1);
+    f.Text1->setText(QString());
+    f.UpdateButton_Click();
+    QCOMPARE(f.Text1->text(), QStringLiteral("hi"));
+    // Cancel in the dialog, and a file that is no hot list: the open one stays.
+    console.harness().prompter().addAnswer(QStringLiteral("cancel"));
+    f.BrowseButton_Click();
+    QCOMPARE(f.hotListName(), path);
+    const QString notes = console.path(QStringLiteral("notes.qdb"));
+    QFile file(notes);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("notes");
+    file.close();
+    console.harness().prompter().addAnswer(QStringLiteral("text:") + notes);
+    f.BrowseButton_Click();
+    QCOMPARE(f.hotListName(), path);
+    QCOMPARE(w.state().HotListPath, ToAnsi(path));
+    QCOMPARE(console.message(), notes + QStringLiteral(" is not a hot list of messages, so the "
+                                                       "hot list stays as it was."));
+    QCOMPARE(f.DBList1->items().size(), 2);
+}
+
+void DataWindowsTest::messageLineHandlers()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    directLink(w);
+    w.Text1->setText(QStringLiteral("hello"));
+    // Typing into the message line changes nothing.
+    QTest::keyClicks(w.Text1->widget(), QStringLiteral("abc"));
+    QCOMPARE(w.Text1->text(), QStringLiteral("hello"));
+    int key = 'a';
+    w.Text1_KeyPress(key);
+    QCOMPARE(key, 0);
+    // The input line: Enter on a direct link sends nothing and empties the line.
+    w.Text2->setVisible(true);
+    w.Text2->setText(QStringLiteral("ok"));
+    key = 13;
+    w.Text2_KeyPress(key);
+    QCOMPARE(key, 0);
+    QCOMPARE(w.Text2->text(), QString());
+    QVERIFY(w.Text2->isVisible());
+    QCOMPARE(w.Text1->text(), QStringLiteral("hello"));
+    // Esc and the loss of the focus hide it.
+    key = 27;
+    w.Text2_KeyPress(key);
+    QVERIFY(!w.Text2->isVisible());
+    w.Text2->setVisible(true);
+    w.Text2_LostFocus();
+    QVERIFY(!w.Text2->isVisible());
+    // With the socket closed the line stays for another Enter.
+    w.WinsockMenu->setChecked(true);
+    w.Text2->setVisible(true);
+    w.Text2->setText(QStringLiteral("ok"));
+    key = 13;
+    w.Text2_KeyPress(key);
+    QCOMPARE(console.message(), QStringLiteral("Cuebird is not currently connected to a server."));
+    QCOMPARE(w.Text2->text(), QStringLiteral("ok"));
+    // Line breaks of the message line go out as CR LF.
+    QCOMPARE(Cuebird::WireLineBreaks(QStringLiteral("a\nb\r\nc")), QByteArray("a\r\nb\r\nc"));
+}
+
+QTEST_MAIN(DataWindowsTest)
+#include "tst_datawindows.moc"
