@@ -28,6 +28,7 @@ Cuebird::Cuebird(QWidget *parent) : Form(parent)
     m_displayOptions = std::make_unique<DisplayOptionForm>(*this);
     connectLayoutEvents();
     connectShellEvents();
+    setUpSerialLinks();
     setUpLineDisplay();
     setUpClockTick();
     connectClockEvents();
