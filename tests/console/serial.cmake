@@ -17,3 +17,6 @@ add_dependencies(console_directlink podsim)
 lh_add_test(console_switchconsole SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_switchconsole.cpp
   LIBS consoletestsupport serialtestsupport Qt6::Network LABELS console)
 add_dependencies(console_switchconsole podsim switchsim)
+lh_add_test(console_directlinkbus SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_directlinkbus.cpp
+  LIBS shelltestsupport bussupport LABELS console)
+add_dependencies(console_directlinkbus linehub podsim democonfig)

@@ -412,6 +412,15 @@ void DirectLinkTest::callTimesAndTheLogRow()
     QTest::qWait(500);
     QCOMPARE(logRows(log).size(), 1);
 
+    // A call taken elsewhere is logged with today's date too.
+    screen(w, 6, "Cy");
+    c.pod.command("state 7 E");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(6), 'E', Wait);
+    QCOMPARE(logRows(log).size(), 2);
+    QCOMPARE(logRows(log).at(1).at(0), QStringLiteral("Cy"));
+    QCOMPARE(logRows(log).at(1).at(9), QStringLiteral("1/5/2026"));
+    QVERIFY(!w.state().CallerRecord.at(6).holdsData());
+
     // The next-call row: "B" removes the mark, "R" only lowers the fixed flag.
     w.state().NextCallLine = 4;
     w.state().NextCallFixed = true;
