@@ -14,6 +14,7 @@
 #include "platform/timerarm.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -71,11 +72,22 @@ void Cuebird::Comm1_OnComm()
             return;
         }
         m_directRx.append(Comm1->input());
-        const QList<DirectReportScanner::Report> reports =
-            m_directRx.scan(m_state.NumLines, m_state.LineStatusChar);
-        // Each report is a row of its own: one that fails is traced and the others still act.
-        for (const DirectReportScanner::Report &report : reports)
-            RunTraced("Cuebird_Comm1_OnComm", [&] { ActOnDirectReport(report.row, report.letter); });
+        if (m_directScanRunning) {
+            m_directScanAgain = true;
+            return;
+        }
+        m_directScanRunning = true;
+        const auto done = qScopeGuard([this] { m_directScanRunning = false; });
+        do {
+            m_directScanAgain = false;
+            const QList<DirectReportScanner::Report> reports =
+                m_directRx.scan(m_state.NumLines, m_state.LineStatusChar);
+            // Each report is a row of its own: one that fails is traced, the others still act.
+            for (const DirectReportScanner::Report &report : reports) {
+                RunTraced("Cuebird_Comm1_OnComm",
+                          [&] { ActOnDirectReport(report.row, report.letter); });
+            }
+        } while (m_directScanAgain);
     });
 }
 

@@ -517,6 +517,9 @@ private:
     void RemoteComN_Click(int n);
     int m_podExchangeRun = 0;
     DirectReportScanner m_directRx;
+    // A receive event inside a scan (a row's action let events run) leaves its bytes to it.
+    bool m_directScanRunning = false;
+    bool m_directScanAgain = false;
 
     // ---- Line display and clock tick
     void setUpLineDisplay();

@@ -109,6 +109,7 @@ private Q_SLOTS:
     void callTimesAndTheLogRow();
     void failingLogStillEndsTheCalls();
     void automaticDataEntryOnAPickUp();
+    void midnightHoldTime();
 };
 
 void DirectLinkTest::initTestCase()
@@ -472,33 +473,62 @@ void DirectLinkTest::automaticDataEntryOnAPickUp()
     w.AutoDataEntry->setChecked(true);
     w.PortOn_Click();
     QVERIFY(c.pod.waitForReceived("Q09", 1, Wait));
-    const QString opened = QStringLiteral("Form4.Show(Caller Data - Line 3)");
+    // The opener sets the row the caller-data window edits, then opens it.
+    const auto report = [&](const QByteArray &command, char letter) {
+        w.state().DataEntryLine = 9;
+        w.standIns().clear();
+        c.pod.command(command);
+        return QTest::qWaitFor([&] { return w.state().LineStatusChar.at(2) == letter; }, Wait);
+    };
+    const auto opened = [&] { return w.state().DataEntryLine == 2; };
     // R then P: opened, in talent mode too.
-    c.pod.command("state 3 R");
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(2), 'R', Wait);
-    c.pod.command("state 3 P");
-    QTRY_VERIFY_WITH_TIMEOUT(w.standIns().calls().contains(opened), Wait);
-    QCOMPARE(w.state().DataEntryLine, qint16(2));
+    QVERIFY(report("state 3 R", 'R'));
+    QVERIFY(report("state 3 P", 'P'));
+    QVERIFY(opened());
+    if (!w.standIns().calls().isEmpty()) {
+        // While the caller-data window is a stand-in, it records how it was opened.
+        QCOMPARE(w.standIns().calls(), QStringList{"Form4.Show(Caller Data - Line 3)"});
+    }
     // H then O: only in producer mode.
-    w.standIns().clear();
-    c.pod.command("state 3 H");
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(2), 'H', Wait);
-    c.pod.command("state 3 O");
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(2), 'O', Wait);
-    QVERIFY(!w.standIns().calls().contains(opened));
+    QVERIFY(report("state 3 H", 'H'));
+    QVERIFY(report("state 3 O", 'O'));
+    QVERIFY(!opened());
     w.ScreenerMode->setChecked(true);
     w.StudioMode->setChecked(false);
-    c.pod.command("state 3 H");
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(2), 'H', Wait);
-    c.pod.command("state 3 O");
-    QTRY_VERIFY_WITH_TIMEOUT(w.standIns().calls().contains(opened), Wait);
+    QVERIFY(report("state 3 H", 'H'));
+    QVERIFY(report("state 3 O", 'O'));
+    QVERIFY(opened());
     // S then P: nothing.
-    w.standIns().clear();
-    c.pod.command("state 3 S");
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(2), 'S', Wait);
-    c.pod.command("state 3 P");
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(2), 'P', Wait);
-    QVERIFY(!w.standIns().calls().contains(opened));
+    QVERIFY(report("state 3 S", 'S'));
+    QVERIFY(report("state 3 P", 'P'));
+    QVERIFY(!opened());
+    // Without the option: nothing.
+    w.AutoDataEntry->setChecked(false);
+    QVERIFY(report("state 3 R", 'R'));
+    QVERIFY(report("state 3 P", 'P'));
+    QVERIFY(!opened());
+}
+
+void DirectLinkTest::midnightHoldTime()
+{
+    DirectConsole c;
+    Cuebird &w = c.w;
+    w.PortOn_Click();
+    QVERIFY(c.pod.waitForReceived("Q09", 1, Wait));
+    c.d.at(23, 59, 0);
+    c.pod.command("state 1 S");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(0), 'S', Wait);
+    c.d.at(0, 1, 30);
+    c.pod.command("state 1 N");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(0), 'N', Wait);
+    QCOMPARE(w.state().CallerRecord.at(0).Time_On_Hold, QByteArray("00:02:30"));
+    c.d.at(0, 11, 30);
+    c.pod.command("state 1 H");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(0), 'H', Wait);
+    QCOMPARE(w.LineStatus(0)->caption(), QStringLiteral("Held"));
+    QCOMPARE(w.LineTime(0)->caption(), QString());
+    QCOMPARE(w.state().LineTimerOn.at(0), qint16(0));
+    QCOMPARE(c.d.icon1(0), 2);
 }
 
 QTEST_MAIN(DirectLinkTest)

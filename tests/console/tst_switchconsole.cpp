@@ -150,10 +150,14 @@ void SwitchConsoleTest::dropAndHoldKeys()
     // A disabled button is not pressed.
     w.Hold1->setEnabled(false);
     QCOMPARE(c.press({82}), QStringList{});
-    // Twenty lines: 84 is HOLD 1.
+    // "&20 Line Mode" toggles the layout at once: 84 is HOLD 1, and back.
     w.Hold1->setEnabled(true);
-    w.Line20Mode->setChecked(true);
+    w.Line20Mode->trigger();
+    QVERIFY(w.Line20Mode->isChecked());
     QCOMPARE(c.press({84}), QStringList{"Hold1_Click"});
+    w.Line20Mode->trigger();
+    QVERIFY(!w.Line20Mode->isChecked());
+    QCOMPARE(c.press({84}), QStringList{});
     QCOMPARE(c.box.badCount(), 0);
 }
 
