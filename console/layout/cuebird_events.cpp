@@ -42,12 +42,19 @@ void Cuebird::connectLayoutEvents()
     connect(ScreenBottom, &Control::change, this, &Cuebird::ScreenBottom_Change);
     ZorderTimer->setSingleShot(false);
     connect(ZorderTimer, &QTimer::timeout, this, &Cuebird::ZorderTimer_Timer);
+    // The profile's window size waits for the window to show; the inscriptions move once.
+    SetStateTimer->setSingleShot(false);
+    connect(SetStateTimer, &QTimer::timeout, this, &Cuebird::SetStateTimer_Timer);
+    LabelMoveTimer->setSingleShot(true);
+    connect(LabelMoveTimer, &QTimer::timeout, this, &Cuebird::LabelMoveTimer_Timer);
 
     connectForwarders();
     for (int i : DataRow.indexes())
         connectRowEvents(i);
 
     connect(FontMenuItem, &MenuItem::click, this, &Cuebird::FontMenuItem_Click);
+    connect(ResetCuebirdSize, &MenuItem::click, this, &Cuebird::ResetCuebirdSize_Click);
+    connect(GreyScreenOption, &MenuItem::click, this, &Cuebird::GreyScreenOption_Click);
 }
 
 // The captions, inscriptions and image twins lying on a button pass their presses on to it,

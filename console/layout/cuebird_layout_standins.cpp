@@ -1,6 +1,6 @@
-// The screen layout's procedures that the start-up and the user profile invoke. Stand-ins
-// until the column model and the layout timers are built: each records its call and sets what
-// the real one marks.
+// The screen layout's procedures that the start-up, the user profile and the screen rebuild
+// invoke. Stand-ins until the column model is built: each records its call and sets what the
+// real one marks.
 #include "console/shell/cuebird.h"
 
 #include "console/forms/menuitem.h"
@@ -39,16 +39,6 @@ void Cuebird::RefreshColumnOrder()
     m_standIns.record(QStringLiteral("RefreshColumnOrder"));
 }
 
-void Cuebird::TextGrowToggle_Click()
-{
-    m_standIns.record(QStringLiteral("TextGrowToggle_Click"));
-    TextGrowToggle->setChecked(!TextGrowToggle->isChecked());
-    const bool on = resizer().isOn();
-    resizer().setOn(false);
-    resizer().setTextMode(TextGrowToggle->isChecked() ? 2 : 0);
-    resizer().setOn(on);
-}
-
 void Cuebird::PodLineNumMenu_Click()
 {
     m_standIns.record(QStringLiteral("PodLineNumMenu_Click"));
@@ -63,14 +53,9 @@ void Cuebird::StudioLinNumMenu_Click()
     PodLineNumMenu->setChecked(false);
 }
 
-void Cuebird::ArmSetStateTimer()
+void Cuebird::SetFieldWidths()
 {
-    m_standIns.record(QStringLiteral("SetStateTimer"));
-}
-
-void Cuebird::StartLabelMoveTimer()
-{
-    m_standIns.record(QStringLiteral("LabelMoveTimer"));
+    m_standIns.record(QStringLiteral("SetFieldWidths"));
 }
 
 const ControlArray<Label> &Cuebird::ColumnLabels(int k) const

@@ -415,6 +415,12 @@ void BuildCuebirdDesign(Form &form, CuebirdDesign &d)
     d.ZorderTimer = new QTimer(&form);
     d.ZorderTimer->setObjectName(QStringLiteral("ZorderTimer"));
     d.ZorderTimer->setInterval(100);
+    d.SetStateTimer = new QTimer(&form);
+    d.SetStateTimer->setObjectName(QStringLiteral("SetStateTimer"));
+    d.SetStateTimer->setInterval(100);
+    d.LabelMoveTimer = new QTimer(&form);
+    d.LabelMoveTimer->setObjectName(QStringLiteral("LabelMoveTimer"));
+    d.LabelMoveTimer->setInterval(50);
 
     form.setFormSize(CuebirdDesignWidth, CuebirdDesignHeight);
 }

@@ -203,6 +203,8 @@ struct CuebirdDesign {
 
     // Timers of the design.
     QTimer *ZorderTimer = nullptr;
+    QTimer *SetStateTimer = nullptr;
+    QTimer *LabelMoveTimer = nullptr;
 };
 
 // The design's outer window size (the ten-row root size, menus hidden), in twips.

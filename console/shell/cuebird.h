@@ -46,6 +46,7 @@ class Form3;
 struct ClockSetResult;
 class Keyring;
 class QTimer;
+class Standby;
 
 // The console's main window. It owns its design (the controls, by their names), its state (the
 // console's module-level values) and its display-options window, and it is where the window's
@@ -294,6 +295,23 @@ public:
     void StartLabelMoveTimer();
     // The row labels of display item k + 1 (k = 1 time ... 11 user field).
     const ControlArray<Label> &ColumnLabels(int k) const;
+
+    // ---- Screen layout: the screen rebuild, the shown rows and the window size
+    // (console/layout: cuebird_rebuild*.cpp, cuebird_visiblerows.cpp, cuebird_windowsize.cpp)
+    void RefreshVisibleRows();
+    void SetPictureAutoOn();
+    void SetPictureAutoOff();
+    void SetToRoot(qint16 Rows);
+    void ResetCuebirdSize_Click();
+    void SetStateTimer_Timer();
+    void LabelMoveTimer_Timer();
+    void GreyScreenOption_Click();
+    void SetLabels();
+    void CheckTopSize();
+    // The column model's widths of every row's labels (the columns' subsystem).
+    void SetFieldWidths();
+    // The wait window shown while the main window is hidden for a re-layout.
+    Standby &standby();
 
     // ---- Caller data
     void AutoDataEntry_Click();
@@ -585,6 +603,28 @@ private:
     QPointer<Form2> m_form2;
     // The times asked of the setter for the set-time window, until it answers.
     QList<QDateTime> m_clockSetsAsked;
+
+    // ---- Screen layout: the rebuild's stages
+    void rebuildScreen();
+    void rebuildRows();
+    void createRow(int i);
+    void destroyRow(int i);
+    void putUpStandby(bool letEventsPass);
+    void endStandby();
+    void loadSkins(int rows, bool lowerOnly);
+    ImageControl *loadSkin(ImageControl *holder, const QString &fileName);
+    void placeLowerPanel();
+    void earlyEnd();
+    void tenRowLayout();
+    void twentyRowLayout();
+    void placeMessageLine();
+    void closeRebuild();
+    void applySavedSize();
+    void showAfterStandby();
+    int rowLimit() const;
+    QPointer<Standby> m_standby;
+    bool m_rebuilding = false;
+    bool m_rebuildAgain = false;
 
     ConsoleState m_state;
     StandIns m_standIns;

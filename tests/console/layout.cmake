@@ -8,3 +8,16 @@ endforeach()
 if(TARGET artwork)
   add_dependencies(tst_console_artwork artwork)
 endif()
+# The screen rebuild on a real window with the build's skins; end to end, the linked console on
+# the built Linehub's eighteen-line studio.
+lh_add_test(tst_console_rebuild SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_console_rebuild.cpp
+            LIBS consoletestsupport)
+if(TARGET artwork)
+  add_dependencies(tst_console_rebuild artwork)
+endif()
+lh_add_test(console_rebuildserver SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_rebuildserver.cpp
+            LIBS linktestsupport LABELS console)
+add_dependencies(console_rebuildserver linehub podsim democonfig)
+if(TARGET artwork)
+  add_dependencies(console_rebuildserver artwork)
+endif()

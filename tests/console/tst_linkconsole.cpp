@@ -527,7 +527,11 @@ void LinkConsoleTest::studioStatusAndTimes()
     QCOMPARE(options.KappaCheck(1)->value(), 0);
     QVERIFY(w.MitelPhone1->isEnabled() && w.MitelPhone1->isChecked());
     QVERIFY(!w.MitelPhone2->isEnabled() && !w.MitelPhone2->isChecked());
-    QVERIFY(l.calls().contains(QStringLiteral("RedefineScreen")));
+    // The screen rebuilt for two lines: one shown, the design's rows past them hidden.
+    QCOMPARE(l.state().VisibleRows, qint16(1));
+    QVERIFY(w.DataRow(0)->isVisible());
+    QVERIFY(!w.DataRow(1)->isVisible());
+    QVERIFY(!w.DataRow(2)->isVisible() && !w.OnKappa1(9)->isVisible());
 
     // "ERROR" and a text that is no status change nothing; the second is traced.
     l.server.send(packet(PacketKind::StudioStatusReply, "ERROR"));

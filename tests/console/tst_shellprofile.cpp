@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 class ShellProfileTest : public QObject {
     Q_OBJECT
@@ -148,7 +149,7 @@ void ShellProfileTest::flagsWithoutFieldsApplyOnlyTheFlags()
     QVERIFY(w.AutoDataEntry->isChecked());
     // No fields: nothing of the window, schedule or columns.
     QCOMPARE(w.formHeight(), height);
-    QVERIFY(!w.standIns().calls().contains(QStringLiteral("SetStateTimer")));
+    QVERIFY(!w.SetStateTimer->isActive());
     QVERIFY(!w.standIns().calls().contains(QStringLiteral("RefreshColumnOrder")));
 }
 
@@ -247,8 +248,12 @@ void ShellProfileTest::hiddenWindowLeavesTheValuesPending()
     QCOMPARE(w.state().PendingHeight, qint16(7200));
     QCOMPARE(w.state().PendingWidth, qint16(9500));
     QCOMPARE(w.state().PendingGroup, qint16(1));
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("SetStateTimer")));
+    QVERIFY(w.SetStateTimer->isActive());
     QCOMPARE(w.formState(), int(Form::Normal));
+    // Applied at the first tick once the window shows.
+    w.show();
+    QTRY_COMPARE(w.formState(), int(Form::Maximized));
+    QVERIFY(!w.SetStateTimer->isActive());
 }
 
 void ShellProfileTest::groupChangeSkipsOneProfile()

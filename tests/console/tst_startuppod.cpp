@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 class StartupPodTest : public QObject {
     Q_OBJECT
@@ -59,7 +60,8 @@ void StartupPodTest::noSettingsFindsThePodOnCom3()
     QCOMPARE(options.MessageGroupSelector->listCount(), 10);
     QCOMPARE(options.MessageGroupSelector->listIndex(), 0);
     QVERIFY(!w.state().ClientIdentity.isEmpty());
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("LabelMoveTimer")));
+    // The inscriptions of hybrid 1 moved once for the narrow faces.
+    QTRY_COMPARE(w.Drop1Label->left(), double(float(w.Drop1->width() / 9.4)));
     QVERIFY(w.resizer().isOn());
 }
 
@@ -74,7 +76,8 @@ void StartupPodTest::noUsablePortStillCompletes()
     QCOMPARE(w.schedule().ScheduleFilePath(), QStringLiteral("NoName.TXT"));
     QVERIFY(!w.state().ClientIdentity.isEmpty());
     QVERIFY(w.standIns().calls().contains(QStringLiteral("NewColumnSetup")));
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("LabelMoveTimer")));
+    // The inscriptions of hybrid 1 moved once for the narrow faces.
+    QTRY_COMPARE(w.Drop1Label->left(), double(float(w.Drop1->width() / 9.4)));
     QVERIFY(w.resizer().isOn());
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
 }
@@ -94,7 +97,8 @@ void StartupPodTest::silentPodEndsTheStartUp()
     QCOMPARE(pod.receivedCount("Q00"), 0);
     // Ended at the probe: no mode or remaining options; the port stays open.
     QVERIFY(w.Comm1->portOpen());
-    QVERIFY(!w.standIns().calls().contains(QStringLiteral("LabelMoveTimer")));
+    QVERIFY(!w.LabelMoveTimer->isActive());
+    QCOMPARE(w.Drop1Label->left(), 45.0);
     QVERIFY(!w.resizer().isOn());
     QVERIFY(!w.state().ClientIdentity.isEmpty());
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
@@ -129,7 +133,8 @@ void StartupPodTest::missingScheduleFolderGoesOn()
     QCOMPARE(w.state().ColumnWidths[3], qint16(900));
     QVERIFY(w.state().LogFieldFlags[5]);
     QVERIFY(!w.state().ClientIdentity.isEmpty());
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("LabelMoveTimer")));
+    // The inscriptions of hybrid 1 moved once for the narrow faces.
+    QTRY_COMPARE(w.Drop1Label->left(), double(float(w.Drop1->width() / 9.4)));
 }
 
 void StartupPodTest::savedGroupZeroStartsGroupOne()

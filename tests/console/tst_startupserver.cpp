@@ -17,6 +17,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 class StartupServerTest : public QObject {
     Q_OBJECT
@@ -64,7 +65,8 @@ void StartupServerTest::noServerShowsTheSocketMessage()
     QVERIFY(!w.standIns().calls().contains(QStringLiteral("ScreenerMode_Click")));
     QVERIFY(!w.standIns().calls().contains(QStringLiteral("SyncTimeMenu_Click")));
     QVERIFY(!w.SyncTimeMenu->isChecked());
-    QVERIFY(!w.standIns().calls().contains(QStringLiteral("LabelMoveTimer")));
+    QVERIFY(!w.LabelMoveTimer->isActive());
+    QCOMPARE(w.Drop1Label->left(), 45.0);
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
     QVERIFY(w.isVisible());
 }
@@ -83,7 +85,8 @@ void StartupServerTest::openServerRegistersAndStoresTheProfile()
     QVERIFY(w.WinsockMenu->isChecked());
     // Registered: the server's replies turn the lamp green.
     QTRY_COMPARE(w.Shape1->fillColor(), QColor(0, 255, 0));
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("LabelMoveTimer")));
+    // The inscriptions of hybrid 1 moved once for the narrow faces.
+    QTRY_COMPARE(w.Drop1Label->left(), double(float(w.Drop1->width() / 9.4)));
     // "XX": no rights, and the file's font and size were read again.
     QCOMPARE(w.state().CurrentRights, QByteArray());
     QCOMPARE(w.state().SavedFormHeight, qint16(6970));
@@ -125,7 +128,8 @@ void StartupServerTest::checkedServerOpensTheLoginWindowAfterStartUp()
     // Refused: no burst, and the login window comes once the start-up has returned.
     QVERIFY(!w.state().LinkConfirmed);
     QVERIFY(!w.loginFormIfLoaded());
-    QVERIFY(w.standIns().calls().contains(QStringLiteral("LabelMoveTimer")));
+    // The inscriptions of hybrid 1 moved once for the narrow faces.
+    QTRY_COMPARE(w.Drop1Label->left(), double(float(w.Drop1->width() / 9.4)));
     QTRY_VERIFY(w.loginFormIfLoaded() && w.loginFormIfLoaded()->isVisible());
 }
 

@@ -58,7 +58,9 @@ LinkServer::~LinkServer()
 bool LinkServer::start(bool passwordRequired, const QList<SeedAccount> &accounts)
 {
     m_port = freeTcpPort();
-    if (!seedDemoStation(m_dir.path(), m_port, passwordRequired))
+    const QStringList options =
+        m_eighteenLines ? QStringList{QStringLiteral("--eighteen-lines")} : QStringList{};
+    if (!seedDemoStation(m_dir.path(), m_port, passwordRequired, options))
         return false;
     QStringList arguments{m_dir.path()};
     if (m_studioCount >= 0)

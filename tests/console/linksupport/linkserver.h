@@ -46,6 +46,9 @@ public:
     bool start(bool passwordRequired, const QList<SeedAccount> &accounts = {});
     // Before start: only studios 1 to `count` stay in the configuration.
     void setStudioCount(int count) { m_studioCount = count; }
+    // Before start: the fourth studio, "Open Lines", of eighteen lines and two without a port
+    // on the 30-line Pod (democonfig --eighteen-lines).
+    void setEighteenLineStudio(bool on) { m_eighteenLines = on; }
     // Before start: rights rows of the seeded accounts.
     void setRights(const QList<SeedRights> &rows) { m_rights = rows; }
     // Starts it again in the same directory, on the same port, with the same Pod.
@@ -69,6 +72,7 @@ private:
     PodsimProcess m_pod;
     quint16 m_port = 0;
     int m_studioCount = -1;
+    bool m_eighteenLines = false;
     QList<SeedRights> m_rights;
 };
 

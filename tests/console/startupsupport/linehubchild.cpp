@@ -19,11 +19,12 @@ quint16 freeTcpPort()
     return port;
 }
 
-bool seedDemoStation(const QString &dir, quint16 port, bool passwordRequired)
+bool seedDemoStation(const QString &dir, quint16 port, bool passwordRequired,
+                     const QStringList &options)
 {
     QProcess seed;
     seed.start(buildPath(QStringLiteral("tools/democonfig/democonfig")),
-               {dir, QString::number(port)});
+               QStringList{dir, QString::number(port)} + options);
     if (!seed.waitForFinished(60000) || seed.exitCode() != 0)
         return false;
     if (!passwordRequired)

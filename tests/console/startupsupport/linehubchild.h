@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // The built Linehub program running as a child process in a temporary directory of its own,
@@ -30,8 +31,9 @@ private:
 quint16 freeTcpPort();
 
 // Writes the demo station's configuration into `dir` with a Linehub.inf that listens on
-// `port`, "&Password Required" as asked.
-bool seedDemoStation(const QString &dir, quint16 port, bool passwordRequired);
+// `port`, "&Password Required" as asked; `options` go to democonfig after the port.
+bool seedDemoStation(const QString &dir, quint16 port, bool passwordRequired,
+                     const QStringList &options = {});
 
 // Waits (letting events run) until something on this machine accepts connections on `port`.
 bool waitUntilListening(quint16 port, int timeoutMs);

@@ -1,0 +1,805 @@
+// The screen rebuild on a real console window offscreen, with the skins the build drew: the
+// skin rules, the layouts' geometry at the root size (metal and grey, menu bar hidden and
+// shown), rows made and removed, the window's size through a rebuild, the shown rows, the fixed
+// captions, the upper panel's growth, the inscription timer, the size reset, text grow, the
+// profile's pending size and the grey screen.
+#include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
+#include "console/layout/builtinart.h"
+#include "console/layout/displayoptionform.h"
+#include "console/layout/skinfiles.h"
+#include "console/layout/standby.h"
+#include "console/shell/cuebird.h"
+#include "tests/console/support/consoleharness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// A studio status of `lines` lines of which the first `shown` have a Pod port.
+QByteArray studioStatus(int lines, int shown)
+{
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += (i < shown ? QByteArray::number(i + 1) : QByteArray("0")) + '\x03';
+    return text + "True\x03True\x03True\x03True\x03";
+}
+
+// The console window as the start-up leaves it (resizer on, the saved size the design's),
+// the screen rebuilt for the studio status the server sends.
+struct Screen {
+    ConsoleHarness h;
+    Cuebird *w = nullptr;
+
+    Screen()
+    {
+        w = &h.start();
+        w->resizer().setOn(true);
+        w->state().SavedFormHeight = qint16(CuebirdDesignHeight);
+        w->state().SavedFormWidth = qint16(CuebirdDesignWidth);
+    }
+    void status(int lines, int shown)
+    {
+        w->displayOptionForm().GetStudioStat(true, studioStatus(lines, shown));
+    }
+    // The first rebuild of the run (a ten-line studio, all shown): the saved size applied.
+    void firstRebuild() { status(10, 10); }
+};
+
+void compareTwips(double actual, double expected, const char *what)
+{
+    if (qAbs(actual - expected) > 0.02)
+        QFAIL(qPrintable(QStringLiteral("%1: %2, expected %3")
+                             .arg(QString::fromLatin1(what))
+                             .arg(actual, 0, 'f', 3)
+                             .arg(expected, 0, 'f', 3)));
+}
+
+#define AT(actual, expected)                                                                       \
+    do {                                                                                           \
+        compareTwips((actual), (expected), #actual);                                               \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
+} // namespace
+
+class ConsoleRebuildTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void transitions_data();
+    void transitions();
+    void generatedSizes();
+    void rootSizes_data();
+    void rootSizes();
+    void geometry_data();
+    void geometry();
+    void rowsComeAndGo();
+    void lowerReloadKeepsTheUpperSkin();
+    void missingSkinIsTracedAndReplaced();
+    void savedSizeOnce_data();
+    void savedSizeOnce();
+    void keepWindowSizeKeepsTheSize();
+    void entrySizeLater_data();
+    void entrySizeLater();
+    void maximisedIsRestored();
+    void lineCountChangeShowsTheWindowAgain();
+    void rebuildAskedDuringThePauseRunsAfter();
+    void visibleRowsStackTheShownLines();
+    void checkTopSize_data();
+    void checkTopSize();
+    void setLabelsAtDesignAndDoubleWidth();
+    void labelMoveTimer_data();
+    void labelMoveTimer();
+    void resetSizeByMenuAndCall();
+    void textGrowTwiceLeavesTheResizerOn();
+    void profileSizeAfterShowing();
+    void greyScreenToggles();
+};
+
+// ---- The skin rules
+
+void ConsoleRebuildTest::transitions_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("skinChanged");
+    const auto list = [](const char *names) {
+        return QString::fromLatin1(names).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    };
+    QTest::newRow("10 to 11") << 10 << 11 << list("11BM.jpg 11BG.jpg 20TM.jpg 20TG.jpg") << true;
+    QTest::newRow("12 to 15") << 12 << 15 << list("15BM.jpg 15BG.jpg") << false;
+    QTest::newRow("18 to 19") << 18 << 19 << list("19BM.jpg 19BG.jpg 19TM.jpg 19TG.jpg") << false;
+    QTest::newRow("19 to 20") << 19 << 20 << list("20BM.jpg 20BG.jpg 20TM.jpg 20TG.jpg") << false;
+    QTest::newRow("19 to 7") << 19 << 7 << list("10TM.jpg 10BM.jpg 10TG.jpg 10BG.jpg") << true;
+    QTest::newRow("0 to 18") << 0 << 18 << list("18BM.jpg 18BG.jpg 20TM.jpg 20TG.jpg") << true;
+    QTest::newRow("15 to 15") << 15 << 15 << QStringList() << false;
+    QTest::newRow("19 to 19") << 19 << 19 << QStringList() << false;
+    QTest::newRow("10 to 4") << 10 << 4 << QStringList() << false;
+    QTest::newRow("21 rows") << 10 << 21 << QStringList() << false;
+}
+
+void ConsoleRebuildTest::transitions()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QStringList, files);
+    QFETCH(bool, skinChanged);
+    QCOMPARE(skins::filesFor(from, to), files);
+    QCOMPARE(skins::transitionOf(from, to).skinChanged, skinChanged);
+}
+
+void ConsoleRebuildTest::generatedSizes()
+{
+    // Every file the build drew has the size the rule gives.
+    const QDir artwork(qEnvironmentVariable("LH_BUILD_DIR") + QStringLiteral("/Artwork"));
+    const QStringList names = artwork.entryList({QStringLiteral("*.jpg")}, QDir::Files);
+    QCOMPARE(names.size(), 28);
+    for (const QString &name : names) {
+        const QImage image(artwork.filePath(name));
+        QCOMPARE(image.size(), skins::generatedSize(name));
+    }
+    QCOMPARE(skins::generatedSize(QStringLiteral("18bm.JPG")), QSize(678, 144));
+    QVERIFY(skins::generatedSize(QStringLiteral("9BM.jpg")).isEmpty());
+}
+
+// ---- Root sizes
+
+void ConsoleRebuildTest::rootSizes_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("menu");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::newRow("0") << 0 << false << 9420.0 << 7255.0;
+    QTest::newRow("0, menu") << 0 << true << 9420.0 << 7255.0;
+    QTest::newRow("4") << 4 << false << 9420.0 << 4.0 * 315 + 3820;
+    QTest::newRow("4, menu") << 4 << true << 9420.0 << 4.0 * 315 + 4105;
+    QTest::newRow("16") << 16 << false << 12000.0 << 8595.0;
+    QTest::newRow("17") << 17 << false << 12000.0 << 8580.0;
+    QTest::newRow("17, menu") << 17 << true << 12000.0 << 8865.0;
+    QTest::newRow("18") << 18 << false << 12000.0 << 8595.0;
+    QTest::newRow("20, menu") << 20 << true << 12000.0 << 8881.0;
+}
+
+void ConsoleRebuildTest::rootSizes()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, menu);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    if (menu)
+        w.OptionsButton_Click();
+    w.state().VisibleRows = qint16(rows);
+    // A maximised window is first put back to normal, then sized.
+    w.setFormState(Form::Maximized);
+    w.SetToRoot(0);
+    QCOMPARE(w.formState(), int(Form::Normal));
+    QCOMPARE(w.formWidth(), width);
+    QCOMPARE(w.formHeight(), height);
+}
+
+// ---- Geometry of the layouts at the root size
+
+void ConsoleRebuildTest::geometry_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("menu");
+    QTest::addColumn<bool>("grey");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("sy");
+    for (bool grey : {false, true}) {
+        const char *finish = grey ? ", grey" : ", metal";
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(
+                qPrintable(QString::fromLatin1(name) + QString::fromLatin1(finish)));
+        };
+        row("10, menu hidden") << 10 << false << grey << 9420.0 << 6970.0 << 1.0;
+        row("10, menu shown") << 10 << true << grey << 9420.0 << 7255.0 << 1.0;
+        row("11, hidden") << 11 << false << grey << 12000.0 << 8595.0 << 1.0;
+        row("11, shown") << 11 << true << grey << 12000.0 << 8881.0 << 8881.0 / 8880;
+        row("17, hidden") << 17 << false << grey << 12000.0 << 8580.0 << 8580.0 / 8595;
+        row("18, hidden") << 18 << false << grey << 12000.0 << 8595.0 << 1.0;
+        row("19, hidden") << 19 << false << grey << 12000.0 << 8595.0 << 1.0;
+        row("20, shown") << 20 << true << grey << 12000.0 << 8881.0 << 8881.0 / 8880;
+    }
+}
+
+void ConsoleRebuildTest::geometry()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, menu);
+    QFETCH(bool, grey);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(double, sy);
+    Screen s;
+    Cuebird &w = *s.w;
+    if (menu)
+        w.OptionsButton_Click();
+    if (grey)
+        w.GreyScreenOption_Click();
+    s.firstRebuild();
+    if (rows <= 10) {
+        // The ten-row layout runs on the way back from the larger screen.
+        s.status(20, 11);
+        s.status(10, 10);
+    } else {
+        s.status(20, rows);
+    }
+    QCOMPARE(w.state().VisibleRows, qint16(rows));
+    QCOMPARE(w.state().LaidOutRows, qint16(rows));
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.standby().isVisible());
+    QVERIFY(w.resizer().isOn());
+    QCOMPARE(w.formWidth(), width);
+    QCOMPARE(w.formHeight(), height);
+    // The finish chosen, on both panels.
+    QCOMPARE(w.ScreenTop->picture(),
+             grey ? w.GreyScreenTop->picture() : w.BlackScreenTop->picture());
+    QCOMPARE(w.ScreenBottom->picture(),
+             grey ? w.GreyScreenBottom->picture() : w.BlackScreenBottom->picture());
+
+    if (rows == 10) {
+        QCOMPARE(w.NextButton->container(), static_cast<Control *>(w.ScreenBottom));
+        AT(w.NextButton->left(), 1500);
+        AT(w.NextButton->top(), 315);
+        for (int j = 0; j < 10; ++j) {
+            AT(w.DataRow(j)->left(), 1260);
+            AT(w.DataRow(j)->top(), 440 + 315 * j);
+            AT(w.OnKappa1(j)->left(), 300);
+            AT(w.OnKappa2(j)->left(), 675);
+            AT(w.OnKappa1(j)->top(), 440 + 315 * j);
+            AT(w.CIcon1(j)->left(), 377.2);
+            AT(w.CIcon1(j)->top(), w.OnKappa1(j)->top() + 120);
+        }
+        AT(w.Text1->left(), 4370);
+        AT(w.Text1->top(), 1295);
+        AT(w.Text1->width(), 4465);
+        AT(w.Text1->height(), 1145);
+        AT(w.picRealTimeClock->left(), 570);
+        AT(w.picShowTimeClock->left(), 2345);
+        AT(w.picRealTimeClock->top(), 950);
+        AT(w.picShowTimeClock->top(), 950);
+        AT(w.ScreenBottom->top(), 3580);
+        QVERIFY(w.DigiClock->isVisible());
+        QVERIFY(w.NextButton->picture() == w.Center1Up->picture());
+        QVERIFY(w.DataRow(0)->picture() == w.DataRowWhiteShort->picture());
+        QVERIFY(w.DataRowWhite->picture() == w.DataRowWhiteShort->picture());
+    } else if (rows == 11 && !menu) {
+        const double lefts[] = {1310, 2660, 4010};
+        PictureBox *buttons[] = {w.NextButton, w.NextToConfButton, w.Dial};
+        for (int b = 0; b < 3; ++b) {
+            QCOMPARE(buttons[b]->container(), static_cast<Control *>(w.ScreenBottom));
+            AT(buttons[b]->left(), lefts[b]);
+            AT(buttons[b]->top(), 305);
+        }
+        AT(w.OptionsButton->left(), 9335);
+        AT(w.Shape1->left(), 8845);
+        AT(w.Shape1->top(), 260);
+        QVERIFY(w.LowCover->isVisible());
+        QCOMPARE(w.LowCover->picture(),
+                 grey ? w.LowCoverGrey->picture() : w.LowCoverMetal->picture());
+        QCOMPARE(w.picRealTimeClock->container(), static_cast<Control *>(w.ScreenTop));
+        AT(w.picRealTimeClock->left(), 10260);
+        AT(w.picRealTimeClock->top(), 300);
+        AT(w.picShowTimeClock->top(), 2100);
+        for (int j = 0; j < 11; ++j) {
+            AT(w.DataRow(j)->left(), 1310);
+            AT(w.DataRow(j)->top(), 395 + 315 * j);
+            AT(w.OnKappa1(j)->left(), 290);
+            AT(w.OnKappa2(j)->left(), 665);
+        }
+        AT(w.Text1->left(), 1470);
+        AT(w.Text1->top(), 1230);
+        AT(w.Text1->width(), 8440);
+        AT(w.Text1->height(), 2650);
+        AT(w.Label1->left() + w.Label1->width(), 9910);
+        AT(w.ScreenBottom->top(), 3850);
+        QVERIFY(!w.DigiClock->isVisible());
+        QVERIFY(w.DataRow(0)->picture() == w.DataRowWhiteLong->picture());
+    } else if (rows == 11) {
+        AT(w.DataRow(0)->top(), 395.04);
+    } else if (rows == 17) {
+        AT(w.Text1->top(), 1227.85);
+        AT(w.Text1->height(), 758.67);
+    } else if (rows == 18) {
+        AT(w.Label1->top(), 840);
+        AT(w.Text1->top(), 1115);
+        AT(w.Text1->height(), 660);
+    } else if (rows == 19) {
+        const double tops[] = {4805, 5435, 6065};
+        PictureBox *buttons[] = {w.NextButton, w.NextToConfButton, w.Dial};
+        for (int b = 0; b < 3; ++b) {
+            QCOMPARE(buttons[b]->container(), static_cast<Control *>(w.ScreenTop));
+            QVERIFY(buttons[b]->picture() == w.ButtonRightUp->picture());
+            AT(buttons[b]->left(), 10340);
+            AT(buttons[b]->top(), tops[b]);
+        }
+        AT(w.OptionsButton->left(), 10610);
+        AT(w.OptionsButton->top(), 1190);
+        QVERIFY(!w.LowCover->isVisible());
+        AT(w.Text1->top(), 480);
+        AT(w.Text1->height(), 880);
+    } else if (rows == 20) {
+        AT(w.NextButton->top(), 5120.58);
+        AT(w.NextToConfButton->top(), 5745.65);
+        AT(w.Dial->top(), 6380.72);
+        AT(w.Text1->top(), 485.05);
+        AT(w.Text1->height(), 660.07);
+    }
+    Q_UNUSED(sy);
+    AT(w.formHeight() / *w.GetRootHeigt(), sy);
+}
+
+// ---- Rows made and removed
+
+void ConsoleRebuildTest::rowsComeAndGo()
+{
+    Screen s;
+    Cuebird &w = *s.w;
+    s.h.recordTraces();
+    s.firstRebuild();
+    QList<PictureBox *> design;
+    for (int i = 0; i < 10; ++i)
+        design << w.DataRow(i);
+    ConsoleState &st = w.state();
+
+    // Twenty lines, all shown: rows 10 to 19 made, and the display pass reaches every row.
+    s.status(20, 20);
+    QCOMPARE(w.DataRow.count(), 20);
+    QCOMPARE(w.LineUser.count(), 20);
+    QCOMPARE(w.CIcon2.count(), 20);
+    QCOMPARE(st.VisibleRows, qint16(20));
+    QVERIFY(w.DataRow(19)->isVisible() && w.OnKappa2(19)->isVisible());
+    QCOMPARE(w.DataRow(19)->container(), static_cast<Control *>(w.ScreenTop));
+    QCOMPARE(w.LineName(19)->container(), static_cast<Control *>(w.DataRow(19)));
+    QVERIFY(w.MyMark.exists(13 * 19));
+    QByteArray states;
+    for (int i = 0; i < 20; ++i)
+        states += (i == 19 ? QByteArray("H") : QByteArray("F")) +
+                  QByteArray::number(i).rightJustified(2, '0');
+    st.LineStatusString = states;
+    w.Timer4_Timer();
+    QTRY_VERIFY(!w.LineStatus(19)->caption().isEmpty());
+
+    // Back to ten: the design's rows are the same objects with their values; the rest is gone.
+    st.LineStart[3] = "12/14/2026 8:00:00 AM";
+    st.CallerRecord[4].Name = "Ann";
+    st.LineTimerOn[5] = 1;
+    const QList<QByteArray> starts = st.LineStart.mid(0, 10);
+    const QByteArray letters = st.LineStatusChar.left(10);
+    s.status(10, 10);
+    QCOMPARE(w.DataRow.count(), 10);
+    QCOMPARE(w.LineUser.count(), 10);
+    QCOMPARE(w.OnKappa1.count(), 10);
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(w.DataRow(i), design.at(i));
+    QVERIFY(!w.MyMark.exists(13 * 10));
+    QVERIFY(!w.MyMark.exists(13 * 19 + 12));
+    QCOMPARE(st.LineStart.size(), 10);
+    QCOMPARE(st.LineStart[3], QByteArray("12/14/2026 8:00:00 AM"));
+    QCOMPARE(st.CallerRecord[4].Name, QByteArray("Ann"));
+    QCOMPARE(st.LineTimerOn[5], qint16(1));
+    QCOMPARE(st.LineStart, starts);
+    QCOMPARE(st.LineStatusChar, letters);
+    QVERIFY(st.LastShownLine < st.NumLines);
+    QCOMPARE(s.h.traces(), QStringList());
+}
+
+void ConsoleRebuildTest::lowerReloadKeepsTheUpperSkin()
+{
+    Screen s;
+    Cuebird &w = *s.w;
+    s.firstRebuild();
+    s.status(20, 12);
+    QCOMPARE(w.BlackScreenTop->picture().pixelSize(), QSize(794, 548));
+    QCOMPARE(w.BlackScreenBottom->picture().pixelSize(), QSize(678, 522 - 21 * 12));
+    const quintptr upper = w.BlackScreenTop->picture().handle();
+    const quintptr lower = w.BlackScreenBottom->picture().handle();
+    s.status(20, 15);
+    QCOMPARE(w.BlackScreenTop->picture().handle(), upper);
+    QVERIFY(w.BlackScreenBottom->picture().handle() != lower);
+    QCOMPARE(w.GreyScreenBottom->picture().pixelSize(), QSize(678, 522 - 21 * 15));
+    QVERIFY(!w.state().SkinChanged);
+}
+
+void ConsoleRebuildTest::missingSkinIsTracedAndReplaced()
+{
+    Screen s;
+    Cuebird &w = *s.w;
+    // An Artwork folder of the console's own, in another letter case and without 18BM.jpg.
+    const QString artwork = s.h.path(QStringLiteral("Artwork"));
+    QFile::remove(artwork);
+    QDir(s.h.dir()).mkdir(QStringLiteral("ARTWORK"));
+    const QDir built(qEnvironmentVariable("LH_BUILD_DIR") + QStringLiteral("/Artwork"));
+    for (const QString &name : built.entryList({QStringLiteral("*.jpg")}, QDir::Files)) {
+        if (name != QStringLiteral("18BM.jpg"))
+            QVERIFY(QFile::copy(built.filePath(name),
+                                s.h.path(QStringLiteral("ARTWORK/") + name.toLower())));
+    }
+    s.h.recordTraces();
+    s.firstRebuild();
+    s.status(20, 18);
+    const QStringList traces = s.h.traces();
+    QCOMPARE(traces.size(), 1);
+    QVERIFY(traces.first().startsWith(QStringLiteral("Cuebird_RedefineScreen Error - ")));
+    QVERIFY(traces.first().contains(QStringLiteral("18BM.jpg")));
+    // The plain stand-in has the generated size; the rest was read and the rebuild went on.
+    QCOMPARE(w.BlackScreenBottom->picture().pixelSize(), QSize(678, 144));
+    QCOMPARE(w.GreyScreenBottom->picture().pixelSize(), QSize(678, 144));
+    QCOMPARE(w.state().LaidOutRows, qint16(18));
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.standby().isVisible());
+    QCOMPARE(w.formHeight(), 8595.0);
+}
+
+// ---- The window's size through a rebuild
+
+void ConsoleRebuildTest::savedSizeOnce_data()
+{
+    QTest::addColumn<int>("savedHeight");
+    QTest::addColumn<int>("savedWidth");
+    QTest::addColumn<bool>("menu");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("width");
+    QTest::newRow("applied") << 7500 << 9900 << false << 7500.0 << 9900.0;
+    QTest::newRow("within 50") << 7020 << 9470 << false << 6970.0 << 9420.0;
+    QTest::newRow("51 off") << 7021 << 9471 << false << 7021.0 << 9471.0;
+    QTest::newRow("menu bar added") << 7500 << 9900 << true << 7785.0 << 9900.0;
+}
+
+void ConsoleRebuildTest::savedSizeOnce()
+{
+    QFETCH(int, savedHeight);
+    QFETCH(int, savedWidth);
+    QFETCH(bool, menu);
+    QFETCH(double, height);
+    QFETCH(double, width);
+    Screen s;
+    Cuebird &w = *s.w;
+    if (menu)
+        w.OptionsButton_Click();
+    w.state().SavedFormHeight = qint16(savedHeight);
+    w.state().SavedFormWidth = qint16(savedWidth);
+    s.firstRebuild();
+    QVERIFY(w.state().SavedSizeApplied);
+    QCOMPARE(w.formHeight(), height);
+    QCOMPARE(w.formWidth(), width);
+    // Only once: a later rebuild keeps what the user made of it.
+    w.setFormSize(9600, 7400 + (menu ? 285 : 0));
+    s.status(10, 10);
+    QCOMPARE(w.formHeight(), 7400.0 + (menu ? 285 : 0));
+    QCOMPARE(w.formWidth(), 9600.0);
+}
+
+void ConsoleRebuildTest::keepWindowSizeKeepsTheSize()
+{
+    Screen s;
+    Cuebird &w = *s.w;
+    w.state().SavedFormHeight = 7500;
+    w.state().SavedFormWidth = 9900;
+    w.state().KeepWindowSize = true;
+    s.firstRebuild();
+    QCOMPARE(w.formHeight(), 6970.0);
+    QCOMPARE(w.formWidth(), 9420.0);
+    QVERIFY(w.state().SavedSizeApplied);
+    QVERIFY(!w.state().KeepWindowSize);
+
+    // The same at the close of a full layout, with a saved state still applied.
+    Screen t;
+    Cuebird &v = *t.w;
+    v.state().SavedFormHeight = 7500;
+    v.state().SavedWindowState = 2;
+    v.state().KeepWindowSize = true;
+    t.status(20, 14);
+    QCOMPARE(v.formState(), int(Form::Maximized));
+    v.setFormState(Form::Normal);
+    QCOMPARE(v.formHeight(), 8595.0);
+    QVERIFY(!v.state().KeepWindowSize);
+}
+
+void ConsoleRebuildTest::entrySizeLater_data()
+{
+    QTest::addColumn<int>("off");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("50 off kept") << 50 << false;
+    QTest::newRow("51 off refitted") << 51 << true;
+}
+
+void ConsoleRebuildTest::entrySizeLater()
+{
+    QFETCH(int, off);
+    QFETCH(bool, restored);
+    Screen s;
+    Cuebird &w = *s.w;
+    s.firstRebuild();
+    s.status(20, 12);
+    // The user's size, then another count within the twenty-row screen: the root size for
+    // the layout, and the size at entry back unless it was within 50 twips of it.
+    w.setFormHeight(8595 + off);
+    s.status(20, 15);
+    QCOMPARE(w.formHeight(), restored ? 8595.0 + off : 8595.0);
+    QCOMPARE(w.formWidth(), 12000.0);
+}
+
+void ConsoleRebuildTest::maximisedIsRestored()
+{
+    Screen s;
+    Cuebird &w = *s.w;
+    s.firstRebuild();
+    s.status(20, 12);
+    w.setFormState(Form::Maximized);
+    s.status(20, 15);
+    QCOMPARE(w.formState(), int(Form::Maximized));
+    QCOMPARE(w.state().LaidOutRows, qint16(15));
+    w.setFormState(Form::Normal);
+    QCOMPARE(w.formWidth(), 12000.0);
+}
+
+void ConsoleRebuildTest::lineCountChangeShowsTheWindowAgain()
+{
+    // Twenty lines with ten shown, then a ten-line studio with four: the line count changed,
+    // so the window is reset behind Standby, and the early end shows it again.
+    Screen s;
+    Cuebird &w = *s.w;
+    s.firstRebuild();
+    s.status(20, 10);
+    QCOMPARE(w.DataRow.count(), 20);
+    s.status(10, 4);
+    QCOMPARE(w.state().VisibleRows, qint16(4));
+    QCOMPARE(w.state().LaidOutRows, qint16(4));
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.standby().isVisible());
+    QVERIFY(w.resizer().isOn());
+    QCOMPARE(w.standby().windowTitle(), QStringLiteral("Cuebird"));
+    QCOMPARE(w.standby().text(), QStringLiteral("Please wait while Cuebird reconfigures!"));
+    // Fewer than ten lines: the design's rows past them stay, hidden.
+    s.status(6, 6);
+    QCOMPARE(w.DataRow.count(), 10);
+    QVERIFY(w.DataRow(5)->isVisible());
+    QVERIFY(!w.DataRow(6)->isVisible() && !w.OnKappa1(9)->isVisible());
+    QCOMPARE(w.state().LineStart.size(), 6);
+}
+
+void ConsoleRebuildTest::rebuildAskedDuringThePauseRunsAfter()
+{
+    Screen s;
+    Cuebird &w = *s.w;
+    s.firstRebuild();
+    qint16 laidOutInside = -1;
+    bool standbyInside = false;
+    QTimer::singleShot(0, &w, [&] {
+        standbyInside = w.standby().isVisible();
+        w.RedefineScreen();
+        laidOutInside = w.state().LaidOutRows;
+    });
+    s.status(20, 16);
+    // It ran inside the Standby pause without nesting, and once after.
+    QVERIFY(standbyInside);
+    QCOMPARE(laidOutInside, qint16(10));
+    QCOMPARE(w.state().LaidOutRows, qint16(16));
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.standby().isVisible());
+}
+
+// ---- The shown rows
+
+void ConsoleRebuildTest::visibleRowsStackTheShownLines()
+{
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    ConsoleState &s = w.state();
+    DisplayOptionForm &options = w.displayOptionForm();
+    // Lines 1, 3 and 4 of ten shown, the rows of the ten-row layout.
+    for (int i = 0; i < 10; ++i)
+        s.RowTop[i] = qint16(440 + 315 * i);
+    s.VisibleRows = 10;
+    s.DisplayOptionsLoading = true;
+    for (int i = 0; i < 10; ++i)
+        options.LineCheck(i)->setValue(i == 0 || i == 2 || i == 3 ? 1 : 0);
+    s.DisplayOptionsLoading = false;
+    w.RefreshVisibleRows();
+    QCOMPARE(s.VisibleRows, qint16(3));
+    QCOMPARE(s.LastShownLine, qint16(3));
+    QCOMPARE(w.DataRow(0)->top(), 440.0);
+    QCOMPARE(w.DataRow(2)->top(), 755.0);
+    QCOMPARE(w.DataRow(3)->top(), 1070.0);
+    QCOMPARE(w.OnKappa2(3)->top(), 1070.0);
+    QCOMPARE(w.CIcon1(3)->top(), 1070.0 + 120);
+    QVERIFY(!w.DataRow(1)->isVisible() && !w.OnKappa1(1)->isVisible());
+    QVERIFY(w.DataRow(3)->isVisible());
+    // The lower panel overlaps the last shown row; the window's height fits them.
+    QCOMPARE(w.ScreenBottom->top(), 1070.0 + 315 - 10);
+    QCOMPARE(w.formHeight(), 1375.0 + w.ScreenBottom->height() + 380);
+
+    // No line shown: everything hidden, the last line and the panel stay.
+    s.DisplayOptionsLoading = true;
+    for (int i : {0, 2, 3})
+        options.LineCheck(i)->setValue(0);
+    s.DisplayOptionsLoading = false;
+    w.RefreshVisibleRows();
+    QCOMPARE(s.VisibleRows, qint16(0));
+    QCOMPARE(s.LastShownLine, qint16(3));
+    QCOMPARE(w.ScreenBottom->top(), 1375.0);
+    QVERIFY(!w.DataRow(3)->isVisible());
+}
+
+void ConsoleRebuildTest::checkTopSize_data()
+{
+    QTest::addColumn<double>("below");
+    QTest::addColumn<bool>("stretch");
+    QTest::newRow("equal") << 0.0 << false;
+    QTest::newRow("1 lower") << 1.0 << false;
+    QTest::newRow("1 lower, stretching") << 1.0 << true;
+}
+
+void ConsoleRebuildTest::checkTopSize()
+{
+    QFETCH(double, below);
+    QFETCH(bool, stretch);
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    w.state().LastShownLine = 9;
+    const double panel = w.ScreenTop->height();
+    w.DataRow(9)->setTop(panel - w.DataRow(9)->height() + below);
+    w.ScreenTopImage->setStretch(stretch);
+    w.CheckTopSize();
+    QCOMPARE(w.ScreenTop->height(), panel + below);
+    QCOMPARE(w.ScreenTopImage->stretch(), stretch);
+    if (stretch)
+        QCOMPARE(w.ScreenTopImage->height(), panel + below);
+    // Fewer rows later: the panel does not shrink.
+    w.DataRow(9)->setTop(0);
+    w.CheckTopSize();
+    QCOMPARE(w.ScreenTop->height(), panel + below);
+}
+
+void ConsoleRebuildTest::setLabelsAtDesignAndDoubleWidth()
+{
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    w.state().VisibleRows = 10;
+    w.SetLabels();
+    QCOMPARE(w.CenterLabel1->left(), 120.0);
+    QCOMPARE(w.CenterLabel1->top(), 75.0);
+    QCOMPARE(w.CenterLabel1->width(), 1110.0);
+    QCOMPARE(w.CenterLabel1->height(), 180.0);
+    QCOMPARE(w.Drop1Label->left(), 30.0);
+    QCOMPARE(w.Drop1Label->width(), 315.0);
+    QCOMPARE(w.Drop2Label->left(), 45.0);
+    QCOMPARE(w.LineComments(9)->top(), 60.0);
+    QCOMPARE(w.LineComments(9)->height(), 195.0);
+    // Twice as wide (resizer off): Lefts and Widths double, Tops and Heights stay; the drop
+    // inscription follows its button's actual width.
+    w.setFormWidth(2 * 9420);
+    w.SetLabels();
+    QCOMPARE(w.CenterLabel1->left(), 240.0);
+    QCOMPARE(w.CenterLabel1->width(), 2220.0);
+    QCOMPARE(w.CenterLabel1->top(), 75.0);
+    QCOMPARE(w.Drop1Label->width(), 630.0);
+    QCOMPARE(w.Drop1Label->left(), (375.0 - 630.0) / 2);
+    QCOMPARE(w.LowCover->left(), 2 * 10180.0);
+}
+
+void ConsoleRebuildTest::labelMoveTimer_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("left");
+    QTest::newRow("producer, wide") << "DropLargeUp" << 750.0 << 200.0;
+    QTest::newRow("talent, disabled") << "DropSmallDisabled" << 376.0 << 40.0;
+    QTest::newRow("pressed narrow") << "DropSmallDown" << 376.0 << 40.0;
+    QTest::newRow("pressed wide") << "DropLargeDown" << 750.0 << 200.0;
+    QTest::newRow("neither") << "KappaNormUp" << 750.0 << 45.0;
+}
+
+void ConsoleRebuildTest::labelMoveTimer()
+{
+    QFETCH(QString, face);
+    QFETCH(double, width);
+    QFETCH(double, left);
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    auto *holder = qobject_cast<ImageControl *>(h.control(face));
+    QVERIFY(holder);
+    w.Drop1->setPicture(holder->picture());
+    w.Drop1->setWidth(width);
+    w.Hold1->setWidth(width);
+    w.StartLabelMoveTimer();
+    QVERIFY(w.LabelMoveTimer->isActive());
+    QTRY_VERIFY(!w.LabelMoveTimer->isActive());
+    QCOMPARE(w.Drop1Label->left(), double(float(left)));
+    QCOMPARE(w.Hold1Label->left(), double(float(left)));
+}
+
+// ---- Options of the window's size
+
+void ConsoleRebuildTest::resetSizeByMenuAndCall()
+{
+    for (bool byMenu : {true, false}) {
+        ConsoleHarness h;
+        Cuebird &w = h.start();
+        w.state().VisibleRows = 10;
+        w.state().DefaultFontName = QStringLiteral("Arial");
+        w.state().DefaultFontSize = 8;
+        w.FontChange(QStringLiteral("Courier New"), false, 12, true);
+        w.setFormSize(11000, 8000);
+        if (byMenu)
+            w.ResetCuebirdSize->trigger();
+        else
+            w.ResetCuebirdSize_Click();
+        QCOMPARE(w.formWidth(), 9420.0);
+        QCOMPARE(w.formHeight(), 6970.0);
+        QCOMPARE(w.Text1->font().name, QStringLiteral("Arial"));
+        QVERIFY(!w.Text1->font().italic);
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.standby().isVisible());
+    }
+}
+
+void ConsoleRebuildTest::textGrowTwiceLeavesTheResizerOn()
+{
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    w.resizer().setOn(false);
+    w.TextGrowToggle->trigger();
+    QVERIFY(w.TextGrowToggle->isChecked());
+    QCOMPARE(w.resizer().property(Resizer::TextModeProperty).toInt(), 2);
+    QVERIFY(w.resizer().isOn());
+    w.TextGrowToggle_Click();
+    QVERIFY(!w.TextGrowToggle->isChecked());
+    QCOMPARE(w.resizer().property(Resizer::TextModeProperty).toInt(), 0);
+    QVERIFY(w.resizer().property(Resizer::SwitchProperty).toBool());
+}
+
+void ConsoleRebuildTest::profileSizeAfterShowing()
+{
+    ConsoleHarness h;
+    Cuebird &w = h.create();
+    ConsoleState &s = w.state();
+    s.CurrentStudioGroup = 2;
+    s.PendingGroup = 2;
+    s.PendingWindowState = 0;
+    s.PendingHeight = 7400;
+    s.PendingWidth = 9900;
+    w.ArmSetStateTimer();
+    QVERIFY(w.SetStateTimer->isActive());
+    QCOMPARE(w.formHeight(), CuebirdDesignHeight);
+    w.show();
+    QTRY_COMPARE(w.formHeight(), 7400.0);
+    QCOMPARE(w.formWidth(), 9900.0);
+    QVERIFY(!w.SetStateTimer->isActive());
+}
+
+void ConsoleRebuildTest::greyScreenToggles()
+{
+    Screen s;
+    Cuebird &w = *s.w;
+    s.firstRebuild();
+    s.status(20, 14);
+    QVERIFY(!w.GreyScreenOption->isVisible());
+    // The item stays hidden: its Click comes from the program.
+    Q_EMIT w.GreyScreenOption->click();
+    QVERIFY(w.GreyScreenOption->isChecked());
+    QCOMPARE(w.ScreenTop->picture(), w.GreyScreenTop->picture());
+    QCOMPARE(w.ScreenBottom->picture(), w.GreyScreenBottom->picture());
+    QCOMPARE(w.ScreenTopImage->picture(), w.GreyScreenTop->picture());
+    QCOMPARE(w.LowCover->picture(), w.LowCoverGrey->picture());
+    // The panels keep their sizes: the skin scales with the window.
+    QCOMPARE(w.ScreenTop->width(), 11910.0);
+    w.GreyScreenOption_Click();
+    QVERIFY(!w.GreyScreenOption->isChecked());
+    QCOMPARE(w.ScreenTop->picture(), w.BlackScreenTop->picture());
+    QCOMPARE(w.LowCover->picture(), w.LowCoverMetal->picture());
+}
+
+QTEST_MAIN(ConsoleRebuildTest)
+#include "tst_console_rebuild.moc"
