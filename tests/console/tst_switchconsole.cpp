@@ -7,6 +7,7 @@
 
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
+#include "console/layout/displayoptionform.h"
 #include "console/serial/commcontrol.h"
 #include "console/shell/cuebird.h"
 #include "console/shell/mymsgbox.h"
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void sixPortStudioOnPhoneOne();
     void offThenOnSendsOnlyLamps();
     void thePodsPortIsRefused();
+    void twentyRows();
 };
 
 void SwitchConsoleTest::initTestCase()
@@ -276,6 +278,74 @@ void SwitchConsoleTest::thePodsPortIsRefused()
     QVERIFY(!w.SwitchConsoleTimer->isActive());
     QVERIFY(!w.Comm2->portOpen());
     QVERIFY(w.Comm1->portOpen());
+}
+
+void SwitchConsoleTest::twentyRows()
+{
+    SwitchConsole c;
+    Cuebird &w = c.w;
+    // A studio of twenty lines, every one on a Pod port, as its studio status leaves the
+    // display options: the twenty-row screen.
+    DisplayOptionForm &options = w.displayOptionForm();
+    for (int k = 0; k < 20; ++k) {
+        if (!options.LineCheck.exists(k)) {
+            options.LineCheck.load(k);
+            options.connectLineCheck(k);
+        }
+        w.state().DisplayOptionsLoading = true;
+        options.LineCheck(k)->setValue(1);
+        w.state().DisplayOptionsLoading = false;
+    }
+    w.state().NumLines = 20;
+    w.RedefineScreen();
+    QCOMPARE(w.OnKappa1.count(), 20);
+    QCOMPARE(w.state().VisibleRows, qint16(20));
+    for (int i = 0; i < 20; ++i) {
+        QVERIFY(w.OnKappa1(i)->isVisible());
+        w.OnKappa1(i)->setEnabled(true);
+    }
+    QByteArray letters(20, 'F');
+    letters[0] = 'R';  // line 1 ringing
+    letters[10] = 'H'; // line 11 held
+    letters[19] = 'S'; // line 20 ready
+    w.state().LineStatusChar = letters;
+    w.Line20Mode->trigger();
+
+    // One tick: twenty messages, rows 0 and 10 both at 254, rows 9 and 19 both at 200.
+    c.box.clear();
+    QVERIFY(c.box.waitForLamps(60));
+    const QByteArrayList lamps = c.box.lamps();
+    qsizetype start = -1;
+    for (qsizetype k = 0; k + 20 <= lamps.size() && start < 0; ++k) {
+        if (lamps[k] == "254 16 24" && lamps[k + 1] == "192 0 0")
+            start = k;
+    }
+    QVERIFY(start >= 0);
+    const QByteArrayList tick = lamps.mid(start, 20);
+    QCOMPARE(tick.count("254 16 24"), 2);
+    QCOMPARE(tick.at(10), QByteArray("254 16 24"));
+    QCOMPARE(tick.count("200 0 88"), 2);
+    QCOMPARE(tick.at(9), QByteArray("200 0 88"));
+    QCOMPARE(tick.at(19), QByteArray("200 0 88"));
+    QCOMPARE(tick.at(11), QByteArray("192 0 0"));
+    QCOMPARE(c.box.badCount(), 0);
+
+    // Keys of the twenty-line layout reach rows 10 and up.
+    QCOMPARE(c.press({33}), QStringList{"OnKappa1_Click(13)"});
+    QCOMPARE(c.press({85}), QStringList{"OnKappa1_Click(10)"});
+    QCOMPARE(c.press({39}), QStringList{"OnKappa1_Click(19)"});
+    QCOMPARE(c.press({40}), QStringList{});
+    // A hidden row sends no lamp message in this layout.
+    w.state().DisplayOptionsLoading = true;
+    options.LineCheck(19)->setValue(0);
+    w.state().DisplayOptionsLoading = false;
+    w.RedefineScreen();
+    QVERIFY(!w.OnKappa1(19)->isVisible());
+    c.box.clear();
+    QVERIFY(c.box.waitForLamps(60));
+    // Row 9 still sends position 200, the hidden row 19 neither its message nor its lamp.
+    QVERIFY(c.box.lamps().contains("200 0 0"));
+    QVERIFY(!c.box.lamps().contains("200 0 88"));
 }
 
 QTEST_MAIN(SwitchConsoleTest)
