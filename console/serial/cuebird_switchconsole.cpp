@@ -8,6 +8,7 @@
 #include "console/forms/menuitem.h"
 #include "console/serial/commcontrol.h"
 #include "platform/errors.h"
+#include "platform/timerarm.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -139,7 +140,7 @@ void Cuebird::RemoteOn_Click()
         }
         RemoteOff->setChecked(false);
         RemoteOn->setChecked(true);
-        SwitchConsoleTimer->start();
+        armTimer(*SwitchConsoleTimer);
     });
 }
 

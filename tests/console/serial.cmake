@@ -12,7 +12,7 @@ target_include_directories(serialtestsupport PUBLIC ${CMAKE_SOURCE_DIR})
 set_target_properties(serialtestsupport PROPERTIES AUTOMOC ON)
 
 lh_add_test(console_directlink SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_directlink.cpp
-  LIBS consoletestsupport podsimsupport Qt6::Network Qt6::Sql LABELS console)
+  LIBS shelltestsupport Qt6::Network Qt6::Sql LABELS console)
 add_dependencies(console_directlink podsim)
 lh_add_test(console_switchconsole SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_switchconsole.cpp
   LIBS consoletestsupport serialtestsupport Qt6::Network LABELS console)

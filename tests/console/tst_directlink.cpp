@@ -2,6 +2,7 @@
 // simulator on a pseudo-terminal (the exchange, its time limits, a missing device, a server
 // link ended by a port choice, "O&ff" inside an exchange), and the Pod's reports on the rows and
 // in the caller log.
+#include "tests/console/startupsupport/shellfixture.h"
 #include "tests/console/support/consoleharness.h"
 #include "tests/console/support/linesdriver.h"
 #include "tests/console/support/loopback.h"
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void failingLogStillEndsTheCalls();
     void automaticDataEntryOnAPickUp();
     void midnightHoldTime();
+    void startUpWithTheSavedDirectLink();
 };
 
 void DirectLinkTest::initTestCase()
@@ -529,6 +531,34 @@ void DirectLinkTest::midnightHoldTime()
     QCOMPARE(w.LineTime(0)->caption(), QString());
     QCOMPARE(w.state().LineTimerOn.at(0), qint16(0));
     QCOMPARE(c.d.icon1(0), 2);
+}
+
+void DirectLinkTest::startUpWithTheSavedDirectLink()
+{
+    PodsimProcess pod;
+    const QString device = pod.start();
+    QVERIFY(!device.isEmpty());
+    ShellConsole console;
+    ShellConsole::setComDevice(2, device);
+    SettingsRecord r = ShellConsole::tcpRecord(2001);
+    r.LinkChoice = 2;
+    r.PortOnFlag = 1;
+    r.RemotePort = 4;
+    r.RemoteOnFlag = 0;
+    console.writeSettings(r);
+    Cuebird &w = console.load();
+    // "Com &2" only sets the port, "&On" runs the exchange, and the start-up runs it once more.
+    QVERIFY(pod.waitForReceived("Q09", 2, Wait));
+    QCOMPARE(pod.received(), QByteArrayList{"M"} + TenQueries + QByteArrayList{"M"} + TenQueries);
+    QVERIFY(w.Com2->isChecked() && w.PortOn->isChecked() && !w.Off->isChecked());
+    QVERIFY(w.Comm1->portOpen());
+    QCOMPARE(w.Comm1->commPort(), 2);
+    QVERIFY(!w.RemoteCom2->isEnabled() && w.RemoteCom4->isEnabled());
+    QVERIFY(w.RemoteCom4->isChecked() && w.RemoteOff->isChecked());
+    QCOMPARE(console.message(), QString());
+    // The start-up went on to its end: the reports of the Pod reach the rows.
+    pod.command("state 1 R");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(0), 'R', Wait);
 }
 
 QTEST_MAIN(DirectLinkTest)
