@@ -20,3 +20,6 @@ add_dependencies(console_switchconsole podsim switchsim)
 lh_add_test(console_directlinkbus SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_directlinkbus.cpp
   LIBS shelltestsupport bussupport LABELS console)
 add_dependencies(console_directlinkbus linehub podsim democonfig)
+lh_add_test(console_switchconsoleserver SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_switchconsoleserver.cpp
+  LIBS shelltestsupport serialtestsupport Qt6::Sql LABELS console)
+add_dependencies(console_switchconsoleserver linehub podsim switchsim democonfig)
