@@ -57,11 +57,14 @@ public:
 Q_SIGNALS:
     // The receive event (OnComm with a receive): bytes arrived and RThreshold is met.
     void onComm();
+    // The device failed while open (unplugged, its far end gone): the port is closed now.
+    void deviceFailed(const QString &why);
 
 private:
     void fillBuffer();
     void received();
     void applySettings();
+    void portError(int error);
 
     QSerialPort *m_port = nullptr;
     int m_commPort = 1;
@@ -69,6 +72,8 @@ private:
     int m_inputLen = 0;
     int m_rThreshold = 0;
     bool m_waiting = false;
+    // A failure of the device is being handled.
+    bool m_failing = false;
     // Bytes taken from the device and not yet read by the program.
     QByteArray m_buffer;
 };

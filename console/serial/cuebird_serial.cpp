@@ -64,7 +64,8 @@ void Cuebird::Comm1_OnComm()
             clock.start();
             for (;;) {
                 reply += Comm1->input();
-                if (reply.contains("Line monitor ON") || clock.elapsed() > 5000)
+                if (reply.contains("Line monitor ON") || clock.elapsed() > 5000 ||
+                    !Comm1->portOpen())
                     break;
                 Comm1->waitForBytes(int(qMax<qint64>(1, 5001 - clock.elapsed())));
             }

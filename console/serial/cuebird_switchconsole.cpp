@@ -59,6 +59,11 @@ void Cuebird::setUpSerialLinks()
     Comm2->setInputLen(0);
     Comm2->setRThreshold(1);
     connect(Comm2, &CommControl::onComm, this, &Cuebird::Comm2_OnComm);
+    // A device that goes away is traced; the port stays closed until "&On" or a port choice.
+    connect(Comm2, &CommControl::deviceFailed, this,
+            [](const QString &why) { TraceError("Cuebird_Comm2_OnComm", why); });
+    connect(Comm1, &CommControl::deviceFailed, this,
+            [](const QString &why) { TraceError("Cuebird_Comm1_OnComm", why); });
     SwitchConsoleTimer = new QTimer(this);
     SwitchConsoleTimer->setInterval(250);
     connect(SwitchConsoleTimer, &QTimer::timeout, this, &Cuebird::SwitchConsoleTimer_Timer);

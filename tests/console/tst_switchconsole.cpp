@@ -94,6 +94,7 @@ private Q_SLOTS:
     void offThenOnSendsOnlyLamps();
     void thePodsPortIsRefused();
     void twentyRows();
+    void boxGoesAway();
 };
 
 void SwitchConsoleTest::initTestCase()
@@ -346,6 +347,26 @@ void SwitchConsoleTest::twentyRows()
     // Row 9 still sends position 200, the hidden row 19 neither its message nor its lamp.
     QVERIFY(c.box.lamps().contains("200 0 0"));
     QVERIFY(!c.box.lamps().contains("200 0 88"));
+}
+
+void SwitchConsoleTest::boxGoesAway()
+{
+    SwitchConsole c;
+    Cuebird &w = c.w;
+    c.h.recordTraces();
+    QVERIFY(c.box.waitForLamps(10));
+    c.box.kill();
+    // The port is closed at its first failure and the failure traced once; the console goes on.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Comm2->portOpen(), Wait);
+    int failures = 0;
+    for (const QString &t : c.h.traces())
+        failures +=
+            t.startsWith(QStringLiteral("Cuebird_Comm2_OnComm Error - Serial port COM3 failed"));
+    QCOMPARE(failures, 1);
+    // "O&ff" and "&On" on a device that is gone.
+    w.RemoteOff_Click();
+    w.RemoteOn_Click();
+    QVERIFY(w.RemoteOff->isChecked() && !w.SwitchConsoleTimer->isActive());
 }
 
 QTEST_MAIN(SwitchConsoleTest)

@@ -27,6 +27,12 @@ QString SwitchsimProcess::start()
     return m_path;
 }
 
+void SwitchsimProcess::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
 void SwitchsimProcess::keys(const QList<int> &codes)
 {
     QByteArray line = "key";

@@ -17,6 +17,8 @@ public:
     // Starts switchsim and waits for its device path; empty on failure.
     QString start();
     QString devicePath() const { return m_path; }
+    // Ends it, and with it the far end of its line, and waits until it has ended.
+    void kill();
 
     // Sends key codes to the console, all in one write.
     void keys(const QList<int> &codes);
