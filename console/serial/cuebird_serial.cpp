@@ -13,6 +13,7 @@
 #include "platform/eventwait.h"
 #include "platform/timerarm.h"
 
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTimer>
@@ -39,14 +40,28 @@ bool isPortOpenError(const PlatformError &failure)
     }
 }
 
-// The busy pointer for as long as a port choice runs, whichever way it ends.
+// The busy pointer for as long as a port choice runs, whichever way it ends; then the pointer
+// the window had (the start-up's own busy pointer while it runs).
 class BusyPointer {
 public:
-    explicit BusyPointer(QWidget &window) : m_window(window) { m_window.setCursor(Qt::WaitCursor); }
-    ~BusyPointer() { m_window.unsetCursor(); }
+    explicit BusyPointer(QWidget &window)
+        : m_window(window), m_hadOwn(window.testAttribute(Qt::WA_SetCursor)),
+          m_previous(window.cursor())
+    {
+        m_window.setCursor(Qt::WaitCursor);
+    }
+    ~BusyPointer()
+    {
+        if (m_hadOwn)
+            m_window.setCursor(m_previous);
+        else
+            m_window.unsetCursor();
+    }
 
 private:
     QWidget &m_window;
+    bool m_hadOwn;
+    QCursor m_previous;
 };
 
 } // namespace

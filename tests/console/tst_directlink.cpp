@@ -262,6 +262,12 @@ void DirectLinkTest::portChoiceWhileClosedOnlyMarks()
     QCOMPARE(w.PortOn->isChecked(), on);
     QVERIFY(!w.RemoteCom3->isEnabled());
     QVERIFY(w.RemoteCom1->isEnabled() && w.RemoteCom2->isEnabled() && w.RemoteCom4->isEnabled());
+    QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
+    // A busy pointer the window had before the choice is its pointer again after it.
+    w.setCursor(Qt::WaitCursor);
+    w.Com3_Click();
+    QCOMPARE(w.cursor().shape(), Qt::WaitCursor);
+    w.unsetCursor();
     // "Com &1" after it: the switch console gets its COM3 back.
     w.Com1_Click();
     QVERIFY(!w.RemoteCom1->isEnabled());
