@@ -51,6 +51,9 @@ public:
     // when some arrived.
     bool waitForBytes(int ms);
 
+    // The device has failed and the port is about to be closed.
+    bool deviceFailing() const { return m_failing; }
+
     // The device the port number names, for messages and tests.
     QString deviceName() const;
 

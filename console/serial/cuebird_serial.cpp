@@ -80,7 +80,7 @@ void Cuebird::Comm1_OnComm()
             for (;;) {
                 reply += Comm1->input();
                 if (reply.contains("Line monitor ON") || clock.elapsed() > 5000 ||
-                    !Comm1->portOpen())
+                    !Comm1->portOpen() || Comm1->deviceFailing())
                     break;
                 Comm1->waitForBytes(int(qMax<qint64>(1, 5001 - clock.elapsed())));
             }
