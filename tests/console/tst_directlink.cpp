@@ -29,6 +29,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <memory>
+
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -112,6 +114,7 @@ private Q_SLOTS:
     void automaticDataEntryOnAPickUp();
     void midnightHoldTime();
     void startUpWithTheSavedDirectLink();
+    void podGoesAway();
 };
 
 void DirectLinkTest::initTestCase()
@@ -565,6 +568,29 @@ void DirectLinkTest::startUpWithTheSavedDirectLink()
     // The start-up went on to its end: the reports of the Pod reach the rows.
     pod.command("state 1 R");
     QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(0), 'R', Wait);
+}
+
+void DirectLinkTest::podGoesAway()
+{
+    auto pod = std::make_unique<PodsimProcess>();
+    const QString device = pod->start();
+    QVERIFY(!device.isEmpty());
+    qputenv("COM1", device.toLocal8Bit());
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    h.recordTraces();
+    w.PortOn_Click();
+    qunsetenv("COM1");
+    QVERIFY(pod->waitForReceived("Q09", 1, Wait));
+    pod.reset();
+    // The port is closed at the device's first failure, traced once; the marks stay.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Comm1->portOpen(), Wait);
+    int failures = 0;
+    for (const QString &t : h.traces())
+        failures +=
+            t.startsWith(QStringLiteral("Cuebird_Comm1_OnComm Error - Serial port COM1 failed"));
+    QCOMPARE(failures, 1);
+    QVERIFY(w.PortOn->isChecked());
 }
 
 QTEST_MAIN(DirectLinkTest)
