@@ -53,6 +53,34 @@ std::optional<PortSettings> parseSettings(const QString &text)
 CommControl::CommControl(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
 {
     connect(m_port, &QSerialPort::readyRead, this, &CommControl::received);
+    connect(m_port, &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError error) { portError(int(error)); });
+}
+
+// A device that fails while open keeps failing at every pass of the event loop: the port is
+// closed after the first failure (once the serial port has returned from reporting it) and its
+// owner told.
+void CommControl::portError(int error)
+{
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return;
+    if (!m_port->isOpen() || m_failing)
+        return;
+    m_failing = true;
+    const QString why =
+        QStringLiteral("Serial port COM%1 failed (%2)").arg(m_commPort).arg(m_port->errorString());
+    QMetaObject::invokeMethod(
+        this,
+        [this, why] {
+            m_failing = false;
+            if (!m_port->isOpen())
+                return;
+            m_port->close();
+            m_port->clearError();
+            m_buffer.clear();
+            Q_EMIT deviceFailed(why);
+        },
+        Qt::QueuedConnection);
 }
 
 CommControl::~CommControl()

@@ -51,17 +51,23 @@ public:
     // when some arrived.
     bool waitForBytes(int ms);
 
+    // The device has failed and the port is about to be closed.
+    bool deviceFailing() const { return m_failing; }
+
     // The device the port number names, for messages and tests.
     QString deviceName() const;
 
 Q_SIGNALS:
     // The receive event (OnComm with a receive): bytes arrived and RThreshold is met.
     void onComm();
+    // The device failed while open (unplugged, its far end gone): the port is closed now.
+    void deviceFailed(const QString &why);
 
 private:
     void fillBuffer();
     void received();
     void applySettings();
+    void portError(int error);
 
     QSerialPort *m_port = nullptr;
     int m_commPort = 1;
@@ -69,6 +75,8 @@ private:
     int m_inputLen = 0;
     int m_rThreshold = 0;
     bool m_waiting = false;
+    // A failure of the device is being handled.
+    bool m_failing = false;
     // Bytes taken from the device and not yet read by the program.
     QByteArray m_buffer;
 };

@@ -29,6 +29,7 @@ Cuebird::Cuebird(QWidget *parent) : Form(parent)
     m_displayOptions = std::make_unique<DisplayOptionForm>(*this);
     connectLayoutEvents();
     connectShellEvents();
+    setUpSerialLinks();
     setUpLineDisplay();
     setUpClockTick();
     connectClockEvents();

@@ -14,6 +14,8 @@
 #include "console/link/receivebuffer.h"
 #include "console/link/winsock.h"
 #include "console/serial/commcontrol.h"
+#include "console/serial/directreports.h"
+#include "console/serial/switchconsole.h"
 #include "console/shell/mymsgbox.h"
 #include "console/shell/settingsfile.h"
 #include "platform/clocksetter.h"
@@ -235,6 +237,28 @@ public:
     void RemoteCom4_Click();
     void RemoteOn_Click();
     void RemoteOff_Click();
+    void Line20Mode_Click();
+    void Comm2_OnComm();
+    void SwitchConsoleTimer_Timer();
+    // The two cadence bytes of lamp position `Index`; empty when the lookup fails.
+    QByteArray GetCadence(int Index);
+    // The direct link's start-up exchange with the Pod, whole ("&On", a port choice) or step by
+    // step (the console's start-up runs each step as one of its statements). An exchange that
+    // "O&ff", another port choice or a server link overtook ends at its next wait.
+    enum class PodExchangeResult { Linked, NoReply, Overtaken };
+    PodExchangeResult PodExchange();
+    int BeginPodExchange();
+    PodExchangeResult PodExchangeProbe(int run);
+    void PodExchangeReopen();
+    bool PodExchangePasses(int run);
+    void PodExchangeQueries();
+    // `DirectRxBuffer`, the direct link's receive buffer.
+    const QByteArray &DirectRxBuffer() const;
+    // The switch console's port and its lamp timer (250 ms).
+    CommControl *Comm2 = nullptr;
+    QTimer *SwitchConsoleTimer = nullptr;
+    // The dial pad's key `Button` pressed from the switch console (call control's dial window).
+    void DialPadKey(int Button);
 
     // ---- Console call control: modes, phones, rights
     void StudioMode_Click();
@@ -590,9 +614,19 @@ private:
     void ClearCallerLabels(int row);
     void MarkNextCall(int row);
     void ShowFlashMessage(const QString &text, qint32 backColor, qint32 foreColor, bool caretToEnd);
-    bool ProbePod();
+    // ---- Serial links
+    void setUpSerialLinks();
+    bool PodExchangeOvertaken(int run) const;
+    void ActOnDirectReport(int row, char letter);
+    void PressSwitchKey(const SwitchKey &key);
+    void OpenSwitchConsolePort();
     void ComN_Click(int n);
     void RemoteComN_Click(int n);
+    int m_podExchangeRun = 0;
+    DirectReportScanner m_directRx;
+    // A receive event inside a scan (a row's action let events run) leaves its bytes to it.
+    bool m_directScanRunning = false;
+    bool m_directScanAgain = false;
 
     // ---- Line display and clock tick
     void setUpLineDisplay();

@@ -529,42 +529,32 @@ void Cuebird::Form_Load(const QString &commandLine)
     // The probe, the reopening and the queries belong to an open Pod port; a closed port (no
     // port could be opened, or the direct link is off) is left alone.
     bool probed = false;
+    int podRun = 0;
     run.add(QStringLiteral("31.2"), [&] {
         if (!direct() || !Comm1->portOpen())
             return;
-        if (!ProbePod()) {
+        podRun = BeginPodExchange();
+        const PodExchangeResult probe = PodExchangeProbe(podRun);
+        if (probe == PodExchangeResult::NoReply) {
             ShowMessage(QStringLiteral(
                 "Error communicating with Korval Interface Box!  Check cables and settings!"));
             restorePointer();
             run.end();
             return;
         }
-        probed = true;
+        probed = probe == PodExchangeResult::Linked;
     });
     run.add(QStringLiteral("31.3"), [&] {
-        if (!probed)
-            return;
-        Comm1->setPortOpen(false);
-        Comm1->setInputLen(0);
-        Comm1->setRThreshold(1);
-        // More than one second, on a clock that the time of day cannot move.
-        QElapsedTimer pause;
-        pause.start();
-        waitUntil([&] { return pause.elapsed() > 1000; }, 1100);
-        Comm1->clearInBuffer();
-        Comm1->setPortOpen(true);
+        if (probed)
+            PodExchangeReopen();
     });
     run.add(QStringLiteral("31.4"), [&] {
-        if (!probed)
-            return;
-        for (int i = 0; i < 10000; ++i)
-            letEventsRun();
+        if (probed)
+            probed = PodExchangePasses(podRun);
     });
     run.add(QStringLiteral("31.5"), [&] {
-        if (!probed)
-            return;
-        for (int i = 0; i < m_state.NumLines; ++i)
-            Comm1->output(QByteArrayLiteral("Q0") + QByteArray::number(i));
+        if (probed)
+            PodExchangeQueries();
     });
 
     // ---- Mode and remaining options

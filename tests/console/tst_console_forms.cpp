@@ -379,6 +379,8 @@ void ConsoleFormsTest::menuClickSeesTheOldMark()
 {
     ConsoleHarness h;
     Cuebird &w = h.start();
+    // The item's own action (it toggles the mark) is not what this test watches.
+    disconnect(w.Line20Mode, &MenuItem::click, &w, nullptr);
     bool seen = false;
     int clicks = 0;
     connect(w.Line20Mode, &MenuItem::click, &w, [&] {

@@ -1,0 +1,89 @@
+// A port choice ends the bus link: a console linked to the build's linehub on a private bus
+// (which starts it from its service file) chooses "Com &2" and Linehub lets its registration go.
+#include "common/dbusnames.h"
+#include "console/forms/menuitem.h"
+#include "console/link/cbclientclass_bus.h"
+#include "console/link/linehubbus.h"
+#include "console/serial/commcontrol.h"
+#include "console/shell/cuebird.h"
+#include "tests/console/startupsupport/linehubchild.h"
+#include "tests/console/startupsupport/shellfixture.h"
+#include "tests/support/podsimprocess.h"
+#include "tests/support/privatebus.h"
+
+#include <QDBusConnectionInterface>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+constexpr int Wait = 30000;
+}
+
+class DirectLinkBusTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void portChoiceEndsTheBusLink();
+
+private:
+    QTemporaryDir m_work;
+    QTemporaryDir m_runtime;
+    PodsimProcess m_morningPod;
+    PodsimProcess m_sharedPod;
+    std::unique_ptr<PrivateBus> m_bus;
+};
+
+void DirectLinkBusTest::initTestCase()
+{
+    QVERIFY(seedDemoStation(m_work.path(), freeTcpPort(), false));
+    const QString morning = m_morningPod.start();
+    const QString shared = m_sharedPod.start({QStringLiteral("--type"), QStringLiteral("2")});
+    QVERIFY(!morning.isEmpty() && !shared.isEmpty());
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("LINEHUB_DIR"), m_work.path());
+    extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    extra.insert(QStringLiteral("LH_PROMPT_LOG"), m_work.filePath(QStringLiteral("prompts.log")));
+    extra.insert(QStringLiteral("COM1"), morning);
+    extra.insert(QStringLiteral("COM2"), shared);
+    m_bus = std::make_unique<PrivateBus>();
+    QVERIFY(m_bus->start(extra));
+}
+
+void DirectLinkBusTest::cleanupTestCase()
+{
+    if (!m_bus)
+        return;
+    QDBusConnection probe = m_bus->connect(QStringLiteral("cleanup-probe"));
+    const uint pid = probe.interface()->servicePid(LinehubBus::serviceName()).value();
+    if (pid > 0)
+        ::kill(pid_t(pid), SIGTERM);
+}
+
+void DirectLinkBusTest::portChoiceEndsTheBusLink()
+{
+    ShellConsole console;
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(m_bus->address()); });
+    w.NetworkConnectionOption->trigger();
+    QVERIFY(w.NetworkConnectionOption->isChecked());
+    QPointer<BusClientClass> callback = w.busClientCallback();
+    QVERIFY(callback);
+
+    w.Com2_Click();
+    // Linehub agreed to drop the registration: the console let its objects go.
+    QVERIFY(!w.serialInputObject() && !w.cbServerObject() && !w.busClientCallback());
+    QTRY_VERIFY_WITH_TIMEOUT(!callback, Wait);
+    QVERIFY(!w.NetworkConnectionOption->isChecked() && !w.WinsockMenu->isChecked());
+    QVERIFY(w.Com2->isChecked());
+    QVERIFY(!w.RemoteCom2->isEnabled());
+    QVERIFY(!w.Comm1->portOpen());
+    QVERIFY(!console.message().startsWith(QStringLiteral("Disconnect Failed")));
+}
+
+QTEST_MAIN(DirectLinkBusTest)
+#include "tst_directlinkbus.moc"
