@@ -37,6 +37,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -370,9 +371,18 @@ void LinkNetworkTest::callbackLinesOutsideTheStudioAreDropped()
     other.send(request(PacketKind::NextCallPost, 1, 3));
     QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(3), LinkWait);
     other.send(request(PacketKind::NextCallPost, 1, PacketNone));
-    QTRY_COMPARE_WITH_TIMEOUT(nextCalls.count(), 2, LinkWait);
-    const qint16 cleared = nextCalls.at(1).at(0).value<qint16>();
-    QVERIFY(cleared < 1 || cleared > 10);
+    // Callbacks of the registration may still come in after the spy was attached: the one
+    // wanted is the line outside the studio, found by its value.
+    const auto outsideLine = [&]() -> std::optional<qint16> {
+        for (const QList<QVariant> &call : std::as_const(nextCalls)) {
+            const qint16 line = call.at(0).value<qint16>();
+            if (line < 1 || line > 10)
+                return line;
+        }
+        return std::nullopt;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(outsideLine().has_value(), LinkWait);
+    const qint16 cleared = *outsideLine();
     QCOMPARE(w.state().NextCallLine, qint16(3));
     QCOMPARE(w.LineStatus(3)->caption(), QStringLiteral("Next"));
     QVERIFY(console.harness().traces().contains(
