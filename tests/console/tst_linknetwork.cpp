@@ -259,12 +259,14 @@ void LinkNetworkTest::secondNetworkKeepsOneRegistration()
     Witness witness(bus_->address(), 1);
     QVERIFY(witness.registered);
     w.standIns().clear();
+    // The witness may also see line-status pushes of the shared Pods: it waits for the key
+    // event itself, by its value.
     morningPod_.command("key 4");
-    QVERIFY(witness.commands.wait(LinkWait));
+    QTRY_VERIFY_WITH_TIMEOUT(statuses(witness.commands).contains("U04"), LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(countOf(w.standIns().calls(), QStringLiteral("UCommand(U04)")), 1,
                               LinkWait);
     morningPod_.command("key 6");
-    QTRY_COMPARE_WITH_TIMEOUT(witness.commands.count(), 2, LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(statuses(witness.commands).contains("U06"), LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(countOf(w.standIns().calls(), QStringLiteral("UCommand(U06)")), 1,
                               LinkWait);
     QCOMPARE(countOf(w.standIns().calls(), QStringLiteral("UCommand(U04)")), 1);
