@@ -208,7 +208,13 @@ void LinkWatchdogTest::callLoggedOnceAcrossAServerRestart()
     QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
     w.state().Data1DatabaseName = log;
 
-    // Line 1 is ready, with the data the screener typed.
+    // Linehub goes away; once the console has handled all it got, line 1 is ready with the
+    // data the screener typed (a status coming in before would end that call already).
+    t.server.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(w.Winsock1->state() != Winsock::sckConnected, LinkWait);
+    w.SyncTimeTimer_Timer();
+    QCOMPARE(t.console.message(), Prompt);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.WinsTimer->isActive() && !w.Timer4->isActive(), LinkWait);
     w.state().LineStatusChar[0] = 'S';
     CallerRecordData &record = w.state().CallerRecord[0];
     record.Name = "Ann Smith";
@@ -216,11 +222,7 @@ void LinkWatchdogTest::callLoggedOnceAcrossAServerRestart()
     record.setStation("WXYZ");
     w.LineName(0)->setCaption(QStringLiteral("Ann S."));
 
-    // Linehub restarts: its lines are all free when the console reconnects.
-    t.server.kill();
-    QTRY_VERIFY_WITH_TIMEOUT(w.Winsock1->state() != Winsock::sckConnected, LinkWait);
-    w.SyncTimeTimer_Timer();
-    QCOMPARE(t.console.message(), Prompt);
+    // Linehub is started again: its lines are all free when the console reconnects.
     QVERIFY(t.server.restart());
     t.console.harness().click(w.messageBox()->ReconnectButton);
     QTRY_COMPARE_WITH_TIMEOUT(t.lamp(), Green, LinkWait);
