@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,8 +117,15 @@ std::optional<QFont> DialogPrompter::showFont(QWidget *parent, const QFont &init
 {
     if (!haveWidgets())
         return std::nullopt;
+    // The dialog lists only the families the machine has. A family it draws through an alias
+    // (the fallback for a face it lacks) would not be found in that list, and the dialog would
+    // start from its first family with a plain style: it starts from the face as drawn, with
+    // the initial style, so accepting it unchanged gives the same face, bold and size back.
+    QFont preset = initial;
+    if (!QFontDatabase::hasFamily(initial.family()))
+        preset.setFamily(QFontInfo(initial).family());
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, initial, parent, title);
+    const QFont chosen = QFontDialog::getFont(&ok, preset, parent, title);
     if (!ok)
         return std::nullopt;
     return chosen;

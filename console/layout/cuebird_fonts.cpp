@@ -8,6 +8,8 @@
 #include "platform/numbers.h"
 #include "platform/prompter.h"
 
+#include <QFontInfo>
+
 #include <functional>
 
 namespace {
@@ -75,11 +77,21 @@ void Cuebird::FontMenuItem_Click()
     RunTraced("Cuebird_FontMenuItem_Click", [&] {
         // The dialog starts from the message line, the console's font of record.
         const FontSpec current = Text1->font();
-        const std::optional<QFont> chosen = Prompter::instance().font(this, current.toQFont());
+        const QFont initial = current.toQFont();
+        const std::optional<QFont> chosen = Prompter::instance().font(this, initial);
         // A cancelled dialog changes nothing.
         if (!chosen)
             return;
-        const FontSpec picked = FontSpec::fromQFont(*chosen);
+        FontSpec picked = FontSpec::fromQFont(*chosen);
+        // The dialog lists the faces the machine has: a face it draws through another (the
+        // design's "Arial") comes back under that other's name. A font accepted as it was
+        // offered keeps the name the console knows it by.
+        const bool sameFamily =
+            picked.name.compare(QFontInfo(initial).family(), Qt::CaseInsensitive) == 0 ||
+            picked.name.compare(current.name, Qt::CaseInsensitive) == 0;
+        if (sameFamily && picked.bold == current.bold && picked.italic == current.italic &&
+            toInt16(picked.size) == toInt16(current.size))
+            picked.name = current.name;
         const std::optional<qint16> size = toInt16(picked.size);
         if (!size)
             throw PlatformError(ErrorCode::Generic, QStringLiteral("Overflow"));

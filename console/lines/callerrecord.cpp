@@ -18,8 +18,21 @@ bool CallerRecordData::holdsData() const
     return false;
 }
 
+QByteArray CallerRecordData::loggedForm() const
+{
+    QByteArray out;
+    for (const QByteArray *field : {&Name, &Street, &City, &State, &ZipCode, &PhoneNumber,
+                                    &Station, &Gender, &Comments, &User}) {
+        out += QByteArray::number(field->size());
+        out += ':';
+        out += *field;
+    }
+    return out;
+}
+
 void CallerRecordData::clearTypedFields()
 {
+    LoggedAs.clear();
     Name.clear();
     Street.clear();
     City.clear();

@@ -26,6 +26,10 @@ struct CallerRecordData {
     QByteArray Time_On_Hold;
     QByteArray Time_Placed_On_Air;
     QByteArray Time_On_Air;
+    // The caller fields as the caller log last got them (`loggedForm`); empty when the record
+    // was not logged since its caller fields were last emptied. A call is logged once: the
+    // same data on the same record are not logged again.
+    QByteArray LoggedAs;
 
     void setStation(const QByteArray &text) { Station = fixed(text, StationLength); }
     void setGender(const QByteArray &text) { Gender = fixed(text, GenderLength); }
@@ -34,6 +38,9 @@ struct CallerRecordData {
     // True when one of Name, Gender, City, Comments, User, Date, PhoneNumber, State, Station,
     // Street and ZipCode holds data; the three durations do not count.
     bool holdsData() const;
+
+    // The ten caller fields in one text that differs whenever one of them does.
+    QByteArray loggedForm() const;
 
     // The ten caller fields, the fixed ones filled with spaces.
     void clearTypedFields();

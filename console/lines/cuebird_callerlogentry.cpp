@@ -27,6 +27,11 @@ void Cuebird::WriteCallerLogEntry(int Index)
     CallerRecordData &record = rowOf(m_state.CallerRecord, Index);
     if (!record.holdsData())
         return;
+    // A record kept across a reconnect's first pass was logged there already; it is logged
+    // again only with new caller data (or after it was emptied for a new call).
+    const QByteArray logged = record.loggedForm();
+    if (!record.LoggedAs.isEmpty() && record.LoggedAs == logged)
+        return;
     record.Date = clock().now().date().toString(QStringLiteral("M/d/yyyy")).toLatin1();
 
     CallerLogEntry entry;
@@ -46,9 +51,17 @@ void Cuebird::WriteCallerLogEntry(int Index)
     entry.Time_Placed_On_Air = record.Time_Placed_On_Air;
     entry.Time_On_Air = record.Time_On_Air;
 
-    // A write that fails (the file went away, a damaged file) is traced once; the row goes on
-    // to its new state all the same.
+    // A write that fails (the file went away, a damaged file) is traced; the user is told the
+    // first time for this log. The row goes on to its new state all the same.
     QString error;
-    if (!Data1.AddEntry(entry, &error))
+    if (!Data1.AddEntry(entry, &error)) {
         TraceError("Cuebird_WriteCallerLogEntry", error);
+        if (m_callerLogFailureTold != Data1.DatabaseName()) {
+            m_callerLogFailureTold = Data1.DatabaseName();
+            ShowMessage(QStringLiteral("The caller log %1 cannot be written: %2")
+                            .arg(Data1.DatabaseName(), error));
+        }
+        return;
+    }
+    record.LoggedAs = logged;
 }

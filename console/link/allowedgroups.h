@@ -10,4 +10,7 @@
 // name); a list of fewer than two names (an empty Buffer, or one without the character 3)
 // leaves every item disabled; otherwise every item whose caption equals one of the names,
 // ignoring letter case, is enabled, and names that match no item are ignored.
-QList<bool> AllowedStudioGroups(const QByteArray &buffer, const QStringList &captions);
+// Only the first 255 names count (group numbers are one byte); how many were left out goes to
+// `dropped`. Linear in the names and captions.
+QList<bool> AllowedStudioGroups(const QByteArray &buffer, const QStringList &captions,
+                                qsizetype *dropped = nullptr);

@@ -1,5 +1,6 @@
 #include "console/link/cbclientclass.h"
 
+#include "console/link/receivebuffer.h"
 #include "console/shell/cuebird.h"
 
 #include "common/commandpacket.h"
@@ -22,10 +23,14 @@ void CBClientClass::ReturnCallerData(const QByteArray &ReturnData, qint16 ALinen
             throw PlatformError(
                 ErrorCode::Generic,
                 QStringLiteral("No studio line %1 on this console").arg(ALinenumber));
-        if (ReturnData.isEmpty())
+        // Code-0 characters around the text are no data: a text of nothing else clears the
+        // row.
+        QByteArray data = ReturnData;
+        NullRemove(data);
+        if (data.isEmpty())
             m_main.ClearCallerLabels(row);
         else
-            m_main.ShowCallerData(row, ReturnData);
+            m_main.ShowCallerData(row, data);
     });
 }
 
@@ -45,6 +50,13 @@ void CBClientClass::ReturnMessageData(const QByteArray &MessageString, qint16 Me
                                       qint32 TheBackColor, qint32 TheForeColor)
 {
     RunTraced("CBClientClass_ReturnMessageData", [&] {
+        // Linehub sends nothing longer; a longer one would hold the message line for seconds.
+        if (MessageString.size() > MaxBufferSize)
+            throw PlatformError(ErrorCode::Generic,
+                                QStringLiteral("A flash message of %1 bytes, longer than %2: "
+                                               "dropped")
+                                    .arg(MessageString.size())
+                                    .arg(MaxBufferSize));
         if (MessageGroupValue != m_main.state().CurrentStudioGroup)
             return;
         // The text after the sender's name, as over TCP: it carries the name already.

@@ -31,7 +31,13 @@ void Cuebird::OrbitPhoneList(const CommandPacket &packet)
         // No phone sets: the menu goes; its items stay as they were.
         OrbitPhoneMenu->setVisible(false);
     } else {
-        const QList<QByteArray> names = ListedItems(buffer);
+        qsizetype dropped = 0;
+        const QList<QByteArray> names = ListedNames(buffer, &dropped);
+        if (dropped > 0)
+            TraceError("Cuebird_WinsTimer_Timer",
+                       QStringLiteral("%1 phone set names past the %2th left out")
+                           .arg(dropped)
+                           .arg(MaxListedNames));
         for (qsizetype i = 0; i < names.size(); ++i) {
             if (i >= OrbitPhone.size()) {
                 OrbitPhone.append(

@@ -9,6 +9,7 @@
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/link/callerdata.h"
+#include "console/link/receivebuffer.h"
 
 #include "common/cp1252.h"
 #include "common/datetimetext.h"
@@ -109,7 +110,10 @@ void Cuebird::CallerDataPush(const CommandPacket &packet)
     if (!IsRow(row))
         badPacket(
             QStringLiteral("Caller data for row %1, which this console does not have").arg(row));
-    if (packet.Buffer.isEmpty()) {
+    // Code-0 characters around the text are no data: a text of nothing else clears the row.
+    QByteArray data = packet.Buffer;
+    NullRemove(data);
+    if (data.isEmpty()) {
         ClearCallerLabels(row);
         return;
     }
@@ -140,7 +144,7 @@ void Cuebird::CallerDataPush(const CommandPacket &packet)
         DrawMark(row);
         KappaPictureSet(row, 3, 3);
     }
-    ShowCallerData(row, packet.Buffer);
+    ShowCallerData(row, data);
     m_state.LastReplyCode = 2;
 }
 
@@ -177,6 +181,11 @@ void Cuebird::LineStatusPush(const CommandPacket &packet)
 
 void Cuebird::FlashMessagePush(const CommandPacket &packet)
 {
+    // Linehub sends nothing longer; a longer one would hold the message line for seconds.
+    if (packet.Buffer.size() > MaxBufferSize)
+        badPacket(QStringLiteral("A flash message of %1 bytes, longer than %2")
+                      .arg(packet.Buffer.size())
+                      .arg(MaxBufferSize));
     const QByteArray &buffer = packet.Buffer;
     const qsizetype first = buffer.indexOf(PacketFieldEnd);
     if (first < 0)

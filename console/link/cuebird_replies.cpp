@@ -10,6 +10,7 @@
 #include "console/link/linenames.h"
 
 #include "common/cp1252.h"
+#include "common/trace.h"
 #include "platform/numbers.h"
 #include "platform/timerarm.h"
 
@@ -40,7 +41,13 @@ void Cuebird::StudioNamesReply(const CommandPacket &packet)
     // No names at all leaves the menu and the selector as they are.
     if (packet.Buffer.isEmpty())
         return;
-    const QList<QByteArray> names = ListedItems(packet.Buffer);
+    qsizetype dropped = 0;
+    const QList<QByteArray> names = ListedNames(packet.Buffer, &dropped);
+    if (dropped > 0)
+        TraceError("Cuebird_WinsTimer_Timer",
+                   QStringLiteral("%1 studio group names past the %2th left out")
+                       .arg(dropped)
+                       .arg(MaxListedNames));
 
     ComboBox *selector = displayOptionForm().MessageGroupSelector;
     selector->clear();

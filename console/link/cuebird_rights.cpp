@@ -7,11 +7,11 @@
 #include "console/forms/menuitem.h"
 #include "console/layout/displayoptionform.h"
 #include "console/link/allowedgroups.h"
+#include "console/link/itemlist.h"
 #include "console/link/requestpackets.h"
 #include "console/link/rightsrule.h"
 
 #include "common/trace.h"
-#include "platform/prompter.h"
 
 #include <QTimer>
 
@@ -47,15 +47,17 @@ void Cuebird::AccessRightsReply(const CommandPacket &packet)
 void Cuebird::FirstUnblockedReply(const CommandPacket &packet)
 {
     const int g = packet.GroupNo;
+    // The message goes to the console's own message window: a modal box here would hold
+    // every later packet until the user answers it.
     if (g == 255) {
-        Prompter::instance().message(this,
-                                     QStringLiteral("No Studio Group Available for this user!"));
-        // The program ends at once: nothing is saved, sent or unregistered.
-        EndProgram();
+        ShowMessage(QStringLiteral("No Studio Group Available for this user!"));
+        // When the user closes it, the program ends at once: nothing is saved, sent or
+        // unregistered.
+        EndAfterMessage();
         return;
     }
     if (g == 0) {
-        Prompter::instance().message(this, QStringLiteral("Error Returning Valid Studio Group!"));
+        ShowMessage(QStringLiteral("Error Returning Valid Studio Group!"));
         return;
     }
     m_state.ForcedGroupIndex = qint16(g - 1);
@@ -67,7 +69,13 @@ void Cuebird::AllowedGroupsReply(const CommandPacket &packet)
     QStringList captions;
     for (MenuItem *item : std::as_const(StudioGr))
         captions.append(item->caption());
-    const QList<bool> enabled = AllowedStudioGroups(packet.Buffer, captions);
+    qsizetype dropped = 0;
+    const QList<bool> enabled = AllowedStudioGroups(packet.Buffer, captions, &dropped);
+    if (dropped > 0)
+        TraceError("Cuebird_WinsTimer_Timer",
+                   QStringLiteral("%1 allowed studio group names past the %2th left out")
+                       .arg(dropped)
+                       .arg(MaxListedNames));
     for (qsizetype i = 0; i < StudioGr.size() && i < enabled.size(); ++i)
         StudioGr[i]->setEnabled(enabled.at(i));
 }

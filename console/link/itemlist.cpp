@@ -19,3 +19,23 @@ QList<QByteArray> ListedItems(const QByteArray &text)
         items.removeLast();
     return items;
 }
+
+QList<QByteArray> ListedNames(const QByteArray &text, qsizetype *dropped)
+{
+    QList<QByteArray> names;
+    qsizetype left = 0;
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype end = text.indexOf(PacketItemEnd, from);
+        if (end < 0)
+            end = text.size();
+        if (names.size() < MaxListedNames)
+            names.append(text.mid(from, end - from));
+        else
+            ++left;
+        from = end + 1;
+    }
+    if (dropped)
+        *dropped = left;
+    return names;
+}

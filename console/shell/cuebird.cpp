@@ -42,6 +42,8 @@ Cuebird::Cuebird(QWidget *parent) : Form(parent)
 Cuebird::~Cuebird()
 {
     delete m_busCallback;
+    if (m_messageBox)
+        m_messageBox->disconnect(this);
     delete m_messageBox;
     delete m_aboutBox;
     delete m_loginForm;

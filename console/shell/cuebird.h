@@ -109,9 +109,15 @@ public:
     void TerminateWithoutQuestions();
     // What ending the program does (tests record it); by default the process ends at once.
     void setEndProgram(std::function<void()> end);
+    // The splash the program's entry shows is this window's about window while it is open.
+    void AdoptAboutBox(cuebird::AboutBox *splash);
+    // The status the program ends with (0, or 1 when the exit could not save the settings).
+    int exitStatus() const { return m_exitStatus; }
     bool ended() const { return m_ended; }
     // Shows a condition in the message window, placed on the main window.
     void ShowMessage(const QString &text);
+    // Ends the program when the user closes the message window that shows now.
+    void EndAfterMessage();
     // The link watchdog's question, with "&Cancel" and "&Reconnect".
     void ShowReconnectPrompt();
     MyMsgbox *messageBox() const { return m_messageBox; }
@@ -154,6 +160,8 @@ public:
     // ---- Server link: the login window, the address window and reconnection
     void LoginTimer_Timer();
     void MyMsgbox_ReconnectButton_Click();
+    // The message window that is the current one was closed.
+    void MyMsgbox_Unloaded(MyMsgbox *box);
     // The windows, loaded on first use.
     LoginForm &loginForm();
     LoginForm *loginFormIfLoaded() const;
@@ -568,9 +576,14 @@ private:
     void LoadConsolePassword();
     void MoveFilePassword(SettingsFile &file, const SettingsFile::Read &read);
     void StorePasswordInKeyring(bool wait);
-    bool ExitStep(const std::function<void()> &step);
+    bool ExitStep(const std::function<void()> &step, QString *why = nullptr);
     void EndProgram();
     MyMsgbox *LoadMessageBox();
+    // The start-up's word about a file it cannot use, once, naming the file and the reason.
+    void TellStartupProblem(const QString &text);
+    // Opens the schedule file at start-up; one that cannot be used is told and NoName.txt
+    // taken instead (`saved`: the settings named it), or none at all when NoName.txt fails too.
+    void OpenStartupSchedule(const QString &path, bool saved);
     // ---- Server link: the handlers of the packets the server sends
     void DispatchPacket(const CommandPacket &packet);
     void PasswordAReply(const CommandPacket &packet);
@@ -779,7 +792,14 @@ private:
     bool m_startupDone = false;
     bool m_unloading = false;
     bool m_ended = false;
-    bool m_exitRetried = false;
+    // The program's status at its end: 1 when the exit could not save the settings.
+    int m_exitStatus = 0;
+    // The exit runs for SIGTERM or SIGINT: nothing is asked or shown.
+    bool m_terminating = false;
+    // The message window's closing ends the program (a user without any studio group).
+    bool m_endAfterMessage = false;
+    // The caller log whose failing write the user was told of (once per log).
+    QString m_callerLogFailureTold;
     int m_connectWaitMs = 5000;
     int m_probeWaitMs = 3000;
     int m_loginWaitMs = 20000;

@@ -10,6 +10,7 @@
 #include "common/trace.h"
 #include "platform/errors.h"
 #include "platform/eventwait.h"
+#include "platform/prompter.h"
 
 #include <QCloseEvent>
 
@@ -21,6 +22,14 @@ namespace {
 constexpr int ExitFlushMs = 2000;
 
 } // namespace
+
+void Cuebird::AdoptAboutBox(cuebird::AboutBox *splash)
+{
+    // One about window: the start-up's splash is the one the About item brings to the front
+    // while it shows.
+    if (!m_aboutBox)
+        m_aboutBox = splash;
+}
 
 void Cuebird::AboutCuebird_Click()
 {
@@ -38,7 +47,9 @@ void Cuebird::ExitMenu_Click()
 
 void Cuebird::TerminateWithoutQuestions()
 {
-    // SIGTERM or SIGINT: the exit as the menu runs it; it asks nothing.
+    // SIGTERM or SIGINT: the exit as the menu runs it; it asks nothing and shows nothing (a
+    // failed save is traced and ends the program with status 1).
+    m_terminating = true;
     ExitMenu_Click();
 }
 
@@ -57,20 +68,16 @@ void Cuebird::EndProgram()
         m_endProgram();
         return;
     }
-    ::_exit(0);
+    ::_exit(m_exitStatus);
 }
 
 // One step of the exit: a send on a socket that is no longer connected is skipped; any other
-// failure is traced and the step run once more. Once a step has been run again, the next
-// failure of any step ends the exit: the program still ends, without the remaining steps.
-bool Cuebird::ExitStep(const std::function<void()> &step)
+// failure is traced and the step run once more. A step that fails twice is given up and the
+// exit goes on with the next one: every step runs whether or not an earlier one failed. The
+// last failure's description goes to `why`.
+bool Cuebird::ExitStep(const std::function<void()> &step, QString *why)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (attempt > 0) {
-            if (m_exitRetried)
-                return false;
-            m_exitRetried = true;
-        }
         try {
             step();
             return true;
@@ -78,8 +85,12 @@ bool Cuebird::ExitStep(const std::function<void()> &step)
             if (failure.code() == ErrorCode::SocketNotConnected)
                 return true;
             TraceError("Cuebird_Form_Unload", failure.description());
+            if (why)
+                *why = failure.description();
         } catch (const std::exception &failure) {
             TraceError("Cuebird_Form_Unload", QString::fromLocal8Bit(failure.what()));
+            if (why)
+                *why = QString::fromLocal8Bit(failure.what());
         }
     }
     return false;
@@ -90,17 +101,28 @@ void Cuebird::Form_Unload()
     if (m_unloading || m_ended)
         return;
     m_unloading = true;
-    const auto finish = [this] {
+    QString settingsFailure;
+    const auto finish = [&] {
+        // Settings that could not be saved are told before the window goes, and the program
+        // ends with status 1.
+        if (!settingsFailure.isEmpty()) {
+            m_exitStatus = 1;
+            if (!m_terminating)
+                RunTraced("Cuebird_Form_Unload", [&] {
+                Prompter::instance().message(
+                    this, QStringLiteral("The Cuebird settings could not be saved (%1).")
+                              .arg(settingsFailure));
+            });
+        }
         // What was sent gets a bounded time to leave; then every file is closed and the program
         // ends.
         Winsock1->flush(ExitFlushMs);
         EndProgram();
     };
-    if (!ExitStep([&] {
-            if (formState() == Form::Minimized)
-                setFormState(Form::Normal);
-        }))
-        return finish();
+    ExitStep([&] {
+        if (formState() == Form::Minimized)
+            setFormState(Form::Normal);
+    });
     // The schedule file is held by its path: nothing stays open to close.
 
     if (Shape1->fillColor() != QColor(0, 255, 0)) {
@@ -110,26 +132,24 @@ void Cuebird::Form_Unload()
             ExitStep([&] { NetworkDisconnect(); });
         return finish();
     }
-    if (!ExitStep([&] { WriteSettingsRecord(true); }))
-        return finish();
-    if (!ExitStep([&] { StorePasswordInKeyring(true); }))
-        return finish();
-    if (NetworkConnectionOption->isChecked() && !ExitStep([&] { NetworkDisconnect(); }))
-        return finish();
+    if (!ExitStep([&] { WriteSettingsRecord(true); }, &settingsFailure) &&
+        settingsFailure.isEmpty())
+        settingsFailure = QStringLiteral("Writ.inf");
+    ExitStep([&] { StorePasswordInKeyring(true); });
+    if (NetworkConnectionOption->isChecked())
+        ExitStep([&] { NetworkDisconnect(); });
     if (WinsockMenu->isChecked()) {
-        if (!ExitStep([&] {
-                SendCommandPacket(
-                    StudioUnregisterPacket(m_state.CurrentStudioGroup, m_state.ConsoleNumber));
-            }))
-            return finish();
+        ExitStep([&] {
+            SendCommandPacket(
+                StudioUnregisterPacket(m_state.CurrentStudioGroup, m_state.ConsoleNumber));
+        });
         letEventsRun();
         if (m_state.StudioPodType != 4) {
-            if (!ExitStep([&] {
-                    SendCommandPacket(userProfileSavePacket(quint8(m_state.CurrentStudioGroup),
-                                                            quint8(m_state.ConsoleNumber),
-                                                            PrepareUserData(QByteArray())));
-                }))
-                return finish();
+            ExitStep([&] {
+                SendCommandPacket(userProfileSavePacket(quint8(m_state.CurrentStudioGroup),
+                                                        quint8(m_state.ConsoleNumber),
+                                                        PrepareUserData(QByteArray())));
+            });
             letEventsRun();
         }
     }

@@ -35,27 +35,55 @@ MyMsgbox *Cuebird::LoadMessageBox()
 {
     // A window that was closed is on its way out even before it is deleted: the next message
     // makes a new one from the design.
-    if (!m_messageBox || !m_state.MessageBoxUp) {
-        m_messageBox = new MyMsgbox(m_state.MessageBoxUp);
+    if (!m_messageBox || !m_messageBox->loaded()) {
+        m_messageBox = new MyMsgbox();
         connect(m_messageBox, &MyMsgbox::reconnectClicked, this,
                 &Cuebird::MyMsgbox_ReconnectButton_Click);
+        // Only the window that is still the current one lowers the flag: an older one, deleted
+        // later by the event loop, leaves the newer one's flag alone. The connection ends with
+        // this window, so a box that outlives it writes nothing.
+        connect(m_messageBox, &MyMsgbox::unloaded, this, &Cuebird::MyMsgbox_Unloaded);
+        m_state.MessageBoxUp = true;
     }
     return m_messageBox;
+}
+
+void Cuebird::MyMsgbox_Unloaded(MyMsgbox *box)
+{
+    if (box != m_messageBox)
+        return;
+    m_state.MessageBoxUp = false;
+    m_messageBox = nullptr;
+    if (m_endAfterMessage) {
+        m_endAfterMessage = false;
+        EndProgram();
+    }
 }
 
 void Cuebird::ShowMessage(const QString &text)
 {
     MyMsgbox *box = LoadMessageBox();
     box->Label1->setCaption(text);
+    box->FitText();
     box->setFormPosition(formLeft() + 1000, formTop() + 2000);
     box->show();
     box->raise();
+}
+
+void Cuebird::EndAfterMessage()
+{
+    if (!m_state.MessageBoxUp || !m_messageBox) {
+        EndProgram();
+        return;
+    }
+    m_endAfterMessage = true;
 }
 
 void Cuebird::ShowReconnectPrompt()
 {
     MyMsgbox *box = LoadMessageBox();
     box->Label1->setCaption(QStringLiteral("Disconnected from Server - Reconnect?"));
+    box->FitText();
     box->OKButton->setLeft(2760);
     box->OKButton->setCaption(QStringLiteral("&Cancel"));
     box->ReconnectButton->setVisible(true);

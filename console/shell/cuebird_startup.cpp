@@ -18,6 +18,7 @@
 #include "platform/keyring.h"
 #include "platform/numbers.h"
 #include "platform/pathcase.h"
+#include "platform/prompter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -265,7 +266,18 @@ void Cuebird::Form_Load(const QString &commandLine)
     });
     run.add(QStringLiteral("24"), [&] {
         SettingsFile &file = settingsFile();
-        const SettingsFile::Read read = file.load(SettingsDefaults());
+        SettingsFile::Read read;
+        try {
+            read = file.load(SettingsDefaults());
+        } catch (const PlatformError &failure) {
+            // A settings file that cannot be used (a directory, a device, no right to read it,
+            // a folder where it cannot be made) is a missing one, and the user hears of it.
+            TellStartupProblem(QStringLiteral("The settings file cannot be used (%1).  Cuebird "
+                                              "starts with its default settings.")
+                                   .arg(failure.description()));
+            recordPresent = false;
+            return;
+        }
         recordPresent = read.decode.present;
         if (!recordPresent)
             return;
@@ -282,7 +294,7 @@ void Cuebird::Form_Load(const QString &commandLine)
         if (recordPresent)
             return;
         m_schedule.setScheduleFilePath(QStringLiteral("NoName.TXT"));
-        m_schedule.OpenScheduleFile(noNameSchedulePath());
+        OpenStartupSchedule(noNameSchedulePath(), false);
     });
     run.add(QStringLiteral("25.3"), [&] {
         if (!recordPresent && !Comm1->portOpen())
@@ -388,7 +400,7 @@ void Cuebird::Form_Load(const QString &commandLine)
         // name. The padding blanks of the field are not part of the name.
         const QString path = FromAnsi(record.SchedulePath).toUpper();
         m_schedule.setScheduleFilePath(path);
-        m_schedule.OpenScheduleFile(findPathIgnoringCase(path));
+        OpenStartupSchedule(findPathIgnoringCase(path), true);
     });
     run.add(QStringLiteral("26.13"), [&] {
         if (!recordPresent)
@@ -474,7 +486,12 @@ void Cuebird::Form_Load(const QString &commandLine)
 
     // ---- Identity and schedule
     run.add(QStringLiteral("27"), [&] { MakeIdentity(); });
-    run.add(QStringLiteral("28"), [&] { m_schedule.LoadScheduleRecords(); });
+    run.add(QStringLiteral("28"), [&] {
+        // No schedule file could be opened at all (the user was told): the clocks go on
+        // without show times.
+        if (!m_schedule.openFilePath().isEmpty())
+            m_schedule.LoadScheduleRecords();
+    });
 
     // ---- Saved connection
     const auto tcp = [&] { return recordPresent && record.LinkChoice == 100; };
@@ -667,6 +684,39 @@ QString Cuebird::noNameSchedulePath() const
 {
     return findPathIgnoringCase(
         QDir(m_state.StartDirectory).filePath(QStringLiteral("NoName.txt")));
+}
+
+void Cuebird::TellStartupProblem(const QString &text)
+{
+    // Said once, in a box of its own: the start-up's later messages share the message window
+    // and would replace it before the user could read it.
+    WriteTrace(QStringLiteral("Cuebird_Form_Load Error - ") + text);
+    Prompter::instance().message(this, text);
+}
+
+void Cuebird::OpenStartupSchedule(const QString &path, bool saved)
+{
+    try {
+        m_schedule.OpenScheduleFile(path);
+        return;
+    } catch (const PlatformError &failure) {
+        // A folder that is gone is the start-up's own case (the saved schedule falls back
+        // with its message).
+        if (failure.code() == ErrorCode::PathNotFound && saved)
+            throw;
+        if (!saved) {
+            TellStartupProblem(QStringLiteral("The show schedule file cannot be used (%1).  "
+                                              "Cuebird starts without show times.")
+                                   .arg(failure.description()));
+            return;
+        }
+        TellStartupProblem(QStringLiteral("The show schedule file cannot be used (%1).  "
+                                          "Cuebird uses NoName.txt instead.")
+                               .arg(failure.description()));
+    }
+    QDir::setCurrent(m_state.StartDirectory);
+    m_schedule.setScheduleFilePath(QStringLiteral("NoName.TXT"));
+    OpenStartupSchedule(noNameSchedulePath(), false);
 }
 
 void Cuebird::FallBackToNoNameSchedule()

@@ -3,10 +3,20 @@
 #include "console/forms/controls.h"
 #include "console/forms/twips.h"
 
+#include <QFontMetrics>
 #include <QPalette>
+#include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
+
+// The design's text area and the buttons under it, in twips.
+constexpr double LabelTop = 60;
+constexpr double LabelHeight = 1380;
+constexpr double ButtonTop = 1635;
+constexpr double InnerHeight = 2190;
 
 FontSpec boldFont(float size)
 {
@@ -20,7 +30,7 @@ FontSpec boldFont(float size)
 CommandButton *button(MyMsgbox *box, const char *name, const QString &caption, double left)
 {
     auto *b = new CommandButton(box, QString::fromLatin1(name));
-    b->move(left, 1635, 1215, 495);
+    b->move(left, ButtonTop, 1215, 495);
     b->setCaption(caption);
     b->setFont(boldFont(8.25f));
     return b;
@@ -28,7 +38,7 @@ CommandButton *button(MyMsgbox *box, const char *name, const QString &caption, d
 
 } // namespace
 
-MyMsgbox::MyMsgbox(bool &messageBoxUp, QWidget *parent) : Form(parent), m_messageBoxUp(messageBoxUp)
+MyMsgbox::MyMsgbox(QWidget *parent) : Form(parent)
 {
     setObjectName(QStringLiteral("MyMsgbox"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -37,12 +47,12 @@ MyMsgbox::MyMsgbox(bool &messageBoxUp, QWidget *parent) : Form(parent), m_messag
     palette.setColor(QPalette::Window, Qt::black);
     palette.setColor(QPalette::WindowText, Qt::white);
     clientArea()->setPalette(palette);
-    setFormSize(4680 + twips::FrameWidth, 2190 + twips::FrameHeight);
+    setFormSize(4680 + twips::FrameWidth, InnerHeight + twips::FrameHeight);
 
     // The tab order: the OK button first, so it has the focus; then the text; then Reconnect.
     OKButton = button(this, "OKButton", QStringLiteral("&Ok"), 1800);
     Label1 = new Label(this, QStringLiteral("Label1"));
-    Label1->move(45, 60, 4560, 1380);
+    Label1->move(45, LabelTop, 4560, LabelHeight);
     Label1->setUseMnemonic(false);
     Label1->setAlignment(TextAlign::Center);
     Label1->setWordWrap(true);
@@ -54,7 +64,6 @@ MyMsgbox::MyMsgbox(bool &messageBoxUp, QWidget *parent) : Form(parent), m_messag
 
     connect(OKButton, &Control::click, this, &MyMsgbox::OKButton_Click);
     connect(ReconnectButton, &Control::click, this, &MyMsgbox::reconnectClicked);
-    Form_Load();
 }
 
 MyMsgbox::~MyMsgbox()
@@ -62,19 +71,17 @@ MyMsgbox::~MyMsgbox()
     Form_Unload();
 }
 
-void MyMsgbox::Form_Load()
-{
-    m_messageBoxUp = true;
-}
-
 void MyMsgbox::Form_Unload()
 {
-    m_messageBoxUp = false;
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    Q_EMIT unloaded(this);
 }
 
 void MyMsgbox::OKButton_Click()
 {
-    m_messageBoxUp = false;
+    Form_Unload();
     close();
 }
 
@@ -89,4 +96,25 @@ void MyMsgbox::showEvent(QShowEvent *e)
     Form::showEvent(e);
     if (QWidget *w = OKButton->widget())
         w->setFocus();
+}
+
+void MyMsgbox::FitText()
+{
+    QWidget *text = Label1->widget();
+    const QFontMetrics metrics(text->font());
+    const QRect needed =
+        metrics.boundingRect(QRect(0, 0, std::max(1, text->width()), 1 << 20),
+                             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, Label1->caption());
+    double height = std::max(LabelHeight, (needed.height() + 2) * twips::PerPixel);
+    // Never taller than the screen: the window's frame and buttons stay reachable.
+    if (const QScreen *screen = this->screen()) {
+        const double room = screen->availableGeometry().height() * twips::PerPixel -
+                            (InnerHeight - LabelHeight) - twips::FrameHeight;
+        height = std::min(height, std::max(LabelHeight, room));
+    }
+    const double extra = height - LabelHeight;
+    Label1->setHeight(height);
+    OKButton->setTop(ButtonTop + extra);
+    ReconnectButton->setTop(ButtonTop + extra);
+    setFormHeight(InnerHeight + twips::FrameHeight + extra);
 }

@@ -9,22 +9,32 @@ class Label;
 // white on black, with "&Ok" (and, as the reconnect prompt, "&Cancel" and "&Reconnect").
 // Closing it discards it; the next message makes it again from its design.
 //
-// `messageBoxUp` is the main window's flag that the window is open: set while it exists.
+// The window keeps no reference into its owner's state: it tells of its unloading by a signal,
+// once, at its first closing (or at its deletion when it was never closed), and the owner
+// decides whether the window that unloads is still its current one.
 class MyMsgbox : public Form {
     Q_OBJECT
 public:
-    explicit MyMsgbox(bool &messageBoxUp, QWidget *parent = nullptr);
+    explicit MyMsgbox(QWidget *parent = nullptr);
     ~MyMsgbox() override;
+
+    // True from the creation until the first closing.
+    bool loaded() const { return !m_unloaded; }
 
     Label *Label1 = nullptr;
     CommandButton *OKButton = nullptr;
     CommandButton *ReconnectButton = nullptr;
 
     void OKButton_Click();
+    // Makes the text area tall enough for the whole text (never shorter than the design's),
+    // moving the buttons and the window's bottom with it, up to the screen's height.
+    void FitText();
 
 Q_SIGNALS:
     // "&Reconnect" was pressed; what it does belongs to the server link.
     void reconnectClicked();
+    // The window was closed (OK, Cancel, the close box) or deleted while open.
+    void unloaded(MyMsgbox *box);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -32,8 +42,7 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
-    void Form_Load();
     void Form_Unload();
 
-    bool &m_messageBoxUp;
+    bool m_unloaded = false;
 };

@@ -28,6 +28,7 @@ int RunCuebird(QApplication &app)
         letEventsRun();
         window = std::make_unique<Cuebird>();
         Cuebird *w = window.get();
+        w->AdoptAboutBox(splash);
         installTerminationHandler([w] { w->TerminateWithoutQuestions(); });
         w->Form_Load(QApplication::arguments().mid(1).join(QLatin1Char(' ')));
         w->show();

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 // The console's settings file on disk, read and written whole. A damaged file (cut short or
 // holding values out of range) is left as it is until the first save, which first keeps its
 // bytes beside it as "<name>.damaged".
@@ -28,7 +30,8 @@ public:
 
     // Reads and decodes the file; a missing file is created empty and, like one of fewer than
     // 2 bytes, holds no settings. Remembers whether the file is damaged. Throws PlatformError
-    // when the file cannot be read or created.
+    // when the file cannot be read or created, or is no regular file (a directory, a FIFO, a
+    // device): nothing else is opened, and opening never waits.
     Read load(const SettingsRecord &defaults = SettingsRecord());
 
     // Writes the record as the file's first 553 bytes through a temporary file that then
@@ -43,6 +46,7 @@ public:
 
 private:
     void keepDamagedCopy();
+    void openRegular(QFile &file) const;
 
     QString m_path;
     bool m_damaged = false;

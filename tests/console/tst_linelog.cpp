@@ -128,6 +128,7 @@ private Q_SLOTS:
     void nothingToWrite();
     void stationAloneIsLogged();
     void deletedLogIsTracedNotMade();
+    void callLoggedOnceAcrossAReconnect();
 };
 
 void LineLogTest::freeAfterReadyWritesOneRow_data()
@@ -353,6 +354,10 @@ void LineLogTest::deletedLogIsTracedNotMade()
     QVERIFY(d.report(rowZero('F')));
     QCOMPARE(debugWindowText().count(QStringLiteral("Cuebird_WriteCallerLogEntry Error - ")), 1);
     QVERIFY(!QFile::exists(path));
+    // The user is told, naming the log.
+    QVERIFY(w.messageBox());
+    QVERIFY(w.messageBox()->Label1->caption().startsWith(
+        QStringLiteral("The caller log %1 cannot be written: ").arg(path)));
     // The row went free all the same, and the pass went on.
     QCOMPARE(d.letter(0), ' ');
     QCOMPARE(d.status(0), QString());
@@ -361,8 +366,42 @@ void LineLogTest::deletedLogIsTracedNotMade()
     QVERIFY(!w.state().CallerRecord[0].holdsData());
     QVERIFY(!w.state().FirstRefreshPending);
 
+
+    // A second failing write is traced, and not told again.
+    w.messageBox()->OKButton_Click();
+    QVERIFY(d.report(rowZero('S')));
+    screenCaller(w);
+    QVERIFY(d.report(rowZero('F')));
+    QCOMPARE(debugWindowText().count(QStringLiteral("Cuebird_WriteCallerLogEntry Error - ")), 2);
+    QVERIFY(!w.state().MessageBoxUp);
+
     DestroyDebugWindow();
     SetDebugMode(false);
+}
+
+void LineLogTest::callLoggedOnceAcrossAReconnect()
+{
+    LoggingConsole c;
+    QVERIFY(c.made);
+    Cuebird &w = c.w;
+    LinesDriver &d = c.d;
+    QVERIFY(d.report(rowZero('R')));
+    QVERIFY(d.report(rowZero('S')));
+    screenCaller(w);
+    // The link comes back after Linehub restarted: its first pass finds the line free, logs the
+    // call and keeps the caller's data.
+    w.state().FirstRefreshPending = true;
+    QVERIFY(d.report(rowZero('F')));
+    QCOMPARE(readLog(c.path).rows.size(), 1);
+    QVERIFY(w.state().CallerRecord[0].holdsData());
+    // The line rings again: the kept data were logged already.
+    QVERIFY(d.report(rowZero('R')));
+    QCOMPARE(readLog(c.path).rows.size(), 1);
+    // A new call with new data is logged.
+    QVERIFY(d.report(rowZero('S')));
+    screenCaller(w);
+    QVERIFY(d.report(rowZero('F')));
+    QCOMPARE(readLog(c.path).rows.size(), 2);
 }
 
 QTEST_MAIN(LineLogTest)

@@ -37,6 +37,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -271,11 +272,13 @@ void LinkNetworkTest::secondNetworkKeepsOneRegistration()
     w.RemoteNext->setChecked(true);
     const int fours = morningPod_.receivedCount("U04");
     const int sixes = morningPod_.receivedCount("U06");
+    // The witness may also see line-status pushes of the shared Pods: it waits for the key
+    // event itself, by its value.
     morningPod_.command("key 4");
-    QVERIFY(witness.commands.wait(LinkWait));
+    QTRY_VERIFY_WITH_TIMEOUT(statuses(witness.commands).contains("U04"), LinkWait);
     QVERIFY(morningPod_.waitForReceived("U04", fours + 1, LinkWait));
     morningPod_.command("key 6");
-    QTRY_COMPARE_WITH_TIMEOUT(witness.commands.count(), 2, LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(statuses(witness.commands).contains("U06"), LinkWait);
     QVERIFY(morningPod_.waitForReceived("U06", sixes + 1, LinkWait));
     QCOMPARE(morningPod_.receivedCount("U04"), fours + 1);
     w.RemoteNext->setChecked(false);
@@ -414,13 +417,18 @@ void LinkNetworkTest::callbackLinesOutsideTheStudioAreDropped()
     other.send(request(PacketKind::NextCallPost, 1, 3));
     QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(3), LinkWait);
     other.send(request(PacketKind::NextCallPost, 1, PacketNone));
-    // Waits for the push of the cleared call by its value (not by counting pushes).
-    const auto lastCall = [&] {
-        return nextCalls.isEmpty() ? qint16(0) : nextCalls.last().at(0).value<qint16>();
+    // Callbacks of the registration may still come in after the spy was attached: the one
+    // wanted is the line outside the studio, found by its value.
+    const auto outsideLine = [&]() -> std::optional<qint16> {
+        for (const QList<QVariant> &call : std::as_const(nextCalls)) {
+            const qint16 line = call.at(0).value<qint16>();
+            if (line < 1 || line > 10)
+                return line;
+        }
+        return std::nullopt;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(!nextCalls.isEmpty() && (lastCall() < 1 || lastCall() > 10),
-                             LinkWait);
-    const qint16 cleared = lastCall();
+    QTRY_VERIFY_WITH_TIMEOUT(outsideLine().has_value(), LinkWait);
+    const qint16 cleared = *outsideLine();
     QCOMPARE(w.state().NextCallLine, qint16(3));
     QCOMPARE(w.LineStatus(3)->caption(), QStringLiteral("Next"));
     QVERIFY(console.harness().traces().contains(

@@ -242,8 +242,15 @@ void LinkRightsTest::userWithoutAnyGroupEndsTheProgram()
 
     QVERIFY(relay.waitForServer(PacketKind::FirstUnblockedReply, 1, LinkWait));
     QCOMPARE(relay.serverPackets(PacketKind::FirstUnblockedReply).first().GroupNo, quint8(255));
-    QTRY_VERIFY_WITH_TIMEOUT(console.ended(), LinkWait);
-    QVERIFY(messages(console).contains(QStringLiteral("No Studio Group Available for this user!")));
+    // The console's own message window tells it, and packets still flow meanwhile; closing
+    // it ends the program.
+    Cuebird &w = console.window();
+    QTRY_COMPARE_WITH_TIMEOUT(console.message(),
+                              QStringLiteral("No Studio Group Available for this user!"), LinkWait);
+    QVERIFY(!console.ended());
+    QVERIFY(!messages(console).contains(QStringLiteral("No Studio Group Available for this user!")));
+    w.messageBox()->OKButton_Click();
+    QVERIFY(console.ended());
     // The program ends without its exit: nothing is saved or sent.
     QVERIFY(relay.consolePackets(PacketKind::StudioUnregister).isEmpty());
     QVERIFY(relay.consolePackets(PacketKind::UserProfileSave).isEmpty());

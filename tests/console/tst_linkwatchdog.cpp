@@ -3,6 +3,7 @@
 // reconnect, and the PC clock set from the server's time.
 #include "common/datetimetext.h"
 #include "console/clocks/clocksource.h"
+#include "console/data/callerlog.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/link/winsock.h"
@@ -14,6 +15,8 @@
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/console/support/consoleharness.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
@@ -59,6 +62,25 @@ struct Watched {
     int answers() const { return int(relay.serverPackets(PacketKind::TimeSyncReply).size()); }
 };
 
+// The number of rows in the caller log's "Caller Records", read on a connection of its own.
+int loggedCalls(const QString &path)
+{
+    int rows = -1;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("logcount"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM \"Caller Records\"")) && q.next())
+                rows = q.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("logcount"));
+    return rows;
+}
+
 } // namespace
 
 class LinkWatchdogTest : public QObject {
@@ -67,6 +89,7 @@ private Q_SLOTS:
     void stoppedServerTurnsTheLampYellowThenRed();
     void killedServerAndReconnect();
     void clockSetFromTheServersTime();
+    void callLoggedOnceAcrossAServerRestart();
 };
 
 void LinkWatchdogTest::stoppedServerTurnsTheLampYellowThenRed()
@@ -172,6 +195,47 @@ void LinkWatchdogTest::clockSetFromTheServersTime()
     QTRY_COMPARE_WITH_TIMEOUT(t.answers(), 2, LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(w.state().SyncMissCount, qint16(0), LinkWait);
     QCOMPARE(setter.calls().size(), 1);
+}
+
+void LinkWatchdogTest::callLoggedOnceAcrossAServerRestart()
+{
+    Watched t;
+    QVERIFY(t.start());
+    Cuebird &w = *t.w;
+    w.state().ConsoleUserName = "Administrator";
+    w.state().ConsolePassword = "Robin";
+    const QString log = t.console.path(QStringLiteral("calls.mdb"));
+    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
+    w.state().Data1DatabaseName = log;
+
+    // Linehub goes away; once the console has handled all it got, line 1 is ready with the
+    // data the screener typed (a status coming in before would end that call already).
+    t.server.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(w.Winsock1->state() != Winsock::sckConnected, LinkWait);
+    w.SyncTimeTimer_Timer();
+    QCOMPARE(t.console.message(), Prompt);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.WinsTimer->isActive() && !w.Timer4->isActive(), LinkWait);
+    w.state().LineStatusChar[0] = 'S';
+    CallerRecordData &record = w.state().CallerRecord[0];
+    record.Name = "Ann Smith";
+    record.City = "Shelbyville";
+    record.setStation("WXYZ");
+    w.LineName(0)->setCaption(QStringLiteral("Ann S."));
+
+    // Linehub is started again: its lines are all free when the console reconnects.
+    QVERIFY(t.server.restart());
+    t.console.harness().click(w.messageBox()->ReconnectButton);
+    QTRY_COMPARE_WITH_TIMEOUT(t.lamp(), Green, LinkWait);
+    // The first pass finds line 1 free: the call is logged and its data kept.
+    QTRY_COMPARE_WITH_TIMEOUT(loggedCalls(log), 1, LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.state().FirstRefreshPending, LinkWait);
+    QVERIFY(w.state().CallerRecord[0].holdsData());
+
+    // Line 1 rings: the kept data were logged already.
+    t.server.pod().command("ring 1");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(0), 'R', LinkWait);
+    QVERIFY(!w.state().CallerRecord[0].holdsData());
+    QCOMPARE(loggedCalls(log), 1);
 }
 
 QTEST_MAIN(LinkWatchdogTest)

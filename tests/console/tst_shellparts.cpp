@@ -25,6 +25,7 @@ private Q_SLOTS:
     void aboutBoxClosesOnAClick_data();
     void aboutBoxClosesOnAClick();
     void messageBoxFlagFollowsTheWindow();
+    void messageWindowFitsItsText();
     void identityAddsTwentyNumbers();
     void identityOfANegativeSum();
     void pathsMatchIgnoringCaseInEveryComponent();
@@ -56,23 +57,67 @@ void ShellPartsTest::aboutBoxClosesOnAClick()
 
 void ShellPartsTest::messageBoxFlagFollowsTheWindow()
 {
-    bool up = false;
-    QPointer<MyMsgbox> box = new MyMsgbox(up);
-    QVERIFY(up);
+    int unloads = 0;
+    QPointer<MyMsgbox> box = new MyMsgbox();
+    QObject::connect(box, &MyMsgbox::unloaded, [&](MyMsgbox *b) {
+        QCOMPARE(b, box.data());
+        ++unloads;
+    });
+    QVERIFY(box->loaded());
     QCOMPARE(box->OKButton->caption(), QStringLiteral("&Ok"));
     QCOMPARE(box->OKButton->left(), 1800.0);
     QVERIFY(!box->ReconnectButton->isVisible());
     box->show();
     QTest::mouseClick(box->OKButton->widget(), Qt::LeftButton);
-    QVERIFY(!up);
+    QVERIFY(!box->loaded());
+    QCOMPARE(unloads, 1);
+    // Its deletion later tells nothing more.
     QTRY_VERIFY(box.isNull());
+    QCOMPARE(unloads, 1);
 
-    box = new MyMsgbox(up);
+    unloads = 0;
+    box = new MyMsgbox();
+    QObject::connect(box, &MyMsgbox::unloaded, [&] { ++unloads; });
     box->show();
-    QVERIFY(up);
     box->close(); // the close box: unloaded at once, gone at the next pass
-    QVERIFY(!up);
+    QCOMPARE(unloads, 1);
     QTRY_VERIFY(box.isNull());
+    QCOMPARE(unloads, 1);
+
+    // A window deleted while open unloads as it goes.
+    unloads = 0;
+    box = new MyMsgbox();
+    QObject::connect(box, &MyMsgbox::unloaded, [&] { ++unloads; });
+    delete box.data();
+    QCOMPARE(unloads, 1);
+}
+
+void ShellPartsTest::messageWindowFitsItsText()
+{
+    MyMsgbox box;
+    box.Label1->setCaption(QStringLiteral("short"));
+    box.FitText();
+    // A short text keeps the design.
+    QCOMPARE(box.Label1->height(), 1380.0);
+    QCOMPARE(box.OKButton->top(), 1635.0);
+    const double designHeight = box.formHeight();
+    QString longText;
+    for (int i = 0; i < 40; ++i)
+        longText += QStringLiteral("word%1 ").arg(i);
+    longText += QStringLiteral("the end");
+    box.Label1->setCaption(longText);
+    box.FitText();
+    const QWidget *label = box.Label1->widget();
+    const QRect needed = QFontMetrics(label->font())
+                             .boundingRect(QRect(0, 0, label->width(), 100000),
+                                           Qt::AlignHCenter | Qt::TextWordWrap, longText);
+    QVERIFY(label->height() >= needed.height());
+    QVERIFY(box.OKButton->top() >= box.Label1->top() + box.Label1->height());
+    QCOMPARE(box.formHeight() - designHeight, box.Label1->height() - 1380.0);
+    // A short text again: back to the design.
+    box.Label1->setCaption(QStringLiteral("short"));
+    box.FitText();
+    QCOMPARE(box.formHeight(), designHeight);
 }
 
 void ShellPartsTest::identityAddsTwentyNumbers()

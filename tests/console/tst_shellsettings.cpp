@@ -7,15 +7,18 @@
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/layout/displayoptionform.h"
+#include "console/shell/aboutbox.h"
 #include "console/shell/cuebird.h"
 #include "console/shell/mymsgbox.h"
 #include "console/shell/settingsrecord.h"
+#include "platform/dialogprompter.h"
 #include "platform/memorykeyring.h"
 #include "platform/recordfile.h"
 #include "tests/console/startupsupport/shellfixture.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFontDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -29,7 +32,12 @@ private Q_SLOTS:
     void setupShowsAndHidesTheMenus();
     void setupLeavesAMaximizedWindowAlone();
     void secondMessageReplacesTheFirst();
+    void oneWindowAfterAClosedOneIsDeleted();
+    void closedWindowOutlivesTheMainWindow();
     void aboutBoxOpensOnce();
+    void aboutWhileTheSplashShowsOpensNoSecond();
+    void fontDialogAcceptedUnchangedKeepsTheFont();
+    void fontDialogChoiceIsAppliedAndSaved();
     void activationRereadsTheScheduleTimes();
     void commandLineIsComparedWhole_data();
     void commandLineIsComparedWhole();
@@ -293,6 +301,61 @@ void ShellSettingsTest::secondMessageReplacesTheFirst()
     QVERIFY(!w.messageBox()->ReconnectButton->isVisible());
 }
 
+namespace {
+
+int openMessageWindows()
+{
+    int open = 0;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        open += top->objectName() == QLatin1String("MyMsgbox") && top->isVisible();
+    return open;
+}
+
+} // namespace
+
+void ShellSettingsTest::oneWindowAfterAClosedOneIsDeleted()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    w.ShowMessage(QStringLiteral("first"));
+    w.messageBox()->OKButton_Click();
+    w.ShowMessage(QStringLiteral("second"));
+    // The closed window is deleted now, after the second one is up.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w.state().MessageBoxUp);
+    QVERIFY(w.messageBox());
+    QCOMPARE(w.messageBox()->Label1->caption(), QStringLiteral("second"));
+    MyMsgbox *second = w.messageBox();
+    w.ShowMessage(QStringLiteral("third"));
+    QCOMPARE(w.messageBox(), second);
+    QCOMPARE(second->Label1->caption(), QStringLiteral("third"));
+    QVERIFY(w.state().MessageBoxUp);
+    QCOMPARE(openMessageWindows(), 1);
+    // The keep-in-front timer still shows it.
+    second->hide();
+    w.MessageTimer_Timer();
+    QVERIFY(second->isVisible());
+}
+
+void ShellSettingsTest::closedWindowOutlivesTheMainWindow()
+{
+    QPointer<MyMsgbox> first;
+    {
+        ShellConsole console;
+        Cuebird &w = console.load();
+        w.ShowMessage(QStringLiteral("first"));
+        first = w.messageBox();
+        first->OKButton_Click();
+        w.ShowMessage(QStringLiteral("second"));
+        QVERIFY(w.messageBox() != first.data());
+    }
+    // The fixture deletes the main window first and runs the deferred deletes after it: the
+    // closed window, deleted only then, writes nothing into the main window's state (a memory
+    // checker sees any such write).
+    QVERIFY(first.isNull());
+    QCOMPARE(openMessageWindows(), 0);
+}
+
 void ShellSettingsTest::aboutBoxOpensOnce()
 {
     ShellConsole console;
@@ -303,6 +366,102 @@ void ShellSettingsTest::aboutBoxOpensOnce()
     for (QWidget *top : QApplication::topLevelWidgets())
         boxes += top->objectName() == QLatin1String("AboutBox") && top->isVisible();
     QCOMPARE(boxes, 1);
+}
+
+void ShellSettingsTest::aboutWhileTheSplashShowsOpensNoSecond()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    // The splash as the program's entry shows it, handed to the window.
+    QPointer<cuebird::AboutBox> splash = new cuebird::AboutBox();
+    splash->showModeless();
+    w.AdoptAboutBox(splash);
+    w.AboutCuebird_Click();
+    int boxes = 0;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        boxes += top->objectName() == QLatin1String("AboutBox") && top->isVisible();
+    QCOMPARE(boxes, 1);
+    QVERIFY(splash && splash->isVisible());
+    // Once the splash has closed, About opens the window anew.
+    splash->close();
+    QTRY_VERIFY(splash.isNull());
+    w.AboutCuebird_Click();
+    boxes = 0;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        boxes += top->objectName() == QLatin1String("AboutBox") && top->isVisible();
+    QCOMPARE(boxes, 1);
+}
+
+namespace {
+
+// Accepts the real font dialog as soon as it shows, after `choose` has acted on it.
+void acceptFontDialog(const std::function<void(QFontDialog &)> &choose = {})
+{
+    auto *poll = new QTimer();
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, choose] {
+        auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (choose)
+            choose(*dialog);
+        dialog->accept();
+    });
+    poll->start();
+}
+
+} // namespace
+
+void ShellSettingsTest::fontDialogAcceptedUnchangedKeepsTheFont()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    w.SaveSettingsMenu_Click();
+    const QByteArray saved = console.settingsBytes();
+    const FontSpec line = w.Text1->font();
+    const FontSpec caption = w.CaptionLabel(3)->font();
+    QCOMPARE(line.name, QStringLiteral("Arial"));
+    QVERIFY(caption.bold);
+
+    DialogPrompter real;
+    ScopedPrompter scope(&real);
+    acceptFontDialog();
+    w.FontMenuItem_Click();
+    QCOMPARE(w.Text1->font().name, line.name);
+    QVERIFY(w.Text1->font().bold);
+    QCOMPARE(w.Text1->font().size, 8.0f);
+    QCOMPARE(w.CaptionLabel(3)->font().name, caption.name);
+    QVERIFY(w.CaptionLabel(3)->font().bold);
+    QVERIFY(!w.CaptionLabel(3)->font().italic);
+    w.SaveSettingsMenu_Click();
+    QCOMPARE(console.settingsBytes(), saved);
+}
+
+void ShellSettingsTest::fontDialogChoiceIsAppliedAndSaved()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    DialogPrompter real;
+    ScopedPrompter scope(&real);
+    acceptFontDialog([](QFontDialog &dialog) {
+        QFont chosen(QStringLiteral("Liberation Sans"));
+        chosen.setPointSize(10);
+        dialog.setCurrentFont(chosen);
+    });
+    w.FontMenuItem_Click();
+    QCOMPARE(w.Text1->font().name, QStringLiteral("Liberation Sans"));
+    QCOMPARE(w.Text1->font().size, 10.0f);
+    QCOMPARE(w.LineName(0)->font().name, QStringLiteral("Liberation Sans"));
+    // Chosen without bold: the captions follow, the rows and the message line stay bold.
+    QVERIFY(!w.CaptionLabel(3)->font().bold);
+    QVERIFY(w.LineName(0)->font().bold);
+    w.SaveSettingsMenu_Click();
+    const SettingsRecord stored = decodeSettingsRecord(console.settingsBytes()).record;
+    QCOMPARE(stored.FontName, QByteArray("Liberation Sans"));
+    QCOMPARE(stored.FontSize, qint16(10));
+    QCOMPARE(stored.FontBold, qint16(-1));
 }
 
 void ShellSettingsTest::activationRereadsTheScheduleTimes()
