@@ -26,8 +26,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -127,8 +127,7 @@ qint64 arrived = 0;
 }
 
 // Waits, with the event loop running, for `done`.
-template <typename Done>
-bool runUntil(Done done, int ms)
+template <typename Done> bool runUntil(Done done, int ms)
 {
     QElapsedTimer timer;
     timer.start();

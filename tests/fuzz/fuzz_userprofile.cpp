@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     values.FontName = p.FontName.value_or(QByteArray());
     values.FontSize = p.FontSize.value_or(0);
     values.ClockOffset = p.ClockOffset.value_or(0);
-    const QByteArray sent = buildUserProfile("fuzz", values, p.flag(ProfileFlag::Line20Mode) ? 20 : 10);
+    const QByteArray sent =
+        buildUserProfile("fuzz", values, p.flag(ProfileFlag::Line20Mode) ? 20 : 10);
     const qsizetype nameEnd = sent.indexOf('\x03');
     if (nameEnd < 0)
         std::abort();
