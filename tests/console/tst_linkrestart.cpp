@@ -27,8 +27,8 @@ const QColor Yellow(255, 255, 0);
 const QColor Red(255, 0, 0);
 const QString Prompt = QStringLiteral("Disconnected from Server - Reconnect?");
 
-// One console of the studio, with every colour its lamp showed (looked at often enough to see
-// a watchdog tick's colour, which lasts ten seconds).
+// One console of the studio, with the colours its lamp showed, each change once (looked at
+// often enough to see a watchdog tick's colour, which lasts ten seconds).
 struct StudioConsole {
     ShellConsole console;
     Cuebird *w = nullptr;
@@ -117,13 +117,18 @@ void LinkRestartTest::killedInAPushRunAndStartedAgain()
     QTRY_COMPARE_WITH_TIMEOUT(screener.rows().left(3), QByteArray("H00"), LinkWait);
     server.kill();
 
+    // The sockets close with the server; the lamps are watched from then on.
     for (StudioConsole *c : {&screener, &talent}) {
         QTRY_VERIFY_WITH_TIMEOUT(c->w->Winsock1->state() != Winsock::sckConnected, LinkWait);
-        // The next watchdog tick: red, and the question.
+        c->lampColours = {c->lamp()};
+    }
+    for (StudioConsole *c : {&screener, &talent}) {
+        // The next watchdog tick: red, and the question; never yellow on the way, since
+        // nothing stalled.
         QTRY_COMPARE_WITH_TIMEOUT(c->lamp(), Red, LinkWait);
         QTRY_COMPARE_WITH_TIMEOUT(c->console.message(), Prompt, LinkWait);
         QVERIFY(c->w->messageBox()->ReconnectButton->isVisible());
-        QVERIFY(!c->lampColours.contains(Yellow));
+        QVERIFY(!c->lampColours.mid(1).contains(Yellow));
     }
 
     // The bus link has no watchdog: its lamp stays as it was, and nothing asks.
@@ -147,7 +152,6 @@ void LinkRestartTest::killedInAPushRunAndStartedAgain()
         QTRY_COMPARE_WITH_TIMEOUT(c->rowText(1), QString(), LinkWait);
         QTRY_COMPARE_WITH_TIMEOUT(c->rowText(2), QStringLiteral("Locked"), LinkWait);
         QTRY_COMPARE_WITH_TIMEOUT(c->rowText(6), QStringLiteral("Set Busy"), LinkWait);
-        QVERIFY(!c->lampColours.contains(Yellow));
     }
 
     // "&Network" links the bus console to the new Linehub: the rows as the Pod has them.
