@@ -121,6 +121,18 @@ void Cuebird::displayRow(int i)
             busyBlock(i, previous);
         else if (!letter.isEmpty() && quint8(c) > 127)
             numberedPhoneBlock(i, c, previous);
+    } else if (s.FirstRefreshPending && !letter.isEmpty() && LineStatus(i)->caption().isEmpty()) {
+        // The studio's state was loaded again (a reconnect, a group change) and the line times
+        // emptied the state texts: a row whose letter did not change shows its own again, as
+        // its block above would.
+        const char c = letter.at(0);
+        if (c == 'Y')
+            LineStatus(i)->setCaption(QStringLiteral("Locked"));
+        else if (!(c == 'C' && s.StudioPodType == 3 && MitelPhone1->isChecked()))
+            SetStatusText(i);
+        const bool showsNext = c == 'H' || c == 'P' || c == 'O' || c == 'S' || quint8(c) > 127;
+        if (showsNext && s.NextCallLine == i)
+            LineStatus(i)->setCaption(QStringLiteral("Next"));
     }
     if (deferred)
         return;

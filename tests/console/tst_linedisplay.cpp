@@ -6,6 +6,7 @@
 
 #include "console/data/form4.h"
 #include "console/forms/menuitem.h"
+#include "console/layout/displayoptionform.h"
 #include "console/shell/cuebird.h"
 
 #include <QTest>
@@ -56,6 +57,8 @@ private Q_SLOTS:
     void noLines();
     void busyKeepsCallerColumnsFreeEmptiesThem();
     void resizingKeepsRemainingRows();
+    void stateTextsComeBackAfterTheLineTimes_data();
+    void stateTextsComeBackAfterTheLineTimes();
 };
 
 void LineDisplayTest::letters_data()
@@ -577,6 +580,59 @@ void LineDisplayTest::resizingKeepsRemainingRows()
     QCOMPARE(s.CallerRecord.size(), 3);
     QCOMPARE(s.RingDeferred.size(), 3);
     QCOMPARE(s.CallerRecord[0].Name, QByteArray("Ann"));
+}
+
+void LineDisplayTest::stateTextsComeBackAfterTheLineTimes_data()
+{
+    QTest::addColumn<int>("pod");
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<bool>("nextCall");
+    QTest::addColumn<bool>("mitelPhone1");
+
+    // clang-format off
+    QTest::newRow("H")                      << 1 << 'H' << false << false;
+    QTest::newRow("H on the next-call row") << 1 << 'H' << true << false;
+    QTest::newRow("S on the next-call row") << 1 << 'S' << true << false;
+    QTest::newRow("B")                      << 1 << 'B' << false << false;
+    QTest::newRow("L")                      << 1 << 'L' << false << false;
+    QTest::newRow("K")                      << 1 << 'K' << false << false;
+    QTest::newRow("N")                      << 1 << 'N' << false << false;
+    QTest::newRow("C")                      << 1 << 'C' << false << false;
+    QTest::newRow("C, 6-line, phone 1")     << 3 << 'C' << false << true;
+    QTest::newRow("Y on the next-call row") << 1 << 'Y' << true << false;
+    QTest::newRow("P on the next-call row") << 1 << 'P' << true << false;
+    // clang-format on
+}
+
+// A reconnect or a change of group loads the studio's state again: the line times empty every
+// row's state text, and a row whose letter did not change shows the text its block gave it.
+void LineDisplayTest::stateTextsComeBackAfterTheLineTimes()
+{
+    QFETCH(int, pod);
+    QFETCH(char, letter);
+    QFETCH(bool, nextCall);
+    QFETCH(bool, mitelPhone1);
+
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    LinesDriver d(w);
+    w.state().StudioPodType = qint16(pod);
+    w.MitelPhone1->setChecked(mitelPhone1);
+    // The row's letter changes once, with the next call marked on it where asked.
+    QVERIFY(d.report(rowZero(!nextCall ? 'F' : letter == 'S' ? 'R' : 'S')));
+    if (nextCall) {
+        w.state().NextCallLine = 0;
+        w.state().NextCallFixed = true;
+    }
+    QVERIFY(d.report(rowZero(letter)));
+    const QString shown = d.status(0);
+
+    w.displayOptionForm().GetTheTimes(true, QByteArray());
+    QCOMPARE(d.status(0), QString());
+    w.state().FirstRefreshPending = true;
+    QVERIFY(d.report(rowZero(letter)));
+    QCOMPARE(d.status(0), shown);
+    QVERIFY(!w.state().FirstRefreshPending);
 }
 
 QTEST_MAIN(LineDisplayTest)

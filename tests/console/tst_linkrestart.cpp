@@ -1,0 +1,177 @@
+// Linehub killed in the middle of a run of pushes and started again, with two TCP consoles and
+// one bus console of one studio on it: each TCP console's watchdog turns its lamp red and asks
+// to reconnect (never yellow: the socket closed, nothing stalled), the Pod goes on changing while
+// no server listens, and after "Reconnect" each TCP console is green again with the rows the Pod
+// now has; the bus console, which has no watchdog, leaves its lamp alone and gets the rows back
+// with "&Network". The consoles' settings files are never touched.
+#include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
+#include "console/link/winsock.h"
+#include "console/shell/cuebird.h"
+#include "console/shell/mymsgbox.h"
+#include "tests/console/linksupport/linkserver.h"
+#include "tests/console/startupsupport/shellfixture.h"
+#include "tests/console/support/consoleharness.h"
+#include "tests/support/privatebus.h"
+
+#include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QColor Green(0, 255, 0);
+const QColor Yellow(255, 255, 0);
+const QColor Red(255, 0, 0);
+const QString Prompt = QStringLiteral("Disconnected from Server - Reconnect?");
+
+// One console of the studio, with the colours its lamp showed, each change once (looked at
+// often enough to see a watchdog tick's colour, which lasts ten seconds).
+struct StudioConsole {
+    ShellConsole console;
+    Cuebird *w = nullptr;
+    QList<QColor> lampColours;
+    QTimer lampWatch;
+    QByteArray settings;
+
+    bool start(quint16 port, qint16 mode, const QByteArray &user, const QByteArray &password)
+    {
+        SettingsRecord r = ShellConsole::tcpRecord(port);
+        r.Mode = mode;
+        console.writeSettings(r);
+        settings = console.settingsBytes();
+        w = &console.load();
+        if (!QTest::qWaitFor([this] { return lamp() == Green; }, LinkWait))
+            return false;
+        watch(user, password);
+        return true;
+    }
+    // A console whose saved link is the bus ("&Network") at `address`.
+    bool startOnTheBus(quint16 port, const QString &address)
+    {
+        SettingsRecord r = ShellConsole::tcpRecord(port);
+        r.LinkChoice = 99;
+        console.writeSettings(r);
+        settings = console.settingsBytes();
+        w = &console.load({}, [&](Cuebird &window) { window.setBusAddress(address); });
+        if (!w->busClientCallback())
+            return false;
+        watch({}, {});
+        return true;
+    }
+    void watch(const QByteArray &user, const QByteArray &password)
+    {
+        // The account the user logged in with, which "Reconnect" logs in with again.
+        w->state().ConsoleUserName = user;
+        w->state().ConsolePassword = password;
+        QObject::connect(&lampWatch, &QTimer::timeout, [this] {
+            if (lampColours.isEmpty() || lampColours.last() != lamp())
+                lampColours.append(lamp());
+        });
+        lampWatch.start(50);
+    }
+    QColor lamp() const { return w->Shape1->fillColor(); }
+    QByteArray rows() const { return w->state().LineStatusString; }
+    QString rowText(int row) const { return w->LineStatus(row)->caption(); }
+};
+
+} // namespace
+
+class LinkRestartTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void killedInAPushRunAndStartedAgain();
+};
+
+void LinkRestartTest::killedInAPushRunAndStartedAgain()
+{
+    // Linehub's bus is one of the test's own, which starts no program: Linehub is only ever
+    // the one the test starts and kills.
+    PrivateBus bus;
+    QVERIFY(bus.startWithoutServices());
+    const QByteArray sessionBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
+    const auto restoreBus = qScopeGuard([&] { qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBus); });
+    LinkServer server;
+    QVERIFY(server.start(false, {{"Talent2", "Lark", {}}}));
+    // A screener's console and a talent's on the Morning Show.
+    StudioConsole screener;
+    QVERIFY(screener.start(server.port(), 2, "Administrator", "Robin"));
+    StudioConsole talent;
+    QVERIFY(talent.start(server.port(), 1, "Talent2", "Lark"));
+    // And a console of the same studio on the bus.
+    StudioConsole busConsole;
+    QVERIFY(busConsole.startOnTheBus(server.port(), bus.address()));
+    const QColor busLamp = busConsole.lamp();
+    const QByteArray freeRows = "F00F01F02F03F04F05F06F07F08F09";
+    for (StudioConsole *c : {&screener, &talent, &busConsole})
+        QTRY_COMPARE_WITH_TIMEOUT(c->rows(), freeRows, LinkWait);
+
+    // A run of changes on the Pod; the server dies as soon as the first push has reached a
+    // console, with the rest on their way.
+    for (const char *change : {"state 1 H", "state 2 B", "state 3 L", "state 4 H", "state 7 B",
+                               "state 8 H", "state 9 L", "state 10 H"})
+        server.pod().command(change);
+    QTRY_COMPARE_WITH_TIMEOUT(screener.rows().left(3), QByteArray("H00"), LinkWait);
+    server.kill();
+
+    // The sockets close with the server; the lamps are watched from then on.
+    for (StudioConsole *c : {&screener, &talent}) {
+        QTRY_VERIFY_WITH_TIMEOUT(c->w->Winsock1->state() != Winsock::sckConnected, LinkWait);
+        c->lampColours = {c->lamp()};
+    }
+    for (StudioConsole *c : {&screener, &talent}) {
+        // The next watchdog tick: red, and the question; never yellow on the way, since
+        // nothing stalled.
+        QTRY_COMPARE_WITH_TIMEOUT(c->lamp(), Red, LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c->console.message(), Prompt, LinkWait);
+        QVERIFY(c->w->messageBox()->ReconnectButton->isVisible());
+        QVERIFY(!c->lampColours.mid(1).contains(Yellow));
+    }
+
+    // The bus link has no watchdog: its lamp stays as it was, and nothing asks.
+    QCOMPARE(busConsole.lamp(), busLamp);
+    QCOMPARE(busConsole.lampColours, QList<QColor>{busLamp});
+    QCOMPARE(busConsole.console.message(), QString());
+
+    // The Pod changes while no server listens.
+    server.pod().command("state 2 F");
+    server.pod().command("state 5 H");
+    server.pod().command("state 10 F");
+    QVERIFY(server.restart());
+
+    const QByteArray podRows = "H00F01L02H03H04F05B06H07L08F09";
+    for (StudioConsole *c : {&screener, &talent}) {
+        c->console.harness().click(c->w->messageBox()->ReconnectButton);
+        QTRY_COMPARE_WITH_TIMEOUT(c->lamp(), Green, LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c->rows(), podRows, LinkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->w->messageBox() || !c->w->messageBox()->isVisible(), LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c->rowText(0), QStringLiteral("Held"), LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c->rowText(1), QString(), LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c->rowText(2), QStringLiteral("Locked"), LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c->rowText(6), QStringLiteral("Set Busy"), LinkWait);
+    }
+
+    // "&Network" links the bus console to the new Linehub: the rows as the Pod has them.
+    busConsole.w->NetworkConnectionOption->trigger();
+    QVERIFY(busConsole.w->busClientCallback());
+    QTRY_COMPARE_WITH_TIMEOUT(busConsole.rows(), podRows, LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(busConsole.rowText(0), QStringLiteral("Held"), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(busConsole.rowText(2), QStringLiteral("Locked"), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(busConsole.rowText(6), QStringLiteral("Set Busy"), LinkWait);
+    QCOMPARE(busConsole.lamp(), busLamp);
+
+    // A push after the restart reaches all three.
+    server.pod().command("state 6 H");
+    for (StudioConsole *c : {&screener, &talent, &busConsole})
+        QTRY_COMPARE_WITH_TIMEOUT(c->rows().mid(15, 3), QByteArray("H05"), LinkWait);
+
+    // Nothing of this touched any console's settings file.
+    for (StudioConsole *c : {&screener, &talent, &busConsole})
+        QCOMPARE(c->console.settingsBytes(), c->settings);
+}
+
+QTEST_MAIN(LinkRestartTest)
+#include "tst_linkrestart.moc"
