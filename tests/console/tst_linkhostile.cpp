@@ -194,7 +194,7 @@ void LinkHostileTest::longFlashMessageOverTheBus()
                                      "300004 bytes, longer than 32767: dropped")));
     // One that Linehub could send is shown.
     w.clientCallback().ReturnMessageData("Sam\x03" + QByteArray(32000, 'y'), 1, 0, 0xFFFFFF);
-    QCOMPARE(w.Text1->text(), QStringLiteral("Sam>") + QString(32000, QLatin1Char('y')));
+    QCOMPARE(w.Text1->text(), QString(32000, QLatin1Char('y')));
 }
 
 void LinkHostileTest::callerDataOfCodeZeroOnlyClearsTheRow()

@@ -111,7 +111,9 @@ void LinkRestartTest::killedInAPushRunAndStartedAgain()
 
     // A run of changes on the Pod; the server dies as soon as the first push has reached a
     // console, with the rest on their way.
-    for (const char *change : {"state 1 H", "state 2 B", "state 3 L", "state 4 H", "state 7 B",
+    // (Line 2 is left alone: Linehub mirrors it to the shared 30-line Pod, which would show it
+    // in use elsewhere once changed while no server runs.)
+    for (const char *change : {"state 1 H", "state 6 B", "state 3 L", "state 4 H", "state 7 B",
                                "state 8 H", "state 9 L", "state 10 H"})
         server.pod().command(change);
     QTRY_COMPARE_WITH_TIMEOUT(screener.rows().left(3), QByteArray("H00"), LinkWait);
@@ -137,7 +139,7 @@ void LinkRestartTest::killedInAPushRunAndStartedAgain()
     QCOMPARE(busConsole.console.message(), QString());
 
     // The Pod changes while no server listens.
-    server.pod().command("state 2 F");
+    server.pod().command("state 6 F");
     server.pod().command("state 5 H");
     server.pod().command("state 10 F");
     QVERIFY(server.restart());
