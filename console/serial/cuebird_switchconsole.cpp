@@ -4,6 +4,7 @@
 #include "console/shell/cuebird.h"
 
 #include "common/trace.h"
+#include "console/calls/dialform.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/serial/commcontrol.h"
@@ -252,6 +253,16 @@ void Cuebird::PressSwitchKey(const SwitchKey &key)
         return;
     }
     }
+}
+
+// The dial pad's key from the box: the dial window comes up if it is not showing, and its key
+// is pressed once, as a click on it would be.
+void Cuebird::DialPadKey(int Button)
+{
+    if (!m_dialForm || !m_dialForm->isVisible())
+        Dial_Click();
+    if (m_dialForm)
+        m_dialForm->DialButton_Click(Button);
 }
 
 // ---- Lamps

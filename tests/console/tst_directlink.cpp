@@ -10,6 +10,7 @@
 
 #include "common/trace.h"
 #include "console/data/callerlog.h"
+#include "console/data/form4.h"
 #include "console/forms/menuitem.h"
 #include "console/link/winsock.h"
 #include "console/serial/commcontrol.h"
@@ -145,14 +146,12 @@ void DirectLinkTest::onQueriesTheLinesAndShowsTheirReports()
     QCOMPARE(w.state().LineTimerOn.at(2), qint16(1));
     QCOMPARE(w.state().LineStart.at(2), QByteArray("10:00:00"));
 
-    // Its hybrid-1 key: the Pod gets "N02" and reports the line on the air.
-    w.OnKappa1_Click(2);
-    if (w.standIns().calls().contains(QStringLiteral("OnKappa1_Click(2)"))) {
-        // Call control's key is a stand-in here: the Pod's answer stands for its command.
-        c.pod.command("state 3 N");
-    } else {
-        QVERIFY(c.pod.waitForReceived("N02", 1, Wait));
-    }
+    // Its hybrid-1 key, clicked: the Pod gets "N02" and reports the line on the air.
+    QVERIFY(w.OnKappa1(2)->isVisible() && w.OnKappa1(2)->isEnabled());
+    c.pod.clearReceived();
+    c.h.click(w.OnKappa1(2));
+    QVERIFY(c.pod.waitForReceived("N02", 1, Wait));
+    QCOMPARE(c.pod.received(), QByteArrayList{"N02"});
     QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(2), 'N', Wait);
     QCOMPARE(w.LineStatus(2)->caption(), QStringLiteral("On Air"));
     QCOMPARE(c.d.band(2), QStringLiteral("red"));
@@ -487,23 +486,26 @@ void DirectLinkTest::automaticDataEntryOnAPickUp()
     // The opener sets the row the caller-data window edits, then opens it.
     const auto report = [&](const QByteArray &command, char letter) {
         w.state().DataEntryLine = 9;
-        w.standIns().clear();
+        if (Form4 *form = w.form4())
+            form->hide();
         c.pod.command(command);
         return QTest::qWaitFor([&] { return w.state().LineStatusChar.at(2) == letter; }, Wait);
     };
-    const auto opened = [&] { return w.state().DataEntryLine == 2; };
+    const auto opened = [&] {
+        return w.state().DataEntryLine == 2 &&
+               shownForm4Caption(w) == QLatin1String("Caller Data - Line 3");
+    };
+    const auto closed = [&] {
+        return w.state().DataEntryLine == 9 && shownForm4Caption(w).isEmpty();
+    };
     // R then P: opened, in talent mode too.
     QVERIFY(report("state 3 R", 'R'));
     QVERIFY(report("state 3 P", 'P'));
     QVERIFY(opened());
-    if (!w.standIns().calls().isEmpty()) {
-        // While the caller-data window is a stand-in, it records how it was opened.
-        QCOMPARE(w.standIns().calls(), QStringList{"Form4.Show(Caller Data - Line 3)"});
-    }
     // H then O: only in producer mode.
     QVERIFY(report("state 3 H", 'H'));
     QVERIFY(report("state 3 O", 'O'));
-    QVERIFY(!opened());
+    QVERIFY(closed());
     w.ScreenerMode->setChecked(true);
     w.StudioMode->setChecked(false);
     QVERIFY(report("state 3 H", 'H'));
@@ -512,12 +514,12 @@ void DirectLinkTest::automaticDataEntryOnAPickUp()
     // S then P: nothing.
     QVERIFY(report("state 3 S", 'S'));
     QVERIFY(report("state 3 P", 'P'));
-    QVERIFY(!opened());
+    QVERIFY(closed());
     // Without the option: nothing.
     w.AutoDataEntry->setChecked(false);
     QVERIFY(report("state 3 R", 'R'));
     QVERIFY(report("state 3 P", 'P'));
-    QVERIFY(!opened());
+    QVERIFY(closed());
 }
 
 void DirectLinkTest::midnightHoldTime()

@@ -1,10 +1,13 @@
 // The switch console on a whole console window, against its double (tools/switchsim) on a
-// pseudo-terminal: key codes pressing the buttons and row keys in both layouts, the lamp
-// messages of each tick, "O&ff" and "&On", and the Pod's own port refused.
+// pseudo-terminal: key codes pressing the buttons and row keys in both layouts (seen by the line
+// commands the presses send), the lamp messages of each tick, "O&ff" and "&On", and the Pod's own
+// port refused.
 #include "tests/console/serialsupport/switchsimprocess.h"
+#include "tests/console/support/callprobe.h"
 #include "tests/console/support/consoleharness.h"
 #include "tests/support/podsimprocess.h"
 
+#include "console/calls/dialform.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/layout/displayoptionform.h"
@@ -20,7 +23,9 @@ namespace {
 
 constexpr int Wait = 20000;
 
-// A console window (its design, no start-up) with its switch console on COM3.
+// A console window (its design, no start-up) with its switch console on COM3; its line commands
+// go to a recording link (talent mode, a six-port Pod, studio group 1, row 3 the next call), and
+// every row is free.
 struct SwitchConsole {
     SwitchConsole()
     {
@@ -41,17 +46,45 @@ struct SwitchConsole {
             w.OnKappa2(i)->setEnabled(true);
         }
         w.state().LineStatusChar = QByteArray(10, 'F');
-        w.standIns().clear();
+        // Neither screener phone marked: on this six-port studio a marked phone 1 would share
+        // the conference hybrid.
+        w.MitelPhone1->setChecked(false);
+        w.MitelPhone2->setChecked(false);
+        probe.take();
     }
     ~SwitchConsole() { qunsetenv("COM3"); }
 
-    // Sends the codes in one write and returns what the console pressed once it has read them.
+    // Sends the codes in one write and returns the line commands the console sent once it has
+    // read them.
     QStringList press(const QList<int> &codes)
     {
-        w.standIns().clear();
+        probe.take();
         if (!box.keysTaken(codes, Wait))
             return {QStringLiteral("(keys not taken)")};
-        return w.standIns().calls();
+        return probe.take();
+    }
+
+    // As press(), for the dial pad's keys: the pad sends its queued codes from its own pump, so
+    // this waits until the pad (if one is up) has sent them.
+    QStringList pressDial(const QList<int> &codes)
+    {
+        QStringList sent = press(codes);
+        const bool sentAll = QTest::qWaitFor(
+            [&] {
+                const DialForm *pad = w.dialForm();
+                return !pad || pad->dialQueue().isEmpty();
+            },
+            Wait);
+        if (!sentAll)
+            return {QStringLiteral("(dial codes not sent)")};
+        return sent + probe.take();
+    }
+
+    // The digits the shown dial pad has on its number line ("" with no pad up).
+    QString dialled() const
+    {
+        const DialForm *pad = w.dialForm();
+        return pad && pad->isVisible() ? pad->Text1->text() : QString();
     }
 
     // The ten messages of one tick once `want` has come: from the first message that starts a
@@ -76,6 +109,7 @@ struct SwitchConsole {
     QString device;
     ConsoleHarness h;
     Cuebird &w = h.start();
+    CallProbe probe{w};
 };
 
 } // namespace
@@ -107,10 +141,11 @@ void SwitchConsoleTest::rowKeys_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("line20");
     QTest::addColumn<QStringList>("pressed");
-    QTest::newRow("3, ten lines") << 3 << false << QStringList{"OnKappa1_Click(2)"};
-    QTest::newRow("33, ten lines") << 33 << false << QStringList{"OnKappa2_Click(2)"};
-    QTest::newRow("3, twenty lines") << 3 << true << QStringList{"OnKappa1_Click(3)"};
-    QTest::newRow("82, twenty lines") << 82 << true << QStringList{"OnKappa1_Click(0)"};
+    // The key's command for its free row: "N" takes it on hybrid 1, "C" on hybrid 2.
+    QTest::newRow("3, ten lines") << 3 << false << QStringList{"N02"};
+    QTest::newRow("33, ten lines") << 33 << false << QStringList{"C02"};
+    QTest::newRow("3, twenty lines") << 3 << true << QStringList{"N03"};
+    QTest::newRow("82, twenty lines") << 82 << true << QStringList{"N00"};
     // A ten-row console has no rows 10 and up: nothing is pressed.
     QTest::newRow("33, twenty lines, ten rows") << 33 << true << QStringList{};
     QTest::newRow("85, twenty lines, ten rows") << 85 << true << QStringList{};
@@ -138,16 +173,25 @@ void SwitchConsoleTest::dropAndHoldKeys()
 {
     SwitchConsole c;
     Cuebird &w = c.w;
-    // 81 and 82 in one write: only the first counts.
-    QCOMPARE(c.press({81, 82}), QStringList{"Drop1_Click"});
-    QCOMPARE(c.press({82}), QStringList{"Hold1_Click"});
-    QCOMPARE(c.press({84}), QStringList{"Drop2_Click"});
-    QCOMPARE(c.press({85}), QStringList{"Hold2_Click"});
-    // Producer mode: DROP 1 and HOLD 1 wear the wide face and serve alone.
+    // Line 2 on hybrid 1, line 3 on hybrid 2.
+    w.state().LineStatusChar[1] = 'N';
+    w.state().LineStatusChar[2] = 'C';
+    // 81 and 82 in one write: only the first counts (DROP 1, not HOLD 1).
+    QCOMPARE(c.press({81, 82}), QStringList{"F01"});
+    QCOMPARE(c.press({82}), QStringList{"H01"});
+    QCOMPARE(c.press({84}), QStringList{"F02"});
+    QCOMPARE(c.press({85}), QStringList{"H02"});
+    // Producer mode on phone 1, line 4 on the phone: DROP 1 and HOLD 1 wear the wide face and
+    // serve alone. DROP 2 and HOLD 2 would still send commands if they were pressed.
     w.ScreenerMode->setChecked(true);
     w.StudioMode->setChecked(false);
+    w.MitelPhone1->setChecked(true);
+    w.state().LineStatusChar[3] = 'P';
     w.Drop1->setPicture(w.DropLargeUp->picture());
     w.Hold1->setPicture(w.DropLargeUp->picture());
+    w.Drop2_Click();
+    w.Hold2_Click();
+    QCOMPARE(c.probe.take(), (QStringList{"P15", "H02"}));
     QCOMPARE(c.press({84}), QStringList{});
     QCOMPARE(c.press({85}), QStringList{});
     // A disabled button is not pressed.
@@ -157,7 +201,8 @@ void SwitchConsoleTest::dropAndHoldKeys()
     w.Hold1->setEnabled(true);
     w.Line20Mode->trigger();
     QVERIFY(w.Line20Mode->isChecked());
-    QCOMPARE(c.press({84}), QStringList{"Hold1_Click"});
+    // (On this six-port studio phone 1 shares the conference hybrid: line 3 is held too.)
+    QCOMPARE(c.press({84}), (QStringList{"H02", "H03"}));
     w.Line20Mode->trigger();
     QVERIFY(!w.Line20Mode->isChecked());
     QCOMPARE(c.press({84}), QStringList{});
@@ -168,41 +213,69 @@ void SwitchConsoleTest::nextKey()
 {
     SwitchConsole c;
     Cuebird &w = c.w;
-    QCOMPARE(c.press({88}), QStringList{"NextButton_Click"});
+    // Talent mode, line 4 the next call: NEXT TO MAIN, else NEXT TO CONF.
+    QCOMPARE(c.press({88}), QStringList{"N03"});
     w.NextButton->setEnabled(false);
-    QCOMPARE(c.press({88}), QStringList{"NextToConfButton_Click"});
+    QCOMPARE(c.press({88}), QStringList{"C03"});
     w.NextToConfButton->setEnabled(false);
     QCOMPARE(c.press({88}), QStringList{});
-    // Producer mode: ANSWER NEXT only.
+    // Producer mode on phone 1, line 8 on the phone, line 6 ringing: ANSWER NEXT only. READY
+    // would set line 8 ready ("S07"); the key does not press it.
     w.ScreenerMode->setChecked(true);
     w.StudioMode->setChecked(false);
+    w.MitelPhone1->setChecked(true);
+    w.state().LineStatusChar[7] = 'P';
+    w.state().LineStatusChar[5] = 'R';
+    w.LineTime(5)->setCaption(QStringLiteral("10:00:00"));
     w.NextButton->setEnabled(true);
     QCOMPARE(c.press({88}), QStringList{});
+    QCOMPARE(shownForm4Caption(w), QString());
     w.NextToConfButton->setEnabled(true);
-    QCOMPARE(c.press({88}), QStringList{"NextToConfButton_Click"});
+    QCOMPARE(c.press({88}), QStringList{"P05"});
+    QCOMPARE(shownForm4Caption(w), QStringLiteral("Caller Data - Line 6"));
 }
 
 void SwitchConsoleTest::dialKeys()
 {
     SwitchConsole c;
     Cuebird &w = c.w;
-    // No call on the air: nothing.
-    QCOMPARE(c.press({65}), QStringList{});
+    // No call on the air: nothing, and no dial pad.
+    QCOMPARE(c.pressDial({65}), QStringList{});
+    QVERIFY(!w.dialForm());
+    // Line 2 on hybrid 1, line 5 on hybrid 2: the dial pad comes up on line 2 and dials 5
+    // once into it.
     w.state().LineStatusChar[1] = 'N';
     w.state().LineStatusChar[4] = 'C';
-    QCOMPARE(c.press({65}), QStringList{"DialForm.DialButton_Click(5)"});
-    QCOMPARE(c.press({70}), QStringList{"DialForm.DialButton_Click(0)"});
-    QCOMPARE(c.press({72}), QStringList{"DialForm.DialButton_Click(11)"});
+    QCOMPARE(c.pressDial({65}), QStringList{"T05"});
+    QVERIFY(w.dialForm() && w.dialForm()->isVisible());
+    QCOMPARE(w.dialForm()->Combo1->text(), QStringLiteral("Line 2"));
+    QCOMPARE(c.dialled(), QStringLiteral("5"));
+    // The pad already up: the same window takes the next keys (0, "#").
+    const DialForm *pad = w.dialForm();
+    QCOMPARE(c.pressDial({70}), QStringList{"T10"});
+    QCOMPARE(c.pressDial({72}), QStringList{"T12"});
+    QCOMPARE(w.dialForm(), pad);
+    QCOMPARE(c.dialled(), QStringLiteral("50#"));
     // DIAL disabled (passive mode, the rights): the box does not get round it.
     w.Dial->setEnabled(false);
-    QCOMPARE(c.press({65}), QStringList{});
-    // Producer mode: a call on a screener phone.
+    QCOMPARE(c.pressDial({65}), QStringList{});
+    QCOMPARE(c.dialled(), QStringLiteral("50#"));
+    // A pad closed by hand comes up again at the next key.
     w.Dial->setEnabled(true);
+    w.dialForm()->close();
+    QTRY_VERIFY(!w.dialForm());
+    // Producer mode on phone 1: a call on a screener phone.
     w.ScreenerMode->setChecked(true);
     w.StudioMode->setChecked(false);
-    QCOMPARE(c.press({65}), QStringList{});
+    w.MitelPhone1->setChecked(true);
+    QCOMPARE(c.pressDial({65}), QStringList{});
+    QVERIFY(!w.dialForm());
     w.state().LineStatusChar[6] = 'P';
-    QCOMPARE(c.press({61}), QStringList{"DialForm.DialButton_Click(1)"});
+    QCOMPARE(c.pressDial({61}), QStringList{"P21"});
+    QVERIFY(w.dialForm() && w.dialForm()->isVisible());
+    QCOMPARE(w.dialForm()->Combo1->text(), QStringLiteral("Line 7"));
+    QCOMPARE(c.dialled(), QStringLiteral("1"));
+    QCOMPARE(c.box.badCount(), 0);
 }
 
 void SwitchConsoleTest::lampsOfATick()
@@ -332,9 +405,9 @@ void SwitchConsoleTest::twentyRows()
     QCOMPARE(c.box.badCount(), 0);
 
     // Keys of the twenty-line layout reach rows 10 and up.
-    QCOMPARE(c.press({33}), QStringList{"OnKappa1_Click(13)"});
-    QCOMPARE(c.press({85}), QStringList{"OnKappa1_Click(10)"});
-    QCOMPARE(c.press({39}), QStringList{"OnKappa1_Click(19)"});
+    QCOMPARE(c.press({33}), QStringList{"N13"});
+    QCOMPARE(c.press({85}), QStringList{"N10"});
+    QCOMPARE(c.press({39}), QStringList{"N19"});
     QCOMPARE(c.press({40}), QStringList{});
     // A hidden row sends no lamp message in this layout.
     w.state().DisplayOptionsLoading = true;

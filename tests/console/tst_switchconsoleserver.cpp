@@ -1,7 +1,7 @@
 // The switch console of a console linked over TCP to the built Linehub, whose studio is on a
 // six-port Pod ("R9 Module") with "Mitel 1" and without "Hybrid 2": the studio status marks
 // "Phone &1", and a line on the conference hybrid shows on both lamps as in use (8, 8); a key
-// of the box presses the line's key.
+// of the box presses the line's key, whose command reaches the Pod.
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
@@ -113,18 +113,12 @@ void SwitchConsoleServerTest::sixPortStudioOnPhoneOne()
     QVERIFY(!box.lamps().contains("192 8 12"));
     QCOMPARE(box.badCount(), 0);
 
-    // The box's key of line 2 presses the row's hybrid-1 key.
-    w.standIns().clear();
+    // The box's key of line 2 presses the row's hybrid-1 key: its command goes through Linehub
+    // to the Pod.
     pod.clearReceived();
     w.OnKappa1(1)->setEnabled(true);
     QVERIFY(box.keysTaken({2}, Wait));
-    if (w.standIns().calls().contains(QStringLiteral("OnKappa1_Click(1)"))) {
-        // Call control's key is a stand-in here: the press is what it recorded.
-        QCOMPARE(w.standIns().calls(), QStringList{"OnKappa1_Click(1)"});
-    } else {
-        // The key's command went through Linehub to the Pod.
-        QTRY_VERIFY_WITH_TIMEOUT(!pod.received().isEmpty(), Wait);
-    }
+    QVERIFY(pod.waitForReceived("N01", 1, Wait));
 }
 
 QTEST_MAIN(SwitchConsoleServerTest)
