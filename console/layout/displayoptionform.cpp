@@ -73,11 +73,6 @@ ConsoleState &DisplayOptionForm::state()
     return m_main.state();
 }
 
-StandIns &DisplayOptionForm::standIns()
-{
-    return m_main.standIns();
-}
-
 void DisplayOptionForm::buildDesign()
 {
     const QColor highlightText = QApplication::palette().color(QPalette::HighlightedText);

@@ -6,7 +6,6 @@
 
 class Cuebird;
 struct ConsoleState;
-class StandIns;
 
 // The display-options window: the editor of the display options and their store. It is made,
 // hidden, with its main window and lives as long as it; closing it only hides it, so every
@@ -67,7 +66,6 @@ private:
     void buildDesign();
     void connectEvents();
     ConsoleState &state();
-    StandIns &standIns();
 
     // The user-field rename's steps on the caller log in use.
     void RenameLogField(const QString &title);

@@ -85,7 +85,7 @@ void Cuebird::connectShellEvents()
     // The link watchdog's timer, off until a registration starts it.
     SyncTimeTimer = designTimer(this, 10000, false);
 
-    // Menu actions (the later subsystems' stand-ins among them, until they are built).
+    // Menu actions.
     const std::pair<MenuItem *, void (Cuebird::*)()> actions[] = {
         {AboutCuebird, &Cuebird::AboutCuebird_Click},
         {SaveSettingsMenu, &Cuebird::SaveSettingsMenu_Click},

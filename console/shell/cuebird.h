@@ -3,7 +3,6 @@
 #include "console/forms/form.h"
 #include "console/layout/cuebirddesign.h"
 #include "console/shell/consolestate.h"
-#include "console/shell/standins.h"
 
 #include "common/commandpacket.h"
 #include "console/clocks/clocksource.h"
@@ -70,7 +69,6 @@ public:
 
     ConsoleState &state() { return m_state; }
     const ConsoleState &state() const { return m_state; }
-    StandIns &standIns() { return m_standIns; }
     DisplayOptionForm &displayOptionForm() { return *m_displayOptions; }
 
     // Row 10 and up are made at run time: this connects the events of row i's controls.
@@ -226,7 +224,7 @@ public:
     QTimer *GetPhones = nullptr;
     QTimer *ShutDownTimer = nullptr;
 
-    // ---- Seams of call control and layout that the link calls (stand-ins)
+    // ---- Call control's and the layout's procedures that the link calls
     void UCommand(const QByteArray &text);
     void RedefineScreen();
     void SetEnabledDisabled();
@@ -531,7 +529,7 @@ public:
     LineControl *CounterHand = nullptr;
     LineControl *RedHand = nullptr;
 
-    // ==== Hooks into subsystems not built yet (stand-ins until they land) ====
+    // ==== Procedures of call control and caller data that the tick and the rows call ====
     // Call control's next-caller choice, run at the end of every tick.
     void FindNext();
     // The caller-data window: the opener has set DataEntryLine; sets its caption and shows it.
@@ -760,7 +758,6 @@ private:
     bool m_rebuildAgain = false;
 
     ConsoleState m_state;
-    StandIns m_standIns;
     std::unique_ptr<DisplayOptionForm> m_displayOptions;
 
     ShowSchedule m_schedule;

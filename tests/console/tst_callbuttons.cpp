@@ -362,7 +362,6 @@ void TestCallButtons::answerNextTakesTheLongestRinging()
     c.row(1, 'R', "0:00:07");
     c.row(3, 'R', "0:00:07");
     c.row(6, 'R', "garbled");
-    c.w().standIns().clear();
     c.w().NextToConfButton_Click();
     QCOMPARE(c.sent(), QStringList{"4:P01/0"});
     QCOMPARE(c.w().state().DataEntryLine, qint16(1));
@@ -379,11 +378,9 @@ void TestCallButtons::answerNextWithoutPhoneOrRinging()
     c.w().NextToConfButton_Click();
     QCOMPARE(c.sent(), QStringList{"4:P04/1"});
     // Only a line that started ringing this second: nothing.
-    c.w().standIns().clear();
     c.row(4, 'R', "0:00:00");
     c.w().NextToConfButton_Click();
     QCOMPARE(c.sent(), QStringList{});
-    QVERIFY(c.w().standIns().calls().isEmpty());
 }
 
 void TestCallButtons::phoneSystemSendsOneCallAction_data()
@@ -413,13 +410,11 @@ void TestCallButtons::phoneSystemSendsOneCallAction()
     c.row(6, 'P');
     // Whatever the link marks say, the action goes to the socket.
     c.w().WinsockMenu->setChecked(false);
-    c.w().standIns().clear();
     if (conf)
         c.w().NextToConfButton_Click();
     else
         c.w().NextButton_Click();
     QCOMPARE(c.link.wires, QList<QByteArray>{wire});
-    QVERIFY(c.w().standIns().calls().isEmpty());
 }
 
 void TestCallButtons::callActionOnAClosedSocketIsTraced()
@@ -526,7 +521,6 @@ void TestCallButtons::producerKeyOneOpensCallerData()
     c.producer();
     c.w().AutoDataEntry->setChecked(true);
     c.row(0, 'R');
-    c.w().standIns().clear();
     c.w().OnKappa1_Click(0);
     QCOMPARE(shownForm4Caption(c.w()), QStringLiteral("Caller Data - Line 1"));
     QCOMPARE(c.w().state().DataEntryLine, qint16(0));
@@ -535,7 +529,6 @@ void TestCallButtons::producerKeyOneOpensCallerData()
     c.w().state().StudioPodType = 3;
     c.w().MitelPhone1->setChecked(false);
     c.w().MitelPhone2->setChecked(true);
-    c.w().standIns().clear();
     c.row(2, 'R');
     c.w().OnKappa1_Click(2);
     QCOMPARE(shownForm4Caption(c.w()), QStringLiteral("Caller Data - Line 3"));

@@ -232,7 +232,6 @@ void CallModesTest::talentAndProducerModes()
     c.StudioGr[0]->setCaption(QStringLiteral("News"));
     c.StudioGr[0]->setChecked(true);
     c.RemoteNext->setChecked(true);
-    c.standIns().clear();
 
     c.ScreenerMode_Click();
     QVERIFY(c.ScreenerMode->isChecked() && !c.StudioMode->isChecked());
@@ -251,7 +250,6 @@ void CallModesTest::talentAndProducerModes()
     QVERIFY(showsHolder(c.Drop1, c.DropLargeUp));
     QVERIFY(c.LabelMoveTimer->isActive());
 
-    c.standIns().clear();
     c.StudioMode_Click();
     QVERIFY(c.StudioMode->isChecked() && !c.ScreenerMode->isChecked());
     QCOMPARE(c.CenterLabel1->caption(), QStringLiteral("&NEXT TO MAIN"));
@@ -407,7 +405,6 @@ void CallModesTest::setRights()
     if (producerMode)
         c.ScreenerMode_Click();
     c.RemoteNext->setChecked(true);
-    c.standIns().clear();
     c.state().CurrentRights = rights;
     c.SetRights();
 
@@ -423,8 +420,6 @@ void CallModesTest::setRights()
     if (producerMode) {
         // Off without a word to the Pod.
         QVERIFY(!c.RemoteNext->isChecked() && !c.RemoteNext->isEnabled());
-        for (const QString &call : c.standIns().calls())
-            QVERIFY(!call.startsWith(QStringLiteral("PhoneCommand")));
     } else {
         QVERIFY(c.RemoteNext->isChecked());
     }
@@ -483,7 +478,6 @@ void CallModesTest::hotKeysThatStayWithTheWindow()
     Cuebird &c = w();
     QWindow *window = c.windowHandle();
     QVERIFY(window);
-    c.standIns().clear();
     // F5 resets the window to its size for the rows shown, as the menu item does.
     c.setFormSize(11000, 8000);
     QTest::keyClick(window, Qt::Key_F5);
@@ -519,7 +513,6 @@ void CallModesTest::hotKeysThatStayWithTheWindow()
     QCOMPARE(c.Text2->width(), c.Text1->width() - 20);
     // While it is open, digits and letters are idle.
     const int traces = int(m_harness->traces().size());
-    c.standIns().clear();
     QTest::keyClick(window, Qt::Key_1, Qt::ShiftModifier);
     QTest::keyClick(window, Qt::Key_S);
     QVERIFY(!c.Options->isVisible());

@@ -255,7 +255,6 @@ void CallServerTest::producerAnswersReadiesAndDrops()
     pod.command("ring 6");
     QVERIFY(c.letterIs(5, 'R'));
     PodLog log(pod);
-    w.standIns().clear();
     w.NextToConfButton_Click();
     QVERIFY(log.waitFor("P03"));
     QCOMPARE(shownForm4Caption(w), QStringLiteral("Caller Data - Line 4"));

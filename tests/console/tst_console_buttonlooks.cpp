@@ -122,7 +122,6 @@ void ConsoleButtonLooksTest::callButtons()
     QVERIFY(h.shows(button + QStringLiteral("Image"), -1, pressed));
     QCOMPARE(label->left(), stored(left + 15 * sx(w)));
     QCOMPARE(label->top(), stored(top + 15 * sy(w)));
-    QVERIFY(w.standIns().calls().isEmpty());
 
     h.release(target, byCaption ? Qt::RightButton : Qt::LeftButton);
     QVERIFY(h.shows(button, -1, released));
@@ -314,7 +313,6 @@ void ConsoleButtonLooksTest::disabledButtonShowsNoPress()
     h.click(h.control(part));
     QCOMPARE(box->picture().handle(), face);
     QCOMPARE(QRectF(caption->left(), caption->top(), caption->width(), caption->height()), place);
-    QVERIFY(w.standIns().calls().isEmpty());
     QCOMPARE(probe.take(), QStringList{});
     // The handlers themselves look at Enabled too.
     if (button == QLatin1String("NextButton")) {
@@ -364,14 +362,12 @@ void ConsoleButtonLooksTest::forwardedReleaseActsOnce()
     if (action == QLatin1String("OptionsButton_Click")) {
         // SETUP itself: the menus show, once.
         QVERIFY(w.Options->isVisible());
-        QVERIFY(w.standIns().calls().isEmpty());
         QCOMPARE(probe.take(), QStringList{});
         return;
     }
     if (action == QLatin1String("Dial_Click")) {
         // DIAL itself: the dial pad shows.
         QVERIFY(w.dialForm() && w.dialForm()->isVisible());
-        QVERIFY(w.standIns().calls().isEmpty());
         QCOMPARE(probe.take(), QStringList{});
         return;
     }

@@ -426,7 +426,6 @@ void ConsoleDesignTest::consolesSideBySideShareNothing()
     h.click(second.Dial);
     QVERIFY(second.dialForm() && second.dialForm()->isVisible());
     QVERIFY(!first.dialForm());
-    QVERIFY(first.standIns().calls().isEmpty());
     first.setFormWidth(12000);
     QCOMPARE(second.formWidth(), 9420.0);
 }

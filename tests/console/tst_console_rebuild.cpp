@@ -456,7 +456,6 @@ void ConsoleRebuildTest::facesAndBandsFollowTheLayout()
     // A row of the green band, one of a picture that is no template.
     w.DataRow(2)->setPicture(w.DataRowGreen->picture());
     w.DataRow(4)->setPicture(w.RedIcon->picture());
-    w.standIns().clear();
     w.state().ColumnWidths[1] = 777;
     s.status(20, 12);
     QVERIFY(w.Dial->picture() == w.CenterDisabled->picture());

@@ -331,7 +331,6 @@ void LineDisplayTest::callerDataWindowOnAnswer()
     letters[4] = before;
     QVERIFY(d.report(LinesDriver::statusOf(letters)));
     w.state().DataEntryLine = 0;
-    w.standIns().clear();
 
     letters[4] = letter;
     QVERIFY(d.report(LinesDriver::statusOf(letters)));

@@ -411,13 +411,8 @@ void LineLooksTest::fieldGestures()
     Cuebird &w = h.start();
     Control *c = w.control(field, 3);
     QVERIFY(c);
-    w.standIns().clear();
     CallProbe probe(w);
-    const auto clicks = [&] {
-        QStringList out = w.standIns().calls() + probe.take();
-        w.standIns().clear();
-        return out;
-    };
+    const auto clicks = [&] { return probe.take(); };
 
     // The row's keys put its line on their hybrids.
     Q_EMIT c->dblClick();
@@ -447,11 +442,9 @@ void LineLooksTest::fieldGesturesByMouse()
     Cuebird &w = h.start();
     CallProbe probe(w);
     w.LineCity(0)->setCaption(QStringLiteral("Springfield"));
-    w.standIns().clear();
     h.doubleClick(w.LineCity(0));
     QTRY_VERIFY(!probe.link.calls.isEmpty());
     QCOMPARE(probe.take(), QStringList{"N00"});
-    w.standIns().clear();
     h.click(w.LineName(0), Qt::RightButton);
     QTRY_VERIFY(w.form4() && w.form4()->isVisible());
     QCOMPARE(w.form4()->windowTitle(), QStringLiteral("Caller Data - Line 1"));

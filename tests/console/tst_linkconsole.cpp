@@ -71,7 +71,6 @@ struct Linked {
         return server.waitForPacket(PacketKind::ModeNotice);
     }
     ConsoleState &state() { return w->state(); }
-    QStringList calls() const { return w->standIns().calls(); }
     QByteArray debugLog() const
     {
         QFile log(console.path(QStringLiteral("CUDebug.txt")));
@@ -239,8 +238,8 @@ void LinkConsoleTest::loginReplies()
     QVERIFY(l.start());
     QCOMPARE(l.state().CurrentRights, rights);
     QCOMPARE(l.state().CurrentStudioGroup, qint16(group));
-    // The rights requests are looked for among the packets sent, the rest among the calls.
-    QString calls = l.calls().join(QLatin1Char(' '));
+    // The rights requests are looked for among the packets sent.
+    QString calls;
     for (const CommandPacket &p : l.server.all(PacketKind::FirstUnblockedRequest))
         calls += QStringLiteral(" RequestFirstUnblocked(%1)").arg(p.GroupNo);
     for (const CommandPacket &p : l.server.all(PacketKind::AccessRightsRequest))
@@ -556,7 +555,6 @@ void LinkConsoleTest::studioStatusAndTimes()
     w.LineStatus(1)->setCaption(QStringLiteral("Held"));
     const QByteArray started = FormatDateTime(QDateTime(QDate(2026, 12, 14), QTime(10, 0, 5)));
     const QByteArray serverNow = FormatDateTime(QDateTime(QDate(2026, 12, 14), QTime(10, 31, 0)));
-    l.w->standIns().clear();
     QSignalSpy passes(w.Timer4, &QTimer::timeout);
     // The display pass the reply arms is held back until the captions have been read.
     const int passInterval = w.Timer4->interval();

@@ -142,7 +142,6 @@ void ShellProfileTest::flagsWithoutFieldsApplyOnlyTheFlags()
     f[28] = '1'; // event clock
     f[29] = '1'; // time clock
     f[33] = '1'; // line names
-    w.standIns().clear();
     // A column out of place stays there unless the columns are arranged.
     w.LineTime(0)->setLeft(5000);
     w.SetUserProfile(f);

@@ -63,7 +63,6 @@ void StartupServerTest::noServerShowsTheSocketMessage()
     QCOMPARE(w.state().LineStatusString, QByteArray("F00F01F02F03F04F05F06F07F08F09"));
     // Ended there: the mode and the clock options are not applied in this run.
     QVERIFY(!w.ScreenerMode->isChecked());
-    QVERIFY(!w.standIns().calls().contains(QStringLiteral("SyncTimeMenu_Click")));
     QVERIFY(!w.SyncTimeMenu->isChecked());
     QVERIFY(!w.LabelMoveTimer->isActive());
     QCOMPARE(w.Drop1Label->left(), 45.0);

@@ -1,6 +1,4 @@
-// The screen layout's procedures that the start-up, the user profile and the screen rebuild
-// invoke. Stand-ins until the column model is built: each records its call and sets what the
-// real one marks.
+// The row labels of each display column, by the column's number.
 #include "console/shell/cuebird.h"
 
 #include "console/forms/menuitem.h"
