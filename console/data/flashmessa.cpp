@@ -188,9 +188,7 @@ void FlashMessA::buildDesign()
     for (::Label *l : {Label1, Label2, Label3, Label4})
         l->setTransparent(true);
     // Available only while a hot list is open.
-    for (Control *c : {static_cast<Control *>(DBList1), static_cast<Control *>(AddCurrent),
-                       static_cast<Control *>(UpdateButton), static_cast<Control *>(RemoveCurrent)})
-        c->setEnabled(false);
+    SetHotListControlsEnabled(false);
 
     if (auto *edit = qobject_cast<QPlainTextEdit *>(Text1->widget()))
         edit->setTabChangesFocus(true);
@@ -362,9 +360,7 @@ void FlashMessA::OpenHotList(const QString &path)
 {
     m_hotList = path;
     Label1->setCaption(path);
-    for (Control *c : {static_cast<Control *>(DBList1), static_cast<Control *>(AddCurrent),
-                       static_cast<Control *>(UpdateButton), static_cast<Control *>(RemoveCurrent)})
-        c->setEnabled(true);
+    SetHotListControlsEnabled(true);
     RefreshList();
 }
 
@@ -373,9 +369,14 @@ void FlashMessA::ForgetHotList()
     m_hotList.clear();
     Label1->setCaption(QString());
     DBList1->clear();
+    SetHotListControlsEnabled(false);
+}
+
+void FlashMessA::SetHotListControlsEnabled(bool enabled)
+{
     for (Control *c : {static_cast<Control *>(DBList1), static_cast<Control *>(AddCurrent),
                        static_cast<Control *>(UpdateButton), static_cast<Control *>(RemoveCurrent)})
-        c->setEnabled(false);
+        c->setEnabled(enabled);
 }
 
 void FlashMessA::RefreshList()
@@ -421,27 +422,26 @@ void FlashMessA::Text1_GotFocus()
 {
     // Tab stays in the message box while it has the focus.
     RunTraced("FlashMessA_text1_GotFocus", [&] {
-        for (Control *c :
-             {static_cast<Control *>(DBList1), static_cast<Control *>(Text2),
-              static_cast<Control *>(FlashMessACancel), static_cast<Control *>(SendUrgent),
-              static_cast<Control *>(FlashSend), static_cast<Control *>(RemoveCurrent),
-              static_cast<Control *>(UpdateButton), static_cast<Control *>(AddCurrent),
-              static_cast<Control *>(BrowseButton), static_cast<Control *>(FlashMessClear)})
-            c->widget()->setFocusPolicy(Qt::ClickFocus);
+        SetOtherControlsFocusPolicy(Qt::ClickFocus);
     });
 }
 
 void FlashMessA::Text1_LostFocus()
 {
     RunTraced("FlashMessA_Text1_LostFocus", [&] {
-        for (Control *c :
-             {static_cast<Control *>(DBList1), static_cast<Control *>(Text2),
-              static_cast<Control *>(FlashMessACancel), static_cast<Control *>(SendUrgent),
-              static_cast<Control *>(FlashSend), static_cast<Control *>(RemoveCurrent),
-              static_cast<Control *>(UpdateButton), static_cast<Control *>(AddCurrent),
-              static_cast<Control *>(BrowseButton), static_cast<Control *>(FlashMessClear)})
-            c->widget()->setFocusPolicy(Qt::StrongFocus);
+        SetOtherControlsFocusPolicy(Qt::StrongFocus);
     });
+}
+
+void FlashMessA::SetOtherControlsFocusPolicy(Qt::FocusPolicy policy)
+{
+    for (Control *c :
+         {static_cast<Control *>(DBList1), static_cast<Control *>(Text2),
+          static_cast<Control *>(FlashMessACancel), static_cast<Control *>(SendUrgent),
+          static_cast<Control *>(FlashSend), static_cast<Control *>(RemoveCurrent),
+          static_cast<Control *>(UpdateButton), static_cast<Control *>(AddCurrent),
+          static_cast<Control *>(BrowseButton), static_cast<Control *>(FlashMessClear)})
+        c->widget()->setFocusPolicy(policy);
 }
 
 void FlashMessA::Text2_LostFocus()

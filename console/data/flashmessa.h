@@ -69,6 +69,10 @@ private:
     void OpenHotList(const QString &path);
     void ForgetHotList();
     void RefreshList();
+    // The controls that work on the open hot list: available only while one is open.
+    void SetHotListControlsEnabled(bool enabled);
+    // The window's controls other than the message box, as tab stops or not.
+    void SetOtherControlsFocusPolicy(Qt::FocusPolicy policy);
     void setMessageBackColor(qint32 colour);
 
     Cuebird &m_main;
