@@ -625,7 +625,9 @@ void LinkConsoleTest::pushes()
     QCOMPARE(w.LineComments(3)->caption(), QString());
     QCOMPARE(w.LineStreetAdd(3)->caption(), QStringLiteral("1 Main St"));
 
-    // A 30-line Pod's held line made ready by caller data, the console's own included.
+    // A 30-line Pod's held line made ready by caller data, the console's own included. (The
+    // clock tick stops first: its next-caller choice would move the mark set here.)
+    w.Timer1->stop();
     l.state().StudioPodType = 2;
     l.state().LineStatusChar[5] = 'H';
     l.state().NextCallLine = 5;
