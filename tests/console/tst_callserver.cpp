@@ -272,7 +272,11 @@ void CallServerTest::producerAnswersReadiesAndDrops()
     w.Drop1_Click();
     QVERIFY(log.waitFor("P14"));
     QVERIFY(c.letterIs(5, ' '));
-    QCOMPARE(log.since(), (QList<QByteArray>{"P03", "P15", "P05", "P14"}));
+    // Lines 1 and 2 are mirrored to the other Pod: what Linehub sends for them is no command of
+    // this console's.
+    QList<QByteArray> sent = log.since();
+    sent.removeIf([](const QByteArray &m) { return m.endsWith("00") || m.endsWith("01"); });
+    QCOMPARE(sent, (QList<QByteArray>{"P03", "P15", "P05", "P14"}));
     pod.command("state 4 F");
     QVERIFY(c.letterIs(3, ' '));
 }
