@@ -111,8 +111,9 @@ void LinkRightsTest::groupChangeFromTheMenu()
     // The old group is left, then the login and the burst for the new one, without the
     // studio list.
     QVERIFY(relay.fromConsole().contains(QByteArray::fromHex("040403FF01FF00FF00000505")));
-    QCOMPARE(kindsFrom(relay.consolePackets(), PacketKind::StudioUnregister),
-             (QList<int>{3, 21, 2, 11, 12, 5, 13, 18}));
+    // (A mode notice may come before the burst's own: wait for the whole burst.)
+    QTRY_COMPARE_WITH_TIMEOUT(kindsFrom(relay.consolePackets(), PacketKind::StudioUnregister),
+                              (QList<int>{3, 21, 2, 11, 12, 5, 13, 18}), LinkWait);
     const QList<CommandPacket> sent =
         packetsFrom(relay.consolePackets(), PacketKind::PasswordARequest);
     for (const CommandPacket &p : sent)
@@ -158,11 +159,13 @@ void LinkRightsTest::userBlockedInTheGroupIsMovedToTheFirstFreeOne()
     QVERIFY(relay.waitForServer(PacketKind::FirstUnblockedReply, 1, LinkWait));
     QCOMPARE(relay.serverPackets(PacketKind::FirstUnblockedReply).first().GroupNo, quint8(2));
     QTRY_COMPARE_WITH_TIMEOUT(w.state().CurrentStudioGroup, qint16(2), LinkWait);
-    QVERIFY(relay.waitForConsole(PacketKind::ModeNotice, 2, LinkWait));
+    // (A mode notice may come before the burst's own: wait for the whole burst.)
+    QTRY_COMPARE_WITH_TIMEOUT(kindsFrom(packetsFrom(relay.consolePackets(),
+                                                    PacketKind::StudioUnregister),
+                                        PacketKind::StudioUnregister),
+                              (QList<int>{3, 21, 2, 11, 12, 5, 13, 18}), LinkWait);
     const QList<CommandPacket> change =
         packetsFrom(relay.consolePackets(), PacketKind::StudioUnregister);
-    QCOMPARE(kindsFrom(change, PacketKind::StudioUnregister),
-             (QList<int>{3, 21, 2, 11, 12, 5, 13, 18}));
     QCOMPARE(change.at(0).GroupNo, quint8(1));
     QCOMPARE(change.at(1).GroupNo, quint8(2));
     QVERIFY(change.at(1).Buffer.contains('\x03'));
