@@ -7,6 +7,8 @@ lh_add_test(tst_faults_tcp SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_faults_tcp.cpp 
   LIBS testsupport server)
 add_dependencies(tst_faults_tcp podsim)
 lh_add_test(tst_faults_files SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_faults_files.cpp LIBS testsupport server)
+# A settings file that is a directory leaves Linehub on its built-in port 2001.
+set_tests_properties(tst_faults_files PROPERTIES RESOURCE_LOCK tcp_port_2001)
 # Writes the settings file in a loop until the test kills it.
 add_executable(faults_infwriter ${CMAKE_CURRENT_LIST_DIR}/faults_infwriter.cpp)
 target_link_libraries(faults_infwriter PRIVATE server)

@@ -54,6 +54,14 @@ QByteArray portBytes(qint32 port)
     return b;
 }
 
+// The tests of the built-in settings listen on 2001. CTest keeps this program and the others
+// that listen there apart; a program outside the suite that holds the port skips them.
+bool defaultPortIsFree()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::Any, 2001);
+}
+
 QStringList askedTexts(ScriptedPrompter &p)
 {
     QStringList texts;
@@ -78,6 +86,8 @@ private Q_SLOTS:
 
 void StartupTest::firstStartCreatesTheConfiguration()
 {
+    if (!defaultPortIsFree())
+        QSKIP("Port 2001 is held by another program");
     LinehubHarness harness;
     harness.keepDefaultSettings();
     harness.prompter().addAnswers({QStringLiteral("text:-5"), QStringLiteral("ok"),
@@ -150,6 +160,8 @@ void StartupTest::firstStartCreatesTheConfiguration()
 
 void StartupTest::settingsFileRoundTrip()
 {
+    if (!defaultPortIsFree())
+        QSKIP("Port 2001 is held by another program");
     LinehubHarness harness;
     harness.keepDefaultSettings();
     writeSeedConfig(harness.path(QStringLiteral("StudioConfig.mdb")), simpleConfig(90));
