@@ -1,19 +1,25 @@
 // lines_display: what the console's line display costs.
 //
-// 1. CPU over a stretch of time (60 s by default) of one console window with 20 rows whose
-//    running times count: the clock tick alone, then the tick with the row blink (rings, holds
-//    and ready lines). The target is under 2% of one core.
-// 2. One line-status report from a loopback server to the console's socket: the time until
-//    the row shows it, and every widget that repainted meanwhile (the target: that row only).
+// One console window (offscreen unless QT_QPA_PLATFORM says otherwise) with the build's skins,
+// linked to a loopback server that describes a studio of 20 lines: the studio status rebuilds
+// the screen, the line-status pushes set the rows.
+// 1. CPU over a stretch of time (60 s by default) with every running timer: nineteen rows on
+//    the air and one ringing, so every row's time counts and one row blinks, clocks hidden;
+//    then the same with both clock faces shown and the event clock's count-down running. The
+//    target is at most 2% of one core.
+// 2. One line-status push for one row: the time until the row shows it, and every widget that
+//    repainted meanwhile (the target: that row only).
 //
-// Usage: lines_display [--seconds N]. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+// Usage: lines_display [--seconds N] [--artwork DIR].
 #include "common/commandpacket.h"
 #include "console/forms/controls.h"
 #include "console/link/winsock.h"
+#include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPaintEvent>
@@ -38,55 +44,97 @@ double processCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-// Rows 10 to 19 as the 20-row layout will make them: every control of the row loaded from
-// row 0's and placed in its band, below the design's ten.
-void makeTwentyRows(Cuebird &w)
-{
-    const QList<ControlArray<Label> *> fields = w.ColumnLabelSets();
-    w.ScreenTop->setHeight(440 + 315 * Rows + 100);
-    for (int i = 10; i < Rows; ++i) {
-        PictureBox *band = w.DataRow.load(i);
-        band->setTop(440 + 315 * i);
-        band->setVisible(true);
-        w.DataRowImage.load(i)->setContainer(band);
-        w.DataRowImage(i)->setVisible(true);
-        for (ControlArray<Label> *field : fields) {
-            Label *label = field->load(i);
-            label->setContainer(band);
-            label->setVisible(true);
-        }
-        for (ControlArray<ImageControl> *keys : {&w.OnKappa1, &w.OnKappa2}) {
-            ImageControl *key = keys->load(i);
-            key->setTop(450 + 315 * i);
-            key->setVisible(true);
-        }
-        for (ControlArray<ImageControl> *icons : {&w.CIcon1, &w.CIcon2}) {
-            ImageControl *icon = icons->load(i);
-            icon->setTop(570 + 315 * i);
-        }
-        w.connectRowEvents(i);
+// The server's side of the console's link: a loopback socket the console connected to.
+class Peer {
+public:
+    bool connect(Cuebird &w)
+    {
+        if (!m_server.listen(QHostAddress::LocalHost))
+            return false;
+        w.Winsock1->RemoteHost = QStringLiteral("127.0.0.1");
+        w.Winsock1->RemotePort = m_server.serverPort();
+        w.Winsock1->Connect();
+        if (!QTest::qWaitFor([&] { return m_server.hasPendingConnections(); }, 10000))
+            return false;
+        m_socket = m_server.nextPendingConnection();
+        return QTest::qWaitFor([&] { return w.Winsock1->state() == Winsock::sckConnected; },
+                               10000);
     }
-    w.setFormSize(12000, 440 + 315 * Rows + 3600);
-    ConsoleState &s = w.state();
-    s.NumLines = Rows;
-    s.VisibleRows = Rows;
-    s.resizeLineArrays(Rows);
-    // Column boundaries as a 20-row screen draws them.
-    s.ColumnLeft = {350, 1085, 1970, 3725, 4745, 5750, 6470, 7100, 7460, 0, 0, 0, 0};
+
+    void send(PacketKind kind, const QByteArray &buffer)
+    {
+        CommandPacket packet;
+        packet.setKind(kind);
+        packet.GroupNo = 1;
+        packet.Buffer = buffer;
+        m_socket->write(BuildPacket(packet));
+        m_socket->flush();
+    }
+
+private:
+    QTcpServer m_server;
+    QTcpSocket *m_socket = nullptr;
+};
+
+// The studio status of a studio of `lines` lines, as the server sends it.
+QByteArray studioStatus(int lines)
+{
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += QByteArray::number(i + 1) + '\x03';
+    return text + "True\x03True\x03True\x03True\x03";
 }
 
-// Sets the rows' letters and lets one display pass draw them; every row's time runs.
-void showRows(Cuebird &w, const QByteArray &letters)
+// A line-status string: slot i holds letters[i] (the last letter for the rest).
+QByteArray lineStatus(const QByteArray &letters)
 {
     QByteArray status;
     for (int i = 0; i < Rows; ++i)
-        status += letters.at(i % letters.size()) + QByteArray::number(i).rightJustified(2, '0');
-    w.state().LineStatusString = status;
-    w.Timer4_Timer();
-    for (int i = 0; i < Rows; ++i) {
-        w.state().LineTimerOn[i] = 1;
-        w.state().LineStart[i] = "00:00:01";
-    }
+        status += letters.at(qMin<qsizetype>(i, letters.size() - 1)) +
+                  QByteArray::number(i).rightJustified(2, '0');
+    return status;
+}
+
+// Pushes the line-status string and waits until the display pass has drawn it.
+bool showRows(Cuebird &w, Peer &peer, const QByteArray &status)
+{
+    peer.send(PacketKind::LineStatusPush, status);
+    return QTest::qWaitFor(
+        [&] {
+            if (w.state().LineStatusString != status || w.WinsTimer->isActive() ||
+                w.Timer4->isActive())
+                return false;
+            // A free row shows no letter.
+            const QByteArray &shown = w.state().LineStatusChar;
+            for (int i = 0; i < Rows; ++i) {
+                const char letter = status.at(3 * i) == 'F' ? ' ' : status.at(3 * i);
+                if (i >= shown.size() || (shown.at(i) != letter && letter != ' '))
+                    return false;
+            }
+            return true;
+        },
+        10000);
+}
+
+// The clocks' faces shown or hidden through their menu entries.
+void showClocks(Cuebird &w, bool on)
+{
+    if (w.DigiClock->isChecked())
+        w.DigiClock_Click();
+    if (w.EventClockMenu->isChecked() != on)
+        w.EventClockMenu_Click();
+    if (w.TimeClockMenuItem->isChecked() != on)
+        w.TimeClockMenuItem_Click();
+}
+
+// A show of the whole day with one segment: the event clock counts down to its end.
+void scheduleAllDay(Cuebird &w)
+{
+    w.schedule().setScheduleTimes(1, "00:00:00");
+    w.schedule().setScheduleLabels(1, "All day");
+    w.schedule().setScheduleTimes(2, "23:59:59");
+    w.schedule().setScheduleTimes(3, "23:59:59");
+    w.schedule().setScheduleLabels(3, "The only segment");
 }
 
 double cpuShare(int seconds)
@@ -156,73 +204,90 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int seconds = 60;
+    QString artwork = QStringLiteral(ARTWORK_DIR);
     const QStringList args = app.arguments();
-    const qsizetype at = args.indexOf(QStringLiteral("--seconds"));
-    if (at >= 0 && at + 1 < args.size())
-        seconds = qMax(1, args.at(at + 1).toInt());
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args.at(i) == QStringLiteral("--seconds"))
+            seconds = qMax(1, args.at(i + 1).toInt());
+        else if (args.at(i) == QStringLiteral("--artwork"))
+            artwork = args.at(i + 1);
+    }
 
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
+    QFile::link(artwork, dir.filePath(QStringLiteral("Artwork")));
     Cuebird w;
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
         std::printf("the window was never exposed: no repaints to count\n");
-    makeTwentyRows(w);
-    w.state().StudioPodType = 1;
-
-    // 1. The clock tick alone: every row's time runs, nothing blinks.
-    w.Timer5->stop();
-    showRows(w, "N");
-    QTest::qWait(500);
-    const double tickOnly = cpuShare(seconds);
-    std::printf("tick alone, %d running rows, %d s: %.2f%% of a core\n", Rows, seconds,
-                100 * tickOnly);
-
-    // 2. The tick with the blink: rings, holds and ready lines.
-    showRows(w, "RHS");
-    w.Timer5->start();
-    QTest::qWait(500);
-    const double withBlink = cpuShare(seconds);
-    std::printf("tick and blink, %d running rows, %d s: %.2f%% of a core\n", Rows, seconds,
-                100 * withBlink);
-    const bool cheap = tickOnly < 0.02 && withBlink < 0.02;
-    std::printf("under 2%% of a core: %s\n", cheap ? "yes" : "NO");
-
-    // 3. One report from a loopback server to its row. The tick and the blink stand still so
-    // that only the report repaints.
-    showRows(w, "F");
-    QTest::qWait(200);
-    w.Timer1->stop();
-    w.Timer5->stop();
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    w.Winsock1->RemoteHost = QStringLiteral("127.0.0.1");
-    w.Winsock1->RemotePort = server.serverPort();
-    w.Winsock1->Connect();
-    if (!QTest::qWaitFor([&] { return server.hasPendingConnections(); }, 10000)) {
+    Peer peer;
+    if (!peer.connect(w)) {
         std::printf("the console did not connect\n");
         return 1;
     }
-    QTcpSocket *peer = server.nextPendingConnection();
-    if (!QTest::qWaitFor([&] { return w.Winsock1->state() == Winsock::sckConnected; }, 10000)) {
-        std::printf("the console's socket did not connect\n");
+    // The studio as the server describes it: a 10-line Pod, a studio of twenty lines. The
+    // studio status rebuilds the screen.
+    peer.send(PacketKind::PodTypeReply, "1");
+    peer.send(PacketKind::StudioStatusReply, studioStatus(Rows));
+    if (!QTest::qWaitFor([&] { return w.DataRow.count() == Rows && w.state().NumLines == Rows; },
+                         10000)) {
+        std::printf("the twenty-line screen was not built\n");
+        return 1;
+    }
+
+    // 1. Every row's time runs (nineteen on the air, one ringing), the ringing row blinks,
+    // the clocks are hidden.
+    showClocks(w, false);
+    // The first pass after the studio status shows the studio as it is; the changes after it
+    // start the rows' times.
+    if (!showRows(w, peer, lineStatus("F")) || !showRows(w, peer, lineStatus("R"
+                                                                              "N"))) {
+        std::printf("the rows never showed the line states\n");
+        return 1;
+    }
+    QTest::qWait(1000);
+    const double rowsOnly = cpuShare(seconds);
+    std::printf("%d rows with running times (row 2 shows %s), one blinking, clocks hidden, %d s: "
+                "%.2f%% of a core\n",
+                Rows, qPrintable(w.LineTime(1)->caption()), seconds, 100 * rowsOnly);
+
+    // 2. The same with both clock faces shown and the event clock counting down.
+    scheduleAllDay(w);
+    showClocks(w, true);
+    if (!QTest::qWaitFor([&] { return !w.CountDownTime->caption().isEmpty() &&
+                                      w.CountDownTime->caption() != QLatin1String("00:00:00"); },
+                         10000))
+        std::printf("the count-down did not start\n");
+    QTest::qWait(1000);
+    const QString countDownBefore = w.CountDownTime->caption();
+    const double withClocks = cpuShare(seconds);
+    std::printf("the same with the clocks shown and the count-down running (%s, then %s), %d s: "
+                "%.2f%% of a core\n",
+                qPrintable(countDownBefore), qPrintable(w.CountDownTime->caption()), seconds,
+                100 * withClocks);
+    const bool cheap = rowsOnly <= 0.02 && withClocks <= 0.02;
+    std::printf("at most 2%% of a core: %s\n", cheap ? "yes" : "NO");
+
+    // 3. One report for one row. The tick and the blink stand still so that only the report
+    // repaints.
+    showClocks(w, false);
+    if (!showRows(w, peer, lineStatus("F"))) {
+        std::printf("the rows never went free\n");
         return 1;
     }
     QTest::qWait(300);
+    w.Timer1->stop();
+    w.Timer5->stop();
+    QTest::qWait(300);
 
     const int row = 7;
-    CommandPacket report;
-    report.setKind(PacketKind::LineStatusPush);
-    report.LineNo = quint8(row);
-    report.GroupNo = 1;
-    report.AltInfo = 0;
-    report.Buffer = "N";
+    QByteArray status = lineStatus("F");
+    status[3 * row] = 'N';
     PaintCounter counter(&w);
     app.installEventFilter(&counter);
     QElapsedTimer latency;
     latency.start();
-    peer->write(BuildPacket(report));
-    peer->flush();
+    peer.send(PacketKind::LineStatusPush, status);
     if (!QTest::qWaitFor([&] { return w.LineStatus(row)->caption() == QLatin1String("On Air"); },
                          10000)) {
         std::printf("the row never showed the report\n");

@@ -1,0 +1,423 @@
+// console_link: real consoles against the real Linehub and a simulated Pod.
+//
+//   console_link [--consoles 10] [--reports 200] [--line 3]
+//
+// Starts the Pod simulator (a 30-port Pod at the real pace of 1200 baud) and Linehub as child
+// processes, with one studio group of twenty lines on the Pod's ports 1 to 20, then the
+// consoles one after another, each a process of its own (this program started again as a
+// console: a Cuebird main window, offscreen, through its real start-up over TCP), and one plain
+// socket console that only reads. It measures:
+//  - each console's start-up: from its process being started, and from the start-up proper
+//    (the main window's load), to its link lamp turning green;
+//  - each console's resident memory with the studio's twenty rows;
+//  - end to end: the Pod reports one line on the air, then free again, over and over; for each
+//    report the time from its last byte leaving the Pod to the row's band being painted in its
+//    new colour in every console, and to the push reaching the plain console (the server's own
+//    figure, measured in the same run); and whether any other row's band was painted meanwhile.
+// It prints a table and whether each target was met; it asserts nothing and its exit status
+// only says whether the run could be made.
+#include "bench/console_link/consolechild.h"
+#include "bench/linehub_load/children.h"
+#include "bench/linehub_load/consolehub.h"
+#include "bench/linehub_load/loadconsole.h"
+#include "bench/linehub_load/loadround.h"
+#include "bench/linehub_load/procstats.h"
+#include "bench/linehub_load/station.h"
+
+#include "platform/eventwait.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <sys/prctl.h>
+
+#include <csignal>
+
+namespace {
+
+constexpr int Lines = 20;
+constexpr int WaitMs = 60000;
+constexpr int ReportWaitMs = 10000;
+// The console's own delays between a push arriving and the row being drawn: the receive tick
+// (WinsTimer) and the display pass (Timer4), plus 10 ms.
+constexpr double ConsoleAllowanceMs = 50 + 10 + 10;
+
+[[noreturn]] void giveUp(const QString &why)
+{
+    std::fprintf(stderr, "console_link: %s\n", qPrintable(why));
+    std::exit(2);
+}
+
+void progress(const QString &text)
+{
+    std::fprintf(stderr, "console_link: %s\n", qPrintable(text));
+}
+
+void settle(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// A directory that can be a runtime directory (XDG_RUNTIME_DIR): the owner's alone.
+void makePrivateDir(const QString &path)
+{
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// One console process and what it said.
+class ConsoleProcess : public QObject {
+public:
+    ConsoleProcess(const QString &dir, quint16 port, int row)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // No direct Pod link and no bus: serial ports that name no device, a bus that is not
+        // there.
+        for (int n = 1; n <= 4; ++n)
+            env.insert(QStringLiteral("COM%1").arg(n),
+                       QDir(dir).filePath(QStringLiteral("no-device-COM%1").arg(n)));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + QDir(dir).filePath(QStringLiteral("no-bus")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { read(); });
+        m_args = {QStringLiteral("--child"),   QStringLiteral("--port"),
+                  QString::number(port),       QStringLiteral("--row"),
+                  QString::number(row),        QStringLiteral("--dir"),
+                  dir,                         QStringLiteral("--artwork"),
+                  QStringLiteral(ARTWORK_DIR)};
+    }
+    ~ConsoleProcess() override
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+
+    void start()
+    {
+        spawnNs = monotonicNs();
+        m_process.start(QCoreApplication::applicationFilePath(), m_args);
+    }
+    qint64 pid() const { return m_process.processId(); }
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+
+    qint64 spawnNs = 0;
+    qint64 loadNs = 0;
+    qint64 greenNs = 0;
+    int rows = 0;
+    qint64 rssKiB = 0;
+    bool ready = false;
+    QString failure;
+    // The paints of the watched row in a new colour, in order: colour and time.
+    QList<std::pair<char, qint64>> paints;
+    int otherPaints = 0;
+
+private:
+    void read()
+    {
+        m_pending += m_process.readAllStandardOutput();
+        qsizetype end;
+        while ((end = m_pending.indexOf('\n')) >= 0) {
+            const QByteArray line = m_pending.left(end);
+            m_pending.remove(0, end + 1);
+            const QList<QByteArray> words = line.split(' ');
+            const QByteArray &word = words.at(0);
+            if (word == "LOAD")
+                loadNs = words.value(1).toLongLong();
+            else if (word == "GREEN")
+                greenNs = words.value(1).toLongLong();
+            else if (word == "ROWS")
+                rows = words.value(1).toInt();
+            else if (word == "RSS")
+                rssKiB = words.value(1).toLongLong();
+            else if (word == "READY")
+                ready = true;
+            else if (word == "PAINT")
+                paints.append({words.value(1).isEmpty() ? '?' : words.value(1).at(0),
+                               words.value(2).toLongLong()});
+            else if (word == "OTHER")
+                otherPaints = words.value(1).toInt();
+            else if (word == "FAIL")
+                failure = QString::fromUtf8(line.mid(5));
+        }
+    }
+
+    QProcess m_process;
+    QStringList m_args;
+    QByteArray m_pending;
+};
+
+QString ms(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
+QString verdict(bool met)
+{
+    return met ? QStringLiteral("met") : QStringLiteral("**not met**");
+}
+
+int runBenchmark(const QStringList &arguments)
+{
+    QCommandLineParser options;
+    options.setApplicationDescription(
+        QStringLiteral("Real consoles against the real Linehub and a simulated Pod."));
+    options.addHelpOption();
+    const QCommandLineOption consolesOption(QStringLiteral("consoles"),
+                                            QStringLiteral("Console processes."),
+                                            QStringLiteral("n"), QStringLiteral("10"));
+    const QCommandLineOption reportsOption(QStringLiteral("reports"),
+                                           QStringLiteral("Reports of the watched line."),
+                                           QStringLiteral("n"), QStringLiteral("200"));
+    const QCommandLineOption lineOption(QStringLiteral("line"),
+                                        QStringLiteral("The watched line (1 to 20)."),
+                                        QStringLiteral("n"), QStringLiteral("3"));
+    options.addOptions({consolesOption, reportsOption, lineOption});
+    options.process(arguments);
+    const int consoleCount = options.value(consolesOption).toInt();
+    const int reports = options.value(reportsOption).toInt();
+    const int line = options.value(lineOption).toInt();
+    if (consoleCount < 1 || reports < 1 || line < 1 || line > Lines)
+        giveUp(QStringLiteral("--consoles and --reports at least 1, --line 1 to 20"));
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        giveUp(QStringLiteral("no temporary directory"));
+    dir.setAutoRemove(qEnvironmentVariableIsEmpty("CONSOLE_LINK_KEEP"));
+    const QString serverDir = dir.filePath(QStringLiteral("linehub"));
+    makePrivateDir(serverDir);
+    const quint16 port = freePort();
+    Station::write(serverDir, port, 1, Lines);
+
+    QString error;
+    PodsimChild pod;
+    if (!pod.start(&error))
+        giveUp(error);
+    bool replied = false;
+    pod.onSent = [&replied](const QByteArray &message, qint64) {
+        replied = replied || message.contains("Line monitor ON");
+    };
+    LinehubChild server;
+    if (!server.start(serverDir, pod.device(), &error))
+        giveUp(error);
+    if (!waitUntil([&] { return replied; }, 30000))
+        giveUp(QStringLiteral("the server never opened the Pod"));
+    // From now on the Pod only sends what it is told to: no answers to the server's queries
+    // mix with the measured reports.
+    pod.command("silent on\n");
+    pod.onSent = nullptr;
+    if (!waitUntil([&] { return pod.receivedCount("Q00") > 0 || !server.running(); }, 30000))
+        giveUp(QStringLiteral("the server is not serving (see %1/linehub.out)").arg(serverDir));
+
+    // The plain console: the server's own figure.
+    ConsoleHub hub;
+    if (!hub.isValid())
+        giveUp(QStringLiteral("no epoll set for the plain console"));
+    LoadConsole plain(hub, 1);
+    plain.start(port);
+    if (!waitUntil([&] { return plain.stage() == LoadConsole::Stage::Ready ||
+                                plain.stage() == LoadConsole::Stage::Failed; },
+                   WaitMs) ||
+        plain.stage() != LoadConsole::Stage::Ready)
+        giveUp(QStringLiteral("the plain console did not register: %1").arg(plain.failure()));
+
+    // The consoles, one after another, so that each start-up has the machine to itself.
+    std::vector<std::unique_ptr<ConsoleProcess>> consoles;
+    for (int k = 0; k < consoleCount; ++k) {
+        const QString consoleDir = dir.filePath(QStringLiteral("console%1").arg(k + 1));
+        makePrivateDir(consoleDir);
+        progress(QStringLiteral("starting console %1").arg(k + 1));
+        auto console = std::make_unique<ConsoleProcess>(consoleDir, port, line - 1);
+        console->start();
+        ConsoleProcess &c = *console;
+        if (!waitUntil([&] { return c.ready || !c.failure.isEmpty() || !c.running(); }, 2 * WaitMs) ||
+            !c.ready)
+            giveUp(QStringLiteral("console %1 did not come up: %2")
+                       .arg(k + 1)
+                       .arg(c.failure.isEmpty() ? QStringLiteral("it ended") : c.failure));
+        consoles.push_back(std::move(console));
+    }
+    settle(1000);
+
+    // The reports: the line on the air, then free again, and so on. Each waits until every
+    // console has painted it, then a pause of 100 to 300 ms, so that the reports meet the
+    // consoles' timers at every phase.
+    progress(QStringLiteral("%1 reports to %2 consoles").arg(reports).arg(consoleCount));
+    const QByteArray portDigits = QByteArray::number(line - 1).rightJustified(2, '0');
+    QList<double> serverMs;
+    QList<double> paintMs;     // every console, every report
+    QList<double> lastPaintMs; // the last console of each report
+    int missed = 0;
+    qint64 sentNs = 0;
+    QByteArray expectedMessage;
+    pod.onSent = [&](const QByteArray &message, qint64 ns) {
+        if (message == expectedMessage && sentNs == 0)
+            sentNs = ns;
+    };
+    qint64 plainNs = 0;
+    char plainExpected = 0;
+    plain.onStatus = [&](LoadConsole &, const QByteArray &status, qint64 ns) {
+        if (plainNs == 0 && status.size() >= line * 3 &&
+            status.at((line - 1) * 3) == plainExpected)
+            plainNs = ns;
+    };
+    QList<qsizetype> seen;
+    for (const auto &c : consoles)
+        seen << c->paints.size();
+    const QList<int> othersBefore = [&] {
+        QList<int> counts;
+        for (auto &c : consoles)
+            counts << c->otherPaints;
+        return counts;
+    }();
+    for (int r = 0; r < reports; ++r) {
+        const char letter = r % 2 == 0 ? 'N' : 'F';
+        const char colour = letter == 'N' ? 'R' : 'W';
+        expectedMessage = QByteArray(1, letter) + portDigits;
+        sentNs = 0;
+        plainNs = 0;
+        plainExpected = letter;
+        pod.command("state " + QByteArray::number(line) + ' ' + QByteArray(1, letter) + '\n');
+        const auto painted = [&](std::size_t k) {
+            const ConsoleProcess &c = *consoles[k];
+            for (qsizetype p = seen[qsizetype(k)]; p < c.paints.size(); ++p) {
+                if (c.paints.at(p).first == colour)
+                    return c.paints.at(p).second;
+            }
+            return qint64(0);
+        };
+        const bool done = waitUntil(
+            [&] {
+                if (sentNs == 0 || plainNs == 0)
+                    return false;
+                for (std::size_t k = 0; k < consoles.size(); ++k) {
+                    if (painted(k) == 0)
+                        return false;
+                }
+                return true;
+            },
+            ReportWaitMs);
+        if (!done) {
+            ++missed;
+        } else {
+            serverMs << double(plainNs - sentNs) / 1e6;
+            double last = 0;
+            for (std::size_t k = 0; k < consoles.size(); ++k) {
+                const double value = double(painted(k) - sentNs) / 1e6;
+                paintMs << value;
+                last = qMax(last, value);
+            }
+            lastPaintMs << last;
+        }
+        for (std::size_t k = 0; k < consoles.size(); ++k)
+            seen[qsizetype(k)] = consoles[k]->paints.size();
+        settle(100 + int(QRandomGenerator::global()->bounded(200)));
+        if (!server.running())
+            giveUp(QStringLiteral("the server ended during the run"));
+    }
+    pod.onSent = nullptr;
+    plain.onStatus = nullptr;
+    settle(500);
+
+    // What the consoles are and use at the end.
+    QList<double> fromSpawn;
+    QList<double> fromLoad;
+    QList<double> rssStart;
+    QList<double> rssEnd;
+    int otherPaints = 0;
+    for (std::size_t k = 0; k < consoles.size(); ++k) {
+        const ConsoleProcess &c = *consoles[k];
+        fromSpawn << double(c.greenNs - c.spawnNs) / 1e6;
+        fromLoad << double(c.greenNs - c.loadNs) / 1e6;
+        rssStart << double(c.rssKiB) / 1024.0;
+        rssEnd << double(residentBytes(c.pid())) / (1024.0 * 1024.0);
+        otherPaints += c.otherPaints - othersBefore.at(qsizetype(k));
+    }
+
+    const Spread server_ = spreadOf(serverMs);
+    const Spread paint = spreadOf(paintMs);
+    const Spread last = spreadOf(lastPaintMs);
+    const Spread spawn = spreadOf(fromSpawn);
+    const Spread load = spreadOf(fromLoad);
+    const Spread rss0 = spreadOf(rssStart);
+    const Spread rss1 = spreadOf(rssEnd);
+    const MachineInfo machine = machineInfo();
+    QTextStream o(stdout);
+    o << "Consoles against Linehub, " << QDateTime::currentDateTime().toString(Qt::ISODate)
+      << "\n";
+    o << "Machine: " << machine.cores << " cores, " << machine.cpuModel << ", "
+      << QString::number(double(machine.memoryBytes) / (1024.0 * 1024 * 1024), 'f', 1)
+      << " GiB RAM, " << machine.kernel << "\n";
+    o << consoleCount << " console processes and one plain socket console on a studio of "
+      << Lines << " lines; Pod at 1200 baud; line " << line << " on the air and free again, "
+      << reports << " reports (" << missed << " not painted everywhere within "
+      << ReportWaitMs / 1000 << " s)\n\n";
+    o << "| what | p50 | p99 | max |\n|---|---:|---:|---:|\n";
+    o << "| report's last byte to the push read by the plain console (the server's figure) | "
+      << ms(server_.p50) << " ms | " << ms(server_.p99) << " ms | " << ms(server_.max)
+      << " ms |\n";
+    o << "| report's last byte to the row painted in its new colour, every console | "
+      << ms(paint.p50) << " ms | " << ms(paint.p99) << " ms | " << ms(paint.max) << " ms |\n";
+    o << "| the same, the last of the " << consoleCount << " consoles of each report | "
+      << ms(last.p50) << " ms | " << ms(last.p99) << " ms | " << ms(last.max) << " ms |\n";
+    o << "| start-up to a green lamp, from the process's start | " << ms(spawn.p50) << " ms | "
+      << ms(spawn.p99) << " ms | " << ms(spawn.max) << " ms |\n";
+    o << "| start-up to a green lamp, from the main window's load | " << ms(load.p50)
+      << " ms | " << ms(load.p99) << " ms | " << ms(load.max) << " ms |\n";
+    o << "| resident memory with 20 rows, after the start-up | " << ms(rss0.p50) << " MiB | "
+      << ms(rss0.p99) << " MiB | " << ms(rss0.max) << " MiB |\n";
+    o << "| resident memory with 20 rows, after the reports | " << ms(rss1.p50) << " MiB | "
+      << ms(rss1.p99) << " MiB | " << ms(rss1.max) << " MiB |\n";
+    o << "\nOther rows' bands painted during the reports, all consoles: " << otherPaints << "\n";
+    o << "\nTargets (the server's figure plus the receive tick's 50 ms, the display pass's "
+         "10 ms and 10 ms):\n";
+    o << "  p50 at most " << ms(server_.p50 + ConsoleAllowanceMs)
+      << " ms: " << verdict(missed == 0 && paint.p50 <= server_.p50 + ConsoleAllowanceMs)
+      << " (" << ms(paint.p50) << ")\n";
+    o << "  p99 at most " << ms(server_.p99 + ConsoleAllowanceMs)
+      << " ms: " << verdict(missed == 0 && paint.p99 <= server_.p99 + ConsoleAllowanceMs)
+      << " (" << ms(paint.p99) << ")\n";
+    o << "  a report repaints its own row only: " << verdict(otherPaints == 0) << "\n";
+    o.flush();
+    consoles.clear();
+    server.stop();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bool child = false;
+    for (int i = 1; i < argc; ++i)
+        child = child || qstrcmp(argv[i], "--child") == 0;
+    if (child) {
+        QApplication app(argc, argv);
+        return runConsoleChild(QApplication::arguments());
+    }
+    QCoreApplication app(argc, argv);
+    return runBenchmark(QCoreApplication::arguments());
+}
