@@ -5,6 +5,7 @@
 
 #include "common/trace.h"
 #include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
 #include "console/shell/settingsrecord.h"
 #include "platform/eventwait.h"
@@ -15,8 +16,14 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QSocketNotifier>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +115,190 @@ private:
     int m_others = 0;
 };
 
+// Counts the paint events each widget gets and gathers the area they paint, in the window's
+// coordinates.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *window) : m_window(window) {}
+    QHash<QWidget *, int> counts;
+    QHash<QWidget *, QRegion> areas;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            if (auto *widget = qobject_cast<QWidget *>(watched)) {
+                ++counts[widget];
+                const QRegion region = static_cast<QPaintEvent *>(event)->region();
+                areas[widget] += region.translated(widget->mapTo(m_window, QPoint(0, 0)));
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+QString nameOf(Cuebird &w, QWidget *widget)
+{
+    for (Control *c : w.controls()) {
+        if (c->widget() == widget)
+            return c->index() < 0 ? c->name()
+                                  : QStringLiteral("%1(%2)").arg(c->name()).arg(c->index());
+    }
+    return QStringLiteral("%1:%2")
+        .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
+}
+
+// The row's place in the window: its band, its keys and their icons.
+QRegion rowArea(Cuebird &w, int row)
+{
+    QRegion area;
+    for (Control *c :
+         {static_cast<Control *>(w.DataRow(row)), static_cast<Control *>(w.OnKappa1(row)),
+          static_cast<Control *>(w.OnKappa2(row)), static_cast<Control *>(w.CIcon1(row)),
+          static_cast<Control *>(w.CIcon2(row))}) {
+        QWidget *widget = c->widget();
+        area += QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size());
+    }
+    return area;
+}
+
+// The clock faces shown or hidden through their menu entries.
+void showClocks(Cuebird &w, bool on)
+{
+    if (w.DigiClock->isChecked())
+        w.DigiClock_Click();
+    if (w.EventClockMenu->isChecked() != on)
+        w.EventClockMenu_Click();
+    if (w.TimeClockMenuItem->isChecked() != on)
+        w.TimeClockMenuItem_Click();
+}
+
+// A show of the whole day with one segment: the event clock counts down to its end.
+void scheduleAllDay(Cuebird &w)
+{
+    w.schedule().setScheduleTimes(1, "00:00:00");
+    w.schedule().setScheduleLabels(1, "All day");
+    w.schedule().setScheduleTimes(2, "23:59:59");
+    w.schedule().setScheduleTimes(3, "23:59:59");
+    w.schedule().setScheduleLabels(3, "The only segment");
+}
+
+// The benchmark's commands on standard input.
+class Commands : public QObject {
+public:
+    explicit Commands(Cuebird &w) : m_w(w), m_notifier(0, QSocketNotifier::Read)
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this] { readInput(); });
+    }
+
+private:
+    void readInput()
+    {
+        char buffer[512];
+        const ssize_t n = ::read(0, buffer, sizeof buffer);
+        if (n <= 0) {
+            // The benchmark is gone.
+            m_notifier.setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        m_pending.append(buffer, n);
+        // A command waits inside; more input is read once it is done.
+        m_notifier.setEnabled(false);
+        qsizetype end;
+        while ((end = m_pending.indexOf('\n')) >= 0) {
+            const QByteArray line = m_pending.left(end).trimmed();
+            m_pending.remove(0, end + 1);
+            run(line);
+        }
+        m_notifier.setEnabled(true);
+    }
+
+    void run(const QByteArray &line)
+    {
+        if (line == "clocks on") {
+            scheduleAllDay(m_w);
+            showClocks(m_w, true);
+            waitUntil(
+                [&] {
+                    const QString shown = m_w.CountDownTime->caption();
+                    return !shown.isEmpty() && shown != QLatin1String("00:00:00");
+                },
+                10000);
+            say("CLOCKS " + m_w.CountDownTime->caption().toUtf8());
+        } else if (line == "clocks off") {
+            showClocks(m_w, false);
+            say("CLOCKS off");
+        } else if (line == "rows") {
+            QByteArray letters = m_w.state().LineStatusChar;
+            letters.replace('\0', '.').replace(' ', '.');
+            say("LETTERS " + letters + ' ' + m_w.LineTime(1)->caption().toUtf8());
+        } else if (line.startsWith("paints ")) {
+            paints(line.mid(7).toInt());
+        } else if (line.startsWith("repaints ")) {
+            repaints(line.mid(9).toInt());
+        } else {
+            say("UNKNOWN " + line);
+        }
+    }
+
+    // Every paint event in `ms`: the widgets painted most, and the sums.
+    void paints(int ms)
+    {
+        PaintCounter counter(&m_w);
+        qApp->installEventFilter(&counter);
+        waitUntil([] { return false; }, ms);
+        qApp->removeEventFilter(&counter);
+        QList<std::pair<int, QWidget *>> byCount;
+        int events = 0;
+        for (auto it = counter.counts.cbegin(); it != counter.counts.cend(); ++it) {
+            byCount.append({it.value(), it.key()});
+            events += it.value();
+        }
+        std::sort(byCount.begin(), byCount.end(),
+                  [](const auto &a, const auto &b) { return a.first > b.first; });
+        for (qsizetype k = 0; k < qMin<qsizetype>(byCount.size(), 12); ++k)
+            say("WIDGET " + nameOf(m_w, byCount.at(k).second).toUtf8() + ' ' +
+                QByteArray::number(byCount.at(k).first));
+        say("PAINTS " + QByteArray::number(byCount.size()) + ' ' + QByteArray::number(events));
+    }
+
+    void repaints(int row)
+    {
+        const bool blinking = m_w.Timer5->isActive();
+        m_w.Timer1->stop();
+        m_w.Timer5->stop();
+        waitUntil([] { return false; }, 300);
+        PaintCounter counter(&m_w);
+        qApp->installEventFilter(&counter);
+        say("ARMED");
+        waitUntil([&] { return m_w.LineStatus(row)->caption() == QLatin1String("On Air"); },
+                  10000);
+        waitUntil([] { return false; }, 300);
+        qApp->removeEventFilter(&counter);
+        const QRegion area = rowArea(m_w, row);
+        int outside = 0;
+        for (auto it = counter.counts.cbegin(); it != counter.counts.cend(); ++it) {
+            const bool beyond = !(counter.areas.value(it.key()) - area).isEmpty();
+            outside += beyond;
+            say("WIDGET " + nameOf(m_w, it.key()).toUtf8() + ' ' +
+                QByteArray::number(it.value()) + (beyond ? " OUTSIDE" : " inside"));
+        }
+        say("REPAINTS " + QByteArray::number(counter.counts.size()) + ' ' +
+            QByteArray::number(outside));
+        m_w.Timer1->start();
+        if (blinking)
+            m_w.Timer5->start();
+    }
+
+    Cuebird &m_w;
+    QSocketNotifier m_notifier;
+    QByteArray m_pending;
+};
+
 } // namespace
 
 int runConsoleChild(const QStringList &args)
@@ -159,6 +350,7 @@ int runConsoleChild(const QStringList &args)
     for (const PromptQuestion &q : prompter.questions())
         std::fprintf(stderr, "console_link: a console asked: %s\n", qPrintable(q.text));
     BandWatch watch(w, row);
+    Commands commands(w);
     say("READY");
     return QCoreApplication::exec();
 }

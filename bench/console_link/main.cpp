@@ -17,6 +17,7 @@
 // It prints a table and whether each target was met; it asserts nothing and its exit status
 // only says whether the run could be made.
 #include "bench/console_link/consolechild.h"
+#include "bench/console_link/consoleprocess.h"
 #include "bench/linehub_load/children.h"
 #include "bench/linehub_load/consolehub.h"
 #include "bench/linehub_load/loadconsole.h"
@@ -30,22 +31,18 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <sys/prctl.h>
 
-#include <csignal>
 
 namespace {
 
-constexpr int Lines = 20;
+constexpr int Lines = BenchStation::Lines;
 constexpr int WaitMs = 60000;
 constexpr int ReportWaitMs = 10000;
 // The console's own delays between a push arriving and the row being drawn: the receive tick
@@ -67,108 +64,6 @@ void settle(int ms)
 {
     waitUntil([] { return false; }, ms);
 }
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-// A directory that can be a runtime directory (XDG_RUNTIME_DIR): the owner's alone.
-void makePrivateDir(const QString &path)
-{
-    QDir().mkpath(path);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-// One console process and what it said.
-class ConsoleProcess : public QObject {
-public:
-    ConsoleProcess(const QString &dir, quint16 port, int row)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // No direct Pod link and no bus: serial ports that name no device, a bus that is not
-        // there.
-        for (int n = 1; n <= 4; ++n)
-            env.insert(QStringLiteral("COM%1").arg(n),
-                       QDir(dir).filePath(QStringLiteral("no-device-COM%1").arg(n)));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                   QStringLiteral("unix:path=") + QDir(dir).filePath(QStringLiteral("no-bus")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { read(); });
-        m_args = {QStringLiteral("--child"),   QStringLiteral("--port"),
-                  QString::number(port),       QStringLiteral("--row"),
-                  QString::number(row),        QStringLiteral("--dir"),
-                  dir,                         QStringLiteral("--artwork"),
-                  QStringLiteral(ARTWORK_DIR)};
-    }
-    ~ConsoleProcess() override
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-    }
-
-    void start()
-    {
-        spawnNs = monotonicNs();
-        m_process.start(QCoreApplication::applicationFilePath(), m_args);
-    }
-    qint64 pid() const { return m_process.processId(); }
-    bool running() const { return m_process.state() != QProcess::NotRunning; }
-
-    qint64 spawnNs = 0;
-    qint64 loadNs = 0;
-    qint64 greenNs = 0;
-    int rows = 0;
-    qint64 rssKiB = 0;
-    bool ready = false;
-    QString failure;
-    // The paints of the watched row in a new colour, in order: colour and time.
-    QList<std::pair<char, qint64>> paints;
-    int otherPaints = 0;
-
-private:
-    void read()
-    {
-        m_pending += m_process.readAllStandardOutput();
-        qsizetype end;
-        while ((end = m_pending.indexOf('\n')) >= 0) {
-            const QByteArray line = m_pending.left(end);
-            m_pending.remove(0, end + 1);
-            const QList<QByteArray> words = line.split(' ');
-            const QByteArray &word = words.at(0);
-            if (word == "LOAD")
-                loadNs = words.value(1).toLongLong();
-            else if (word == "GREEN")
-                greenNs = words.value(1).toLongLong();
-            else if (word == "ROWS")
-                rows = words.value(1).toInt();
-            else if (word == "RSS")
-                rssKiB = words.value(1).toLongLong();
-            else if (word == "READY")
-                ready = true;
-            else if (word == "PAINT")
-                paints.append({words.value(1).isEmpty() ? '?' : words.value(1).at(0),
-                               words.value(2).toLongLong()});
-            else if (word == "OTHER")
-                otherPaints = words.value(1).toInt();
-            else if (word == "FAIL")
-                failure = QString::fromUtf8(line.mid(5));
-        }
-    }
-
-    QProcess m_process;
-    QStringList m_args;
-    QByteArray m_pending;
-};
 
 QString ms(double value)
 {
@@ -207,30 +102,13 @@ int runBenchmark(const QStringList &arguments)
     if (!dir.isValid())
         giveUp(QStringLiteral("no temporary directory"));
     dir.setAutoRemove(qEnvironmentVariableIsEmpty("CONSOLE_LINK_KEEP"));
-    const QString serverDir = dir.filePath(QStringLiteral("linehub"));
-    makePrivateDir(serverDir);
-    const quint16 port = freePort();
-    Station::write(serverDir, port, 1, Lines);
-
+    BenchStation station;
     QString error;
-    PodsimChild pod;
-    if (!pod.start(&error))
+    if (!station.start(dir.filePath(QStringLiteral("linehub")), &error))
         giveUp(error);
-    bool replied = false;
-    pod.onSent = [&replied](const QByteArray &message, qint64) {
-        replied = replied || message.contains("Line monitor ON");
-    };
-    LinehubChild server;
-    if (!server.start(serverDir, pod.device(), &error))
-        giveUp(error);
-    if (!waitUntil([&] { return replied; }, 30000))
-        giveUp(QStringLiteral("the server never opened the Pod"));
-    // From now on the Pod only sends what it is told to: no answers to the server's queries
-    // mix with the measured reports.
-    pod.command("silent on\n");
-    pod.onSent = nullptr;
-    if (!waitUntil([&] { return pod.receivedCount("Q00") > 0 || !server.running(); }, 30000))
-        giveUp(QStringLiteral("the server is not serving (see %1/linehub.out)").arg(serverDir));
+    PodsimChild &pod = station.pod();
+    LinehubChild &server = station.server();
+    const quint16 port = station.port();
 
     // The plain console: the server's own figure.
     ConsoleHub hub;
@@ -248,16 +126,10 @@ int runBenchmark(const QStringList &arguments)
     std::vector<std::unique_ptr<ConsoleProcess>> consoles;
     for (int k = 0; k < consoleCount; ++k) {
         const QString consoleDir = dir.filePath(QStringLiteral("console%1").arg(k + 1));
-        makePrivateDir(consoleDir);
         progress(QStringLiteral("starting console %1").arg(k + 1));
         auto console = std::make_unique<ConsoleProcess>(consoleDir, port, line - 1);
-        console->start();
-        ConsoleProcess &c = *console;
-        if (!waitUntil([&] { return c.ready || !c.failure.isEmpty() || !c.running(); }, 2 * WaitMs) ||
-            !c.ready)
-            giveUp(QStringLiteral("console %1 did not come up: %2")
-                       .arg(k + 1)
-                       .arg(c.failure.isEmpty() ? QStringLiteral("it ended") : c.failure));
+        if (!console->start(&error))
+            giveUp(QStringLiteral("console %1 did not come up: %2").arg(k + 1).arg(error));
         consoles.push_back(std::move(console));
     }
     settle(1000);

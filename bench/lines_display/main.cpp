@@ -1,324 +1,182 @@
 // lines_display: what the console's line display costs.
 //
-// One console window (offscreen unless QT_QPA_PLATFORM says otherwise) with the build's skins,
-// linked to a loopback server that describes a studio of 20 lines: the studio status rebuilds
-// the screen, the line-status pushes set the rows.
-// 1. CPU over a stretch of time (60 s by default) with every running timer: nineteen rows on
-//    the air and one ringing, so every row's time counts and one row blinks, clocks hidden;
-//    then the same with both clock faces shown and the event clock's count-down running. The
-//    target is at most 2% of one core.
-// 2. One line-status push for one row: the time until the row shows it, and every widget that
-//    repainted meanwhile (the target: that row only).
+//   lines_display [--seconds 60]
 //
-// Usage: lines_display [--seconds N] [--artwork DIR].
-#include "common/commandpacket.h"
-#include "console/forms/controls.h"
-#include "console/link/winsock.h"
-#include "console/forms/menuitem.h"
-#include "console/shell/cuebird.h"
+// One console process (a Cuebird main window, offscreen, through its real start-up) linked over
+// TCP to the real Linehub, whose studio of twenty lines on a simulated Pod the studio status
+// builds on the screen; every timer of a linked console runs.
+// 1. CPU of the console process over a stretch of time (60 s by default) while the Pod shows
+//    one line ringing and nineteen on the air: every row's time counts and the ringing row
+//    blinks, the clocks are hidden; then the same with both clock faces shown and the event
+//    clock counting down. The target is at most 2% of one core.
+// 2. One report for one line, all lines free, with the clock tick and the blink stopped: every
+//    widget that repainted until the row showed it (the target: that row only).
+// It asserts nothing; its exit status only says whether the run could be made.
+#include "bench/console_link/consolechild.h"
+#include "bench/console_link/consoleprocess.h"
+#include "bench/linehub_load/loadconsole.h"
+#include "bench/linehub_load/procstats.h"
+
+#include "platform/eventwait.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QElapsedTimer>
-#include <QHash>
-#include <QPaintEvent>
-#include <QRegion>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
-constexpr int Rows = 20;
+constexpr int Lines = BenchStation::Lines;
+constexpr int AnswerWaitMs = 30000;
+// The row whose report is followed (0-based).
+constexpr int ReportRow = 7;
 
-double processCpuSeconds()
+[[noreturn]] void giveUp(const QString &why)
 {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    std::fprintf(stderr, "lines_display: %s\n", qPrintable(why));
+    std::exit(2);
 }
 
-// The server's side of the console's link: a loopback socket the console connected to.
-class Peer {
-public:
-    bool connect(Cuebird &w)
-    {
-        if (!m_server.listen(QHostAddress::LocalHost))
-            return false;
-        w.Winsock1->RemoteHost = QStringLiteral("127.0.0.1");
-        w.Winsock1->RemotePort = m_server.serverPort();
-        w.Winsock1->Connect();
-        if (!QTest::qWaitFor([&] { return m_server.hasPendingConnections(); }, 10000))
-            return false;
-        m_socket = m_server.nextPendingConnection();
-        return QTest::qWaitFor([&] { return w.Winsock1->state() == Winsock::sckConnected; },
-                               10000);
+void settle(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+// Has the Pod report every line's state letter, one after another at the line's pace ('R' a
+// ring), and waits until the console's rows show `shown` ('.' for a row that shows none).
+void setLines(BenchStation &station, ConsoleProcess &console, const QByteArray &letters,
+              const QByteArray &shown)
+{
+    QByteArray commands;
+    for (int k = 1; k <= Lines; ++k) {
+        const char letter = letters.at(qMin<qsizetype>(k - 1, letters.size() - 1));
+        commands += letter == 'R' ? "ring " + QByteArray::number(k) + '\n'
+                                  : "state " + QByteArray::number(k) + ' ' +
+                                        QByteArray(1, letter) + '\n';
     }
-
-    void send(PacketKind kind, const QByteArray &buffer)
-    {
-        CommandPacket packet;
-        packet.setKind(kind);
-        packet.GroupNo = 1;
-        packet.Buffer = buffer;
-        m_socket->write(BuildPacket(packet));
-        m_socket->flush();
+    station.pod().command(commands);
+    QByteArray last;
+    const qint64 end = monotonicNs() + qint64(AnswerWaitMs) * 1'000'000;
+    for (;;) {
+        last = console.ask("rows", "LETTERS", AnswerWaitMs).value(0);
+        if (last.mid(8, Lines) == shown || monotonicNs() > end)
+            break;
+        settle(200);
     }
-
-private:
-    QTcpServer m_server;
-    QTcpSocket *m_socket = nullptr;
-};
-
-// The studio status of a studio of `lines` lines, as the server sends it.
-QByteArray studioStatus(int lines)
-{
-    QByteArray text;
-    for (int i = 0; i < lines; ++i)
-        text += QByteArray::number(i + 1) + '\x03';
-    return text + "True\x03True\x03True\x03True\x03";
+    if (last.mid(8, Lines) != shown)
+        giveUp(QStringLiteral("the rows never showed %1 (%2)")
+                   .arg(QString::fromLatin1(shown), QString::fromLatin1(last)));
 }
 
-// A line-status string: slot i holds letters[i] (the last letter for the rest).
-QByteArray lineStatus(const QByteArray &letters)
+// What the console painted in five seconds.
+void printPaints(ConsoleProcess &console)
 {
-    QByteArray status;
-    for (int i = 0; i < Rows; ++i)
-        status += letters.at(qMin<qsizetype>(i, letters.size() - 1)) +
-                  QByteArray::number(i).rightJustified(2, '0');
-    return status;
-}
-
-// Pushes the line-status string and waits until the display pass has drawn it.
-bool showRows(Cuebird &w, Peer &peer, const QByteArray &status)
-{
-    peer.send(PacketKind::LineStatusPush, status);
-    return QTest::qWaitFor(
-        [&] {
-            if (w.state().LineStatusString != status || w.WinsTimer->isActive() ||
-                w.Timer4->isActive())
-                return false;
-            // A free row shows no letter.
-            const QByteArray &shown = w.state().LineStatusChar;
-            for (int i = 0; i < Rows; ++i) {
-                const char letter = status.at(3 * i) == 'F' ? ' ' : status.at(3 * i);
-                if (i >= shown.size() || (shown.at(i) != letter && letter != ' '))
-                    return false;
-            }
-            return true;
-        },
-        10000);
-}
-
-// The clocks' faces shown or hidden through their menu entries.
-void showClocks(Cuebird &w, bool on)
-{
-    if (w.DigiClock->isChecked())
-        w.DigiClock_Click();
-    if (w.EventClockMenu->isChecked() != on)
-        w.EventClockMenu_Click();
-    if (w.TimeClockMenuItem->isChecked() != on)
-        w.TimeClockMenuItem_Click();
-}
-
-// A show of the whole day with one segment: the event clock counts down to its end.
-void scheduleAllDay(Cuebird &w)
-{
-    w.schedule().setScheduleTimes(1, "00:00:00");
-    w.schedule().setScheduleLabels(1, "All day");
-    w.schedule().setScheduleTimes(2, "23:59:59");
-    w.schedule().setScheduleTimes(3, "23:59:59");
-    w.schedule().setScheduleLabels(3, "The only segment");
-}
-
-double cpuShare(int seconds)
-{
-    const double cpuBefore = processCpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    QTest::qWait(seconds * 1000);
-    return (processCpuSeconds() - cpuBefore) / (double(wall.elapsed()) / 1000.0);
-}
-
-// Counts the paint events each widget gets and gathers the area they paint, in the window's
-// coordinates.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget *window) : m_window(window) {}
-    QHash<QWidget *, int> counts;
-    QHash<QWidget *, QRegion> areas;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            if (auto *widget = qobject_cast<QWidget *>(watched)) {
-                ++counts[widget];
-                const QRegion region = static_cast<QPaintEvent *>(event)->region();
-                areas[widget] += region.translated(widget->mapTo(m_window, QPoint(0, 0)));
-            }
-        }
-        return false;
+    const QList<QByteArray> answer = console.ask("paints 5000", "PAINTS", AnswerWaitMs);
+    const QList<QByteArray> sums = answer.value(answer.size() - 1).split(' ');
+    std::printf("  painted in 5 s: %s paint events on %s widgets; most:",
+                sums.value(2).constData(), sums.value(1).constData());
+    for (const QByteArray &line : answer) {
+        if (line.startsWith("WIDGET "))
+            std::printf(" %s;", line.mid(7).constData());
     }
-
-private:
-    QWidget *m_window;
-};
-
-QString nameOf(Cuebird &w, QWidget *widget)
-{
-    for (Control *c : w.controls()) {
-        if (c->widget() == widget)
-            return c->index() < 0 ? c->name()
-                                  : QStringLiteral("%1(%2)").arg(c->name()).arg(c->index());
-    }
-    return QStringLiteral("%1 \"%2\"")
-        .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
+    std::printf("\n");
 }
 
-// The row's place in the window: its band, its keys and their icons.
-QRegion rowArea(Cuebird &w, int row)
+// The console process's share of one core over `seconds`.
+double cpuShare(qint64 pid, int seconds)
 {
-    QRegion area;
-    for (Control *c :
-         {static_cast<Control *>(w.DataRow(row)), static_cast<Control *>(w.OnKappa1(row)),
-          static_cast<Control *>(w.OnKappa2(row)), static_cast<Control *>(w.CIcon1(row)),
-          static_cast<Control *>(w.CIcon2(row))}) {
-        QWidget *widget = c->widget();
-        area += QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size());
+    const qint64 cpuBefore = processCpuNs(pid);
+    const qint64 wallBefore = monotonicNs();
+    settle(seconds * 1000);
+    return double(processCpuNs(pid) - cpuBefore) / double(monotonicNs() - wallBefore);
+}
+
+int runBenchmark(const QStringList &arguments)
+{
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("What the console's line display costs."));
+    options.addHelpOption();
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"),
+                                           QStringLiteral("Seconds of each CPU measurement."),
+                                           QStringLiteral("n"), QStringLiteral("60"));
+    options.addOption(secondsOption);
+    options.process(arguments);
+    const int seconds = options.value(secondsOption).toInt();
+    if (seconds < 1)
+        giveUp(QStringLiteral("--seconds must be at least 1"));
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        giveUp(QStringLiteral("no temporary directory"));
+    BenchStation station;
+    QString error;
+    if (!station.start(dir.filePath(QStringLiteral("linehub")), &error))
+        giveUp(error);
+    ConsoleProcess console(dir.filePath(QStringLiteral("console")), station.port(), ReportRow);
+    if (!console.start(&error))
+        giveUp(QStringLiteral("the console did not come up: ") + error);
+
+    // 1. One line ringing, nineteen on the air, clocks hidden.
+    if (console.ask("clocks off", "CLOCKS", AnswerWaitMs).isEmpty())
+        giveUp(QStringLiteral("the console did not hide its clocks"));
+    setLines(station, console, "RN", "R" + QByteArray(Lines - 1, 'N'));
+    settle(1000);
+    const double rowsOnly = cpuShare(console.pid(), seconds);
+    const QByteArray rows = console.ask("rows", "LETTERS", AnswerWaitMs).value(0);
+    std::printf("%d rows (%s), times running (row 2 shows %s), the ringing row blinking, clocks "
+                "hidden, %d s: %.2f%% of a core\n",
+                Lines, rows.mid(8, Lines).constData(), rows.mid(9 + Lines).constData(), seconds,
+                100 * rowsOnly);
+    printPaints(console);
+
+    // 2. The same with the clocks shown and the count-down running.
+    const QByteArray clocks = console.ask("clocks on", "CLOCKS", AnswerWaitMs).value(0);
+    settle(1000);
+    const double withClocks = cpuShare(console.pid(), seconds);
+    const QByteArray after = console.ask("clocks on", "CLOCKS", AnswerWaitMs).value(0);
+    std::printf("the same with both clocks shown and the count-down running (%s, then %s), %d s: "
+                "%.2f%% of a core\n",
+                clocks.mid(7).constData(), after.mid(7).constData(), seconds, 100 * withClocks);
+    printPaints(console);
+    std::printf("at most 2%% of a core: %s\n",
+                rowsOnly <= 0.02 && withClocks <= 0.02 ? "met" : "NOT met");
+
+    // 3. One report for one line, everything else standing still.
+    console.ask("clocks off", "CLOCKS", AnswerWaitMs);
+    setLines(station, console, "F", QByteArray(Lines, '.'));
+    settle(500);
+    if (console.ask("repaints " + QByteArray::number(ReportRow), "ARMED", AnswerWaitMs).isEmpty())
+        giveUp(QStringLiteral("the console did not stop its timers"));
+    station.pod().command("state " + QByteArray::number(ReportRow + 1) + " N\n");
+    const QList<QByteArray> painted = console.awaitAnswer("REPAINTS", AnswerWaitMs);
+    if (painted.isEmpty())
+        giveUp(QStringLiteral("the row never showed the report"));
+    const QList<QByteArray> total = painted.constLast().split(' ');
+    std::printf("one report for line %d: widgets repainted %s, painting outside the row's "
+                "place %s: %s\n",
+                ReportRow + 1, total.value(1).constData(), total.value(2).constData(),
+                total.value(2) == "0" ? "met" : "NOT met");
+    for (const QByteArray &line : painted) {
+        if (line.startsWith("WIDGET "))
+            std::printf("  %s\n", line.mid(7).constData());
     }
-    return area;
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    int seconds = 60;
-    QString artwork = QStringLiteral(ARTWORK_DIR);
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args.at(i) == QStringLiteral("--seconds"))
-            seconds = qMax(1, args.at(i + 1).toInt());
-        else if (args.at(i) == QStringLiteral("--artwork"))
-            artwork = args.at(i + 1);
+    bool child = false;
+    for (int i = 1; i < argc; ++i)
+        child = child || qstrcmp(argv[i], "--child") == 0;
+    if (child) {
+        QApplication app(argc, argv);
+        return runConsoleChild(QApplication::arguments());
     }
-
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    QFile::link(artwork, dir.filePath(QStringLiteral("Artwork")));
-    Cuebird w;
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w))
-        std::printf("the window was never exposed: no repaints to count\n");
-    Peer peer;
-    if (!peer.connect(w)) {
-        std::printf("the console did not connect\n");
-        return 1;
-    }
-    // The studio as the server describes it: a 10-line Pod, a studio of twenty lines. The
-    // studio status rebuilds the screen.
-    peer.send(PacketKind::PodTypeReply, "1");
-    peer.send(PacketKind::StudioStatusReply, studioStatus(Rows));
-    if (!QTest::qWaitFor([&] { return w.DataRow.count() == Rows && w.state().NumLines == Rows; },
-                         10000)) {
-        std::printf("the twenty-line screen was not built\n");
-        return 1;
-    }
-
-    // 1. Every row's time runs (nineteen on the air, one ringing), the ringing row blinks,
-    // the clocks are hidden.
-    showClocks(w, false);
-    // The first pass after the studio status shows the studio as it is; the changes after it
-    // start the rows' times.
-    if (!showRows(w, peer, lineStatus("F")) || !showRows(w, peer, lineStatus("R"
-                                                                              "N"))) {
-        std::printf("the rows never showed the line states\n");
-        return 1;
-    }
-    QTest::qWait(1000);
-    const double rowsOnly = cpuShare(seconds);
-    std::printf("%d rows with running times (row 2 shows %s), one blinking, clocks hidden, %d s: "
-                "%.2f%% of a core\n",
-                Rows, qPrintable(w.LineTime(1)->caption()), seconds, 100 * rowsOnly);
-
-    // 2. The same with both clock faces shown and the event clock counting down.
-    scheduleAllDay(w);
-    showClocks(w, true);
-    if (!QTest::qWaitFor([&] { return !w.CountDownTime->caption().isEmpty() &&
-                                      w.CountDownTime->caption() != QLatin1String("00:00:00"); },
-                         10000))
-        std::printf("the count-down did not start\n");
-    QTest::qWait(1000);
-    const QString countDownBefore = w.CountDownTime->caption();
-    const double withClocks = cpuShare(seconds);
-    std::printf("the same with the clocks shown and the count-down running (%s, then %s), %d s: "
-                "%.2f%% of a core\n",
-                qPrintable(countDownBefore), qPrintable(w.CountDownTime->caption()), seconds,
-                100 * withClocks);
-    const bool cheap = rowsOnly <= 0.02 && withClocks <= 0.02;
-    std::printf("at most 2%% of a core: %s\n", cheap ? "yes" : "NO");
-
-    // 3. One report for one row. The tick and the blink stand still so that only the report
-    // repaints.
-    showClocks(w, false);
-    if (!showRows(w, peer, lineStatus("F"))) {
-        std::printf("the rows never went free\n");
-        return 1;
-    }
-    QTest::qWait(300);
-    w.Timer1->stop();
-    w.Timer5->stop();
-    QTest::qWait(300);
-
-    const int row = 7;
-    QByteArray status = lineStatus("F");
-    status[3 * row] = 'N';
-    PaintCounter counter(&w);
-    app.installEventFilter(&counter);
-    QElapsedTimer latency;
-    latency.start();
-    peer.send(PacketKind::LineStatusPush, status);
-    if (!QTest::qWaitFor([&] { return w.LineStatus(row)->caption() == QLatin1String("On Air"); },
-                         10000)) {
-        std::printf("the row never showed the report\n");
-        return 1;
-    }
-    const qint64 shownAfter = latency.nsecsElapsed();
-    // Let every repaint the report asked for happen.
-    QTest::qWait(300);
-    app.removeEventFilter(&counter);
-
-    std::printf("report to row %d: shown after %.1f ms (the receiver's 50 ms and the pass's "
-                "10 ms included)\n",
-                row, double(shownAfter) / 1e6);
-    // A widget behind the row (the panel under the band) repaints the row's place too; what
-    // counts is whether anything was painted outside the row's place.
-    const QRegion area = rowArea(w, row);
-    int outside = 0;
-    QStringList painted;
-    for (auto it = counter.counts.cbegin(); it != counter.counts.cend(); ++it) {
-        const QRegion beyond = counter.areas.value(it.key()) - area;
-        if (!beyond.isEmpty())
-            ++outside;
-        painted << QStringLiteral("%1%2 x%3")
-                       .arg(beyond.isEmpty() ? QString() : QStringLiteral("OUTSIDE THE ROW "),
-                            nameOf(w, it.key()))
-                       .arg(it.value());
-    }
-    painted.sort();
-    std::printf("widgets repainted: %d; painting outside row %d's place: %d\n",
-                int(counter.counts.size()), row, outside);
-    for (const QString &line : painted)
-        std::printf("  %s\n", qPrintable(line));
-    return 0;
+    QCoreApplication app(argc, argv);
+    return runBenchmark(QCoreApplication::arguments());
 }
