@@ -23,22 +23,18 @@
 #include "bench/linehub_load/loadconsole.h"
 #include "bench/linehub_load/loadround.h"
 #include "bench/linehub_load/procstats.h"
-#include "bench/linehub_load/station.h"
 
 #include "platform/eventwait.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTime>
-#include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
 #include <memory>
-#include <optional>
-
 
 namespace {
 
@@ -101,7 +97,6 @@ int runBenchmark(const QStringList &arguments)
     QTemporaryDir dir;
     if (!dir.isValid())
         giveUp(QStringLiteral("no temporary directory"));
-    dir.setAutoRemove(qEnvironmentVariableIsEmpty("CONSOLE_LINK_KEEP"));
     BenchStation station;
     QString error;
     if (!station.start(dir.filePath(QStringLiteral("linehub")), &error))
