@@ -16,6 +16,9 @@ constexpr int CommPort = 1;
 // Writes StudioConfig.mdb and a Linehub.inf that listens on `port` with "&Password Required"
 // off, so a console logs in with an empty request as the automatic login does.
 void write(const QString &dir, quint16 port);
+// The same Pod with `studios` studio groups of `linesPerStudio` lines each (ports 1 on, in
+// order): the console benchmark's one studio of twenty lines.
+void write(const QString &dir, quint16 port, int studios, int linesPerStudio);
 
 // The studio group of Pod port `port` (1-based) and that group's studio line on it.
 inline int studioOfPort(int port)

@@ -1,259 +1,182 @@
 // lines_display: what the console's line display costs.
 //
-// 1. CPU over a stretch of time (60 s by default) of one console window with 20 rows whose
-//    running times count: the clock tick alone, then the tick with the row blink (rings, holds
-//    and ready lines). The target is under 2% of one core.
-// 2. One line-status report from a loopback server to the console's socket: the time until
-//    the row shows it, and every widget that repainted meanwhile (the target: that row only).
+//   lines_display [--seconds 60]
 //
-// Usage: lines_display [--seconds N]. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
-#include "common/commandpacket.h"
-#include "console/forms/controls.h"
-#include "console/link/winsock.h"
-#include "console/shell/cuebird.h"
+// One console process (a Cuebird main window, offscreen, through its real start-up) linked over
+// TCP to the real Linehub, whose studio of twenty lines on a simulated Pod the studio status
+// builds on the screen; every timer of a linked console runs.
+// 1. CPU of the console process over a stretch of time (60 s by default) while the Pod shows
+//    one line ringing and nineteen on the air: every row's time counts and the ringing row
+//    blinks, the clocks are hidden; then the same with both clock faces shown and the event
+//    clock counting down. The target is at most 2% of one core.
+// 2. One report for one line, all lines free, with the clock tick and the blink stopped: every
+//    widget that repainted until the row showed it (the target: that row only).
+// It asserts nothing; its exit status only says whether the run could be made.
+#include "bench/console_link/consolechild.h"
+#include "bench/console_link/consoleprocess.h"
+#include "bench/linehub_load/loadconsole.h"
+#include "bench/linehub_load/procstats.h"
+
+#include "platform/eventwait.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QHash>
-#include <QPaintEvent>
-#include <QRegion>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
-constexpr int Rows = 20;
+constexpr int Lines = BenchStation::Lines;
+constexpr int AnswerWaitMs = 30000;
+// The row whose report is followed (0-based).
+constexpr int ReportRow = 7;
 
-double processCpuSeconds()
+[[noreturn]] void giveUp(const QString &why)
 {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    std::fprintf(stderr, "lines_display: %s\n", qPrintable(why));
+    std::exit(2);
 }
 
-// Rows 10 to 19 as the 20-row layout will make them: every control of the row loaded from
-// row 0's and placed in its band, below the design's ten.
-void makeTwentyRows(Cuebird &w)
+void settle(int ms)
 {
-    const QList<ControlArray<Label> *> fields = w.ColumnLabelSets();
-    w.ScreenTop->setHeight(440 + 315 * Rows + 100);
-    for (int i = 10; i < Rows; ++i) {
-        PictureBox *band = w.DataRow.load(i);
-        band->setTop(440 + 315 * i);
-        band->setVisible(true);
-        w.DataRowImage.load(i)->setContainer(band);
-        w.DataRowImage(i)->setVisible(true);
-        for (ControlArray<Label> *field : fields) {
-            Label *label = field->load(i);
-            label->setContainer(band);
-            label->setVisible(true);
-        }
-        for (ControlArray<ImageControl> *keys : {&w.OnKappa1, &w.OnKappa2}) {
-            ImageControl *key = keys->load(i);
-            key->setTop(450 + 315 * i);
-            key->setVisible(true);
-        }
-        for (ControlArray<ImageControl> *icons : {&w.CIcon1, &w.CIcon2}) {
-            ImageControl *icon = icons->load(i);
-            icon->setTop(570 + 315 * i);
-        }
-        w.connectRowEvents(i);
-    }
-    w.setFormSize(12000, 440 + 315 * Rows + 3600);
-    ConsoleState &s = w.state();
-    s.NumLines = Rows;
-    s.VisibleRows = Rows;
-    s.resizeLineArrays(Rows);
-    // Column boundaries as a 20-row screen draws them.
-    s.ColumnLeft = {350, 1085, 1970, 3725, 4745, 5750, 6470, 7100, 7460, 0, 0, 0, 0};
+    waitUntil([] { return false; }, ms);
 }
 
-// Sets the rows' letters and lets one display pass draw them; every row's time runs.
-void showRows(Cuebird &w, const QByteArray &letters)
+// Has the Pod report every line's state letter, one after another at the line's pace ('R' a
+// ring), and waits until the console's rows show `shown` ('.' for a row that shows none).
+void setLines(BenchStation &station, ConsoleProcess &console, const QByteArray &letters,
+              const QByteArray &shown)
 {
-    QByteArray status;
-    for (int i = 0; i < Rows; ++i)
-        status += letters.at(i % letters.size()) + QByteArray::number(i).rightJustified(2, '0');
-    w.state().LineStatusString = status;
-    w.Timer4_Timer();
-    for (int i = 0; i < Rows; ++i) {
-        w.state().LineTimerOn[i] = 1;
-        w.state().LineStart[i] = "00:00:01";
+    QByteArray commands;
+    for (int k = 1; k <= Lines; ++k) {
+        const char letter = letters.at(qMin<qsizetype>(k - 1, letters.size() - 1));
+        commands += letter == 'R' ? "ring " + QByteArray::number(k) + '\n'
+                                  : "state " + QByteArray::number(k) + ' ' +
+                                        QByteArray(1, letter) + '\n';
     }
+    station.pod().command(commands);
+    QByteArray last;
+    const qint64 end = monotonicNs() + qint64(AnswerWaitMs) * 1'000'000;
+    for (;;) {
+        last = console.ask("rows", "LETTERS", AnswerWaitMs).value(0);
+        if (last.mid(8, Lines) == shown || monotonicNs() > end)
+            break;
+        settle(200);
+    }
+    if (last.mid(8, Lines) != shown)
+        giveUp(QStringLiteral("the rows never showed %1 (%2)")
+                   .arg(QString::fromLatin1(shown), QString::fromLatin1(last)));
 }
 
-double cpuShare(int seconds)
+// What the console painted in five seconds.
+void printPaints(ConsoleProcess &console)
 {
-    const double cpuBefore = processCpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    QTest::qWait(seconds * 1000);
-    return (processCpuSeconds() - cpuBefore) / (double(wall.elapsed()) / 1000.0);
+    const QList<QByteArray> answer = console.ask("paints 5000", "PAINTS", AnswerWaitMs);
+    const QList<QByteArray> sums = answer.value(answer.size() - 1).split(' ');
+    std::printf("  painted in 5 s: %s paint events on %s widgets; most:",
+                sums.value(2).constData(), sums.value(1).constData());
+    for (const QByteArray &line : answer) {
+        if (line.startsWith("WIDGET "))
+            std::printf(" %s;", line.mid(7).constData());
+    }
+    std::printf("\n");
 }
 
-// Counts the paint events each widget gets and gathers the area they paint, in the window's
-// coordinates.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget *window) : m_window(window) {}
-    QHash<QWidget *, int> counts;
-    QHash<QWidget *, QRegion> areas;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            if (auto *widget = qobject_cast<QWidget *>(watched)) {
-                ++counts[widget];
-                const QRegion region = static_cast<QPaintEvent *>(event)->region();
-                areas[widget] += region.translated(widget->mapTo(m_window, QPoint(0, 0)));
-            }
-        }
-        return false;
-    }
-
-private:
-    QWidget *m_window;
-};
-
-QString nameOf(Cuebird &w, QWidget *widget)
+// The console process's share of one core over `seconds`.
+double cpuShare(qint64 pid, int seconds)
 {
-    for (Control *c : w.controls()) {
-        if (c->widget() == widget)
-            return c->index() < 0 ? c->name()
-                                  : QStringLiteral("%1(%2)").arg(c->name()).arg(c->index());
-    }
-    return QStringLiteral("%1 \"%2\"")
-        .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
+    const qint64 cpuBefore = processCpuNs(pid);
+    const qint64 wallBefore = monotonicNs();
+    settle(seconds * 1000);
+    return double(processCpuNs(pid) - cpuBefore) / double(monotonicNs() - wallBefore);
 }
 
-// The row's place in the window: its band, its keys and their icons.
-QRegion rowArea(Cuebird &w, int row)
+int runBenchmark(const QStringList &arguments)
 {
-    QRegion area;
-    for (Control *c :
-         {static_cast<Control *>(w.DataRow(row)), static_cast<Control *>(w.OnKappa1(row)),
-          static_cast<Control *>(w.OnKappa2(row)), static_cast<Control *>(w.CIcon1(row)),
-          static_cast<Control *>(w.CIcon2(row))}) {
-        QWidget *widget = c->widget();
-        area += QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size());
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("What the console's line display costs."));
+    options.addHelpOption();
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"),
+                                           QStringLiteral("Seconds of each CPU measurement."),
+                                           QStringLiteral("n"), QStringLiteral("60"));
+    options.addOption(secondsOption);
+    options.process(arguments);
+    const int seconds = options.value(secondsOption).toInt();
+    if (seconds < 1)
+        giveUp(QStringLiteral("--seconds must be at least 1"));
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        giveUp(QStringLiteral("no temporary directory"));
+    BenchStation station;
+    QString error;
+    if (!station.start(dir.filePath(QStringLiteral("linehub")), &error))
+        giveUp(error);
+    ConsoleProcess console(dir.filePath(QStringLiteral("console")), station.port(), ReportRow);
+    if (!console.start(&error))
+        giveUp(QStringLiteral("the console did not come up: ") + error);
+
+    // 1. One line ringing, nineteen on the air, clocks hidden.
+    if (console.ask("clocks off", "CLOCKS", AnswerWaitMs).isEmpty())
+        giveUp(QStringLiteral("the console did not hide its clocks"));
+    setLines(station, console, "RN", "R" + QByteArray(Lines - 1, 'N'));
+    settle(1000);
+    const double rowsOnly = cpuShare(console.pid(), seconds);
+    const QByteArray rows = console.ask("rows", "LETTERS", AnswerWaitMs).value(0);
+    std::printf("%d rows (%s), times running (row 2 shows %s), the ringing row blinking, clocks "
+                "hidden, %d s: %.2f%% of a core\n",
+                Lines, rows.mid(8, Lines).constData(), rows.mid(9 + Lines).constData(), seconds,
+                100 * rowsOnly);
+    printPaints(console);
+
+    // 2. The same with the clocks shown and the count-down running.
+    const QByteArray clocks = console.ask("clocks on", "CLOCKS", AnswerWaitMs).value(0);
+    settle(1000);
+    const double withClocks = cpuShare(console.pid(), seconds);
+    const QByteArray after = console.ask("clocks on", "CLOCKS", AnswerWaitMs).value(0);
+    std::printf("the same with both clocks shown and the count-down running (%s, then %s), %d s: "
+                "%.2f%% of a core\n",
+                clocks.mid(7).constData(), after.mid(7).constData(), seconds, 100 * withClocks);
+    printPaints(console);
+    std::printf("at most 2%% of a core: %s\n",
+                rowsOnly <= 0.02 && withClocks <= 0.02 ? "met" : "NOT met");
+
+    // 3. One report for one line, everything else standing still.
+    console.ask("clocks off", "CLOCKS", AnswerWaitMs);
+    setLines(station, console, "F", QByteArray(Lines, '.'));
+    settle(500);
+    if (console.ask("repaints " + QByteArray::number(ReportRow), "ARMED", AnswerWaitMs).isEmpty())
+        giveUp(QStringLiteral("the console did not stop its timers"));
+    station.pod().command("state " + QByteArray::number(ReportRow + 1) + " N\n");
+    const QList<QByteArray> painted = console.awaitAnswer("REPAINTS", AnswerWaitMs);
+    if (painted.isEmpty())
+        giveUp(QStringLiteral("the row never showed the report"));
+    const QList<QByteArray> total = painted.constLast().split(' ');
+    std::printf("one report for line %d: widgets repainted %s, painting outside the row's "
+                "place %s: %s\n",
+                ReportRow + 1, total.value(1).constData(), total.value(2).constData(),
+                total.value(2) == "0" ? "met" : "NOT met");
+    for (const QByteArray &line : painted) {
+        if (line.startsWith("WIDGET "))
+            std::printf("  %s\n", line.mid(7).constData());
     }
-    return area;
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    int seconds = 60;
-    const QStringList args = app.arguments();
-    const qsizetype at = args.indexOf(QStringLiteral("--seconds"));
-    if (at >= 0 && at + 1 < args.size())
-        seconds = qMax(1, args.at(at + 1).toInt());
-
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    Cuebird w;
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w))
-        std::printf("the window was never exposed: no repaints to count\n");
-    makeTwentyRows(w);
-    w.state().StudioPodType = 1;
-
-    // 1. The clock tick alone: every row's time runs, nothing blinks.
-    w.Timer5->stop();
-    showRows(w, "N");
-    QTest::qWait(500);
-    const double tickOnly = cpuShare(seconds);
-    std::printf("tick alone, %d running rows, %d s: %.2f%% of a core\n", Rows, seconds,
-                100 * tickOnly);
-
-    // 2. The tick with the blink: rings, holds and ready lines.
-    showRows(w, "RHS");
-    w.Timer5->start();
-    QTest::qWait(500);
-    const double withBlink = cpuShare(seconds);
-    std::printf("tick and blink, %d running rows, %d s: %.2f%% of a core\n", Rows, seconds,
-                100 * withBlink);
-    const bool cheap = tickOnly < 0.02 && withBlink < 0.02;
-    std::printf("under 2%% of a core: %s\n", cheap ? "yes" : "NO");
-
-    // 3. One report from a loopback server to its row. The tick and the blink stand still so
-    // that only the report repaints.
-    showRows(w, "F");
-    QTest::qWait(200);
-    w.Timer1->stop();
-    w.Timer5->stop();
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    w.Winsock1->RemoteHost = QStringLiteral("127.0.0.1");
-    w.Winsock1->RemotePort = server.serverPort();
-    w.Winsock1->Connect();
-    if (!QTest::qWaitFor([&] { return server.hasPendingConnections(); }, 10000)) {
-        std::printf("the console did not connect\n");
-        return 1;
+    bool child = false;
+    for (int i = 1; i < argc; ++i)
+        child = child || qstrcmp(argv[i], "--child") == 0;
+    if (child) {
+        QApplication app(argc, argv);
+        return runConsoleChild(QApplication::arguments());
     }
-    QTcpSocket *peer = server.nextPendingConnection();
-    if (!QTest::qWaitFor([&] { return w.Winsock1->state() == Winsock::sckConnected; }, 10000)) {
-        std::printf("the console's socket did not connect\n");
-        return 1;
-    }
-    QTest::qWait(300);
-
-    const int row = 7;
-    CommandPacket report;
-    report.setKind(PacketKind::LineStatusPush);
-    report.LineNo = quint8(row);
-    report.GroupNo = 1;
-    report.AltInfo = 0;
-    report.Buffer = "N";
-    PaintCounter counter(&w);
-    app.installEventFilter(&counter);
-    QElapsedTimer latency;
-    latency.start();
-    peer->write(BuildPacket(report));
-    peer->flush();
-    if (!QTest::qWaitFor([&] { return w.LineStatus(row)->caption() == QLatin1String("On Air"); },
-                         10000)) {
-        std::printf("the row never showed the report\n");
-        return 1;
-    }
-    const qint64 shownAfter = latency.nsecsElapsed();
-    // Let every repaint the report asked for happen.
-    QTest::qWait(300);
-    app.removeEventFilter(&counter);
-
-    std::printf("report to row %d: shown after %.1f ms (the receiver's 50 ms and the pass's "
-                "10 ms included)\n",
-                row, double(shownAfter) / 1e6);
-    // A widget behind the row (the panel under the band) repaints the row's place too; what
-    // counts is whether anything was painted outside the row's place.
-    const QRegion area = rowArea(w, row);
-    int outside = 0;
-    QStringList painted;
-    for (auto it = counter.counts.cbegin(); it != counter.counts.cend(); ++it) {
-        const QRegion beyond = counter.areas.value(it.key()) - area;
-        if (!beyond.isEmpty())
-            ++outside;
-        painted << QStringLiteral("%1%2 x%3")
-                       .arg(beyond.isEmpty() ? QString() : QStringLiteral("OUTSIDE THE ROW "),
-                            nameOf(w, it.key()))
-                       .arg(it.value());
-    }
-    painted.sort();
-    std::printf("widgets repainted: %d; painting outside row %d's place: %d\n",
-                int(counter.counts.size()), row, outside);
-    for (const QString &line : painted)
-        std::printf("  %s\n", qPrintable(line));
-    return 0;
+    QCoreApplication app(argc, argv);
+    return runBenchmark(QCoreApplication::arguments());
 }
