@@ -354,3 +354,16 @@ int runConsoleChild(const QStringList &args)
     say("READY");
     return QCoreApplication::exec();
 }
+
+int consoleBenchmarkMain(int argc, char **argv, int (*benchmark)(const QStringList &args))
+{
+    bool child = false;
+    for (int i = 1; i < argc; ++i)
+        child = child || qstrcmp(argv[i], "--child") == 0;
+    if (child) {
+        QApplication app(argc, argv);
+        return runConsoleChild(QApplication::arguments());
+    }
+    QCoreApplication app(argc, argv);
+    return benchmark(QCoreApplication::arguments());
+}

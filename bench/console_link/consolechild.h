@@ -30,3 +30,8 @@
 //
 // Arguments: --port P --row R (0-based) --dir D --artwork A
 int runConsoleChild(const QStringList &args);
+
+// The main function of a benchmark whose consoles are the program itself started again: with
+// "--child" among its arguments it runs as a console (above), else it runs `benchmark` with
+// its arguments.
+int consoleBenchmarkMain(int argc, char **argv, int (*benchmark)(const QStringList &args));

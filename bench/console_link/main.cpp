@@ -278,13 +278,5 @@ int runBenchmark(const QStringList &arguments)
 
 int main(int argc, char **argv)
 {
-    bool child = false;
-    for (int i = 1; i < argc; ++i)
-        child = child || qstrcmp(argv[i], "--child") == 0;
-    if (child) {
-        QApplication app(argc, argv);
-        return runConsoleChild(QApplication::arguments());
-    }
-    QCoreApplication app(argc, argv);
-    return runBenchmark(QCoreApplication::arguments());
+    return consoleBenchmarkMain(argc, argv, runBenchmark);
 }
