@@ -154,6 +154,8 @@ public:
     void StudioCaption();
     // Limits of the login waits (tests shorten them): normal and in debug mode.
     void setLoginWaitLimits(int ms, int debugMs);
+    // What the server sent and the link has not handled yet.
+    const ReceiveBuffer &receiveBuffer() const { return m_receiveBuffer; }
 
     // ---- Server link: the login window, the address window and reconnection
     void LoginTimer_Timer();

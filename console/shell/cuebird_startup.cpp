@@ -131,11 +131,11 @@ void Cuebird::Form_Load(const QString &commandLine)
         if (code == ErrorCode::PathNotFound) {
             // The saved schedule's folder is gone: the default schedule, a word to the user,
             // and the rest of the saved settings still apply.
-            const QString missing = m_schedule.ScheduleFilePath();
+            const QString missing = m_schedule.ScheduleFilePath().trimmed();
             FallBackToNoNameSchedule();
-            ShowMessage(QStringLiteral("The show schedule file %1 cannot be found!  Cuebird uses "
+            ShowMessage(QStringLiteral("The show schedule file %1cannot be found!  Cuebird uses "
                                        "NoName.txt instead.")
-                            .arg(missing));
+                            .arg(missing.isEmpty() ? QString() : missing + QLatin1Char(' ')));
             return StartupReaction::Continue;
         }
         if (isPortFallbackError(code)) {
@@ -400,6 +400,11 @@ void Cuebird::Form_Load(const QString &commandLine)
         // name. The padding blanks of the field are not part of the name.
         const QString path = FromAnsi(record.SchedulePath).toUpper();
         m_schedule.setScheduleFilePath(path);
+        // No console saves a blank path: one found here names no folder, like a folder that
+        // is gone.
+        if (path.trimmed().isEmpty())
+            throw PlatformError(ErrorCode::PathNotFound,
+                                QStringLiteral("Writ.inf names no show schedule file"));
         OpenStartupSchedule(findPathIgnoringCase(path), true);
     });
     run.add(QStringLiteral("26.13"), [&] {

@@ -1,7 +1,9 @@
 // A port choice ends the bus link: a console linked to the build's linehub on a private bus
 // (which starts it from its service file) chooses "Com &2" and Linehub lets its registration go.
 #include "common/dbusnames.h"
+#include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
+#include "console/layout/displayoptionform.h"
 #include "console/link/cbclientclass_bus.h"
 #include "console/link/linehubbus.h"
 #include "console/serial/commcontrol.h"
@@ -28,6 +30,7 @@ class DirectLinkBusTest : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void networkThatStartsLinehubFindsItsGroups();
     void portChoiceEndsTheBusLink();
 
 private:
@@ -36,13 +39,18 @@ private:
     PodsimProcess m_morningPod;
     PodsimProcess m_sharedPod;
     std::unique_ptr<PrivateBus> m_bus;
+    quint16 m_tcpPort = 0;
 };
 
 void DirectLinkBusTest::initTestCase()
 {
-    QVERIFY(seedDemoStation(m_work.path(), freeTcpPort(), false));
-    const QString morning = m_morningPod.start();
-    const QString shared = m_sharedPod.start({QStringLiteral("--type"), QStringLiteral("2")});
+    m_tcpPort = freeTcpPort();
+    QVERIFY(seedDemoStation(m_work.path(), m_tcpPort, false));
+    // At the pace of real Pods: Linehub's start-up waits for their replies, and lets calls in
+    // meanwhile.
+    const QString morning = m_morningPod.start({QStringLiteral("--pace")});
+    const QString shared = m_sharedPod.start(
+        {QStringLiteral("--type"), QStringLiteral("2"), QStringLiteral("--pace")});
     QVERIFY(!morning.isEmpty() && !shared.isEmpty());
     QProcessEnvironment extra;
     extra.insert(QStringLiteral("LINEHUB_DIR"), m_work.path());
@@ -63,6 +71,27 @@ void DirectLinkBusTest::cleanupTestCase()
     const uint pid = probe.interface()->servicePid(LinehubBus::serviceName()).value();
     if (pid > 0)
         ::kill(pid_t(pid), SIGTERM);
+}
+
+// "&Network" while no Linehub runs: the bus starts it, and the first answers the console gets
+// already carry the station's studio groups.
+void DirectLinkBusTest::networkThatStartsLinehubFindsItsGroups()
+{
+    QDBusConnection probe = m_bus->connect(QStringLiteral("activation-probe"));
+    QVERIFY(!probe.interface()->isServiceRegistered(LinehubBus::serviceName()).value());
+    ShellConsole console;
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(m_bus->address()); });
+    w.NetworkConnectionOption->trigger();
+    QVERIFY(w.NetworkConnectionOption->isChecked());
+    QVERIFY(probe.interface()->isServiceRegistered(LinehubBus::serviceName()).value());
+    const ComboBox *groups = w.displayOptionForm().MessageGroupSelector;
+    QStringList names;
+    for (int i = 0; i < groups->listCount(); ++i)
+        names << groups->list(i);
+    QCOMPARE(names, (QStringList{QStringLiteral("Morning Show"), QStringLiteral("Newsroom"),
+                                 QStringLiteral("Late Talk")}));
+    QCOMPARE(groups->listIndex(), 0);
+    QCOMPARE(w.state().LineStatusString.size(), 30);
 }
 
 void DirectLinkBusTest::portChoiceEndsTheBusLink()

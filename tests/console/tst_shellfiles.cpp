@@ -87,6 +87,8 @@ private Q_SLOTS:
     void unusableSettingsFile();
     void unusableSchedule_data();
     void unusableSchedule();
+    void blankSchedulePath_data();
+    void blankSchedulePath();
     void exitThatCannotSave_data();
     void exitThatCannotSave();
 };
@@ -159,6 +161,37 @@ void ShellFilesTest::unusableSchedule()
     QVERIFY(w.WinsockMenu->isChecked());
     QCOMPARE(w.schedule().ScheduleFilePath(), QStringLiteral("NoName.TXT"));
     QVERIFY(w.resizer().isOn());
+}
+
+void ShellFilesTest::blankSchedulePath_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("all blanks") << QByteArray(100, ' ');
+}
+
+// No console writes a blank schedule path; one found in Writ.inf is taken as a schedule whose
+// folder is gone: NoName.txt, the message, and the start-up goes on to its link.
+void ShellFilesTest::blankSchedulePath()
+{
+    QFETCH(QByteArray, path);
+    CaptureServer server;
+    server.listen();
+    ShellConsole console;
+    SettingsRecord r = ShellConsole::tcpRecord(server.port());
+    r.SchedulePath = path;
+    console.writeSettings(r);
+    const QByteArray before = console.settingsBytes();
+    Cuebird &w = console.load();
+    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(w.WinsockMenu->isChecked());
+    QVERIFY(w.resizer().isOn());
+    QCOMPARE(w.schedule().ScheduleFilePath(), QStringLiteral("NoName.TXT"));
+    QVERIFY(QFileInfo::exists(console.path(QStringLiteral("NoName.txt"))));
+    QCOMPARE(console.message(), QStringLiteral("The show schedule file cannot be found!  "
+                                               "Cuebird uses NoName.txt instead."));
+    QVERIFY(messages(console).isEmpty());
+    QCOMPARE(console.settingsBytes(), before);
 }
 
 void ShellFilesTest::exitThatCannotSave_data()
