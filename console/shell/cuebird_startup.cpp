@@ -503,19 +503,7 @@ void Cuebird::Form_Load(const QString &commandLine)
         if (m_schedule.openFilePath().isEmpty())
             return;
         m_schedule.LoadScheduleRecords();
-        // Read as it is (what is missing is blank), but not what it claims to be: worth a
-        // trace. A new schedule is empty.
-        const qint64 size = QFileInfo(m_schedule.openFilePath()).size();
-        constexpr qint64 Records = 42;
-        const qint64 length = m_state.ScheduleRecordLen > 0 ? m_state.ScheduleRecordLen : 31;
-        if (size > 0 && (size % length != 0 || size < Records * length))
-            TraceError("Cuebird_Form_Load",
-                       QStringLiteral("The show schedule file %1 is %2 bytes, not %3 records of "
-                                      "%4 bytes; what is missing reads as blanks")
-                           .arg(m_schedule.openFilePath())
-                           .arg(size)
-                           .arg(Records)
-                           .arg(length));
+        TraceScheduleShape("Cuebird_Form_Load");
     });
 
     // ---- Saved connection
@@ -742,6 +730,23 @@ void Cuebird::OpenStartupSchedule(const QString &path, bool saved)
     QDir::setCurrent(m_state.StartDirectory);
     m_schedule.setScheduleFilePath(QStringLiteral("NoName.TXT"));
     OpenStartupSchedule(noNameSchedulePath(), false);
+}
+
+void Cuebird::TraceScheduleShape(const char *where) const
+{
+    // Read as it is (what is missing is blank), but not what it claims to be: worth a trace.
+    if (m_schedule.openFilePath().isEmpty())
+        return;
+    const qint64 size = QFileInfo(m_schedule.openFilePath()).size();
+    constexpr qint64 Records = 42;
+    const qint64 length = m_state.ScheduleRecordLen > 0 ? m_state.ScheduleRecordLen : 31;
+    if (size > 0 && (size % length != 0 || size < Records * length))
+        TraceError(where, QStringLiteral("The show schedule file %1 is %2 bytes, not %3 records "
+                                         "of %4 bytes; what is missing reads as blanks")
+                              .arg(m_schedule.openFilePath())
+                              .arg(size)
+                              .arg(Records)
+                              .arg(length));
 }
 
 void Cuebird::FallBackToNoNameSchedule()

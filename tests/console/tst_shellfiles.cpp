@@ -166,6 +166,8 @@ private Q_SLOTS:
     void unusableSchedule();
     void damagedFileAtStart_data();
     void damagedFileAtStart();
+    void damagedFileWhileRunning_data();
+    void damagedFileWhileRunning();
     void blankSchedulePath_data();
     void blankSchedulePath();
     void exitThatCannotSave_data();
@@ -350,6 +352,95 @@ void ShellFilesTest::damagedFileAtStart()
                                 .arg(trace, told.join(u'|'),
                                      loggedLines(logPath, QStringLiteral("Error")).join(u'|'))));
     }
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QVERIFY(after.readAll() == bytes);
+}
+
+void ShellFilesTest::damagedFileWhileRunning_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("schedule cut") << QStringLiteral("schedule") << Damage::Cut
+                                  << QStringLiteral("SHOWS.TXT");
+    QTest::newRow("schedule a letter")
+        << QStringLiteral("schedule") << Damage::Text << QStringLiteral("SHOWS.TXT");
+    QTest::newRow("caller log cut")
+        << QStringLiteral("caller log") << Damage::Cut << QStringLiteral("CALLS.MDB");
+    QTest::newRow("caller log cut after a page")
+        << QStringLiteral("caller log") << Damage::CutAtAPage << QStringLiteral("CALLS.MDB");
+    QTest::newRow("caller log a letter")
+        << QStringLiteral("caller log") << Damage::Text << QStringLiteral("CALLS.MDB");
+    QTest::newRow("hot list cut")
+        << QStringLiteral("hot list") << Damage::Cut << QStringLiteral("HOT.QDB");
+    QTest::newRow("hot list emptied")
+        << QStringLiteral("hot list") << Damage::Empty << QStringLiteral("HOT.QDB");
+}
+
+// A sound file of the console damaged while it runs, then used as a running console uses it
+// (the schedule re-read when the window is activated, a call logged, a message added to the hot
+// list): traced by name, the console goes on, and the damaged file is left byte for byte.
+void ShellFilesTest::damagedFileWhileRunning()
+{
+    QFETCH(QString, kind);
+    QFETCH(Damage, damage);
+    QFETCH(QString, file);
+    CaptureServer server;
+    server.listen();
+    ShellConsole console;
+    const QString path = console.path(file);
+    const QByteArray sound = soundFile(kind, path);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(sound) == sound.size());
+    }
+    SettingsRecord r = ShellConsole::tcpRecord(server.port());
+    if (kind == QLatin1String("schedule"))
+        r.SchedulePath = file.toLatin1();
+    else if (kind == QLatin1String("caller log"))
+        r.LogDatabasePath = file.toLatin1();
+    else
+        r.HotListPath = file.toLatin1();
+    console.writeSettings(r);
+    const QString logPath = console.path(QStringLiteral("CUDebug.txt"));
+    Cuebird &w = console.load({}, [&](Cuebird &) {
+        SetDebugMode(true);
+        QVERIFY(OpenDebugLog(logPath));
+    });
+    const auto closeLog = qScopeGuard([] {
+        CloseDebugLog();
+        SetDebugMode(false);
+    });
+    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
+    FlashMessA *flash = kind == QLatin1String("hot list") ? &w.flashMessA() : nullptr;
+    if (flash)
+        QVERIFY(flash->DBList1->isEnabled());
+    QVERIFY(loggedLines(logPath, file).isEmpty());
+
+    const QByteArray bytes = damaged(sound, damage);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                f.write(bytes) == bytes.size());
+    }
+    if (kind == QLatin1String("schedule")) {
+        w.Form_GotFocus();
+    } else if (kind == QLatin1String("caller log")) {
+        w.state().CallerRecord[0].Name = "Al";
+        w.LineName(0)->setCaption(QStringLiteral("Al"));
+        w.WriteCallerLogEntry(0);
+        QVERIFY2(console.message().startsWith(QStringLiteral("The caller log")),
+                 qPrintable(console.message()));
+    } else {
+        flash->Text1->setText(QStringLiteral("Call the newsroom"));
+        flash->AddCurrent_Click();
+    }
+    // The console goes on: a line status still reaches it.
+    QVERIFY(syncConsole(server, w));
+    CloseDebugLog();
+    QVERIFY2(!loggedLines(logPath, file).isEmpty(),
+             qPrintable(loggedLines(logPath, QStringLiteral("Error")).join(u'|')));
     QFile after(path);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QVERIFY(after.readAll() == bytes);
