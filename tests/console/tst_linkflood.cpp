@@ -101,6 +101,11 @@ void LinkFloodTest::randomBytes()
 
     Cuebird &w = console.load({}, [&](Cuebird &c) {
         window = &c;
+        // Without a login reply, the start-up's login wait is long enough that the flood is
+        // read inside it however loaded the machine: what ends the wait is then always the same
+        // packet of the flood.
+        if (!loginAnswered)
+            c.setLoginWaitLimits(120000, 120000);
         SetDebugMode(true);
         QVERIFY(OpenDebugLog(logPath));
         connect(c.Winsock1, &Winsock::dataArrival, this, [&] {
@@ -111,6 +116,8 @@ void LinkFloodTest::randomBytes()
         });
     });
     const auto closeLog = qScopeGuard([] { CloseDebugLog(); });
+    // Logins that packets of the flood start later wait briefly.
+    w.setLoginWaitLimits(3000, 3000);
     QTRY_VERIFY_WITH_TIMEOUT(sent, 15000);
 
     // What follows the flood: bytes without any mark, enough to push a packet the flood left
