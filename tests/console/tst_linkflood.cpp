@@ -121,8 +121,11 @@ void LinkFloodTest::randomBytes()
     QTRY_VERIFY_WITH_TIMEOUT(sent, 15000);
 
     // What follows the flood: bytes without any mark, enough to push a packet the flood left
-    // open past the cap, then a line status that must reach the console.
+    // open past the cap; a packet whose end mark closes one that the flood's last bytes and
+    // these may still have opened (it goes with it); then a line status that must reach the
+    // console.
     server.sendRaw(QByteArray(ReceiveBuffer::MaxWaiting + 1, 'x'));
+    server.send(PacketKind::LineStatusTable, "closes");
     QVERIFY(syncConsole(server, w));
     heartbeat.stop();
     CloseDebugLog();
