@@ -37,6 +37,12 @@ bool looksLikeSqlite(const QString &path)
 // empty and write over them, so such a file is never handed to it.
 QString cutShort(const QString &path)
 {
+    // A write-ahead log or a rollback journal beside it holds pages the file may lack until
+    // SQLite has replayed or rolled them back (after a crash, say): SQLite knows better then.
+    for (const char *beside : {"-wal", "-journal"}) {
+        if (QFileInfo(path + QLatin1String(beside)).size() > 0)
+            return {};
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
