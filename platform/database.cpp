@@ -32,6 +32,48 @@ bool looksLikeSqlite(const QString &path)
     return file.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
+// What is wrong with a database file whose header promises more than the file holds (cut
+// short, or cut inside a page), empty when nothing is. SQLite would read the missing pages as
+// empty and write over them, so such a file is never handed to it.
+QString cutShort(const QString &path)
+{
+    // A write-ahead log or a rollback journal beside it holds pages the file may lack until
+    // SQLite has replayed or rolled them back (after a crash, say): SQLite knows better then.
+    for (const char *beside : {"-wal", "-journal"}) {
+        if (QFileInfo(path + QLatin1String(beside)).size() > 0)
+            return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray header = file.read(100);
+    const qint64 size = file.size();
+    if (header.size() < 100)
+        return QStringLiteral("it is %1 bytes, shorter than its header").arg(size);
+    const auto number = [&header](int at, int bytes) {
+        quint32 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | quint8(header.at(at + i));
+        return value;
+    };
+    const quint32 pageField = number(16, 2);
+    const qint64 pageSize = pageField == 1 ? 65536 : pageField;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return QStringLiteral("its header names a page size of %1").arg(pageField);
+    if (size % pageSize != 0)
+        return QStringLiteral("it is %1 bytes, not a whole number of %2-byte pages")
+            .arg(size)
+            .arg(pageSize);
+    // The page count is the header's own only while its change counter matches.
+    const quint32 pages = number(28, 4);
+    if (pages > 0 && number(24, 4) == number(92, 4) && size < qint64(pages) * pageSize)
+        return QStringLiteral("it is %1 bytes, but its header counts %2 pages of %3 bytes")
+            .arg(size)
+            .arg(pages)
+            .arg(pageSize);
+    return {};
+}
+
 // Opens the connection; a connection that failed is removed again.
 void openConnection(const QString &path, const QString &name)
 {
@@ -96,6 +138,8 @@ Database Database::open(const QString &path)
     // SQLite, so a foreign file is never changed.
     if (!info.isFile() || !looksLikeSqlite(found))
         fail(QStringLiteral("'%1' is not a valid database file.").arg(found));
+    if (const QString cut = cutShort(found); !cut.isEmpty())
+        fail(QStringLiteral("'%1' is not a valid database file: %2.").arg(found, cut));
 
     const QString name = newConnectionName();
     openConnection(found, name);

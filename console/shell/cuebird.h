@@ -154,6 +154,8 @@ public:
     void StudioCaption();
     // Limits of the login waits (tests shorten them): normal and in debug mode.
     void setLoginWaitLimits(int ms, int debugMs);
+    // What the server sent and the link has not handled yet.
+    const ReceiveBuffer &receiveBuffer() const { return m_receiveBuffer; }
 
     // ---- Server link: the login window, the address window and reconnection
     void LoginTimer_Timer();
@@ -582,6 +584,8 @@ private:
     // Opens the schedule file at start-up; one that cannot be used is told and NoName.txt
     // taken instead (`saved`: the settings named it), or none at all when NoName.txt fails too.
     void OpenStartupSchedule(const QString &path, bool saved);
+    // Traces, as `where`, a schedule file that is not 42 whole records (an empty one is new).
+    void TraceScheduleShape(const char *where) const;
     // ---- Server link: the handlers of the packets the server sends
     void DispatchPacket(const CommandPacket &packet);
     void PasswordAReply(const CommandPacket &packet);

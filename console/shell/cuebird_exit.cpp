@@ -168,5 +168,8 @@ void Cuebird::closeEvent(QCloseEvent *e)
 
 void Cuebird::Form_GotFocus()
 {
-    RunTraced("Cuebird_Form_GotFocus", [&] { m_schedule.ReloadScheduleTimes(); });
+    RunTraced("Cuebird_Form_GotFocus", [&] {
+        m_schedule.ReloadScheduleTimes();
+        TraceScheduleShape("Cuebird_Form_GotFocus");
+    });
 }

@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTime>
 #include <QTimer>
 
@@ -122,6 +123,7 @@ void Cuebird::Form_Load(const QString &commandLine)
         const auto *platform = dynamic_cast<const PlatformError *>(&failure);
         const ErrorCode code = platform ? platform->code() : ErrorCode::Generic;
         if (code == ErrorCode::FileNotFound) {
+            TraceError("Cuebird_Form_Load", description);
             ShowMessage(
                 QStringLiteral("The Selected Database File for logging caller information cannot "
                                "be found!"));
@@ -131,11 +133,11 @@ void Cuebird::Form_Load(const QString &commandLine)
         if (code == ErrorCode::PathNotFound) {
             // The saved schedule's folder is gone: the default schedule, a word to the user,
             // and the rest of the saved settings still apply.
-            const QString missing = m_schedule.ScheduleFilePath();
+            const QString missing = m_schedule.ScheduleFilePath().trimmed();
             FallBackToNoNameSchedule();
-            ShowMessage(QStringLiteral("The show schedule file %1 cannot be found!  Cuebird uses "
+            ShowMessage(QStringLiteral("The show schedule file %1cannot be found!  Cuebird uses "
                                        "NoName.txt instead.")
-                            .arg(missing));
+                            .arg(missing.isEmpty() ? QString() : missing + QLatin1Char(' ')));
             return StartupReaction::Continue;
         }
         if (isPortFallbackError(code)) {
@@ -282,8 +284,12 @@ void Cuebird::Form_Load(const QString &commandLine)
         if (!recordPresent)
             return;
         record = read.decode.record;
-        if (read.decode.damaged())
-            ShowMessage(settingsFaultMessage(QStringLiteral("Writ.inf"), read.decode.faults));
+        if (read.decode.damaged()) {
+            const QString told =
+                settingsFaultMessage(QStringLiteral("Writ.inf"), read.decode.faults);
+            WriteTrace(QStringLiteral("Cuebird_Form_Load Error - ") + told);
+            ShowMessage(told);
+        }
         // A password an older console kept in the file moves to the keyring.
         if (!read.decode.record.Password.trimmed().isEmpty())
             MoveFilePassword(file, read);
@@ -400,6 +406,11 @@ void Cuebird::Form_Load(const QString &commandLine)
         // name. The padding blanks of the field are not part of the name.
         const QString path = FromAnsi(record.SchedulePath).toUpper();
         m_schedule.setScheduleFilePath(path);
+        // No console saves a blank path: one found here names no folder, like a folder that
+        // is gone.
+        if (path.trimmed().isEmpty())
+            throw PlatformError(ErrorCode::PathNotFound,
+                                QStringLiteral("Writ.inf names no show schedule file"));
         OpenStartupSchedule(findPathIgnoringCase(path), true);
     });
     run.add(QStringLiteral("26.13"), [&] {
@@ -489,8 +500,10 @@ void Cuebird::Form_Load(const QString &commandLine)
     run.add(QStringLiteral("28"), [&] {
         // No schedule file could be opened at all (the user was told): the clocks go on
         // without show times.
-        if (!m_schedule.openFilePath().isEmpty())
-            m_schedule.LoadScheduleRecords();
+        if (m_schedule.openFilePath().isEmpty())
+            return;
+        m_schedule.LoadScheduleRecords();
+        TraceScheduleShape("Cuebird_Form_Load");
     });
 
     // ---- Saved connection
@@ -717,6 +730,23 @@ void Cuebird::OpenStartupSchedule(const QString &path, bool saved)
     QDir::setCurrent(m_state.StartDirectory);
     m_schedule.setScheduleFilePath(QStringLiteral("NoName.TXT"));
     OpenStartupSchedule(noNameSchedulePath(), false);
+}
+
+void Cuebird::TraceScheduleShape(const char *where) const
+{
+    // Read as it is (what is missing is blank), but not what it claims to be: worth a trace.
+    if (m_schedule.openFilePath().isEmpty())
+        return;
+    const qint64 size = QFileInfo(m_schedule.openFilePath()).size();
+    constexpr qint64 Records = 42;
+    const qint64 length = m_state.ScheduleRecordLen > 0 ? m_state.ScheduleRecordLen : 31;
+    if (size > 0 && (size % length != 0 || size < Records * length))
+        TraceError(where, QStringLiteral("The show schedule file %1 is %2 bytes, not %3 records "
+                                         "of %4 bytes; what is missing reads as blanks")
+                              .arg(m_schedule.openFilePath())
+                              .arg(size)
+                              .arg(Records)
+                              .arg(length));
 }
 
 void Cuebird::FallBackToNoNameSchedule()

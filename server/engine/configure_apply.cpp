@@ -114,14 +114,16 @@ void Configure::ExitButton_Click()
             Data1->moveNext();
         }
 
+        // The names before the Pods' ports: their start-up waits let consoles' calls in, and a
+        // console that the bus started Linehub for asks for the names in one of them.
+        model.StudioNames.clear();
+        for (const auto &studio : model.StudioCollection)
+            model.StudioNames += studio->StudioName + '\x03';
+
         MainWindow()->FillGrid();
         MainWindow()->pods()->InitializeSerial();
         if (!self)
             return;
-
-        model.StudioNames.clear();
-        for (const auto &studio : model.StudioCollection)
-            model.StudioNames += studio->StudioName + '\x03';
 
         unsetCursor();
         // The new configuration is in force from here on; a security store that cannot be

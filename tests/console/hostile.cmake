@@ -5,3 +5,6 @@ lh_add_test(console_linkhostile SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linkhostil
 lh_add_test(tst_shellfiles SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_shellfiles.cpp
   LIBS shelltestsupport LABELS console)
 add_dependencies(tst_shellfiles cuebird)
+# The console flooded with random bytes by a loopback server, in its login wait and after it.
+lh_add_test(console_linkflood SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linkflood.cpp
+  LIBS shelltestsupport LABELS console)

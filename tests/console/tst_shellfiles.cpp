@@ -1,10 +1,15 @@
 // The console in a careless start directory: a settings file or show schedule that is a
 // directory, a FIFO, a device or unreadable is never waited on, the user is told once (the
-// file and the reason) and the console goes on with its defaults; the exit that cannot save
-// its settings still leaves its group and stores the profile, tells the user and ends with
-// status 1.
+// file and the reason) and the console goes on with its defaults; its files cut short or not
+// what they claim to be are handled as their own rules say, traced by name and left byte for
+// byte; a blank schedule path is a missing folder; the exit that cannot save its settings still
+// leaves its group and stores the profile, tells the user and ends with status 1.
 #include "common/commandpacket.h"
 #include "console/forms/controls.h"
+#include "common/trace.h"
+#include "console/data/callerlog.h"
+#include "console/data/flashmessa.h"
+#include "console/data/hotlist.h"
 #include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
 #include "console/shell/settingsrecord.h"
@@ -14,6 +19,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -78,6 +85,76 @@ void restoreFolder(const QString &dir)
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// A console's file, cut short or holding something else than its name claims.
+enum class Damage { Empty, OneByte, Cut, CutAtAPage, Random, Text };
+
+QByteArray seededBytes(quint32 seed, int size)
+{
+    QByteArray out(size, '\0');
+    QRandomGenerator generator(seed);
+    for (char &c : out)
+        c = char(generator.bounded(256));
+    return out;
+}
+
+// The bytes of a sound file of `kind` ("Writ.inf", a schedule, a caller log or a hot list).
+QByteArray soundFile(const QString &kind, const QString &scratch)
+{
+    if (kind == QLatin1String("Writ.inf"))
+        return encodeSettingsRecord(ShellConsole::tcpRecord(2001));
+    if (kind == QLatin1String("schedule")) {
+        QByteArray out;
+        for (int r = 0; r < 42; ++r)
+            out += QByteArray("10:00:00   ").append(QByteArray("Segment").leftJustified(20, ' '));
+        return out;
+    }
+    QFile::remove(scratch);
+    if (kind == QLatin1String("caller log")) {
+        QString why;
+        if (!CallerLog::CreateDatabase(scratch, QStringLiteral("User"), &why))
+            qWarning("%s", qPrintable(why));
+    } else {
+        HotList::Create(scratch);
+    }
+    QFile f(scratch);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray damaged(const QByteArray &sound, Damage damage)
+{
+    switch (damage) {
+    case Damage::Empty:
+        return {};
+    case Damage::OneByte:
+        return sound.left(1);
+    case Damage::Cut:
+        return sound.left(sound.size() / 2 + 7);
+    case Damage::CutAtAPage:
+        return sound.left(4096);
+    case Damage::Random:
+        return seededBytes(20261215, int(sound.size()));
+    case Damage::Text:
+        return QByteArray("Dear listeners,\r\nthis is a letter, not a file of Cuebird's.\r\n")
+            .repeated(20);
+    }
+    return sound;
+}
+
+// Lines of the debug log holding `text`.
+QStringList loggedLines(const QString &path, const QString &text)
+{
+    QStringList out;
+    QFile log(path);
+    if (!log.open(QIODevice::ReadOnly))
+        return out;
+    while (!log.atEnd()) {
+        const QString line = QString::fromLatin1(log.readLine()).trimmed();
+        if (line.contains(text))
+            out << line;
+    }
+    return out;
+}
+
 } // namespace
 
 class ShellFilesTest : public QObject {
@@ -87,6 +164,12 @@ private Q_SLOTS:
     void unusableSettingsFile();
     void unusableSchedule_data();
     void unusableSchedule();
+    void damagedFileAtStart_data();
+    void damagedFileAtStart();
+    void damagedFileWhileRunning_data();
+    void damagedFileWhileRunning();
+    void blankSchedulePath_data();
+    void blankSchedulePath();
     void exitThatCannotSave_data();
     void exitThatCannotSave();
 };
@@ -159,6 +242,239 @@ void ShellFilesTest::unusableSchedule()
     QVERIFY(w.WinsockMenu->isChecked());
     QCOMPARE(w.schedule().ScheduleFilePath(), QStringLiteral("NoName.TXT"));
     QVERIFY(w.resizer().isOn());
+}
+
+void ShellFilesTest::damagedFileAtStart_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Damage>("damage");
+    // What the debug log holds about the file (naming it), empty when the file is to pass in
+    // silence.
+    QTest::addColumn<QString>("trace");
+    QTest::newRow("Writ.inf empty") << QStringLiteral("Writ.inf") << Damage::Empty << QString();
+    QTest::newRow("Writ.inf of one byte")
+        << QStringLiteral("Writ.inf") << Damage::OneByte << QString();
+    QTest::newRow("Writ.inf of random bytes")
+        << QStringLiteral("Writ.inf") << Damage::Random << QStringLiteral("Writ.inf is damaged");
+    QTest::newRow("Writ.inf a letter")
+        << QStringLiteral("Writ.inf") << Damage::Text << QStringLiteral("Writ.inf is damaged");
+    QTest::newRow("schedule cut inside a record")
+        << QStringLiteral("schedule") << Damage::Cut << QStringLiteral("SHOWS.TXT");
+    QTest::newRow("schedule a letter")
+        << QStringLiteral("schedule") << Damage::Text << QStringLiteral("SHOWS.TXT");
+    QTest::newRow("caller log cut")
+        << QStringLiteral("caller log") << Damage::Cut << QStringLiteral("CALLS.MDB");
+    QTest::newRow("caller log empty")
+        << QStringLiteral("caller log") << Damage::Empty << QStringLiteral("CALLS.MDB");
+    QTest::newRow("caller log a letter")
+        << QStringLiteral("caller log") << Damage::Text << QStringLiteral("CALLS.MDB");
+    QTest::newRow("caller log cut after a page")
+        << QStringLiteral("caller log") << Damage::CutAtAPage << QStringLiteral("CALLS.MDB");
+    QTest::newRow("hot list cut")
+        << QStringLiteral("hot list") << Damage::Cut << QStringLiteral("HOT.QDB");
+    QTest::newRow("hot list cut after a page")
+        << QStringLiteral("hot list") << Damage::CutAtAPage << QStringLiteral("HOT.QDB");
+    QTest::newRow("hot list of random bytes")
+        << QStringLiteral("hot list") << Damage::Random << QStringLiteral("HOT.QDB");
+}
+
+// A file of the console damaged before it starts: the start-up goes on to its link, the user
+// learns of it as the file's own rules say, the debug log names the file (a Writ.inf under two
+// bytes is no file at all and passes in silence), and the file is left byte for byte.
+void ShellFilesTest::damagedFileAtStart()
+{
+    QFETCH(QString, kind);
+    QFETCH(Damage, damage);
+    QFETCH(QString, trace);
+    CaptureServer server;
+    server.listen();
+    ShellConsole console;
+    const QMap<QString, QString> names{{QStringLiteral("Writ.inf"), QStringLiteral("Writ.inf")},
+                                       {QStringLiteral("schedule"), QStringLiteral("SHOWS.TXT")},
+                                       {QStringLiteral("caller log"), QStringLiteral("CALLS.MDB")},
+                                       {QStringLiteral("hot list"), QStringLiteral("HOT.QDB")}};
+    const QString path = console.path(names.value(kind));
+    const QByteArray bytes =
+        damaged(soundFile(kind, console.path(QStringLiteral("scratch"))), damage);
+    if (kind != QLatin1String("Writ.inf")) {
+        SettingsRecord r = ShellConsole::tcpRecord(server.port());
+        if (kind == QLatin1String("schedule"))
+            r.SchedulePath = "SHOWS.TXT";
+        else if (kind == QLatin1String("caller log"))
+            r.LogDatabasePath = "CALLS.MDB";
+        else
+            r.HotListPath = "HOT.QDB";
+        console.writeSettings(r);
+    }
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    const QString logPath = console.path(QStringLiteral("CUDebug.txt"));
+    Cuebird &w = console.load({}, [&](Cuebird &) {
+        SetDebugMode(true);
+        QVERIFY(OpenDebugLog(logPath));
+    });
+    const auto closeLog = qScopeGuard([] {
+        CloseDebugLog();
+        SetDebugMode(false);
+    });
+    if (kind != QLatin1String("Writ.inf"))
+        QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
+    // The hot list is opened with the flash-message window; the schedule is read anew when
+    // the window is activated, and followed by the clock's ticks.
+    // Then each is used as a running console uses it: the flash-message window opens the hot
+    // list and adds a message to it; a call that ends is logged.
+    if (kind == QLatin1String("hot list")) {
+        FlashMessA &f = w.flashMessA();
+        f.Text1->setText(QStringLiteral("Call the newsroom"));
+        f.AddCurrent_Click();
+    }
+    if (kind == QLatin1String("caller log") && !w.state().Data1DatabaseName.isEmpty()) {
+        w.state().CallerRecord[0].Name = "Al";
+        w.LineName(0)->setCaption(QStringLiteral("Al"));
+        w.WriteCallerLogEntry(0);
+    }
+    CloseDebugLog();
+
+    QStringList told = messages(console);
+    if (!console.message().isEmpty())
+        told << console.message();
+    const QString name = names.value(kind);
+    if (trace.isEmpty()) {
+        QVERIFY2(loggedLines(logPath, name).isEmpty(),
+                 qPrintable(loggedLines(logPath, name).join(u'\n')));
+        for (const QString &text : std::as_const(told))
+            QVERIFY2(!text.contains(name), qPrintable(text));
+    } else {
+        QVERIFY2(!loggedLines(logPath, trace).isEmpty(),
+                 qPrintable(QStringLiteral("nothing logged about %1; told: %2; log: %3")
+                                .arg(trace, told.join(u'|'),
+                                     loggedLines(logPath, QStringLiteral("Error")).join(u'|'))));
+    }
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QVERIFY(after.readAll() == bytes);
+}
+
+void ShellFilesTest::damagedFileWhileRunning_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("schedule cut") << QStringLiteral("schedule") << Damage::Cut
+                                  << QStringLiteral("SHOWS.TXT");
+    QTest::newRow("schedule a letter")
+        << QStringLiteral("schedule") << Damage::Text << QStringLiteral("SHOWS.TXT");
+    QTest::newRow("caller log cut")
+        << QStringLiteral("caller log") << Damage::Cut << QStringLiteral("CALLS.MDB");
+    QTest::newRow("caller log cut after a page")
+        << QStringLiteral("caller log") << Damage::CutAtAPage << QStringLiteral("CALLS.MDB");
+    QTest::newRow("caller log a letter")
+        << QStringLiteral("caller log") << Damage::Text << QStringLiteral("CALLS.MDB");
+    QTest::newRow("hot list cut")
+        << QStringLiteral("hot list") << Damage::Cut << QStringLiteral("HOT.QDB");
+    QTest::newRow("hot list emptied")
+        << QStringLiteral("hot list") << Damage::Empty << QStringLiteral("HOT.QDB");
+}
+
+// A sound file of the console damaged while it runs, then used as a running console uses it
+// (the schedule re-read when the window is activated, a call logged, a message added to the hot
+// list): traced by name, the console goes on, and the damaged file is left byte for byte.
+void ShellFilesTest::damagedFileWhileRunning()
+{
+    QFETCH(QString, kind);
+    QFETCH(Damage, damage);
+    QFETCH(QString, file);
+    CaptureServer server;
+    server.listen();
+    ShellConsole console;
+    const QString path = console.path(file);
+    const QByteArray sound = soundFile(kind, path);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(sound) == sound.size());
+    }
+    SettingsRecord r = ShellConsole::tcpRecord(server.port());
+    if (kind == QLatin1String("schedule"))
+        r.SchedulePath = file.toLatin1();
+    else if (kind == QLatin1String("caller log"))
+        r.LogDatabasePath = file.toLatin1();
+    else
+        r.HotListPath = file.toLatin1();
+    console.writeSettings(r);
+    const QString logPath = console.path(QStringLiteral("CUDebug.txt"));
+    Cuebird &w = console.load({}, [&](Cuebird &) {
+        SetDebugMode(true);
+        QVERIFY(OpenDebugLog(logPath));
+    });
+    const auto closeLog = qScopeGuard([] {
+        CloseDebugLog();
+        SetDebugMode(false);
+    });
+    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
+    FlashMessA *flash = kind == QLatin1String("hot list") ? &w.flashMessA() : nullptr;
+    if (flash)
+        QVERIFY(flash->DBList1->isEnabled());
+    QVERIFY(loggedLines(logPath, file).isEmpty());
+
+    const QByteArray bytes = damaged(sound, damage);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                f.write(bytes) == bytes.size());
+    }
+    if (kind == QLatin1String("schedule")) {
+        w.Form_GotFocus();
+    } else if (kind == QLatin1String("caller log")) {
+        w.state().CallerRecord[0].Name = "Al";
+        w.LineName(0)->setCaption(QStringLiteral("Al"));
+        w.WriteCallerLogEntry(0);
+        QVERIFY2(console.message().startsWith(QStringLiteral("The caller log")),
+                 qPrintable(console.message()));
+    } else {
+        flash->Text1->setText(QStringLiteral("Call the newsroom"));
+        flash->AddCurrent_Click();
+    }
+    // The console goes on: a line status still reaches it.
+    QVERIFY(syncConsole(server, w));
+    CloseDebugLog();
+    QVERIFY2(!loggedLines(logPath, file).isEmpty(),
+             qPrintable(loggedLines(logPath, QStringLiteral("Error")).join(u'|')));
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QVERIFY(after.readAll() == bytes);
+}
+
+void ShellFilesTest::blankSchedulePath_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("all blanks") << QByteArray(100, ' ');
+}
+
+// No console writes a blank schedule path; one found in Writ.inf is taken as a schedule whose
+// folder is gone: NoName.txt, the message, and the start-up goes on to its link.
+void ShellFilesTest::blankSchedulePath()
+{
+    QFETCH(QByteArray, path);
+    CaptureServer server;
+    server.listen();
+    ShellConsole console;
+    SettingsRecord r = ShellConsole::tcpRecord(server.port());
+    r.SchedulePath = path;
+    console.writeSettings(r);
+    const QByteArray before = console.settingsBytes();
+    Cuebird &w = console.load();
+    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(w.WinsockMenu->isChecked());
+    QVERIFY(w.resizer().isOn());
+    QCOMPARE(w.schedule().ScheduleFilePath(), QStringLiteral("NoName.TXT"));
+    QVERIFY(QFileInfo::exists(console.path(QStringLiteral("NoName.txt"))));
+    QCOMPARE(console.message(), QStringLiteral("The show schedule file cannot be found!  "
+                                               "Cuebird uses NoName.txt instead."));
+    QVERIFY(messages(console).isEmpty());
+    QCOMPARE(console.settingsBytes(), before);
 }
 
 void ShellFilesTest::exitThatCannotSave_data()

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void openMissingFileThrowsFileNotFoundAndCreatesNothing();
     void openForeignFileThrowsAndLeavesItAlone_data();
     void openForeignFileThrowsAndLeavesItAlone();
+    void openCutFileThrowsAndLeavesItAlone_data();
+    void openCutFileThrowsAndLeavesItAlone();
     void openFindsTheFileWhateverTheCase();
     void createRefusesAnExistingFile();
     void createTableMapsTheTypes();
@@ -122,6 +124,50 @@ void TestDatabase::openForeignFileThrowsAndLeavesItAlone()
     QCOMPARE(in.readAll(), content);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Security.mdb")});
+}
+
+void TestDatabase::openCutFileThrowsAndLeavesItAlone_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("extra");
+    QTest::newRow("cut inside its second page") << 1 << 7;
+    QTest::newRow("cut after its first page") << 1 << 0;
+    QTest::newRow("cut inside its header") << 0 << 60;
+}
+
+// A database cut short is never handed to SQLite, which would read the missing pages as empty
+// and write over them.
+void TestDatabase::openCutFileThrowsAndLeavesItAlone()
+{
+    QFETCH(int, pages);
+    QFETCH(int, extra);
+    const QString file = path(QStringLiteral("Calls.mdb"));
+    {
+        Database db = Database::create(file);
+        db.createTable(QStringLiteral("Caller Records"),
+                       {{QStringLiteral("Caller Name"), FieldType::Text, 30}});
+        for (int i = 0; i < 200; ++i)
+            db.exec(QStringLiteral("INSERT INTO \"Caller Records\" VALUES (?)"),
+                    {QStringLiteral("Caller %1").arg(i)});
+    }
+    QByteArray content;
+    {
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        content = in.readAll();
+    }
+    QVERIFY(content.size() >= 2 * 4096);
+    content = content.left(pages * 4096 + extra);
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(content);
+    }
+    const QString description = descriptionOf([&] { Database::open(file); });
+    QVERIFY2(description.contains(QStringLiteral("not a valid database")), qPrintable(description));
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(), content);
 }
 
 void TestDatabase::openFindsTheFileWhateverTheCase()
