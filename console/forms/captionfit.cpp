@@ -20,7 +20,7 @@ bool CaptionFit::fits(const QFont &font, const QString &text, QSize room, int fl
 }
 
 const QFont &CaptionFit::fontFor(const QFont &font, const QString &text, QSize room, int flags,
-                                int spare)
+                                 int spare)
 {
     if (m_valid && font == m_font && text == m_text && room == m_room && flags == m_flags &&
         spare == m_spare)

@@ -361,16 +361,22 @@ void tst_forms::captionsShrinkToFitTheirControl_data()
     QTest::addColumn<double>("height");
     QTest::addColumn<bool>("wrap");
     QTest::addColumn<bool>("shrinks");
+    // Pixels of the width the drawn caption leaves free.
+    QTest::addColumn<int>("clear");
     // A centre button's caption on a window scaled to 0.785 of the design.
-    QTest::newRow("narrow label") << false << "&NEXT TO MAIN" << 870.0 << 180.0 << false << true;
-    QTest::newRow("label that fits") << false << "D&IAL" << 870.0 << 180.0 << false << false;
+    QTest::newRow("narrow label") << false << "&NEXT TO MAIN" << 870.0 << 180.0 << false << true
+                                  << 0;
+    QTest::newRow("label that fits") << false << "D&IAL" << 870.0 << 180.0 << false << false << 2;
+    // Column headers side by side keep a pixel free each side, so they do not run together.
+    QTest::newRow("header beside another")
+        << false << "Main" << 318.0 << 195.0 << false << true << 2;
     QTest::newRow("wrapped label spills below")
-        << false << "one two three four five six seven" << 1500.0 << 300.0 << true << true;
+        << false << "one two three four five six seven" << 1500.0 << 300.0 << true << true << 0;
     QTest::newRow("wrapped label that fits")
-        << false << "one two three" << 1500.0 << 600.0 << true << false;
-    QTest::newRow("narrow button") << true << "&Reconnect" << 900.0 << 375.0 << false
-                                   << true;
-    QTest::newRow("button that fits") << true << "OK" << 900.0 << 375.0 << false << false;
+        << false << "one two three" << 1500.0 << 600.0 << true << false << 0;
+    // A button keeps its caption clear of the bevel.
+    QTest::newRow("narrow button") << true << "&Reconnect" << 900.0 << 375.0 << false << true << 4;
+    QTest::newRow("button that fits") << true << "OK" << 900.0 << 375.0 << false << false << 4;
 }
 
 void tst_forms::captionsShrinkToFitTheirControl()
@@ -381,6 +387,7 @@ void tst_forms::captionsShrinkToFitTheirControl()
     QFETCH(double, height);
     QFETCH(bool, wrap);
     QFETCH(bool, shrinks);
+    QFETCH(int, clear);
     Form form;
     FontSpec f;
     f.size = 8.25f;
@@ -414,14 +421,14 @@ void tst_forms::captionsShrinkToFitTheirControl()
     if (shrinks) {
         QVERIFY2(font.pixelSize() < setPixels, qPrintable(QString::number(font.pixelSize())));
         QVERIFY(font.pixelSize() >= CaptionFit::FloorPixels);
-        // A button keeps its caption clear of the bevel.
-        QVERIFY2(needed.width() <= room.width() - (button ? 4 : 0),
-                 qPrintable(QStringLiteral("%1 > %2").arg(needed.width()).arg(room.width())));
         if (wrap)
             QVERIFY(needed.height() <= room.height());
     } else {
         QCOMPARE(font.pixelSize(), setPixels);
     }
+    QVERIFY2(needed.width() <= room.width() - clear,
+             qPrintable(
+                 QStringLiteral("%1 > %2 - %3").arg(needed.width()).arg(room.width()).arg(clear)));
     QCOMPARE(font.bold(), true);
     QCOMPARE(font.family(), control->widget()->font().family());
     // Only the drawing changes: the font reads back as set, and the widget keeps it.
