@@ -14,6 +14,8 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include <functional>
 
@@ -198,16 +200,28 @@ void Label::copyFrom(const Control &e)
     repaint();
 }
 
+int Label::textFlags() const
+{
+    int flags = int(qtAlign(m_alignment)) | Qt::AlignTop;
+    flags |= m_useMnemonic ? Qt::TextShowMnemonic : 0;
+    flags |= m_wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
+    return flags;
+}
+
+QFont Label::captionFont() const
+{
+    // A pixel kept free at each side where a size allows it, so captions of labels side by side
+    // do not run together.
+    return m_fit.fontFor(widget()->font(), m_caption, widget()->size(), textFlags(), 2);
+}
+
 void Label::paint(QPainter &p)
 {
     if (!m_transparent)
         p.fillRect(widget()->rect(), backColor());
-    p.setFont(widget()->font());
+    p.setFont(captionFont());
     p.setPen(isEnabled() ? foreColor() : QColor(Qt::gray));
-    int flags = int(qtAlign(m_alignment)) | Qt::AlignTop;
-    flags |= m_useMnemonic ? Qt::TextShowMnemonic : 0;
-    flags |= m_wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
-    p.drawText(widget()->rect(), flags, m_caption);
+    p.drawText(widget()->rect(), textFlags(), m_caption);
 }
 
 // ---- TextBox
@@ -576,10 +590,54 @@ void Frame::paint(QPainter &p)
 
 // ---- CommandButton
 
+namespace {
+
+// A push button that draws its caption in a smaller size of its font where the caption would
+// not fit between its edges (beside its picture, when it shows one).
+class CaptionButton : public QPushButton {
+public:
+    explicit CaptionButton(QWidget *parent) : QPushButton(parent) {}
+
+    QFont captionFont() const
+    {
+        QStyleOptionButton opt;
+        initStyleOption(&opt);
+        return m_fit.fontFor(font(), text(), captionRoom(opt), Qt::TextShowMnemonic);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter p(this);
+        QStyleOptionButton opt;
+        initStyleOption(&opt);
+        const QFont drawn = m_fit.fontFor(font(), text(), captionRoom(opt), Qt::TextShowMnemonic);
+        p.setFont(drawn);
+        opt.fontMetrics = QFontMetrics(drawn);
+        p.drawControl(QStyle::CE_PushButton, opt);
+    }
+
+private:
+    // The width the style leaves the caption: the button's contents less two pixels each side,
+    // so letters keep clear of the bevel, and less the picture with its gap.
+    QSize captionRoom(const QStyleOptionButton &opt) const
+    {
+        const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
+        int width = contents.width() - 4;
+        if (!opt.icon.isNull())
+            width -= opt.iconSize.width() + 4;
+        return {std::max(0, width), contents.height()};
+    }
+
+    mutable CaptionFit m_fit;
+};
+
+} // namespace
+
 CommandButton::CommandButton(Form *form, const QString &name, int index)
     : Control(form, ControlKind::CommandButton, name, index)
 {
-    m_button = new QPushButton(parentWidget());
+    m_button = new CaptionButton(parentWidget());
     attachWidget(m_button);
     (new InputFilter(this))->watch(m_button);
     connect(m_button, &QPushButton::clicked, this, [this] { Q_EMIT click(); });
@@ -600,6 +658,11 @@ void CommandButton::copyFrom(const Control &e)
 void CommandButton::applyFont()
 {
     Control::applyFont();
+}
+
+QFont CommandButton::captionFont() const
+{
+    return static_cast<const CaptionButton *>(m_button)->captionFont();
 }
 
 // ---- Shape

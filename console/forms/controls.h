@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/forms/captionfit.h"
 #include "console/forms/control.h"
 #include "console/forms/picture.h"
 
@@ -80,6 +81,9 @@ public:
     // Transparent labels draw only their text.
     bool transparent() const { return m_transparent; }
     void setTransparent(bool on);
+    // The font the caption is drawn in: the control's font, or a smaller size of it where the
+    // caption would not fit the label (its font settings stay as they are).
+    QFont captionFont() const;
 
 protected:
     Control *createElement(int index) const override;
@@ -87,11 +91,14 @@ protected:
     void paint(QPainter &p) override;
 
 private:
+    int textFlags() const;
+
     QString m_caption;
     bool m_useMnemonic = true;
     TextAlign m_alignment = TextAlign::Left;
     bool m_wordWrap = false;
     bool m_transparent = false;
+    mutable CaptionFit m_fit;
 };
 
 // A text box, single-line or multi-line. Its text is plain text.
@@ -216,6 +223,9 @@ public:
 
     QString caption() const { return m_caption; }
     void setCaption(const QString &caption);
+    // The font the caption is drawn in: the control's font, or a smaller size of it where the
+    // caption (beside the button's picture, if it shows one) would not fit the button.
+    QFont captionFont() const;
 
 protected:
     Control *createElement(int index) const override;

@@ -4,10 +4,13 @@
 #include "console/forms/menuitem.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 class tst_forms : public QObject {
     Q_OBJECT
@@ -26,6 +29,8 @@ private Q_SLOTS:
     void menuClickSeesOldMark();
     void disabledContainerTakesNoMouse();
     void fontReadsBackAsSet();
+    void captionsShrinkToFitTheirControl_data();
+    void captionsShrinkToFitTheirControl();
 };
 
 namespace {
@@ -346,6 +351,105 @@ void tst_forms::fontReadsBackAsSet()
     QCOMPARE(label->widget()->font().pixelSize(), 11);
     label->setFontName(QStringLiteral("Arial"));
     QCOMPARE(label->font().name, QStringLiteral("Arial"));
+}
+
+void tst_forms::captionsShrinkToFitTheirControl_data()
+{
+    QTest::addColumn<bool>("button");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<bool>("shrinks");
+    // Pixels of the width the drawn caption leaves free.
+    QTest::addColumn<int>("clear");
+    // A centre button's caption on a window scaled to 0.785 of the design.
+    QTest::newRow("narrow label") << false << "&NEXT TO MAIN" << 870.0 << 180.0 << false << true
+                                  << 0;
+    QTest::newRow("label that fits") << false << "D&IAL" << 870.0 << 180.0 << false << false << 2;
+    // Column headers side by side keep a pixel free each side, so they do not run together.
+    QTest::newRow("header beside another")
+        << false << "Main" << 318.0 << 195.0 << false << true << 2;
+    QTest::newRow("wrapped label spills below")
+        << false << "one two three four five six seven" << 1500.0 << 300.0 << true << true << 0;
+    QTest::newRow("wrapped label that fits")
+        << false << "one two three" << 1500.0 << 600.0 << true << false << 0;
+    // A button keeps its caption clear of the bevel.
+    QTest::newRow("narrow button") << true << "&Reconnect" << 900.0 << 375.0 << false << true << 4;
+    QTest::newRow("button that fits") << true << "OK" << 900.0 << 375.0 << false << false << 4;
+}
+
+void tst_forms::captionsShrinkToFitTheirControl()
+{
+    QFETCH(bool, button);
+    QFETCH(QString, caption);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(bool, wrap);
+    QFETCH(bool, shrinks);
+    QFETCH(int, clear);
+    Form form;
+    FontSpec f;
+    f.size = 8.25f;
+    f.bold = true;
+    Control *control;
+    std::function<QFont()> drawn;
+    std::function<void(const QString &)> setCaption;
+    if (button) {
+        auto *b = new CommandButton(&form, QStringLiteral("Command1"));
+        drawn = [b] { return b->captionFont(); };
+        setCaption = [b](const QString &c) { b->setCaption(c); };
+        control = b;
+    } else {
+        auto *l = new Label(&form, QStringLiteral("CenterLabel1"));
+        l->setAlignment(TextAlign::Center);
+        l->setWordWrap(wrap);
+        drawn = [l] { return l->captionFont(); };
+        setCaption = [l](const QString &c) { l->setCaption(c); };
+        control = l;
+    }
+    control->setFont(f);
+    control->move(120, 75, width, height);
+    setCaption(caption);
+    const int setPixels = control->widget()->font().pixelSize();
+    QCOMPARE(setPixels, 11);
+
+    const QFont font = drawn();
+    const QRect room = control->widget()->rect();
+    const int flags = Qt::TextShowMnemonic | (wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+    const QRect needed = QFontMetrics(font).boundingRect(room, flags, caption);
+    if (shrinks) {
+        QVERIFY2(font.pixelSize() < setPixels, qPrintable(QString::number(font.pixelSize())));
+        QVERIFY(font.pixelSize() >= CaptionFit::FloorPixels);
+        if (wrap)
+            QVERIFY(needed.height() <= room.height());
+    } else {
+        QCOMPARE(font.pixelSize(), setPixels);
+    }
+    QVERIFY2(needed.width() <= room.width() - clear,
+             qPrintable(
+                 QStringLiteral("%1 > %2 - %3").arg(needed.width()).arg(room.width()).arg(clear)));
+    QCOMPARE(font.bold(), true);
+    QCOMPARE(font.family(), control->widget()->font().family());
+    // Only the drawing changes: the font reads back as set, and the widget keeps it.
+    QCOMPARE(control->font(), f);
+    QCOMPARE(control->widget()->font().pixelSize(), setPixels);
+
+    // Re-fitted when the control, the caption or the font changes.
+    control->setWidth(width * 4);
+    control->setHeight(height * 4);
+    QCOMPARE(drawn().pixelSize(), setPixels);
+    control->move(120, 75, width, height);
+    setCaption(QStringLiteral("O"));
+    QCOMPARE(drawn().pixelSize(), setPixels);
+    setCaption(caption);
+    QCOMPARE(drawn().pixelSize(), font.pixelSize());
+    control->setFontSize(7.5f);
+    QCOMPARE(control->widget()->font().pixelSize(), 10);
+    QVERIFY(drawn().pixelSize() <= 10);
+    // Where even the floor does not fit, the caption is drawn at the floor and clips.
+    control->setWidth(150);
+    QCOMPARE(drawn().pixelSize(), CaptionFit::FloorPixels);
 }
 
 QTEST_MAIN(tst_forms)
