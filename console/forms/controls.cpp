@@ -189,6 +189,12 @@ void Label::setTransparent(bool on)
     repaint();
 }
 
+void Label::setFitsCaption(bool on)
+{
+    m_fitsCaption = on;
+    repaint();
+}
+
 void Label::copyFrom(const Control &e)
 {
     Control::copyFrom(e);
@@ -197,6 +203,7 @@ void Label::copyFrom(const Control &e)
     m_alignment = src.m_alignment;
     m_wordWrap = src.m_wordWrap;
     m_transparent = src.m_transparent;
+    m_fitsCaption = src.m_fitsCaption;
     repaint();
 }
 
@@ -210,6 +217,8 @@ int Label::textFlags() const
 
 QFont Label::captionFont() const
 {
+    if (!m_fitsCaption)
+        return widget()->font();
     // A pixel kept free at each side where a size allows it, so captions of labels side by side
     // do not run together.
     return m_fit.fontFor(widget()->font(), m_caption, widget()->size(), textFlags(), 2);

@@ -84,6 +84,10 @@ public:
     // The font the caption is drawn in: the control's font, or a smaller size of it where the
     // caption would not fit the label (its font settings stay as they are).
     QFont captionFont() const;
+    // Whether a caption too wide for the label is drawn smaller (design captions) or cut at the
+    // label's edge (data shown as it is, such as a row's caller fields).
+    bool fitsCaption() const { return m_fitsCaption; }
+    void setFitsCaption(bool on);
 
 protected:
     Control *createElement(int index) const override;
@@ -98,6 +102,7 @@ private:
     TextAlign m_alignment = TextAlign::Left;
     bool m_wordWrap = false;
     bool m_transparent = false;
+    bool m_fitsCaption = true;
     mutable CaptionFit m_fit;
 };
 

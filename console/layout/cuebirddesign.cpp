@@ -155,11 +155,13 @@ void buildRow(Form &form, CuebirdDesign &d, int i)
     d.DataRowImage.addDesign(i, twin(form, QStringLiteral("DataRowImage"), i, band));
 
     for (const ColumnDesign &c : Columns) {
-        // The row's fields show caller data and line names as they are: no mnemonics.
+        // The row's fields show caller data and line names as they are: no mnemonics, and a
+        // text wider than its column is cut at the column's edge, not drawn smaller.
         auto *field =
             label(form, QString::fromLatin1(c.name), i, band, c.left, 60, c.width, 195,
                   c.array == &CuebirdDesign::LineNumb ? QString::number(i + 1) : QString());
         field->setUseMnemonic(false);
+        field->setFitsCaption(false);
         field->setFont(font(RowFont, 8.25f, true));
         (d.*c.array).addDesign(i, field);
     }

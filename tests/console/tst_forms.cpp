@@ -31,6 +31,7 @@ private Q_SLOTS:
     void fontReadsBackAsSet();
     void captionsShrinkToFitTheirControl_data();
     void captionsShrinkToFitTheirControl();
+    void dataLabelsAreCutNotShrunk();
 };
 
 namespace {
@@ -450,6 +451,27 @@ void tst_forms::captionsShrinkToFitTheirControl()
     // Where even the floor does not fit, the caption is drawn at the floor and clips.
     control->setWidth(150);
     QCOMPARE(drawn().pixelSize(), CaptionFit::FloorPixels);
+}
+
+void tst_forms::dataLabelsAreCutNotShrunk()
+{
+    // A row's caller field shows the data as it is, cut at its column's edge; its copies in a
+    // control array do the same.
+    Form form;
+    auto *field = new Label(&form, QStringLiteral("LineComments"), 0);
+    field->setFitsCaption(false);
+    FontSpec f;
+    f.size = 8.25f;
+    field->setFont(f);
+    field->move(120, 75, 600, 195);
+    field->setCaption(QStringLiteral("Loves the morning show and calls every Friday"));
+    QCOMPARE(field->captionFont().pixelSize(), field->widget()->font().pixelSize());
+    ControlArray<Label> fields;
+    fields.addDesign(0, field);
+    Label *copy = fields.load(1);
+    copy->setCaption(field->caption());
+    QVERIFY(!copy->fitsCaption());
+    QCOMPARE(copy->captionFont().pixelSize(), field->widget()->font().pixelSize());
 }
 
 QTEST_MAIN(tst_forms)
