@@ -146,15 +146,8 @@ void DirectLinkBusTest::podGoesAwayThenTheServerLinkServes()
     r.RemotePort = 4;
     r.RemoteOnFlag = 0;
     console.writeSettings(r);
-    const QString logPath = console.path(QStringLiteral("CUDebug.txt"));
-    Cuebird &w = console.load({}, [&](Cuebird &) {
-        SetDebugMode(true);
-        QVERIFY(OpenDebugLog(logPath));
-    });
-    const auto closeLog = qScopeGuard([] {
-        CloseDebugLog();
-        SetDebugMode(false);
-    });
+    const QString logPath = console.debugLogPath();
+    Cuebird &w = console.loadWithDebugLog();
     QVERIFY(w.Com1->isChecked());
     QVERIFY(ownPod->waitForReceived("Q09", 1, Wait));
     QVERIFY(w.Comm1->portOpen());

@@ -310,15 +310,8 @@ void ShellFilesTest::damagedFileAtStart()
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
     }
-    const QString logPath = console.path(QStringLiteral("CUDebug.txt"));
-    Cuebird &w = console.load({}, [&](Cuebird &) {
-        SetDebugMode(true);
-        QVERIFY(OpenDebugLog(logPath));
-    });
-    const auto closeLog = qScopeGuard([] {
-        CloseDebugLog();
-        SetDebugMode(false);
-    });
+    const QString logPath = console.debugLogPath();
+    Cuebird &w = console.loadWithDebugLog();
     if (kind != QLatin1String("Writ.inf"))
         QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
     // The hot list is opened with the flash-message window; the schedule is read anew when
@@ -403,15 +396,8 @@ void ShellFilesTest::damagedFileWhileRunning()
     else
         r.HotListPath = file.toLatin1();
     console.writeSettings(r);
-    const QString logPath = console.path(QStringLiteral("CUDebug.txt"));
-    Cuebird &w = console.load({}, [&](Cuebird &) {
-        SetDebugMode(true);
-        QVERIFY(OpenDebugLog(logPath));
-    });
-    const auto closeLog = qScopeGuard([] {
-        CloseDebugLog();
-        SetDebugMode(false);
-    });
+    const QString logPath = console.debugLogPath();
+    Cuebird &w = console.loadWithDebugLog();
     QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
     FlashMessA *flash = kind == QLatin1String("hot list") ? &w.flashMessA() : nullptr;
     if (flash)

@@ -4,6 +4,7 @@
 #include "console/shell/cuebird.h"
 #include "console/shell/mymsgbox.h"
 #include "console/shell/settingsrecord.h"
+#include "common/trace.h"
 #include "platform/memorykeyring.h"
 #include "tests/console/support/consoleharness.h"
 
@@ -19,7 +20,13 @@ ShellConsole::ShellConsole()
         setComDevice(n, m_harness->path(QStringLiteral("no-device-COM%1").arg(n)));
 }
 
-ShellConsole::~ShellConsole() = default;
+ShellConsole::~ShellConsole()
+{
+    if (m_debugLogOpen) {
+        CloseDebugLog();
+        SetDebugMode(false);
+    }
+}
 
 QString ShellConsole::path(const QString &name) const
 {
@@ -63,6 +70,16 @@ Cuebird &ShellConsole::load(const QString &commandLine,
     w.Form_Load(commandLine);
     w.show();
     return w;
+}
+
+Cuebird &ShellConsole::loadWithDebugLog()
+{
+    return load({}, [this](Cuebird &) {
+        SetDebugMode(true);
+        m_debugLogOpen = OpenDebugLog(debugLogPath());
+        if (!m_debugLogOpen)
+            qWarning("The debug log %s could not be opened", qPrintable(debugLogPath()));
+    });
 }
 
 Cuebird &ShellConsole::window()

@@ -39,6 +39,10 @@ public:
     // `beforeLoad` runs on the new window before its start-up (test seams: clocks, timers).
     Cuebird &load(const QString &commandLine = {},
                   const std::function<void(Cuebird &)> &beforeLoad = {});
+    // The same with the debug log on from before the start-up, written to `debugLogPath()`
+    // (CUDebug.txt in the console's directory) and closed with the fixture.
+    Cuebird &loadWithDebugLog();
+    QString debugLogPath() const { return path(QStringLiteral("CUDebug.txt")); }
     Cuebird &window();
     bool ended() const { return m_ended; }
 
@@ -53,6 +57,7 @@ private:
     std::unique_ptr<ConsoleHarness> m_harness;
     std::unique_ptr<MemoryKeyring> m_keyring;
     bool m_ended = false;
+    bool m_debugLogOpen = false;
 };
 
 // The packets in a byte stream, cut as a console cuts them.
