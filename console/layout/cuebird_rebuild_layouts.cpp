@@ -61,6 +61,83 @@ void designSizes(Cuebird &w, const RebuildScale &sc)
     w.Label10->setHeight(sc.y(195));
 }
 
+// Where a layout puts the rows, the keys beside them and the captions above them.
+struct RowPlaces {
+    double firstTop; // the first row's top; each next one 315 lower
+    double bandLeft;
+    double key1Left, key2Left;
+    double label10Left;
+    double captionTop;
+    // The bands' pictures of the layout's width.
+    const ImageControl *white, *green, *red;
+    // The larger screens put each band behind its keys and icons.
+    bool keysInFront;
+};
+
+// The shown rows one under the other, the hidden ones left where they are; the keys, their
+// icons, DROP and HOLD beside them; the design bands of the layout's width; the captions.
+void placeRows(Cuebird &w, ConsoleState &s, const RebuildScale &sc, const RowPlaces &p)
+{
+    for (int i = 0; i < s.RowTop.size(); ++i)
+        s.RowTop[i] = qint16(p.firstTop + 315 * i);
+
+    const int lines = qMin<int>(s.NumLines, 20);
+    int j = 0;
+    for (int i = 0; i < lines; ++i) {
+        PictureBox *band = w.DataRow(i);
+        band->setLeft(sc.x(p.bandLeft));
+        if (band->picture() == w.DataRowWhite->picture())
+            band->setPicture(p.white->picture());
+        if (band->picture() == w.DataRowGreen->picture())
+            band->setPicture(p.green->picture());
+        if (band->picture() == w.DataRowRed->picture())
+            band->setPicture(p.red->picture());
+        if (p.keysInFront) {
+            band->zOrder(0);
+            w.DataRowImage(i)->zOrder(1);
+        }
+        if (w.displayOptionForm().LineCheck(i)->value() == 1) {
+            band->setTop(sc.y(s.RowTop.at(j)));
+            w.DrawMark(i);
+            w.OnKappa1(i)->setTop(sc.y(s.RowTop.at(j)));
+            w.OnKappa2(i)->setTop(sc.y(s.RowTop.at(j)));
+            placeIconTop(w.OnKappa1(i), w.CIcon1(i));
+            placeIconTop(w.OnKappa2(i), w.CIcon2(i));
+            if (p.keysInFront) {
+                w.OnKappa1(i)->zOrder(0);
+                w.OnKappa2(i)->zOrder(0);
+                w.CIcon1(i)->zOrder(0);
+                w.CIcon2(i)->zOrder(0);
+            }
+            ++j;
+        }
+        w.OnKappa1(i)->setLeft(sc.x(p.key1Left));
+        placeIconLeft(w.OnKappa1(i), w.CIcon1(i));
+        w.OnKappa2(i)->setLeft(sc.x(p.key2Left));
+        placeIconLeft(w.OnKappa2(i), w.CIcon2(i));
+    }
+
+    w.Drop1->setLeft(sc.x(p.key1Left));
+    w.Drop2->setLeft(sc.x(p.key2Left));
+    w.Hold1->setLeft(sc.x(p.key1Left));
+    w.Hold2->setLeft(sc.x(p.key2Left));
+    w.Drop1->setTop(w.Hold1->top() + w.Hold1->height());
+    w.Drop2->setTop(w.Hold2->top() + w.Hold2->height());
+
+    w.DataRowWhite->setPicture(p.white->picture());
+    w.DataRowRed->setPicture(p.red->picture());
+    w.DataRowGreen->setPicture(p.green->picture());
+
+    for (int k = 0; k <= 12; ++k)
+        w.CaptionLabel(k)->setTop(sc.y(p.captionTop));
+    w.Label9->setTop(sc.y(p.captionTop));
+    w.Label10->setTop(sc.y(p.captionTop));
+    w.Label9->setLeft(sc.x(p.key2Left));
+    w.Label10->setLeft(sc.x(p.label10Left));
+    w.Label9->setWidth(sc.x(420));
+    w.Label10->setWidth(sc.x(405));
+}
+
 } // namespace
 
 // ---- Up to ten shown rows
@@ -101,56 +178,10 @@ void Cuebird::tenRowLayout()
     picShowTimeClock->setTop(sc.y(950));
     picShowTimeClock->setLeft(sc.x(2345));
 
-    for (int i = 0; i < s.RowTop.size(); ++i)
-        s.RowTop[i] = qint16(440 + 315 * i);
-
-    const int lines = qMin<int>(s.NumLines, 20);
-    int j = 0;
-    for (int i = 0; i < lines; ++i) {
-        PictureBox *band = DataRow(i);
-        band->setLeft(sc.x(1260));
-        if (band->picture() == DataRowWhite->picture())
-            band->setPicture(DataRowWhiteShort->picture());
-        if (band->picture() == DataRowGreen->picture())
-            band->setPicture(DataRowGreenShort->picture());
-        if (band->picture() == DataRowRed->picture())
-            band->setPicture(DataRowRedShort->picture());
-        if (displayOptionForm().LineCheck(i)->value() == 1) {
-            band->setTop(sc.y(s.RowTop.at(j)));
-            DrawMark(i);
-            OnKappa1(i)->setTop(sc.y(s.RowTop.at(j)));
-            OnKappa2(i)->setTop(sc.y(s.RowTop.at(j)));
-            placeIconTop(OnKappa1(i), CIcon1(i));
-            placeIconTop(OnKappa2(i), CIcon2(i));
-            ++j;
-        }
-        OnKappa1(i)->setLeft(sc.x(300));
-        placeIconLeft(OnKappa1(i), CIcon1(i));
-        OnKappa2(i)->setLeft(sc.x(675));
-        placeIconLeft(OnKappa2(i), CIcon2(i));
-    }
-
-    Drop1->setLeft(sc.x(300));
-    Drop2->setLeft(sc.x(675));
-    Drop1->setTop(Hold1->top() + Hold1->height());
-    Drop2->setTop(Hold2->top() + Hold2->height());
-    Hold1->setLeft(sc.x(300));
-    Hold2->setLeft(sc.x(675));
-
+    placeRows(*this, s, sc,
+              {440, 1260, 300, 675, 270, 180, DataRowWhiteShort, DataRowGreenShort, DataRowRedShort,
+               false});
     LowCover->setVisible(false);
-
-    DataRowWhite->setPicture(DataRowWhiteShort->picture());
-    DataRowRed->setPicture(DataRowRedShort->picture());
-    DataRowGreen->setPicture(DataRowGreenShort->picture());
-
-    for (int k = 0; k <= 12; ++k)
-        CaptionLabel(k)->setTop(sc.y(180));
-    Label9->setTop(sc.y(180));
-    Label10->setTop(sc.y(180));
-    Label9->setLeft(sc.x(675));
-    Label10->setLeft(sc.x(270));
-    Label9->setWidth(sc.x(420));
-    Label10->setWidth(sc.x(405));
 
     Shape1->setTop(sc.y(100));
     Shape1->setLeft(sc.x(7545));
@@ -217,60 +248,9 @@ void Cuebird::twentyRowLayout()
     picShowTimeClock->setTop(sc.y(2100));
     picShowTimeClock->setLeft(sc.x(10260));
 
-    for (int i = 0; i < s.RowTop.size(); ++i)
-        s.RowTop[i] = qint16(395 + 315 * i);
-
-    const int lines = qMin<int>(s.NumLines, 20);
-    int j = 0;
-    for (int i = 0; i < lines; ++i) {
-        PictureBox *band = DataRow(i);
-        band->setLeft(sc.x(1310));
-        if (band->picture() == DataRowWhite->picture())
-            band->setPicture(DataRowWhiteLong->picture());
-        if (band->picture() == DataRowGreen->picture())
-            band->setPicture(DataRowGreenLong->picture());
-        if (band->picture() == DataRowRed->picture())
-            band->setPicture(DataRowRedLong->picture());
-        band->zOrder(0);
-        DataRowImage(i)->zOrder(1);
-        if (displayOptionForm().LineCheck(i)->value() == 1) {
-            band->setTop(sc.y(s.RowTop.at(j)));
-            DrawMark(i);
-            OnKappa1(i)->setTop(sc.y(s.RowTop.at(j)));
-            OnKappa2(i)->setTop(sc.y(s.RowTop.at(j)));
-            placeIconTop(OnKappa1(i), CIcon1(i));
-            placeIconTop(OnKappa2(i), CIcon2(i));
-            OnKappa1(i)->zOrder(0);
-            OnKappa2(i)->zOrder(0);
-            CIcon1(i)->zOrder(0);
-            CIcon2(i)->zOrder(0);
-            ++j;
-        }
-        OnKappa1(i)->setLeft(sc.x(290));
-        placeIconLeft(OnKappa1(i), CIcon1(i));
-        OnKappa2(i)->setLeft(sc.x(665));
-        placeIconLeft(OnKappa2(i), CIcon2(i));
-    }
-
-    Drop1->setLeft(sc.x(290));
-    Drop2->setLeft(sc.x(665));
-    Hold1->setLeft(sc.x(290));
-    Hold2->setLeft(sc.x(665));
-    Drop1->setTop(Hold1->top() + Hold1->height());
-    Drop2->setTop(Hold2->top() + Hold2->height());
-
-    DataRowWhite->setPicture(DataRowWhiteLong->picture());
-    DataRowRed->setPicture(DataRowRedLong->picture());
-    DataRowGreen->setPicture(DataRowGreenLong->picture());
-
-    for (int k = 0; k <= 12; ++k)
-        CaptionLabel(k)->setTop(sc.y(150));
-    Label9->setTop(sc.y(150));
-    Label10->setTop(sc.y(150));
-    Label10->setLeft(sc.x(290));
-    Label9->setLeft(sc.x(665));
-    Label10->setWidth(sc.x(405));
-    Label9->setWidth(sc.x(420));
+    placeRows(*this, s, sc,
+              {395, 1310, 290, 665, 290, 150, DataRowWhiteLong, DataRowGreenLong, DataRowRedLong,
+               true});
     designSizes(*this, sc);
 }
 
