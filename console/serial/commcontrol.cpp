@@ -225,3 +225,19 @@ void CommControl::received()
     if (!m_waiting && m_rThreshold > 0 && m_buffer.size() >= m_rThreshold)
         Q_EMIT onComm();
 }
+
+bool IsPortOpenError(ErrorCode code)
+{
+    switch (code) {
+    case ErrorCode::DeviceUnavailable:
+    case ErrorCode::InvalidPortNumber:
+    case ErrorCode::PortAlreadyOpen:
+    case ErrorCode::InvalidDeviceId:
+    case ErrorCode::HardwareNotAvailable:
+    case ErrorCode::PortNotAvailable:
+    case ErrorCode::DeviceAlreadyOpen:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QSerialPort;
+enum class ErrorCode : int;
 
 // The console's serial port control, used as the Pod port `Comm1`. Port number n is the
 // device of "COMn" (platform/serialnaming.h); the settings text is "baud,parity,data,stop".
@@ -80,3 +81,6 @@ private:
     // Bytes taken from the device and not yet read by the program.
     QByteArray m_buffer;
 };
+
+// Whether an error of the control is one of its failures to set up or open a port.
+bool IsPortOpenError(ErrorCode code);

@@ -23,23 +23,6 @@ namespace {
 const QString NoReplyMessage =
     QStringLiteral("Error communicating with Korval Interface Box!  Check cables and settings!");
 
-// The serial control's failures to set up or open a port.
-bool isPortOpenError(const PlatformError &failure)
-{
-    switch (failure.code()) {
-    case ErrorCode::DeviceUnavailable:
-    case ErrorCode::InvalidPortNumber:
-    case ErrorCode::PortAlreadyOpen:
-    case ErrorCode::InvalidDeviceId:
-    case ErrorCode::HardwareNotAvailable:
-    case ErrorCode::PortNotAvailable:
-    case ErrorCode::DeviceAlreadyOpen:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The busy pointer for as long as a port choice runs, whichever way it ends; then the pointer
 // the window had (the start-up's own busy pointer while it runs).
 class BusyPointer {
@@ -298,7 +281,7 @@ void Cuebird::ComN_Click(int n)
             if (PodExchange() == PodExchangeResult::NoReply)
                 ShowMessage(NoReplyMessage);
         } catch (const PlatformError &failure) {
-            if (!isPortOpenError(failure))
+            if (!IsPortOpenError(failure.code()))
                 throw;
             ShowMessage(QStringLiteral("Could Not Open Port"));
             Off->setChecked(true);
@@ -345,7 +328,7 @@ void Cuebird::PortOn_Click()
                 break;
             }
         } catch (const PlatformError &failure) {
-            if (!isPortOpenError(failure))
+            if (!IsPortOpenError(failure.code()))
                 throw;
             ShowMessage(QStringLiteral("Could Not Open Port"));
             Off->setChecked(true);

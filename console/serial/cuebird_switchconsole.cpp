@@ -16,22 +16,6 @@
 
 namespace {
 
-bool isPortOpenError(ErrorCode code)
-{
-    switch (code) {
-    case ErrorCode::DeviceUnavailable:
-    case ErrorCode::InvalidPortNumber:
-    case ErrorCode::PortAlreadyOpen:
-    case ErrorCode::InvalidDeviceId:
-    case ErrorCode::HardwareNotAvailable:
-    case ErrorCode::PortNotAvailable:
-    case ErrorCode::DeviceAlreadyOpen:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString canonicalDevice(const QString &device)
 {
     const QString canonical = QFileInfo(device).canonicalFilePath();
@@ -100,7 +84,7 @@ void Cuebird::RemoteComN_Click(int n)
             Comm2->setCommPort(n);
             OpenSwitchConsolePort();
         } catch (const PlatformError &failure) {
-            if (!isPortOpenError(failure.code()))
+            if (!IsPortOpenError(failure.code()))
                 throw;
             // The lamp timer runs on, sending nothing, until "&On" or "O&ff".
             ShowMessage(QStringLiteral("Could Not Open Switch Console Port"));
@@ -137,7 +121,7 @@ void Cuebird::RemoteOn_Click()
             if (!Comm2->portOpen())
                 OpenSwitchConsolePort();
         } catch (const PlatformError &failure) {
-            if (!isPortOpenError(failure.code()))
+            if (!IsPortOpenError(failure.code()))
                 throw;
             ShowMessage(QStringLiteral("Could Not Open Switch Console Port"));
             RemoteOff->setChecked(true);
