@@ -24,18 +24,29 @@ QString newConnectionName()
     throw PlatformError(ErrorCode::Generic, description);
 }
 
-bool looksLikeSqlite(const QString &path)
+// The first 100 bytes of a database file (its header) and its size, read once.
+struct FileHead {
+    QByteArray header;
+    qint64 size = 0;
+};
+
+FileHead readHead(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+        return {};
+    return {file.read(100), file.size()};
+}
+
+bool looksLikeSqlite(const FileHead &head)
+{
+    return head.header.startsWith(QByteArray("SQLite format 3\0", 16));
 }
 
 // What is wrong with a database file whose header promises more than the file holds (cut
 // short, or cut inside a page), empty when nothing is. SQLite would read the missing pages as
 // empty and write over them, so such a file is never handed to it.
-QString cutShort(const QString &path)
+QString cutShort(const QString &path, const FileHead &head)
 {
     // A write-ahead log or a rollback journal beside it holds pages the file may lack until
     // SQLite has replayed or rolled them back (after a crash, say): SQLite knows better then.
@@ -43,11 +54,8 @@ QString cutShort(const QString &path)
         if (QFileInfo(path + QLatin1String(beside)).size() > 0)
             return {};
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray header = file.read(100);
-    const qint64 size = file.size();
+    const QByteArray &header = head.header;
+    const qint64 size = head.size;
     if (header.size() < 100)
         return QStringLiteral("it is %1 bytes, shorter than its header").arg(size);
     const auto number = [&header](int at, int bytes) {
@@ -136,9 +144,10 @@ Database Database::open(const QString &path)
                             QStringLiteral("Could not find file '%1'.").arg(path));
     // Only a file that already says it is an SQLite database is handed to
     // SQLite, so a foreign file is never changed.
-    if (!info.isFile() || !looksLikeSqlite(found))
+    const FileHead head = info.isFile() ? readHead(found) : FileHead{};
+    if (!info.isFile() || !looksLikeSqlite(head))
         fail(QStringLiteral("'%1' is not a valid database file.").arg(found));
-    if (const QString cut = cutShort(found); !cut.isEmpty())
+    if (const QString cut = cutShort(found, head); !cut.isEmpty())
         fail(QStringLiteral("'%1' is not a valid database file: %2.").arg(found, cut));
 
     const QString name = newConnectionName();
