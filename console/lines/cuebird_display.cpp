@@ -137,9 +137,9 @@ void Cuebird::displayRow(int i)
     if (deferred)
         return;
 
-    // The tail. A row whose slot is missing keeps the letter it had, so a later "F" still
-    // finds a letter to clear.
-    if (!letter.isEmpty() && letter != "F")
+    // The tail. A row whose slot is missing or blank keeps the letter it had, so a later "F"
+    // still finds a letter to clear: a blank stored letter means the row was freed.
+    if (!letter.isEmpty() && letter != "F" && letter != " ")
         rowOf(s.LineStatusChar, i) = letter.at(0);
     rowOf(s.RingDeferred, i) = 0;
 }

@@ -3,12 +3,17 @@
 // of a 30-line Pod, the first pass after a connection, and the sizing of the per-row arrays.
 #include "tests/console/support/consoleharness.h"
 #include "tests/console/support/linesdriver.h"
+#include "tests/console/support/loopback.h"
+
+#include "common/commandpacket.h"
 
 #include "console/data/form4.h"
 #include "console/forms/menuitem.h"
 #include "console/layout/displayoptionform.h"
 #include "console/shell/cuebird.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace {
@@ -59,6 +64,8 @@ private Q_SLOTS:
     void resizingKeepsRemainingRows();
     void stateTextsComeBackAfterTheLineTimes_data();
     void stateTextsComeBackAfterTheLineTimes();
+    void freeAfterABlankLetter_data();
+    void freeAfterABlankLetter();
 };
 
 void LineDisplayTest::letters_data()
@@ -632,6 +639,68 @@ void LineDisplayTest::stateTextsComeBackAfterTheLineTimes()
     QVERIFY(d.report(rowZero(letter)));
     QCOMPARE(d.status(0), shown);
     QVERIFY(!w.state().FirstRefreshPending);
+}
+
+void LineDisplayTest::freeAfterABlankLetter_data()
+{
+    QTest::addColumn<char>("letter");
+    QTest::newRow("held") << 'H';
+    QTest::newRow("on air") << 'N';
+    QTest::newRow("ready") << 'S';
+    QTest::newRow("ringing") << 'R';
+    QTest::newRow("set busy") << 'B';
+    QTest::newRow("locked") << 'L';
+}
+
+// The server pushes line 4's states one after the other, a blank letter among them: the free
+// state that ends them leaves the row free whatever came before the blank.
+void LineDisplayTest::freeAfterABlankLetter()
+{
+    QFETCH(char, letter);
+
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    LinesDriver d(w);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QTcpSocket *peer = connectLoopback(w, server);
+    QVERIFY(peer);
+    w.WinsockMenu->setChecked(true);
+    w.state().StudioPodType = 1;
+    w.state().CurrentStudioGroup = 2;
+    QVERIFY(d.report(LinesDriver::statusOf("FFFFFFFFFF")));
+
+    // Each push is the whole line-status string; the pass it arms has run once the string is in
+    // and the timer is idle again.
+    const auto push = [&](char state) {
+        QByteArray letters(10, 'F');
+        letters[3] = state;
+        const QByteArray status = LinesDriver::statusOf(letters);
+        CommandPacket packet;
+        packet.CMD = quint8(PacketKind::LineStatusPush);
+        packet.GroupNo = 2;
+        packet.Buffer = status;
+        peer->write(BuildPacket(packet));
+        return QTest::qWaitFor(
+            [&] { return w.state().LineStatusString == status && !w.Timer4->isActive(); },
+            10000);
+    };
+    QVERIFY(push(letter));
+    QCOMPARE(d.letter(3), letter);
+    QVERIFY(push(' '));
+    QVERIFY(push('F'));
+
+    QCOMPARE(d.status(3), QString());
+    QCOMPARE(w.LineTime(3)->caption(), QString());
+    QCOMPARE(w.state().LineTimerOn[3], qint16(0));
+    QCOMPARE(w.state().LineStart[3], QByteArray());
+    QCOMPARE(d.band(3), QStringLiteral("white"));
+    QCOMPARE(d.icon1(3), 0);
+    QCOMPARE(d.icon2(3), 0);
+    // The keys look as those of a row that stayed free.
+    QCOMPARE(w.OnKappa1(3)->picture(), w.OnKappa1(2)->picture());
+    QCOMPARE(w.OnKappa2(3)->picture(), w.OnKappa2(2)->picture());
+    QCOMPARE(d.letter(3), ' ');
 }
 
 QTEST_MAIN(LineDisplayTest)
