@@ -57,7 +57,8 @@ void Cuebird::setDropHoldWidths(double width)
 
 int Cuebird::CallerIconKind(const ImageControl *icon) const
 {
-    if (!icon || !icon->isVisible())
+    // An icon hidden with its row keeps its kind for the row's return.
+    if (!icon || !(icon->isVisible() || iconHeldBack(icon)))
         return 0;
     const Picture &p = icon->picture();
     if (p == YellowIcon->picture())

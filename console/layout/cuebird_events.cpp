@@ -140,25 +140,35 @@ void Cuebird::connectRowEvents(int i)
             [this, i](int b, int s, double x, double y) { OnKappa2_MouseUp(i, b, s, x, y); });
     connect(key2, &Control::click, this, [this, i] { OnKappa2_Click(i); });
 
-    // A caller icon passes its presses on to the key under it, while that key is enabled.
-    connect(CIcon1(i), &Control::mouseDown, this, [this, i](int, int, double, double) {
-        if (OnKappa1(i)->isEnabled())
-            OnKappa1_MouseDown(i, 1, 0, 0, 0);
-    });
-    connect(CIcon1(i), &Control::mouseUp, this, [this, i](int, int, double, double) {
-        if (!OnKappa1(i)->isEnabled())
-            return;
-        OnKappa1_MouseUp(i, 1, 0, 0, 0);
-        OnKappa1_Click(i);
-    });
-    connect(CIcon2(i), &Control::mouseDown, this, [this, i](int, int, double, double) {
-        if (OnKappa2(i)->isEnabled())
-            OnKappa2_MouseDown(i, 1, 0, 0, 0);
-    });
-    connect(CIcon2(i), &Control::mouseUp, this, [this, i](int, int, double, double) {
-        if (!OnKappa2(i)->isEnabled())
-            return;
-        OnKappa2_MouseUp(i, 1, 0, 0, 0);
-        OnKappa2_Click(i);
-    });
+    // A caller icon passes its presses on to the key under it, while that key is enabled and
+    // its row shown. While the mouse is held on an icon the blink leaves the row's icons alone:
+    // an icon hidden under the mouse would lose the release, and with it the click.
+    struct IconKey {
+        ImageControl *icon;
+        ImageControl *key;
+        void (Cuebird::*down)(int, int, int, double, double);
+        void (Cuebird::*up)(int, int, int, double, double);
+        void (Cuebird::*click)(int);
+    };
+    const IconKey iconKeys[] = {
+        {CIcon1(i), key1, &Cuebird::OnKappa1_MouseDown, &Cuebird::OnKappa1_MouseUp,
+         &Cuebird::OnKappa1_Click},
+        {CIcon2(i), key2, &Cuebird::OnKappa2_MouseDown, &Cuebird::OnKappa2_MouseUp,
+         &Cuebird::OnKappa2_Click},
+    };
+    for (const IconKey &k : iconKeys) {
+        connect(k.icon, &Control::mouseDown, this, [this, i, k](int, int, double, double) {
+            if (!k.key->isEnabled() || !rowShown(i))
+                return;
+            m_iconHeldByMouse = i;
+            (this->*k.down)(i, 1, 0, 0, 0);
+        });
+        connect(k.icon, &Control::mouseUp, this, [this, i, k](int, int, double, double) {
+            m_iconHeldByMouse = -1;
+            if (!k.key->isEnabled() || !rowShown(i))
+                return;
+            (this->*k.up)(i, 1, 0, 0, 0);
+            (this->*k.click)(i);
+        });
+    }
 }

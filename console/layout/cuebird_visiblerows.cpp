@@ -56,6 +56,8 @@ void Cuebird::RefreshVisibleRows()
                 OnKappa1(i)->setVisible(true);
                 OnKappa2(i)->setVisible(true);
                 DataRow(i)->setVisible(true);
+                // The icons the display showed while the row was hidden come back with it.
+                showRowIcons(i);
                 DataRow(i)->zOrder(1);
                 DataRowImage(i)->zOrder(1);
                 OnKappa1(i)->zOrder(0);
@@ -67,6 +69,8 @@ void Cuebird::RefreshVisibleRows()
                 OnKappa1(i)->setVisible(false);
                 OnKappa2(i)->setVisible(false);
                 DataRow(i)->setVisible(false);
+                // Its icons go with it: left standing they would lie over the next row's keys.
+                hideRowIcons(i);
             }
         }
         // The panel's picture stays behind the bands it carries.

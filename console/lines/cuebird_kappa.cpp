@@ -4,6 +4,8 @@
 #include "common/trace.h"
 #include "console/forms/menuitem.h"
 
+#include <QVariant>
+
 namespace {
 
 void setPictureOf(ImageControl *control, const ImageControl *holder)
@@ -12,20 +14,32 @@ void setPictureOf(ImageControl *control, const ImageControl *holder)
         control->setPicture(holder->picture());
 }
 
+// An icon the display shows on a row that is hidden waits, hidden, for its row to come back.
+const char *const HeldBack = "heldBackWithItsRow";
+
+void holdBack(ImageControl *icon, bool on)
+{
+    icon->setProperty(HeldBack, on ? QVariant(true) : QVariant());
+}
+
 } // namespace
 
 void Cuebird::KappaPictureSet(int Index, int Icon1, int Icon2)
 {
     RunTraced("Cuebird_KappaPictureSet", [&] {
         // 0 hides the icon (its picture stays), 1 to 4 show it red, green, yellow or blue; any
-        // other code leaves it as it is.
-        const auto apply = [this](ImageControl *icon, int code) {
+        // other code leaves it as it is. A hidden row's icons stay hidden with it: they would lie
+        // over the keys of the row shown in its place and take its clicks.
+        const bool shown = rowShown(Index);
+        const auto apply = [this, shown](ImageControl *icon, int code) {
             ImageControl *const holders[] = {RedIcon, GreenIcon, YellowIcon, BlueIcon};
             if (code == 0) {
+                holdBack(icon, false);
                 icon->setVisible(false);
             } else if (code >= 1 && code <= 4) {
                 setPictureOf(icon, holders[code - 1]);
-                icon->setVisible(true);
+                holdBack(icon, !shown);
+                icon->setVisible(shown);
             }
         };
         apply(CIcon1(Index), Icon1);
@@ -49,4 +63,34 @@ void Cuebird::KappaPictureSet(int Index, int Icon1, int Icon2)
         SetCiconPosition1(Index);
         SetCiconPosition2(Index);
     });
+}
+
+bool Cuebird::rowShown(int Index) const
+{
+    return OnKappa1.exists(Index) && OnKappa1(Index)->isVisible();
+}
+
+bool Cuebird::iconHeldBack(const ImageControl *icon) const
+{
+    return icon && icon->property(HeldBack).toBool();
+}
+
+void Cuebird::hideRowIcons(int Index)
+{
+    for (ImageControl *icon : {CIcon1.get(Index), CIcon2.get(Index)}) {
+        if (icon && icon->isVisible()) {
+            holdBack(icon, true);
+            icon->setVisible(false);
+        }
+    }
+}
+
+void Cuebird::showRowIcons(int Index)
+{
+    for (ImageControl *icon : {CIcon1.get(Index), CIcon2.get(Index)}) {
+        if (icon && iconHeldBack(icon)) {
+            holdBack(icon, false);
+            icon->setVisible(true);
+        }
+    }
 }

@@ -480,6 +480,13 @@ public:
     void SetStatusText(int Index);
     void DrawMark(int Index);
     void KappaPictureSet(int Index, int Icon1, int Icon2);
+    // A row is shown while its keys are. Its caller icons go with it: hidden with the row, those
+    // the display had shown come back with it, and the display shows none on a hidden row.
+    bool rowShown(int Index) const;
+    void hideRowIcons(int Index);
+    void showRowIcons(int Index);
+    // The icon is hidden only because its row is.
+    bool iconHeldBack(const ImageControl *icon) const;
     // The thirteen row-field arrays in design order.
     QList<ControlArray<Label> *> ColumnLabelSets();
     // The field arrays of the shown columns in display order (the column model keeps it; all
@@ -702,6 +709,9 @@ private:
     FailureLatch m_eventClockLatch;
     FailureLatch m_tickLatch;
     FailureLatch m_blinkLatch;
+    void blinkIcons(int i, char letter, bool shortPhase);
+    // The row whose caller icon the mouse was pressed on and not yet released there; -1 none.
+    int m_iconHeldByMouse = -1;
 
     void connectLayoutEvents();
     void setUpColumns();

@@ -7,6 +7,7 @@
 #include "common/trace.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
+#include "console/layout/displayoptionform.h"
 #include "console/shell/cuebird.h"
 #include "console/shell/mymsgbox.h"
 
@@ -20,6 +21,23 @@ const QString NotConnected = QStringLiteral("Cuebird is not currently connected 
 QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(text);
+}
+
+// The mouse as the window system moves it: events go to the control's window at a pixel, so
+// that the press reaches the widget under it and the release the widget that took the press.
+QWindow *windowOf(const Control *c)
+{
+    return c->widget()->window()->windowHandle();
+}
+QPoint pixelOf(const Control *c, QPoint at = {})
+{
+    const QWidget *widget = c->widget();
+    return widget->mapTo(widget->window(), at.isNull() ? widget->rect().center() : at);
+}
+void clickLineCheck(CheckBox *box)
+{
+    const QPoint at(6, box->widget()->height() / 2);
+    QTest::mouseClick(windowOf(box), Qt::LeftButton, {}, pixelOf(box, at));
 }
 
 // A talent console of studio group 2 linked over TCP (its socket replaced by a recording
@@ -56,6 +74,14 @@ struct Calls {
     {
         w().StudioMode->setChecked(false);
         w().ScreenerMode->setChecked(true);
+    }
+    // Line i rings, its icons on and the blink running from its first phase.
+    void ringing(int i)
+    {
+        row(i, 'R');
+        w().KappaPictureSet(i, 3, 3);
+        w().Timer5->setInterval(400);
+        w().Timer5->start();
     }
     void row(int i, char letter, const char *time = "")
     {
@@ -128,6 +154,8 @@ private Q_SLOTS:
     void producerKeyTwoOnTheDirectLink();
     void producerKeyTwoOverTheBus();
     void keysOutsideTheRowsDoNothing();
+    void hiddenRowTakesItsIconsAlong();
+    void blinkingIconTakesEveryClick();
     // Remote next and key events.
     void remoteNextSwitchesAndRepeats();
     void remoteNextStopsOnATwoPodType();
@@ -601,6 +629,97 @@ void TestCallButtons::keysOutsideTheRowsDoNothing()
     c.w().OnKappa2_Click(25);
     QCOMPARE(c.link.attempts, 0);
     QVERIFY(c.harness.traces().isEmpty());
+}
+
+// Line 5 rings and its row is hidden by a click on "Line 5": its icons go with the row, through
+// every phase of the blink, and a click where they stood reaches line 6's key; shown again, the
+// row has its icons back.
+void TestCallButtons::hiddenRowTakesItsIconsAlong()
+{
+    Calls c;
+    Cuebird &w = c.w();
+    // The screen laid out for the studio's ten lines, as a studio status has it.
+    w.RedefineScreen();
+    QCOMPARE(w.state().VisibleRows, qint16(10));
+    c.ringing(4);
+    QTRY_VERIFY_WITH_TIMEOUT(w.CIcon1(4)->isVisible(), 5000);
+    const QPoint iconAt = pixelOf(w.CIcon1(4));
+    QWidget *top = w.CIcon1(4)->widget()->window();
+    QCOMPARE(top->childAt(iconAt), w.CIcon1(4)->widget());
+
+    w.DisplayDataOptionsMenu_Click();
+    DisplayOptionForm &options = w.displayOptionForm();
+    QVERIFY(QTest::qWaitForWindowExposed(&options));
+    clickLineCheck(options.LineCheck(4));
+    QCOMPARE(options.LineCheck(4)->value(), 0);
+    QVERIFY(!w.OnKappa1(4)->isVisible());
+    QCOMPARE(w.state().VisibleRows, qint16(9));
+    QTRY_VERIFY_WITH_TIMEOUT(top->isVisible(), 5000);
+
+    // Line 6's key now stands at the icon's pixel, and no icon shows in any phase.
+    for (int phase = 0; phase < 6; ++phase) {
+        QCOMPARE(top->childAt(iconAt), w.OnKappa1(5)->widget());
+        for (int i = 0; i < 10; ++i)
+            QVERIFY2(!w.CIcon1(i)->isVisible() && !w.CIcon2(i)->isVisible(),
+                     qPrintable(QStringLiteral("row %1, phase %2").arg(i).arg(phase)));
+        const int interval = w.Timer5->interval();
+        QTRY_VERIFY_WITH_TIMEOUT(w.Timer5->interval() != interval, 5000);
+    }
+    c.link.clear();
+    QTest::mouseClick(windowOf(w.CIcon1(4)), Qt::LeftButton, {}, iconAt);
+    for (const CommandPacket &p : std::as_const(c.link.packets))
+        QVERIFY(p.LineNo != 4);
+
+    // Shown again, the row has its icons back on its own keys.
+    clickLineCheck(options.LineCheck(4));
+    QCOMPARE(options.LineCheck(4)->value(), 1);
+    QVERIFY(w.OnKappa1(4)->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(w.CIcon1(4)->isVisible() && w.CIcon2(4)->isVisible(), 5000);
+    QVERIFY(w.OnKappa1(4)->widget()->geometry().contains(
+        w.CIcon1(4)->widget()->geometry().center()));
+    QVERIFY(w.OnKappa2(4)->widget()->geometry().contains(
+        w.CIcon2(4)->widget()->geometry().center()));
+
+    // What the display shows on a hidden row waits for it: line 5 goes on the air meanwhile.
+    w.Timer5->stop();
+    w.KappaPictureSet(4, 3, 3);
+    clickLineCheck(options.LineCheck(4));
+    QVERIFY(!w.CIcon1(4)->isVisible() && !w.CIcon2(4)->isVisible());
+    c.row(4, 'N');
+    w.KappaPictureSet(4, 1, 0);
+    QVERIFY(!w.CIcon1(4)->isVisible() && !w.CIcon2(4)->isVisible());
+    clickLineCheck(options.LineCheck(4));
+    QVERIFY(w.CIcon1(4)->isVisible() && !w.CIcon2(4)->isVisible());
+    QCOMPARE(w.CIcon1(4)->picture(), w.RedIcon->picture());
+}
+
+// A ringing line's icon pressed for 200 ms at eight moments of its blink: the release finds the
+// press wherever the blink has left the icon, and each click puts the line on the air.
+void TestCallButtons::blinkingIconTakesEveryClick()
+{
+    Calls c;
+    Cuebird &w = c.w();
+    c.ringing(3);
+    ImageControl *icon = w.CIcon1(3);
+    QTRY_VERIFY_WITH_TIMEOUT(icon->isVisible(), 5000);
+    const QPoint at = pixelOf(icon);
+    QCOMPARE(icon->widget()->window()->childAt(at), icon->widget());
+    QWindow *window = windowOf(icon);
+
+    // Milliseconds after the icon came on; it goes off after 500.
+    const int phases[] = {0, 120, 240, 330, 390, 450, 620, 860};
+    for (int phase : phases) {
+        QTRY_VERIFY_WITH_TIMEOUT(!icon->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(icon->isVisible(), 5000);
+        QTest::qWait(phase);
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        QTest::qWait(200);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    }
+    QCOMPARE(c.sent(), QStringList(8, QStringLiteral("4:N03/0")));
+    // The key is up again and the icon blinks on.
+    QVERIFY(w.OnKappa1(3)->picture() == w.KappaNormUp->picture());
+    QTRY_VERIFY_WITH_TIMEOUT(!icon->isVisible(), 5000);
 }
 
 // ---- Remote next
