@@ -675,10 +675,10 @@ void TestCallButtons::hiddenRowTakesItsIconsAlong()
     QCOMPARE(options.LineCheck(4)->value(), 1);
     QVERIFY(w.OnKappa1(4)->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(w.CIcon1(4)->isVisible() && w.CIcon2(4)->isVisible(), 5000);
-    QVERIFY(w.OnKappa1(4)->widget()->geometry().contains(
-        w.CIcon1(4)->widget()->geometry().center()));
-    QVERIFY(w.OnKappa2(4)->widget()->geometry().contains(
-        w.CIcon2(4)->widget()->geometry().center()));
+    QVERIFY(
+        w.OnKappa1(4)->widget()->geometry().contains(w.CIcon1(4)->widget()->geometry().center()));
+    QVERIFY(
+        w.OnKappa2(4)->widget()->geometry().contains(w.CIcon2(4)->widget()->geometry().center()));
 
     // What the display shows on a hidden row waits for it: line 5 goes on the air meanwhile.
     w.Timer5->stop();

@@ -682,8 +682,7 @@ void LineDisplayTest::freeAfterABlankLetter()
         packet.Buffer = status;
         peer->write(BuildPacket(packet));
         return QTest::qWaitFor(
-            [&] { return w.state().LineStatusString == status && !w.Timer4->isActive(); },
-            10000);
+            [&] { return w.state().LineStatusString == status && !w.Timer4->isActive(); }, 10000);
     };
     QVERIFY(push(letter));
     QCOMPARE(d.letter(3), letter);
