@@ -3,6 +3,7 @@
 // refusal), the log options, the caller log's choice through the file dialog with the title
 // check, the viewer, the flash-message window (layouts, sending on a direct link, the hot list)
 // and the studio message line's handlers.
+#include "tests/console/startupsupport/captureserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/console/support/consoleharness.h"
 
@@ -20,7 +21,10 @@
 #include "console/shell/cuebird.h"
 #include "platform/database.h"
 
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -87,6 +91,7 @@ private Q_SLOTS:
     void flashLayouts();
     void flashSendOnDirectLink();
     void flashHotList();
+    void flashLongPasteIsCut();
     void messageLineHandlers();
 };
 
@@ -730,6 +735,59 @@ void DataWindowsTest::flashHotList()
     QCOMPARE(console.message(), notes + QStringLiteral(" is not a hot list of messages, so the "
                                                        "hot list stays as it was."));
     QCOMPARE(f.DBList1->items().size(), 2);
+}
+
+void DataWindowsTest::flashLongPasteIsCut()
+{
+    // A TCP console of a stand-in server.
+    CaptureServer server;
+    server.listen();
+    ShellConsole console;
+    SettingsRecord r = ShellConsole::tcpRecord(server.port());
+    console.writeSettings(r);
+    Cuebird &w = console.load();
+    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(syncConsole(server, w));
+    w.state().FlashMessageAllowed = true;
+    w.state().FlashSenderName = "Pat";
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // F2 opens the window; a megabyte of one unbreakable word is pasted into the message box.
+    QTest::keyClick(w.windowHandle(), Qt::Key_F2);
+    QVERIFY(flashWindowShown(w));
+    FlashMessA &f = w.flashMessA();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    f.Text1->widget()->setFocus();
+    QGuiApplication::clipboard()->setText(QString(1000000, u'Z'));
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(f.Text1->widget(), Qt::Key_V, Qt::ControlModifier);
+    qWarning("paste %lld ms", clock.restart());
+    // Cut to what one message carries with the sender name.
+    const int room = 32767 - 21 - 2 * 3 - 3;
+    QCOMPARE(FlashBoxRoom(ColourWhite, ColourWindowText, "Pat"), room);
+    QCOMPARE(f.Text1->text(), QString(room, u'Z'));
+    QVERIFY(console.message().startsWith(
+        QStringLiteral("A flash message holds at most %1 characters").arg(room)));
+    // Told once: the message window, closed now, does not come back.
+    w.messageBox()->OKButton_Click();
+    QTRY_VERIFY(console.message().isEmpty());
+    // Alt+S sends it whole; the console answers a line-status push at once (a second, checked
+    // generously as five).
+    clock.restart();
+    QTest::keyClick(f.Text1->widget(), Qt::Key_S, Qt::AltModifier);
+    qWarning("send %lld ms", clock.restart());
+    server.send(PacketKind::LineStatusTable, "H00");
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(0)->caption(), QStringLiteral("Held"), 5000);
+    qWarning("push %lld ms", clock.restart());
+    QVERIFY(server.waitForPacket(PacketKind::FlashMessagePost));
+    const QByteArray sent = server.all(PacketKind::FlashMessagePost).last().Buffer;
+    // The packet is full to the last byte.
+    QCOMPARE(sent.size(), MaxBufferSize);
+    QVERIFY(sent.endsWith("Pat\x03Pat> " + QByteArray(room, 'Z')));
+    QVERIFY(!flashWindowShown(w));
+    QCOMPARE(console.message(), QString());
 }
 
 void DataWindowsTest::messageLineHandlers()
