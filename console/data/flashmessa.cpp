@@ -389,9 +389,16 @@ void FlashMessA::SetHotListControlsEnabled(bool enabled)
 
 void FlashMessA::RefreshList()
 {
+    bool more = false;
+    const QStringList messages = HotList(m_hotList).Messages(HotList::ReadLimit, &more);
     DBList1->clear();
-    for (const QString &message : HotList(m_hotList).Messages())
+    for (const QString &message : messages)
         DBList1->addItem(message);
+    if (more)
+        m_main.ShowMessage(QStringLiteral("The hot list %1 holds more than %2 messages; only "
+                                          "the first %2 are shown.")
+                               .arg(m_hotList)
+                               .arg(HotList::ReadLimit));
 }
 
 void FlashMessA::AddCurrent_Click()

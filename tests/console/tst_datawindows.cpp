@@ -92,6 +92,7 @@ private Q_SLOTS:
     void flashSendOnDirectLink();
     void flashHotList();
     void flashLongPasteIsCut();
+    void flashHotListOfAMillionRows();
     void messageLineHandlers();
 };
 
@@ -788,6 +789,67 @@ void DataWindowsTest::flashLongPasteIsCut()
     QVERIFY(sent.endsWith("Pat\x03Pat> " + QByteArray(room, 'Z')));
     QVERIFY(!flashWindowShown(w));
     QCOMPARE(console.message(), QString());
+}
+
+void DataWindowsTest::flashHotListOfAMillionRows()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    directLink(w);
+    // A hot list written elsewhere: a 300,000-character entry and a million stock messages.
+    const QString path = console.path(QStringLiteral("big.qdb"));
+    HotList::Create(path);
+    {
+        const Database db = Database::open(path);
+        db.exec(QStringLiteral("INSERT INTO Messages (Message) VALUES (?)"),
+                {QString(300000, u'Q')});
+        db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                               "WHERE i < 1000000) "
+                               "INSERT INTO Messages (Message) SELECT 'stock ' || i FROM n"));
+    }
+    w.state().HotListPath = ToAnsi(path);
+    w.state().FlashSenderName = "Pat";
+    w.state().FlashMessageAllowed = true;
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // F2 opens the window with the list's first messages, and tells why the rest are not shown
+    // (opening takes well under a second; checked generously as five).
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(w.windowHandle(), Qt::Key_F2);
+    QVERIFY(flashWindowShown(w));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    FlashMessA &f = w.flashMessA();
+    QCOMPARE(f.DBList1->listCount(), HotList::ReadLimit);
+    QCOMPARE(f.DBList1->list(1), QStringLiteral("stock 1"));
+    QCOMPARE(f.DBList1->list(HotList::ReadLimit - 1),
+             QStringLiteral("stock %1").arg(HotList::ReadLimit - 1));
+    QCOMPARE(console.message(),
+             QStringLiteral("The hot list %1 holds more than 1000 messages; only the first 1000 "
+                            "are shown.")
+                 .arg(path));
+    w.messageBox()->OKButton_Click();
+    // The long entry picked with the mouse and "&Update Message": cut to what a message
+    // carries, and told.
+    auto *list = qobject_cast<QListWidget *>(f.DBList1->widget());
+    QVERIFY(list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    QCOMPARE(f.DBList1->listIndex(), 0);
+    console.harness().click(f.UpdateButton);
+    const int room = FlashBoxRoom(ColourWhite, ColourWindowText, "Pat");
+    QCOMPARE(f.Text1->text(), QString(room, u'Q'));
+    QVERIFY(console.message().startsWith(
+        QStringLiteral("A flash message holds at most %1 characters").arg(room)));
+    // A message added to the full list is stored, past what the list shows.
+    f.Text1->setText(QStringLiteral("newest"));
+    console.harness().click(f.AddCurrent);
+    QCOMPARE(f.DBList1->listCount(), HotList::ReadLimit);
+    const Database db = Database::open(path);
+    QSqlQuery last = db.exec(QStringLiteral("SELECT Message FROM Messages ORDER BY rowid DESC "
+                                            "LIMIT 1"));
+    QVERIFY(last.next());
+    QCOMPARE(last.value(0).toString(), QStringLiteral("newest"));
 }
 
 void DataWindowsTest::messageLineHandlers()
