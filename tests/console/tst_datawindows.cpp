@@ -629,6 +629,24 @@ void DataWindowsTest::flashLayouts()
     QCOMPARE(f.Text1->width(), text1Width);
     QCOMPARE(f.Text1->height(), rows > 10 ? 2345.0 : 1335.0);
     QCOMPARE(f.Text1->top(), 270.0);
+    // The sender-name box has its frame and a place of its own above the message box.
+    auto *name = qobject_cast<QLineEdit *>(f.Text2->widget());
+    QVERIFY(name && name->hasFrame());
+    QCOMPARE(f.Text2->borderStyle(), 1);
+    QVERIFY(f.Text2->top() + f.Text2->height() <= f.Text1->top());
+    const QRect nameBox = f.Text2->widget()->geometry();
+    const QRect messageBox = f.Text1->widget()->geometry();
+    QVERIFY2(!nameBox.intersects(messageBox),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 against %5,%6 %7x%8")
+                            .arg(nameBox.x())
+                            .arg(nameBox.y())
+                            .arg(nameBox.width())
+                            .arg(nameBox.height())
+                            .arg(messageBox.x())
+                            .arg(messageBox.y())
+                            .arg(messageBox.width())
+                            .arg(messageBox.height())));
+    QCOMPARE(f.Text2->widget()->parentWidget(), f.Text1->widget()->parentWidget());
 }
 
 void DataWindowsTest::flashSendOnDirectLink()
