@@ -4,6 +4,7 @@
 #include "console/data/flashmessage.h"
 #include "console/data/hotlist.h"
 #include "console/shell/cuebird.h"
+#include "console/shell/hotlistpath.h"
 
 #include "common/cp1252.h"
 #include "common/trace.h"
@@ -361,6 +362,16 @@ void FlashMessA::BrowseButton_Click()
         }
         m_main.state().HotListPath = ToAnsi(path);
         OpenHotList(path);
+        const QString start = m_main.state().StartDirectory;
+        if (!HotListRecordPath::Stored(path, start))
+            m_main.ShowMessage(
+                QStringLiteral("The hot list %1 is open now, but it will not be opened at the "
+                               "next start: the settings keep at most %2 characters of its "
+                               "path, counted from the start directory %3 for a file in or "
+                               "below it.")
+                    .arg(path)
+                    .arg(HotListRecordPath::FieldSize)
+                    .arg(start));
     });
 }
 

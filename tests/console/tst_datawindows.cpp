@@ -22,6 +22,7 @@
 #include "platform/database.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -30,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QSqlTableModel>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -93,6 +95,7 @@ private Q_SLOTS:
     void flashHotList();
     void flashLongPasteIsCut();
     void flashHotListOfAMillionRows();
+    void flashHotListKeptAcrossARestart();
     void messageLineHandlers();
 };
 
@@ -868,6 +871,60 @@ void DataWindowsTest::flashHotListOfAMillionRows()
                                             "LIMIT 1"));
     QVERIFY(last.next());
     QCOMPARE(last.value(0).toString(), QStringLiteral("newest"));
+}
+
+void DataWindowsTest::flashHotListKeptAcrossARestart()
+{
+    ShellConsole console;
+    Cuebird &first = console.load();
+    // Without settings the console finds no port to link through; that message goes first.
+    const auto closeMessage = [&](Cuebird &w) {
+        if (w.messageBox() && w.messageBox()->loaded())
+            w.messageBox()->OKButton_Click();
+        QTRY_COMPARE(console.message(), QString());
+    };
+    closeMessage(first);
+    // A hot list picked with "&Browse" in a folder below the start directory: its full path is
+    // longer than the settings keep, its path from there is not.
+    QVERIFY(QDir(console.harness().dir()).mkpath(QStringLiteral("screener1")));
+    const QString path = console.path(QStringLiteral("screener1/morning.qdb"));
+    QVERIFY(path.size() > 30);
+    FlashMessA &f = first.flashMessA();
+    console.harness().prompter().addAnswer(QStringLiteral("text:") + path);
+    console.harness().click(f.BrowseButton);
+    QCOMPARE(f.hotListName(), path);
+    QCOMPARE(console.message(), QString());
+    f.Text1->setText(QStringLiteral("Lines are open"));
+    console.harness().click(f.AddCurrent);
+    first.SaveSettingsMenu_Click();
+    QCOMPARE(decodeSettingsRecord(console.settingsBytes()).record.HotListPath,
+             QByteArray("screener1/morning.qdb"));
+
+    // A new console started from that Writ.inf opens it.
+    Cuebird &second = console.load();
+    closeMessage(second);
+    second.state().FlashMessageAllowed = true;
+    second.Text1_DblClick();
+    FlashMessA *g = second.flashMessAIfLoaded();
+    QVERIFY(g && g->isVisible());
+    QCOMPARE(g->hotListName(), path);
+    QCOMPARE(g->Label1->caption(), path);
+    QCOMPARE(g->DBList1->items(), QStringList{QStringLiteral("Lines are open")});
+    QVERIFY(g->AddCurrent->isEnabled());
+
+    // A hot list outside the start directory whose path does not fit: opened, and the user is
+    // told it will not be kept.
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString far = elsewhere.filePath(QStringLiteral("screeners-of-the-morning-show.qdb"));
+    console.harness().prompter().addAnswer(QStringLiteral("text:") + far);
+    console.harness().click(g->BrowseButton);
+    QCOMPARE(g->hotListName(), far);
+    QCOMPARE(console.message(),
+             QStringLiteral("The hot list %1 is open now, but it will not be opened at the next "
+                            "start: the settings keep at most 30 characters of its path, counted "
+                            "from the start directory %2 for a file in or below it.")
+                 .arg(far, second.state().StartDirectory));
 }
 
 void DataWindowsTest::messageLineHandlers()
