@@ -782,10 +782,7 @@ void DataWindowsTest::flashLongPasteIsCut()
     QVERIFY(QTest::qWaitForWindowActive(&f));
     f.Text1->widget()->setFocus();
     QGuiApplication::clipboard()->setText(QString(1000000, u'Z'));
-    QElapsedTimer clock;
-    clock.start();
     QTest::keyClick(f.Text1->widget(), Qt::Key_V, Qt::ControlModifier);
-    qWarning("paste %lld ms", clock.restart());
     // Cut to what one message carries with the sender name.
     const int room = 32767 - 21 - 2 * 3 - 3;
     QCOMPARE(FlashBoxRoom(ColourWhite, ColourWindowText, "Pat"), room);
@@ -797,12 +794,12 @@ void DataWindowsTest::flashLongPasteIsCut()
     QTRY_VERIFY(console.message().isEmpty());
     // Alt+S sends it whole; the console answers a line-status push at once (a second, checked
     // generously as five).
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     QTest::keyClick(f.Text1->widget(), Qt::Key_S, Qt::AltModifier);
-    qWarning("send %lld ms", clock.restart());
     server.send(PacketKind::LineStatusTable, "H00");
     QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(0)->caption(), QStringLiteral("Held"), 5000);
-    qWarning("push %lld ms", clock.restart());
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(server.waitForPacket(PacketKind::FlashMessagePost));
     const QByteArray sent = server.all(PacketKind::FlashMessagePost).last().Buffer;
     // The packet is full to the last byte.
