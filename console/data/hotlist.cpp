@@ -42,14 +42,15 @@ Place messagesPlace(const Database &db)
             ErrorCode::Generic,
             QStringLiteral("%1 is not a hot list: its table \"%2\" has no field \"%3\".")
                 .arg(db.path(), TableName, FieldName));
-    for (const QString &rowid : {QStringLiteral("rowid"), QStringLiteral("_rowid_"),
-                                 QStringLiteral("oid")}) {
+    for (const QString &rowid :
+         {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
         if (!named(rowid))
             return {Database::quoteIdentifier(table), Database::quoteIdentifier(FieldName), rowid};
     }
-    throw PlatformError(ErrorCode::Generic,
-                        QStringLiteral("%1 is not a hot list: its table \"%2\" hides its row order.")
-                            .arg(db.path(), TableName));
+    throw PlatformError(
+        ErrorCode::Generic,
+        QStringLiteral("%1 is not a hot list: its table \"%2\" hides its row order.")
+            .arg(db.path(), TableName));
 }
 
 // A query that walks its rows once, keeping none of them.
@@ -119,10 +120,10 @@ bool HotList::Remove(const QString &text) const
     const Place at = messagesPlace(db);
     std::optional<qint64> found;
     {
-        QSqlQuery rows = walk(db,
-                              QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
-                                  .arg(at.rowid, at.field, at.table),
-                              {});
+        QSqlQuery rows = walk(
+            db,
+            QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1").arg(at.rowid, at.field, at.table),
+            {});
         while (rows.next()) {
             if (TrimBlanks(rows.value(1).toString()) == wanted) {
                 found = rows.value(0).toLongLong();

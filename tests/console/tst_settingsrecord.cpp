@@ -387,21 +387,20 @@ void TestSettingsRecord::hotListPaths_data()
         << QByteArray("screener1/morning.qdb") << QByteArray("/srv/cuebird/screener1/morning.qdb");
     QTest::newRow("in it") << QStringLiteral("/srv/cuebird/stock.qdb") << start << true
                            << QByteArray("stock.qdb") << QByteArray("/srv/cuebird/stock.qdb");
-    QTest::newRow("elsewhere, short") << QStringLiteral("/home/pat/hot.qdb") << start << true
-                                      << QByteArray("/home/pat/hot.qdb")
-                                      << QByteArray("/home/pat/hot.qdb");
+    QTest::newRow("elsewhere, short")
+        << QStringLiteral("/home/pat/hot.qdb") << start << true << QByteArray("/home/pat/hot.qdb")
+        << QByteArray("/home/pat/hot.qdb");
     QTest::newRow("a neighbour of the same prefix")
         << QStringLiteral("/srv/cuebird2/hot.qdb") << start << true
         << QByteArray("/srv/cuebird2/hot.qdb") << QByteArray("/srv/cuebird2/hot.qdb");
-    QTest::newRow("elsewhere, too long")
-        << QStringLiteral("/srv/screeners/screener1/morning.qdb") << start << false
-        << QByteArray() << QByteArray();
+    QTest::newRow("elsewhere, too long") << QStringLiteral("/srv/screeners/screener1/morning.qdb")
+                                         << start << false << QByteArray() << QByteArray();
     QTest::newRow("below, still too long")
         << QStringLiteral("/srv/cuebird/screeners/first-floor/morning.qdb") << start << false
         << QByteArray() << QByteArray();
-    QTest::newRow("30 characters below") << QStringLiteral("/srv/cuebird/") + QString(30, u'h')
-                                         << start << true << QByteArray(30, 'h')
-                                         << QByteArray("/srv/cuebird/") + QByteArray(30, 'h');
+    QTest::newRow("30 characters below")
+        << QStringLiteral("/srv/cuebird/") + QString(30, u'h') << start << true
+        << QByteArray(30, 'h') << QByteArray("/srv/cuebird/") + QByteArray(30, 'h');
     QTest::newRow("none") << QString() << start << true << QByteArray() << QByteArray();
 }
 
