@@ -4,6 +4,7 @@
 #include "console/data/flashmessage.h"
 #include "console/data/hotlist.h"
 #include "console/shell/cuebird.h"
+#include "console/shell/hotlistpath.h"
 
 #include "common/cp1252.h"
 #include "common/trace.h"
@@ -67,6 +68,9 @@ constexpr Layout Wide = {8595,         5350,         8440,         0,
                          8150,         {165, 3570},  {3500, 3570}, {7100, 3570},
                          {2300, 4250}, {2200, 4495}, {3100, 4500}};
 
+// The sender-name box's height: its frame ends above the message box (top 270).
+constexpr double SenderBoxHeight = 255;
+
 // The wide layout's downward shift for 11 to 20 rows shown.
 constexpr double WideShift[10] = {1960, 1650, 1350, 1030, 700, 370, 40, 0, 170, 0};
 
@@ -105,6 +109,8 @@ FlashMessA::FlashMessA(Cuebird &main)
     connect(AddCurrent, &Control::click, this, &FlashMessA::AddCurrent_Click);
     connect(UpdateButton, &Control::click, this, &FlashMessA::UpdateButton_Click);
     connect(RemoveCurrent, &Control::click, this, &FlashMessA::RemoveCurrent_Click);
+    connect(Text1, &TextBox::inputCut, this, &FlashMessA::TellMessageCut);
+    connect(Text2, &Control::change, this, &FlashMessA::FitMessageBox);
     if (auto *list = qobject_cast<QListWidget *>(DBList1->widget()))
         connect(list, &QListWidget::itemDoubleClicked, this, [this] { DBList1_DblClick(); });
 
@@ -146,7 +152,9 @@ void FlashMessA::buildDesign()
     Label4->setCaption(QStringLiteral("Sender Name:"));
     Label4->setFont(fontOf("MS Sans Serif", 8.25f, true));
     Text2 = new TextBox(this, QStringLiteral("Text2"));
-    Text2->move(1360, 5, 3100, 285);
+    // Framed, and short enough to clear the message box below it.
+    Text2->move(1360, 5, 3100, SenderBoxHeight);
+    Text2->setBorderStyle(1);
     Text1 = new TextBox(this, QStringLiteral("Text1"), -1, true);
     Text1->move(15, 270, 4465, 1335);
     Text1->setFont(fontOf("MS Sans Serif", 9.75f, true));
@@ -192,6 +200,7 @@ void FlashMessA::buildDesign()
 
     if (auto *edit = qobject_cast<QPlainTextEdit *>(Text1->widget()))
         edit->setTabChangesFocus(true);
+    FitMessageBox();
     m_below = {BrowseButton, DBList1, FlashMessACancel, FlashSend,  FlashMessClear, Label1,
                Label2,       Label3,  RemoveCurrent,    SendUrgent, UpdateButton,   AddCurrent};
     // The message box first in the tab order.
@@ -202,8 +211,8 @@ void FlashMessA::buildDesign()
 void FlashMessA::Form_Load()
 {
     RunTraced("FlashMessA_Form_Load", [&] {
-        Text1->setText(m_main.Text1->text());
         Text2->setText(FromAnsi(m_main.state().FlashSenderName));
+        SetMessageText(m_main.Text1->text());
         const QByteArray path = TrimBlanks(m_main.state().HotListPath);
         if (path.size() <= 3)
             return;
@@ -278,9 +287,9 @@ void FlashMessA::FlashSend_Click()
         FlashMessageData(m_backColor, m_foreColor, FlashMessageString(name, display));
     if (data.size() > MaxBufferSize) {
         m_main.ShowMessage(
-            QStringLiteral("This message is too long to send: a flash message "
-                           "holds at most %1 characters with its sender name.")
-                .arg(FlashTextRoom(m_backColor, m_foreColor, name) + qsizetype(name.size()) + 2));
+            QStringLiteral("This message is too long to send: with this sender name a flash "
+                           "message holds at most %1 characters (a line break takes two).")
+                .arg(FlashBoxRoom(m_backColor, m_foreColor, name)));
         return;
     }
     // Echo at once on this console.
@@ -353,6 +362,16 @@ void FlashMessA::BrowseButton_Click()
         }
         m_main.state().HotListPath = ToAnsi(path);
         OpenHotList(path);
+        const QString start = m_main.state().StartDirectory;
+        if (!HotListRecordPath::Stored(path, start))
+            m_main.ShowMessage(
+                QStringLiteral("The hot list %1 is open now, but it will not be opened at the "
+                               "next start: the settings keep at most %2 characters of its "
+                               "path, counted from the start directory %3 for a file in or "
+                               "below it.")
+                    .arg(path)
+                    .arg(HotListRecordPath::FieldSize)
+                    .arg(start));
     });
 }
 
@@ -381,9 +400,16 @@ void FlashMessA::SetHotListControlsEnabled(bool enabled)
 
 void FlashMessA::RefreshList()
 {
+    bool more = false;
+    const QStringList messages = HotList(m_hotList).Messages(HotList::ReadLimit, &more);
     DBList1->clear();
-    for (const QString &message : HotList(m_hotList).Messages())
+    for (const QString &message : messages)
         DBList1->addItem(message);
+    if (more)
+        m_main.ShowMessage(QStringLiteral("The hot list %1 holds more than %2 messages; only "
+                                          "the first %2 are shown.")
+                               .arg(m_hotList)
+                               .arg(HotList::ReadLimit));
 }
 
 void FlashMessA::AddCurrent_Click()
@@ -399,7 +425,40 @@ void FlashMessA::AddCurrent_Click()
 void FlashMessA::UpdateButton_Click()
 {
     const int at = DBList1->listIndex();
-    Text1->setText(at < 0 ? QString() : DBList1->list(at));
+    SetMessageText(at < 0 ? QString() : DBList1->list(at));
+}
+
+int FlashMessA::MessageBoxRoom() const
+{
+    return FlashBoxRoom(ColourWhite, m_foreColor, TrimBlanks(ToAnsi(Text2->text())));
+}
+
+void FlashMessA::FitMessageBox()
+{
+    // An empty room would mean no limit: the box keeps at least one character.
+    Text1->setMaxLength(qMax(1, MessageBoxRoom()));
+}
+
+void FlashMessA::SetMessageText(const QString &text)
+{
+    const int room = Text1->maxLength();
+    if (text.size() <= room) {
+        Text1->setText(text);
+        return;
+    }
+    qsizetype keep = room;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    Text1->setText(text.left(keep));
+    TellMessageCut();
+}
+
+void FlashMessA::TellMessageCut()
+{
+    m_main.ShowMessage(QStringLiteral("A flash message holds at most %1 characters with this "
+                                      "sender name, so the message box keeps only the first %1 "
+                                      "characters of the text.")
+                           .arg(Text1->maxLength()));
 }
 
 void FlashMessA::DBList1_DblClick()

@@ -74,6 +74,12 @@ private:
     // The window's controls other than the message box, as tab stops or not.
     void SetOtherControlsFocusPolicy(Qt::FocusPolicy policy);
     void setMessageBackColor(qint32 colour);
+    // The message box takes no more than one message carries with the sender name: a longer
+    // paste, hot-list entry or message line is cut there and the user told.
+    int MessageBoxRoom() const;
+    void FitMessageBox();
+    void SetMessageText(const QString &text);
+    void TellMessageCut();
 
     Cuebird &m_main;
     QObject *m_preview = nullptr;

@@ -55,6 +55,13 @@ int FlashTextRoom(qint32 backColor, qint32 foreColor, const QByteArray &senderNa
     return int(MaxBufferSize - fixed);
 }
 
+int FlashBoxRoom(qint32 backColor, qint32 foreColor, const QByteArray &senderName)
+{
+    const qsizetype room =
+        FlashTextRoom(backColor, foreColor, senderName) - (senderName.size() + 2);
+    return int(qMax<qsizetype>(0, room));
+}
+
 QByteArray DropOldestLines(const QByteArray &text, int room)
 {
     if (room <= 0)

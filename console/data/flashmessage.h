@@ -39,6 +39,10 @@ CommandPacket FlashMessagePostPacket(int group, int console, const QByteArray &d
 // (negative when not even the name fits).
 int FlashTextRoom(qint32 backColor, qint32 foreColor, const QByteArray &senderName);
 
+// How much message text fits one packet besides the sender name (twice: the name and
+// "name> " in front of the text) with these colours; never below 0. A line break takes two.
+int FlashBoxRoom(qint32 backColor, qint32 foreColor, const QByteArray &senderName);
+
 // `text` with its oldest lines (those before a CR LF) dropped until it has at most `room`
 // characters; the newest line alone is cut at its start when it is still too long.
 QByteArray DropOldestLines(const QByteArray &text, int room);

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -260,6 +261,70 @@ private:
     std::function<void(int)> m_key;
 };
 
+// The editor of a box of several lines. With a MaxLength it lets no more in: a paste or drop
+// is cut to the room left before it is inserted (a long unbroken text is slow to lay out, so
+// it never reaches the document), and a key that would type past it is dropped.
+class LimitedTextEdit : public QPlainTextEdit {
+public:
+    LimitedTextEdit(TextBox *box, QWidget *parent) : QPlainTextEdit(parent), m_box(box) {}
+
+protected:
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        const int max = m_box->maxLength();
+        if (max <= 0 || !source->hasText()) {
+            QPlainTextEdit::insertFromMimeData(source);
+            return;
+        }
+        // The editor makes one line break of CR LF.
+        QString text = source->text();
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const qsizetype room = qMax<qsizetype>(0, roomLeft(max));
+        if (text.size() <= room) {
+            QPlainTextEdit::insertFromMimeData(source);
+            return;
+        }
+        qsizetype keep = room;
+        if (keep > 0 && text.at(keep - 1).isHighSurrogate())
+            --keep;
+        QMimeData cut;
+        cut.setText(text.left(keep));
+        QPlainTextEdit::insertFromMimeData(&cut);
+        Q_EMIT m_box->inputCut();
+    }
+
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        const int max = m_box->maxLength();
+        if (max > 0 && typesText(e) && roomLeft(max) <= 0) {
+            e->accept();
+            Q_EMIT m_box->inputCut();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
+
+private:
+    qsizetype roomLeft(int max) const
+    {
+        const QTextCursor cursor = textCursor();
+        const qsizetype held = document()->characterCount() - 1;
+        return max - (held - (cursor.selectionEnd() - cursor.selectionStart()));
+    }
+
+    static bool typesText(const QKeyEvent *e)
+    {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+            return true;
+        if (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+            return false;
+        const QString text = e->text();
+        return !text.isEmpty() && text.at(0).isPrint();
+    }
+
+    TextBox *m_box;
+};
+
 } // namespace
 
 TextBox::TextBox(Form *form, const QString &name, int index, bool multiLine)
@@ -267,7 +332,7 @@ TextBox::TextBox(Form *form, const QString &name, int index, bool multiLine)
 {
     QWidget *w;
     if (multiLine) {
-        m_multi = new QPlainTextEdit(parentWidget());
+        m_multi = new LimitedTextEdit(this, parentWidget());
         m_multi->setFrameShape(QFrame::NoFrame);
         connect(m_multi, &QPlainTextEdit::textChanged, this, &Control::change);
         w = m_multi;
@@ -300,6 +365,23 @@ void TextBox::setText(const QString &text)
         m_line->setText(text);
 }
 
+void TextBox::setMaxLength(int length)
+{
+    m_maxLength = qMax(0, length);
+    if (m_line)
+        m_line->setMaxLength(m_maxLength > 0 ? m_maxLength : 32767);
+}
+
+void TextBox::setBorderStyle(int style)
+{
+    m_borderStyle = style;
+    if (m_line)
+        m_line->setFrame(style == 1);
+    else
+        m_multi->setFrameShape(style == 1 ? QFrame::StyledPanel : QFrame::NoFrame);
+    applyColors();
+}
+
 void TextBox::setLocked(bool on)
 {
     if (m_multi)
@@ -323,7 +405,10 @@ void TextBox::setAlignment(TextAlign a)
 void TextBox::copyFrom(const Control &e)
 {
     Control::copyFrom(e);
-    setAlignment(static_cast<const TextBox &>(e).m_alignment);
+    const auto &src = static_cast<const TextBox &>(e);
+    setAlignment(src.m_alignment);
+    setMaxLength(src.m_maxLength);
+    setBorderStyle(src.m_borderStyle);
 }
 
 void TextBox::applyColors()

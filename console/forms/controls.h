@@ -118,10 +118,20 @@ public:
     void setLocked(bool on);
     TextAlign alignment() const { return m_alignment; }
     void setAlignment(TextAlign a);
+    // MaxLength: the most characters the box takes from the user, 0 for no limit. Typing stops
+    // there, and a paste or drop is cut there before it goes in (raising InputCut in a box of
+    // several lines). Text set by code is not cut.
+    int maxLength() const { return m_maxLength; }
+    void setMaxLength(int length);
+    // BorderStyle: 0 none (the design's), 1 a fixed single frame.
+    int borderStyle() const { return m_borderStyle; }
+    void setBorderStyle(int style);
 
 Q_SIGNALS:
     void lostFocus();
     void keyPressed(int key);
+    // A paste, drop or key press gave more than MaxLength leaves room for and was cut.
+    void inputCut();
 
 protected:
     Control *createElement(int index) const override;
@@ -131,6 +141,8 @@ protected:
 private:
     bool m_multiLine;
     TextAlign m_alignment = TextAlign::Left;
+    int m_maxLength = 0;
+    int m_borderStyle = 0;
     QLineEdit *m_line = nullptr;
     QPlainTextEdit *m_multi = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "console/forms/menuitem.h"
 #include "console/layout/displayoptionform.h"
 #include "console/shell/columnentry.h"
+#include "console/shell/hotlistpath.h"
 #include "console/shell/oldpassword.h"
 #include "console/shell/settingsfile.h"
 
@@ -126,7 +127,10 @@ SettingsRecord Cuebird::CurrentSettingsRecord(bool forExit) const
     r.StudioGroup = m_state.CurrentStudioGroup;
     r.Warning1 = m_state.WarningTime1;
     r.Warning2 = m_state.WarningTime2;
-    r.HotListPath = m_state.HotListPath;
+    // Relative to the start directory when the hot list lies below it; a path that does not
+    // fit the field is cut by the writer (the user was told at "&Browse").
+    r.HotListPath = HotListRecordPath::Stored(FromAnsi(m_state.HotListPath), m_state.StartDirectory)
+                        .value_or(m_state.HotListPath);
 
     const DisplayOptionForm &options = *m_displayOptions;
     const QStringList order = listEntries(options.List1);

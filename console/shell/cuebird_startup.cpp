@@ -5,6 +5,7 @@
 
 #include "console/forms/menuitem.h"
 #include "console/layout/displayoptionform.h"
+#include "console/shell/hotlistpath.h"
 #include "console/shell/identity.h"
 #include "console/shell/oldpassword.h"
 #include "console/shell/settingsfile.h"
@@ -397,7 +398,9 @@ void Cuebird::Form_Load(const QString &commandLine)
             return;
         m_state.WarningTime1 = record.Warning1;
         m_state.WarningTime2 = record.Warning2;
-        m_state.HotListPath = TrimBlanks(record.HotListPath);
+        // A hot list below the start directory is stored relative to it.
+        m_state.HotListPath =
+            HotListRecordPath::Resolved(record.HotListPath, m_state.StartDirectory);
     });
     run.add(QStringLiteral("26.12"), [&] {
         if (!recordPresent)

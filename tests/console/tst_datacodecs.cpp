@@ -32,6 +32,8 @@ private Q_SLOTS:
     void flashData();
     void dropOldestLines_data();
     void dropOldestLines();
+    void flashBoxRoom_data();
+    void flashBoxRoom();
     void colours_data();
     void colours();
     void hotList();
@@ -228,6 +230,32 @@ void DataCodecsTest::dropOldestLines()
              qsizetype(MaxBufferSize));
 }
 
+void DataCodecsTest::flashBoxRoom_data()
+{
+    QTest::addColumn<qint32>("back");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("room");
+    // 32767 less both colours with their two separators, the name, code 3, the name and "> ".
+    QTest::newRow("white, no name") << ColourWhite << QByteArray() << 32767 - 21 - 1 - 2;
+    QTest::newRow("white, Pat") << ColourWhite << QByteArray("Pat") << 32767 - 21 - 7 - 2;
+    QTest::newRow("red, Pat") << ColourRed << QByteArray("Pat") << 32767 - 16 - 7 - 2;
+    QTest::newRow("a name past the packet") << ColourWhite << QByteArray(20000, 'n') << 0;
+}
+
+void DataCodecsTest::flashBoxRoom()
+{
+    QFETCH(qint32, back);
+    QFETCH(QByteArray, name);
+    QFETCH(int, room);
+    QCOMPARE(FlashBoxRoom(back, ColourWindowText, name), room);
+    // A box of that many characters makes a packet full to its last byte.
+    if (room > 0)
+        QCOMPARE(FlashMessageData(back, ColourWindowText,
+                                  FlashMessageString(name, name + "> " + QByteArray(room, 'x')))
+                     .size(),
+                 qsizetype(MaxBufferSize));
+}
+
 void DataCodecsTest::colours_data()
 {
     QTest::addColumn<qint64>("value");
@@ -294,6 +322,20 @@ void DataCodecsTest::hotList()
     // A second creation is refused and leaves the list as it was.
     QVERIFY_THROWS_EXCEPTION(PlatformError, HotList::Create(path));
     QCOMPARE(list.Messages().size(), 4);
+    // A read gives at most its limit, says whether there are more, and cuts each message
+    // to what one packet could carry.
+    {
+        const Database writer = Database::open(path);
+        writer.exec(QStringLiteral("INSERT INTO Messages (Message) VALUES (?)"),
+                    {QString(HotList::ReadLength + 10, u'z')});
+    }
+    bool more = false;
+    QCOMPARE(list.Messages(2, &more), (QStringList{QStringLiteral("hi"), QString(252, u'x')}));
+    QVERIFY(more);
+    const QStringList all = list.Messages(5, &more);
+    QVERIFY(!more);
+    QCOMPARE(all.size(), 5);
+    QCOMPARE(all.last(), QString(HotList::ReadLength, u'z'));
 }
 
 void DataCodecsTest::hotListRefusesOtherFiles()

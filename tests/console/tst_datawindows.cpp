@@ -3,6 +3,7 @@
 // refusal), the log options, the caller log's choice through the file dialog with the title
 // check, the viewer, the flash-message window (layouts, sending on a direct link, the hot list)
 // and the studio message line's handlers.
+#include "tests/console/startupsupport/captureserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/console/support/consoleharness.h"
 
@@ -20,12 +21,17 @@
 #include "console/shell/cuebird.h"
 #include "platform/database.h"
 
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QSqlTableModel>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -87,6 +93,9 @@ private Q_SLOTS:
     void flashLayouts();
     void flashSendOnDirectLink();
     void flashHotList();
+    void flashLongPasteIsCut();
+    void flashHotListOfAMillionRows();
+    void flashHotListKeptAcrossARestart();
     void messageLineHandlers();
 };
 
@@ -623,6 +632,24 @@ void DataWindowsTest::flashLayouts()
     QCOMPARE(f.Text1->width(), text1Width);
     QCOMPARE(f.Text1->height(), rows > 10 ? 2345.0 : 1335.0);
     QCOMPARE(f.Text1->top(), 270.0);
+    // The sender-name box has its frame and a place of its own above the message box.
+    auto *name = qobject_cast<QLineEdit *>(f.Text2->widget());
+    QVERIFY(name && name->hasFrame());
+    QCOMPARE(f.Text2->borderStyle(), 1);
+    QVERIFY(f.Text2->top() + f.Text2->height() <= f.Text1->top());
+    const QRect nameBox = f.Text2->widget()->geometry();
+    const QRect messageBox = f.Text1->widget()->geometry();
+    QVERIFY2(!nameBox.intersects(messageBox),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 against %5,%6 %7x%8")
+                            .arg(nameBox.x())
+                            .arg(nameBox.y())
+                            .arg(nameBox.width())
+                            .arg(nameBox.height())
+                            .arg(messageBox.x())
+                            .arg(messageBox.y())
+                            .arg(messageBox.width())
+                            .arg(messageBox.height())));
+    QCOMPARE(f.Text2->widget()->parentWidget(), f.Text1->widget()->parentWidget());
 }
 
 void DataWindowsTest::flashSendOnDirectLink()
@@ -730,6 +757,171 @@ void DataWindowsTest::flashHotList()
     QCOMPARE(console.message(), notes + QStringLiteral(" is not a hot list of messages, so the "
                                                        "hot list stays as it was."));
     QCOMPARE(f.DBList1->items().size(), 2);
+}
+
+void DataWindowsTest::flashLongPasteIsCut()
+{
+    // A TCP console of a stand-in server.
+    CaptureServer server;
+    server.listen();
+    ShellConsole console;
+    SettingsRecord r = ShellConsole::tcpRecord(server.port());
+    console.writeSettings(r);
+    Cuebird &w = console.load();
+    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(syncConsole(server, w));
+    w.state().FlashMessageAllowed = true;
+    w.state().FlashSenderName = "Pat";
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // F2 opens the window; a megabyte of one unbreakable word is pasted into the message box.
+    QTest::keyClick(w.windowHandle(), Qt::Key_F2);
+    QVERIFY(flashWindowShown(w));
+    FlashMessA &f = w.flashMessA();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    f.Text1->widget()->setFocus();
+    QGuiApplication::clipboard()->setText(QString(1000000, u'Z'));
+    QTest::keyClick(f.Text1->widget(), Qt::Key_V, Qt::ControlModifier);
+    // Cut to what one message carries with the sender name.
+    const int room = 32767 - 21 - 2 * 3 - 3;
+    QCOMPARE(FlashBoxRoom(ColourWhite, ColourWindowText, "Pat"), room);
+    QCOMPARE(f.Text1->text(), QString(room, u'Z'));
+    QVERIFY(console.message().startsWith(
+        QStringLiteral("A flash message holds at most %1 characters").arg(room)));
+    // Told once: the message window, closed now, does not come back.
+    w.messageBox()->OKButton_Click();
+    QTRY_VERIFY(console.message().isEmpty());
+    // Alt+S sends it whole; the console answers a line-status push at once (a second, checked
+    // generously as five).
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(f.Text1->widget(), Qt::Key_S, Qt::AltModifier);
+    server.send(PacketKind::LineStatusTable, "H00");
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(0)->caption(), QStringLiteral("Held"), 5000);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(server.waitForPacket(PacketKind::FlashMessagePost));
+    const QByteArray sent = server.all(PacketKind::FlashMessagePost).last().Buffer;
+    // The packet is full to the last byte.
+    QCOMPARE(sent.size(), MaxBufferSize);
+    QVERIFY(sent.endsWith("Pat\x03Pat> " + QByteArray(room, 'Z')));
+    QVERIFY(!flashWindowShown(w));
+    QCOMPARE(console.message(), QString());
+}
+
+void DataWindowsTest::flashHotListOfAMillionRows()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    directLink(w);
+    // A hot list written elsewhere: a 300,000-character entry and a million stock messages.
+    const QString path = console.path(QStringLiteral("big.qdb"));
+    HotList::Create(path);
+    {
+        const Database db = Database::open(path);
+        db.exec(QStringLiteral("INSERT INTO Messages (Message) VALUES (?)"),
+                {QString(300000, u'Q')});
+        db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                               "WHERE i < 1000000) "
+                               "INSERT INTO Messages (Message) SELECT 'stock ' || i FROM n"));
+    }
+    w.state().HotListPath = ToAnsi(path);
+    w.state().FlashSenderName = "Pat";
+    w.state().FlashMessageAllowed = true;
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // F2 opens the window with the list's first messages, and tells why the rest are not shown
+    // (opening takes well under a second; checked generously as five).
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(w.windowHandle(), Qt::Key_F2);
+    QVERIFY(flashWindowShown(w));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    FlashMessA &f = w.flashMessA();
+    QCOMPARE(f.DBList1->listCount(), HotList::ReadLimit);
+    QCOMPARE(f.DBList1->list(1), QStringLiteral("stock 1"));
+    QCOMPARE(f.DBList1->list(HotList::ReadLimit - 1),
+             QStringLiteral("stock %1").arg(HotList::ReadLimit - 1));
+    QCOMPARE(console.message(),
+             QStringLiteral("The hot list %1 holds more than 1000 messages; only the first 1000 "
+                            "are shown.")
+                 .arg(path));
+    w.messageBox()->OKButton_Click();
+    // The long entry picked with the mouse and "&Update Message": cut to what a message
+    // carries, and told.
+    auto *list = qobject_cast<QListWidget *>(f.DBList1->widget());
+    QVERIFY(list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    QCOMPARE(f.DBList1->listIndex(), 0);
+    console.harness().click(f.UpdateButton);
+    const int room = FlashBoxRoom(ColourWhite, ColourWindowText, "Pat");
+    QCOMPARE(f.Text1->text(), QString(room, u'Q'));
+    QVERIFY(console.message().startsWith(
+        QStringLiteral("A flash message holds at most %1 characters").arg(room)));
+    // A message added to the full list is stored, past what the list shows.
+    f.Text1->setText(QStringLiteral("newest"));
+    console.harness().click(f.AddCurrent);
+    QCOMPARE(f.DBList1->listCount(), HotList::ReadLimit);
+    const Database db = Database::open(path);
+    QSqlQuery last = db.exec(QStringLiteral("SELECT Message FROM Messages ORDER BY rowid DESC "
+                                            "LIMIT 1"));
+    QVERIFY(last.next());
+    QCOMPARE(last.value(0).toString(), QStringLiteral("newest"));
+}
+
+void DataWindowsTest::flashHotListKeptAcrossARestart()
+{
+    ShellConsole console;
+    Cuebird &first = console.load();
+    // Without settings the console finds no port to link through; that message goes first.
+    const auto closeMessage = [&](Cuebird &w) {
+        if (w.messageBox() && w.messageBox()->loaded())
+            w.messageBox()->OKButton_Click();
+        QTRY_COMPARE(console.message(), QString());
+    };
+    closeMessage(first);
+    // A hot list picked with "&Browse" in a folder below the start directory: its full path is
+    // longer than the settings keep, its path from there is not.
+    QVERIFY(QDir(console.harness().dir()).mkpath(QStringLiteral("screener1")));
+    const QString path = console.path(QStringLiteral("screener1/morning.qdb"));
+    QVERIFY(path.size() > 30);
+    FlashMessA &f = first.flashMessA();
+    console.harness().prompter().addAnswer(QStringLiteral("text:") + path);
+    console.harness().click(f.BrowseButton);
+    QCOMPARE(f.hotListName(), path);
+    QCOMPARE(console.message(), QString());
+    f.Text1->setText(QStringLiteral("Lines are open"));
+    console.harness().click(f.AddCurrent);
+    first.SaveSettingsMenu_Click();
+    QCOMPARE(decodeSettingsRecord(console.settingsBytes()).record.HotListPath,
+             QByteArray("screener1/morning.qdb"));
+
+    // A new console started from that Writ.inf opens it.
+    Cuebird &second = console.load();
+    closeMessage(second);
+    second.state().FlashMessageAllowed = true;
+    second.Text1_DblClick();
+    FlashMessA *g = second.flashMessAIfLoaded();
+    QVERIFY(g && g->isVisible());
+    QCOMPARE(g->hotListName(), path);
+    QCOMPARE(g->Label1->caption(), path);
+    QCOMPARE(g->DBList1->items(), QStringList{QStringLiteral("Lines are open")});
+    QVERIFY(g->AddCurrent->isEnabled());
+
+    // A hot list outside the start directory whose path does not fit: opened, and the user is
+    // told it will not be kept.
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString far = elsewhere.filePath(QStringLiteral("screeners-of-the-morning-show.qdb"));
+    console.harness().prompter().addAnswer(QStringLiteral("text:") + far);
+    console.harness().click(g->BrowseButton);
+    QCOMPARE(g->hotListName(), far);
+    QCOMPARE(console.message(),
+             QStringLiteral("The hot list %1 is open now, but it will not be opened at the next "
+                            "start: the settings keep at most 30 characters of its path, counted "
+                            "from the start directory %2 for a file in or below it.")
+                 .arg(far, second.state().StartDirectory));
 }
 
 void DataWindowsTest::messageLineHandlers()

@@ -1,6 +1,7 @@
 #include "common/cp1252.h"
 #include "common/passcode.h"
 #include "console/shell/columnentry.h"
+#include "console/shell/hotlistpath.h"
 #include "console/shell/oldpassword.h"
 #include "console/shell/settingsfile.h"
 #include "console/shell/settingsrecord.h"
@@ -222,6 +223,8 @@ private Q_SLOTS:
     void widthBoxes_data();
     void widthBoxes();
     void columnEntries();
+    void hotListPaths_data();
+    void hotListPaths();
     void noSettingsGivesDefaultsAndAnEmptyFile_data();
     void noSettingsGivesDefaultsAndAnEmptyFile();
     void shortFileDefaultsTheMissingFields();
@@ -369,6 +372,55 @@ void TestSettingsRecord::widthBoxes()
     if (value)
         QCOMPARE(int(*value), width);
     QCOMPARE(columnEntry(true, text, OrderList, QStringLiteral("City")).has_value(), width >= 0);
+}
+
+void TestSettingsRecord::hotListPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("readBack");
+    const QString start = QStringLiteral("/srv/cuebird");
+    QTest::newRow("below the start directory")
+        << QStringLiteral("/srv/cuebird/screener1/morning.qdb") << start << true
+        << QByteArray("screener1/morning.qdb") << QByteArray("/srv/cuebird/screener1/morning.qdb");
+    QTest::newRow("in it") << QStringLiteral("/srv/cuebird/stock.qdb") << start << true
+                           << QByteArray("stock.qdb") << QByteArray("/srv/cuebird/stock.qdb");
+    QTest::newRow("elsewhere, short")
+        << QStringLiteral("/home/pat/hot.qdb") << start << true << QByteArray("/home/pat/hot.qdb")
+        << QByteArray("/home/pat/hot.qdb");
+    QTest::newRow("a neighbour of the same prefix")
+        << QStringLiteral("/srv/cuebird2/hot.qdb") << start << true
+        << QByteArray("/srv/cuebird2/hot.qdb") << QByteArray("/srv/cuebird2/hot.qdb");
+    QTest::newRow("elsewhere, too long") << QStringLiteral("/srv/screeners/screener1/morning.qdb")
+                                         << start << false << QByteArray() << QByteArray();
+    QTest::newRow("below, still too long")
+        << QStringLiteral("/srv/cuebird/screeners/first-floor/morning.qdb") << start << false
+        << QByteArray() << QByteArray();
+    QTest::newRow("30 characters below")
+        << QStringLiteral("/srv/cuebird/") + QString(30, u'h') << start << true
+        << QByteArray(30, 'h') << QByteArray("/srv/cuebird/") + QByteArray(30, 'h');
+    QTest::newRow("none") << QString() << start << true << QByteArray() << QByteArray();
+}
+
+void TestSettingsRecord::hotListPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, start);
+    QFETCH(bool, fits);
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, readBack);
+    const std::optional<QByteArray> field = HotListRecordPath::Stored(path, start);
+    QCOMPARE(field.has_value(), fits);
+    if (!fits)
+        return;
+    QCOMPARE(*field, stored);
+    // Through the record's field and back.
+    SettingsRecord r;
+    r.HotListPath = *field;
+    const SettingsRecord read = decodeSettingsRecord(encodeSettingsRecord(r)).record;
+    QCOMPARE(HotListRecordPath::Resolved(read.HotListPath, start), readBack);
 }
 
 void TestSettingsRecord::columnEntries()
