@@ -138,6 +138,7 @@ private Q_SLOTS:
     void controlSocketAndLink();
     void endsOnSigterm();
     void endsOnEndOfInput();
+    void helpListsTheCommands();
 };
 
 void TestPodsim::hostExchange_data()
@@ -323,6 +324,20 @@ void TestPodsim::endsOnEndOfInput()
     QVERIFY(sim.process.waitForFinished(Timeout));
     QCOMPARE(sim.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.process.exitCode(), 0);
+}
+
+void TestPodsim::helpListsTheCommands()
+{
+    QProcess process;
+    process.start(qEnvironmentVariable("LH_BUILD_DIR") + "/tools/podsim/podsim", {"--help"});
+    QVERIFY(process.waitForFinished(Timeout));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray help = process.readAllStandardOutput();
+    QVERIFY2(help.contains("--type <type>"), help);
+    for (const char *form : {"ring NN", "state NN L", "key CC", "send TEXT", "garbage N",
+                             "silent on|off", "dump", "quit"})
+        QVERIFY2(help.contains(QByteArray("\n  ") + form + ' '), form);
 }
 
 QTEST_GUILESS_MAIN(TestPodsim)

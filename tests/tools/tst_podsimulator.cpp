@@ -18,6 +18,7 @@ private Q_SLOTS:
     void consoleCommands_data();
     void consoleCommands();
     void consoleShowsTraffic();
+    void helpNamesEveryCommand();
     void commandLinesAreCutAndCapped();
     void escapesRoundTrip();
 };
@@ -227,6 +228,42 @@ void TestPodSimulator::consoleShowsTraffic()
     QCOMPARE(lines, (QList<QByteArray>{"RX M", "TX R00"}));
     QCOMPARE(console.command("silent off").reply, QByteArray("OK"));
     QVERIFY(console.command("quit").quit);
+}
+
+void TestPodSimulator::helpNamesEveryCommand()
+{
+    // Every form of command the console takes, with a line that uses it.
+    const QList<std::pair<QByteArray, QByteArray>> accepted = {
+        {"ring NN", "ring 1"},
+        {"state NN L", "state 2 N"},
+        {"key CC", "key 5"},
+        {"send TEXT", "send F00"},
+        {"garbage N", "garbage 3"},
+        {"silent on|off", "silent on"},
+        {"silent on|off", "silent off"},
+        {"dump", "dump"},
+        {"quit", "quit"},
+    };
+    QList<QByteArray> listed;
+    for (const PodConsole::Usage &usage : PodConsole::usages())
+        listed.append(usage.form);
+
+    PodSimulator pod(1);
+    PodConsole console(
+        pod, [](const QByteArray &) {}, [](const QByteArray &) {});
+    const QByteArray help = PodConsole::usageText();
+    QList<QByteArray> used;
+    for (const auto &[form, line] : accepted) {
+        const QByteArray reply = console.command(line).reply;
+        QVERIFY2(!reply.startsWith("ERR"), line + " -> " + reply);
+        QVERIFY2(help.contains("\n  " + form + ' '), form);
+        if (!used.contains(form))
+            used.append(form);
+    }
+    // Nothing listed that the console does not take.
+    QCOMPARE(listed, used);
+    // A listed word used without its arguments is no command.
+    QCOMPARE(console.command("state 2").reply, QByteArray("ERR unknown command: state 2"));
 }
 
 void TestPodSimulator::commandLinesAreCutAndCapped()

@@ -17,16 +17,9 @@
 // from the host, "IGNORED <bytes>" for what the Pod could not use, "TX <bytes>"
 // to the host (control bytes written as \r, \n, \t, \\, \xHH).
 //
-// Control commands, one a line, on standard input and on the control socket
-// (a socket client gets "OK", "ERR <why>" or "STATUS ..." for each line):
-//   ring NN          port NN (1-based) rings: sends R and its two digits
-//   state NN L       port NN takes state letter L and reports it
-//   key CC           a key on the Pod: sends U and the two-digit code
-//   send TEXT        sends TEXT as it is (escapes as above)
-//   garbage N        sends N random bytes
-//   silent on|off    stop or start answering the host
-//   dump             prints "STATUS " and every port's letter and digits
-//   quit             ends the program
+// Control commands, one a line, on standard input and on the control socket:
+// ring NN, state NN L, key CC, send TEXT, garbage N, silent on|off, dump, quit;
+// --help lists them with what they do (PodConsole::usages).
 // End of standard input ends the program too, unless --control is given.
 // SIGTERM and SIGINT end it cleanly.
 
@@ -113,8 +106,12 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("podsim"));
 
     QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral("A Pod on a pseudo-terminal."));
-    options.addHelpOption();
+    options.setApplicationDescription(QStringLiteral(
+        "A Pod on a pseudo-terminal. The first line on standard output is \"PTY /dev/pts/N\",\n"
+        "the device a host opens (e.g. COM1=/dev/pts/N); then one line for each thing\n"
+        "that crosses the line: \"RX\" from the host, \"TX\" to it, \"IGNORED\" for bytes\n"
+        "the Pod could not use."));
+    const QCommandLineOption helpOption = options.addHelpOption();
     const QCommandLineOption typeOption(QStringLiteral("type"),
                                         QStringLiteral("Pod type: 1, 2 or 3 (10, 30 or 6 ports)."),
                                         QStringLiteral("type"), QStringLiteral("1"));
@@ -132,6 +129,17 @@ int main(int argc, char **argv)
                                         QStringLiteral("path"));
     options.addOptions(
         {typeOption, silentOption, paceOption, stampOption, controlOption, linkOption});
+    // --help adds the commands; everything else (errors, --help-all) as Qt does it.
+    options.parse(QCoreApplication::arguments());
+    if (options.isSet(helpOption)) {
+        // The options, then the commands the simulator takes while it runs.
+        const QByteArray help =
+            options.helpText().toLocal8Bit() + '\n' + PodConsole::usageText() +
+            "End of standard input ends the program, unless --control is given;\n"
+            "so does SIGTERM or SIGINT.\n";
+        std::fwrite(help.constData(), 1, size_t(help.size()), stdout);
+        return 0;
+    }
     options.process(app);
 
     bool typeOk = false;

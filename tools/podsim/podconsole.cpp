@@ -27,6 +27,33 @@ bool takeCommandLines(QByteArray &buffer, QList<QByteArray> &lines)
     return true;
 }
 
+const QList<PodConsole::Usage> &PodConsole::usages()
+{
+    // Keep in step with command() below.
+    static_assert(PodSimulator::GarbageLimit == 4096, "the garbage line names the limit");
+    static const QList<Usage> list = {
+        {"ring NN", "port NN rings: sends R and NN-1 in two digits (ring 1 sends R00)"},
+        {"state NN L", "port NN takes state letter L (0 to z) and reports it (state 1 A: A00)"},
+        {"key CC", "key CC (0 to 99) on the Pod: sends U and CC (key 5 sends U05)"},
+        {"send TEXT", "sends TEXT as it is (\\r \\n \\t \\\\ \\xHH for those bytes)"},
+        {"garbage N", "sends N (1 to 4096) random bytes"},
+        {"silent on|off", "stops or starts answering the host"},
+        {"dump", "prints \"STATUS \" and every port's state letter and digits"},
+        {"quit", "ends the program"},
+    };
+    return list;
+}
+
+QByteArray PodConsole::usageText()
+{
+    QByteArray text = "Commands, one a line, on standard input (and on the --control socket,\n"
+                      "whose client gets \"OK\", \"ERR <why>\" or \"STATUS ...\" for each):\n";
+    for (const Usage &usage : usages())
+        text += "  " + QByteArray(usage.form).leftJustified(14) + ' ' + usage.meaning + '\n';
+    return text + "NN is a port counted from 1 (to 10, 30 or 6 by --type); the messages\n"
+                  "on the line count ports from 00.\n";
+}
+
 PodConsole::PodConsole(PodSimulator &pod, Sink sendToHost, Sink printLine)
     : m_pod(pod), m_sendToHost(std::move(sendToHost)), m_printLine(std::move(printLine))
 {

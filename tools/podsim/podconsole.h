@@ -26,6 +26,16 @@ public:
 
     void hostBytes(const QByteArray &bytes);
 
+    // One accepted command as --help lists it: its form and what it does.
+    struct Usage {
+        const char *form;
+        const char *meaning;
+    };
+    // Every command command() accepts, in the order --help lists them.
+    static const QList<Usage> &usages();
+    // The commands' part of --help: a heading and one line per command.
+    static QByteArray usageText();
+
     struct Result {
         QByteArray reply; // "OK", "ERR ..." or "STATUS ..."; empty for a blank line
         bool quit = false;
