@@ -126,7 +126,8 @@ QString askPodName(QWidget *parent, int number)
         const auto answer = Prompter::instance().input(
             parent, QStringLiteral("Enter a unique name for Interface %1").arg(number));
         if (!answer)
-            throw SetUpCancelled("The set-up of a new configuration was cancelled");
+            throw SetUpCancelled("The set-up of a new configuration was cancelled; it starts "
+                                 "again with the next start of Linehub or with Configure");
         if (!answer->isEmpty())
             return *answer;
     }

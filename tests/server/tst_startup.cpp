@@ -133,6 +133,7 @@ private Q_SLOTS:
     void secondCopyEndsAndSigtermSaves();
     void interruptedFirstStartAsksAgain();
     void configurationWithoutStudioLeadsToTheSetUp();
+    void cancelledPodNameEndsTheSetUp();
     void takenPortEndsWhenTheScriptRunsOut();
 };
 
@@ -543,6 +544,28 @@ void StartupTest::configurationWithoutStudioLeadsToTheSetUp()
     Database old = Database::open(UnusableConfigPath(config));
     QCOMPARE(rowCount(old, QStringLiteral("Lines")), 1);
     QCOMPARE(rowCount(old, QStringLiteral("StudioDefs")), 0);
+}
+
+void StartupTest::cancelledPodNameEndsTheSetUp()
+{
+    // A name has no default: Cancel ends the set-up instead of asking for ever, and nothing
+    // is left that the next start would take for a configuration.
+    LinehubHarness harness;
+    harness.prompter().addAnswers(
+        {QStringLiteral("text:2"), QStringLiteral("text:1"), QStringLiteral("cancel")});
+    harness.start();
+    const QStringList asked = askedTexts(harness.prompter());
+    QCOMPARE(asked.mid(0, 3),
+             (QStringList{QStringLiteral("How many total phone lines will this server control?"),
+                          QStringLiteral("How many total Interfaces will this server control?"),
+                          QStringLiteral("Enter a unique name for Interface 1")}));
+    QCOMPARE(asked.value(3),
+             QStringLiteral("The configuration could not be applied: StudioConfig.mdb could not "
+                            "be opened: The set-up of a new configuration was cancelled; it "
+                            "starts again with the next start of Linehub or with Configure"));
+    QVERIFY(!QFile::exists(harness.path(QStringLiteral("StudioConfig.mdb"))));
+    QVERIFY(!QFile::exists(harness.path(QStringLiteral("StudioConfig.mdb.new"))));
+    QCOMPARE(Model().StudioCollection.size(), 0);
 }
 
 void StartupTest::takenPortEndsWhenTheScriptRunsOut()
