@@ -204,8 +204,7 @@ void Configure::CreateDatabase()
 
             Database::Transaction transaction(db);
             for (int i = 1; i <= lineCount; ++i)
-                db.exec(QStringLiteral("INSERT INTO \"Lines\" (\"Line Number\") VALUES (?)"),
-                        {i});
+                db.exec(QStringLiteral("INSERT INTO \"Lines\" (\"Line Number\") VALUES (?)"), {i});
             for (int i = 1; i <= podCount; ++i)
                 AddPodRow(db, i, podNames.at(i - 1), 99 - i, 1);
             AddStudioRow(db, 1, QStringLiteral("Studio A"), 1);

@@ -81,10 +81,10 @@ bool PodPort::open(QString *error)
         return false;
     if (!device->isOpen() && !device->open(QIODevice::ReadWrite)) {
         // The operator needs the device behind the port number and the system's reason.
-        *error = qobject_cast<QSerialPort *>(device)
-                     ? QStringLiteral("%1: %2").arg(serialDeviceName(portNumber_),
-                                                    device->errorString())
-                     : device->errorString();
+        *error =
+            qobject_cast<QSerialPort *>(device)
+                ? QStringLiteral("%1: %2").arg(serialDeviceName(portNumber_), device->errorString())
+                : device->errorString();
         delete device;
         return false;
     }

@@ -445,8 +445,7 @@ void StartupTest::secondCopyEndsAndSigtermSaves()
                             .arg(first.processId());
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 1);
-    QVERIFY2(second.readAllStandardError().contains(("linehub: " + why).toUtf8()),
-             qPrintable(why));
+    QVERIFY2(second.readAllStandardError().contains(("linehub: " + why).toUtf8()), qPrintable(why));
     QVERIFY(QString::fromUtf8(readFile(work.filePath(QStringLiteral("prompts.log"))))
                 .split(u'\n')
                 .contains(QStringLiteral("message\t") + why));
@@ -489,6 +488,7 @@ void StartupTest::interruptedFirstStartAsksAgain()
     QCOMPARE(first.exitCode(), 0);
     QCOMPARE(readFile(work.filePath(QStringLiteral("Linehub.inf"))).left(4), portBytes(port));
     QVERIFY(!QFile::exists(config));
+    QVERIFY(QFile::exists(work.filePath(QStringLiteral("StudioConfig.mdb.new"))));
 
     // The next start asks again from the first question and makes the configuration.
     const QString secondScript = work.filePath(QStringLiteral("second.txt"));
@@ -530,7 +530,8 @@ void StartupTest::configurationWithoutStudioLeadsToTheSetUp()
     harness.start();
 
     const QStringList asked = askedTexts(harness.prompter());
-    QCOMPARE(asked.value(0), QStringLiteral("How many total phone lines will this server control?"));
+    QCOMPARE(asked.value(0),
+             QStringLiteral("How many total phone lines will this server control?"));
     QCOMPARE(asked.value(3),
              QStringLiteral("Each Studio Group must have at least one line assigned to it."));
     QCOMPARE(asked.size(), 4); // nothing about a configuration that could not be applied
@@ -595,7 +596,8 @@ void StartupTest::takenPortEndsWhenTheScriptRunsOut()
     QVERIFY2(waitForLogLine(log, QStringLiteral("exhausted\tinput")), readFile(log).constData());
     QVERIFY(pod.waitForReceived("M", 1, 30000));
     const QString question =
-        QStringLiteral("input\tThe Current Socket Port %1 is in use.  Please choose another socket.")
+        QStringLiteral(
+            "input\tThe Current Socket Port %1 is in use.  Please choose another socket.")
             .arg(squatter.serverPort());
     QCOMPARE(QString::fromUtf8(readFile(log)).split(u'\n'),
              (QStringList{question, question, QStringLiteral("exhausted\tinput"), QString()}));
