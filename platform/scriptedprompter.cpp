@@ -1,5 +1,7 @@
 #include "platform/scriptedprompter.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 
@@ -115,7 +117,21 @@ std::optional<QString> ScriptedPrompter::take(const PromptQuestion &question)
         log(QStringLiteral("exhausted\t") + promptKindName(question.kind));
         return std::nullopt;
     }
-    return m_answers.takeFirst();
+    const QString answer = m_answers.takeFirst();
+    if (keyword(answer) == u"wait") {
+        stayOpen();
+        return std::nullopt;
+    }
+    return answer;
+}
+
+void ScriptedPrompter::stayOpen()
+{
+    // A box nobody answers: events run (signals, sockets, timers) until the program ends.
+    if (!QCoreApplication::instance())
+        return;
+    QEventLoop loop;
+    loop.exec();
 }
 
 void ScriptedPrompter::giveDefault(const std::optional<QString> &answer)
@@ -153,7 +169,7 @@ std::optional<QString> ScriptedPrompter::showInput(QWidget *, const QString &pro
 {
     const auto answer = take({PromptKind::Input, title, prompt, defaultText, {}});
     if (!answer)
-        return defaultText;
+        return std::nullopt;
     if (answer->startsWith(TextPrefix))
         return answer->mid(TextPrefix.size());
     const QString word = keyword(*answer);

@@ -29,9 +29,12 @@ struct PromptQuestion {
 //   text:<value>  an input box's answer or a file dialog's file, <value>
 //                 exactly as written (spaces kept, may be empty)
 //   font:<desc>   a font dialog's font, as QFont::toString() writes it
+//   wait          the box stays open, letting events run, until the program
+//                 ends (then Cancel): a box nobody answers
 // An answer that does not fit the box gives the default and is logged.
-// When the answers run out, every further box gets its default, and that is
-// logged too.
+// When the answers run out, every further box ends as Cancel would (OK for a
+// message, No for a question), and that is logged too: a program asking again
+// and again is never kept in its loop by a script that has nothing to say.
 //
 // A file dialog asked with fileName() acts on its request as the real one
 // would: a name without an extension gets the default suffix, and a name the
@@ -63,7 +66,7 @@ public:
 
     const QList<PromptQuestion> &questions() const { return m_questions; }
     int pendingAnswers() const { return int(m_answers.size()); }
-    // Questions that got their default because no fitting answer was left.
+    // Questions that got their default, or Cancel, because no fitting answer was left.
     int defaultedCount() const { return m_defaulted; }
 
     // The log line of a question, as written to LH_PROMPT_LOG.
@@ -86,6 +89,7 @@ private:
     // and logs the question.
     std::optional<QString> take(const PromptQuestion &question);
     void giveDefault(const std::optional<QString> &answer);
+    void stayOpen();
     void log(const QString &line);
 
     QStringList m_answers;

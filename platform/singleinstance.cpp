@@ -43,6 +43,30 @@ bool SingleInstance::tryLock()
     return m_lock->tryLock(0);
 }
 
+QString SingleInstance::refusal() const
+{
+    switch (m_lock->error()) {
+    case QLockFile::NoError:
+        return {};
+    case QLockFile::LockFailedError: {
+        qint64 pid = 0;
+        QString host;
+        QString program;
+        if (m_lock->getLockInfo(&pid, &host, &program))
+            return QStringLiteral("%1 is already running (process %2).")
+                .arg(QCoreApplication::applicationName())
+                .arg(pid);
+        return QStringLiteral("%1 is already running (lock file %2).")
+            .arg(QCoreApplication::applicationName(), m_path);
+    }
+    case QLockFile::PermissionError:
+        return QStringLiteral("Cannot make the lock file %1: permission denied.").arg(m_path);
+    case QLockFile::UnknownError:
+        break;
+    }
+    return QStringLiteral("Cannot make the lock file %1.").arg(m_path);
+}
+
 QString SingleInstance::lockFilePath() const
 {
     return m_path;

@@ -21,6 +21,9 @@ public:
     // another live process or object holds it.
     bool tryLock();
     QString lockFilePath() const;
+    // Why the last tryLock() failed, for the operator: the running holder (its process
+    // number) or the reason the lock file could not be made. Empty while nothing failed.
+    QString refusal() const;
 
 private:
     QString m_path;

@@ -5,6 +5,7 @@
 
 #include "common/trace.h"
 #include "platform/descriptorlimit.h"
+#include "platform/prompter.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
@@ -47,10 +48,14 @@ int main(int argc, char **argv)
     if (!enterWorkingDirectory())
         return 1;
 
-    // A second copy ends at once, showing nothing.
+    // A second copy ends at once and says why, on the error output and in a message box.
     SingleInstance instance(QStringLiteral("linehub"));
-    if (!instance.tryLock())
-        return 0;
+    if (!instance.tryLock()) {
+        const QString why = instance.refusal() + QStringLiteral("  This copy ends.");
+        std::fprintf(stderr, "linehub: %s\n", qPrintable(why));
+        Prompter::instance().message(nullptr, why);
+        return 1;
+    }
 
     // Every console costs a descriptor: take all the system allows this process.
     QString limitError;

@@ -3,6 +3,7 @@
 #include "server/admin/configure_widgets.h"
 #include "server/admin/forms.h"
 #include "server/admin/removeform.h"
+#include "server/engine/configdatabase.h"
 #include "server/engine/linehub.h"
 
 #include "common/trace.h"
@@ -172,15 +173,13 @@ void Configure::buildFrames()
 void Configure::Form_Load()
 {
     try {
-        try {
-            openDataControls();
-        } catch (const PlatformError &e) {
-            if (e.code() != ErrorCode::FileNotFound)
-                throw;
+        // A missing configuration, or one without a studio, is made anew. One creation per
+        // load: when it left no file, the load ends here.
+        if (needsSetUp()) {
+            closeDataControls();
             CreateDatabase();
-            // One creation per load: when it left no file, the load ends here.
-            openDataControls();
         }
+        openDataControls();
         selectComboText(DBCombo1, QStringLiteral("1"));
         DBCombo1_Click(2);
         selectComboText(DBCombo5, QStringLiteral("1"));
@@ -193,15 +192,32 @@ void Configure::Form_Load()
     }
 }
 
-void Configure::openDataControls()
+bool Configure::needsSetUp()
 {
-    db_.reset();
+    try {
+        const Database db = Database::open(databasePath());
+        return !HasStudio(db);
+    } catch (const PlatformError &e) {
+        if (e.code() == ErrorCode::FileNotFound)
+            return true;
+        throw;
+    }
+}
+
+void Configure::closeDataControls()
+{
     Data1.reset();
     Data2.reset();
     Data3.reset();
     Data4.reset();
     Data5.reset();
     Data6.reset();
+    db_.reset();
+}
+
+void Configure::openDataControls()
+{
+    closeDataControls();
     db_.emplace(Database::open(databasePath()));
     Data1 = std::make_unique<Recordset>(*db_, QStringLiteral("Lines"));
     Data2 = std::make_unique<Recordset>(*db_, QStringLiteral("Pods"));

@@ -31,14 +31,15 @@ public:
     explicit Configure(QWidget *parent = nullptr);
     ~Configure() override;
 
-    // Opens the data controls, creating StudioConfig.mdb when it is missing, and draws
-    // interface 1 and studio 1.
+    // Opens the data controls, creating StudioConfig.mdb when it is missing or has no
+    // studio group, and draws interface 1 and studio 1.
     void Form_Load();
     // "E&xit": applies the configuration to the running server.
     void ExitButton_Click();
     // Builds one studio from the current StudioDefs row; false when it has no Pod port.
     bool AddStudioGroup();
-    // Makes a new StudioConfig.mdb with the operator's counts and default rows.
+    // Makes a new StudioConfig.mdb with the operator's counts and default rows, built beside
+    // and put in place whole. Throws when the operator cancels a Pod's name.
     void CreateDatabase();
     void timShow_Timer();
 
@@ -154,6 +155,9 @@ private:
     void buildFrames();
     void connectFrames();
     void openDataControls();
+    void closeDataControls();
+    // True when StudioConfig.mdb is missing or holds no studio group.
+    bool needsSetUp();
     void refusal();
 
     // Filling the lists of the data combos and the grid from their tables.

@@ -7,9 +7,15 @@
 #include "common/trace.h"
 #include "platform/database.h"
 #include "platform/numbers.h"
+#include "platform/pathcase.h"
 #include "platform/prompter.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 void CreateConfigTables(Database &db)
 {
@@ -92,6 +98,12 @@ void AddStandardConfigRows(Database &db)
 }
 
 namespace {
+// The set-up ends without a configuration: the operator cancelled a question that has no
+// default.
+struct SetUpCancelled : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // Asks for a count until the answer is within 0..max; 0 (also an empty or cancelled
 // answer, or one without a number) gives the default.
 int askCount(QWidget *parent, const QString &prompt, int max, int zeroMeans)
@@ -105,40 +117,113 @@ int askCount(QWidget *parent, const QString &prompt, int max, int zeroMeans)
             parent, QStringLiteral("Please enter a number from 0 to %1.").arg(max));
     }
 }
+
+// Asks for a Pod's name until it is not empty. Cancel ends the set-up: a name has no
+// default, so asking again would never end for an operator who wants out.
+QString askPodName(QWidget *parent, int number)
+{
+    for (;;) {
+        const auto answer = Prompter::instance().input(
+            parent, QStringLiteral("Enter a unique name for Interface %1").arg(number));
+        if (!answer)
+            throw SetUpCancelled("The set-up of a new configuration was cancelled; it starts "
+                                 "again with the next start of Linehub or with Configure");
+        if (!answer->isEmpty())
+            return *answer;
+    }
+}
+
+// SQLite keeps a database's unsaved pages in files beside it, named after it.
+const QStringList &companionSuffixes()
+{
+    static const QStringList suffixes{QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                      QStringLiteral("-journal")};
+    return suffixes;
+}
+
+void removeDatabaseFiles(const QString &path)
+{
+    QFile::remove(path);
+    for (const QString &suffix : companionSuffixes())
+        QFile::remove(path + suffix);
+}
+
+// Puts the database at `from` in the place of `to`, in one step for the main file: a reader
+// finds the old file or the new one, never a part.
+void moveDatabase(const QString &from, const QString &to)
+{
+    for (const QString &suffix : companionSuffixes())
+        QFile::remove(to + suffix);
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw std::runtime_error(QStringLiteral("Cannot rename %1 to %2: %3")
+                                     .arg(from, to, QString::fromLocal8Bit(std::strerror(errno)))
+                                     .toStdString());
+}
 } // namespace
+
+QString ConfigBuildPath(const QString &path)
+{
+    return path + QStringLiteral(".new");
+}
+
+QString UnusableConfigPath(const QString &path)
+{
+    return path + QStringLiteral(".unusable");
+}
+
+bool HasStudio(const Database &db)
+{
+    const QString table = db.storedTableName(QStringLiteral("StudioDefs"));
+    if (table.isEmpty())
+        return false;
+    auto rows = db.exec(QStringLiteral("SELECT COUNT(*) FROM ") + Database::quoteIdentifier(table));
+    return rows.next() && rows.value(0).toInt() > 0;
+}
 
 void Configure::CreateDatabase()
 {
     const QString path = databasePath();
+    // The configuration is built beside its place and put there only when it is whole, so an
+    // interrupted set-up leaves nothing that a later start would take for a configuration;
+    // a leftover of one is never used.
+    const QString building = ConfigBuildPath(path);
     try {
-        Database db = Database::create(path);
-        CreateConfigTables(db);
-        const int lineCount =
-            askCount(this, QStringLiteral("How many total phone lines will this server control?"),
-                     MaxConfiguredLines, 10);
-        const int podCount =
-            askCount(this, QStringLiteral("How many total Interfaces will this server control?"),
-                     MaxConfiguredInterfaces, 1);
-        QList<QString> podNames;
-        for (int i = 1; i <= podCount; ++i) {
-            QString name;
-            while (name.isEmpty())
-                name =
-                    Prompter::instance()
-                        .input(this, QStringLiteral("Enter a unique name for Interface %1").arg(i))
-                        .value_or(QString());
-            podNames.append(name);
-        }
+        removeDatabaseFiles(building);
+        {
+            Database db = Database::create(building);
+            CreateConfigTables(db);
+            const int lineCount = askCount(
+                this, QStringLiteral("How many total phone lines will this server control?"),
+                MaxConfiguredLines, 10);
+            const int podCount = askCount(
+                this, QStringLiteral("How many total Interfaces will this server control?"),
+                MaxConfiguredInterfaces, 1);
+            QList<QString> podNames;
+            for (int i = 1; i <= podCount; ++i)
+                podNames.append(askPodName(this, i));
 
-        Database::Transaction transaction(db);
-        for (int i = 1; i <= lineCount; ++i)
-            db.exec(QStringLiteral("INSERT INTO \"Lines\" (\"Line Number\") VALUES (?)"), {i});
-        for (int i = 1; i <= podCount; ++i)
-            AddPodRow(db, i, podNames.at(i - 1), 99 - i, 1);
-        AddStudioRow(db, 1, QStringLiteral("Studio A"), 1);
-        AddStandardConfigRows(db);
-        transaction.commit();
+            Database::Transaction transaction(db);
+            for (int i = 1; i <= lineCount; ++i)
+                db.exec(QStringLiteral("INSERT INTO \"Lines\" (\"Line Number\") VALUES (?)"), {i});
+            for (int i = 1; i <= podCount; ++i)
+                AddPodRow(db, i, podNames.at(i - 1), 99 - i, 1);
+            AddStudioRow(db, 1, QStringLiteral("Studio A"), 1);
+            AddStandardConfigRows(db);
+            transaction.commit();
+            // One self-contained file, with nothing left in a log beside it.
+            db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        }
+        // A file there has no studio (the set-up runs only then): it is kept aside, not used.
+        const QString existing = findFileIgnoringCase(path);
+        if (QFileInfo::exists(existing))
+            moveDatabase(existing, UnusableConfigPath(path));
+        moveDatabase(building, path);
+    } catch (const SetUpCancelled &) {
+        // No configuration this time: the loading ends, and the next one asks again.
+        removeDatabaseFiles(building);
+        throw;
     } catch (const std::exception &e) {
+        removeDatabaseFiles(building);
         const QString description = QString::fromUtf8(e.what());
         Prompter::instance().message(this,
                                      QStringLiteral("Error Creating Database! - ") + description);

@@ -18,6 +18,14 @@ void AddStudioRow(Database &db, int number, const QString &name, int podNumber,
 // The rows every configuration holds: the serial ports 0 to 99 and the three Pod types.
 void AddStandardConfigRows(Database &db);
 
+// A configuration needs at least one studio group; a file without one (the remains of a
+// set-up that was stopped) leads back to the set-up.
+bool HasStudio(const Database &db);
+// Where the set-up builds a new configuration before it puts it at `path`.
+QString ConfigBuildPath(const QString &path);
+// Where an existing configuration without a studio is kept when the set-up replaces it.
+QString UnusableConfigPath(const QString &path);
+
 // The largest counts the creation accepts: a Pod sits on a port 0..98 and carries at most
 // 30 lines.
 constexpr int MaxConfiguredInterfaces = 99;

@@ -80,7 +80,11 @@ bool PodPort::open(QString *error)
     if (!device)
         return false;
     if (!device->isOpen() && !device->open(QIODevice::ReadWrite)) {
-        *error = device->errorString();
+        // The operator needs the device behind the port number and the system's reason.
+        *error =
+            qobject_cast<QSerialPort *>(device)
+                ? QStringLiteral("%1: %2").arg(serialDeviceName(portNumber_), device->errorString())
+                : device->errorString();
         delete device;
         return false;
     }

@@ -162,9 +162,11 @@ void PodPorts::OpenPort(int ThePort)
             QStringLiteral("Init Hybrid on Serial port COM %1 - ").arg(portNumber) +
             QLocale::c().toString(QTime::currentTime(), QStringLiteral("h:mm:ss AP")) + LineEnd());
     } catch (const std::exception &failure) {
-        window_->AppendLog(QStringLiteral("Could not open Serial port COM %1").arg(portNumber) +
-                           LineEnd());
-        TraceError("Linehub_OpenPort", QString::fromLocal8Bit(failure.what()));
+        const QString reason = QString::fromLocal8Bit(failure.what());
+        window_->AppendLog(
+            QStringLiteral("Could not open Serial port COM %1 (%2)").arg(portNumber).arg(reason) +
+            LineEnd());
+        TraceError("Linehub_OpenPort", reason);
         PortInitDone = true;
     }
 }

@@ -53,7 +53,7 @@ private Q_SLOTS:
     void scriptedAnswers_data();
     void scriptedAnswers();
     void questionsAreRecordedWithTheProgramNameAsDefaultTitle();
-    void runningOutGivesTheDefaults();
+    void runningOutCancels();
     void environmentScriptAndLog();
     void environmentWithoutVariablesIsOff();
     void installedPrompterIsInForce();
@@ -152,12 +152,14 @@ void TestPrompter::questionsAreRecordedWithTheProgramNameAsDefaultTitle()
     QCOMPARE(asked[2].title, QStringLiteral("Linehub"));
 }
 
-void TestPrompter::runningOutGivesTheDefaults()
+void TestPrompter::runningOutCancels()
 {
+    // A program that asks again after an answer it cannot use (a port in use, an empty
+    // name) is not kept asking by a script that has nothing left to say.
     ScriptedPrompter prompter;
     QCOMPARE(prompter.askYesNo(nullptr, QStringLiteral("Sure?")), false);
     QCOMPARE(prompter.input(nullptr, QStringLiteral("Port?"), {}, QStringLiteral("2001")),
-             std::optional<QString>(QStringLiteral("2001")));
+             std::nullopt);
     QVERIFY(!prompter.saveFileName(nullptr));
     QVERIFY(!prompter.font(nullptr, QFont()));
     prompter.message(nullptr, QStringLiteral("Done"));
@@ -200,7 +202,7 @@ void TestPrompter::environmentScriptAndLog()
         QStringLiteral("There are 2 connections! \r\nDo you wish\tto continue?");
     QCOMPARE(prompter->askYesNo(nullptr, twoLines), false);
     QCOMPARE(prompter->input(nullptr, QStringLiteral("How many?"), {}, QStringLiteral("c:\\x")),
-             std::optional<QString>(QStringLiteral("c:\\x")));
+             std::nullopt);
 
     QCOMPARE(readLines(logPath),
              (QStringList{QStringLiteral("input\t") + portQuestion,

@@ -1,5 +1,6 @@
 #include "platform/singleinstance.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
@@ -23,7 +24,12 @@ void TestSingleInstance::secondLockFailsWhileTheFirstIsHeld()
     QVERIFY(first->tryLock());
 
     SingleInstance second(QStringLiteral("Linehub"), dir.path());
+    QCOMPARE(second.refusal(), QString());
     QVERIFY(!second.tryLock());
+    // The operator learns which running copy holds it.
+    QCOMPARE(second.refusal(), QStringLiteral("%1 is already running (process %2).")
+                                   .arg(QCoreApplication::applicationName())
+                                   .arg(QCoreApplication::applicationPid()));
     SingleInstance other(QStringLiteral("Cuebird"), dir.path());
     QVERIFY(other.tryLock());
 

@@ -116,7 +116,10 @@ void PodOpenTest::startupExchangeIsLogged()
     QVERIFY2(opened.match(podLines.at(0)).hasMatch(), qPrintable(podLines.at(0)));
     QCOMPARE(podLines.at(1), QStringLiteral("Phone Interface # 2 Not Responding"));
     QVERIFY(podLines.at(2).startsWith(QLatin1String("Init Hybrid on Serial port COM 6 - ")));
-    QCOMPARE(podLines.at(3), QStringLiteral("Could not open Serial port COM 7"));
+    // The port number as ever, then the device behind it and the system's reason.
+    QCOMPARE(podLines.at(3),
+             QStringLiteral("Could not open Serial port COM 7 (%1: No such file or directory)")
+                 .arg(harness_->path(QStringLiteral("no-such-port"))));
     QCOMPARE(w_->Grid1->item(1, 4)->text(), QStringLiteral("Yes"));
 
     // The exchange in the serial trace: "M" written, the whole reply read.

@@ -3,6 +3,7 @@
 // over from the report before.
 #include "server/engine/podport.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -20,6 +21,8 @@ private Q_SLOTS:
     void eventOnceTheThresholdIsWaiting_data();
     void eventOnceTheThresholdIsWaiting();
     void startUpSetUpReadsEverything();
+    void openFailureNamesTheDeviceAndReason_data();
+    void openFailureNamesTheDeviceAndReason();
 
 private:
     void pod(const QByteArray &bytes) const;
@@ -102,6 +105,27 @@ void PodPortTest::startUpSetUpReadsEverything()
     QTRY_COMPARE_WITH_TIMEOUT(port_->bytesWaiting(), qint64(20), 10000);
     QCOMPARE(port_->read(), QByteArray("Pod: Line monitor ON"));
     QCOMPARE(received.count(), 0);
+}
+
+void PodPortTest::openFailureNamesTheDeviceAndReason_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("reason");
+    const QString missing = QDir::temp().filePath(QStringLiteral("no-such-pod-port"));
+    QTest::newRow("missing device") << missing << QStringLiteral("No such file or directory");
+    QTest::newRow("a folder") << QDir::tempPath() << QStringLiteral("Is a directory");
+}
+
+void PodPortTest::openFailureNamesTheDeviceAndReason()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, reason);
+    qputenv("COM8", device.toLocal8Bit());
+    PodPort port;
+    port.setPortNumber(8);
+    QString error;
+    QVERIFY(!port.open(&error));
+    QCOMPARE(error, device + QStringLiteral(": ") + reason);
 }
 
 QTEST_GUILESS_MAIN(PodPortTest)

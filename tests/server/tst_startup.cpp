@@ -5,6 +5,7 @@
 
 #include "server/admin/configure.h"
 #include "server/admin/forms.h"
+#include "server/engine/configdatabase.h"
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
 #include "server/engine/serversettings.h"
@@ -16,6 +17,7 @@
 #include "platform/eventwait.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTableWidget>
@@ -62,6 +64,53 @@ bool defaultPortIsFree()
     return probe.listen(QHostAddress::Any, 2001);
 }
 
+// A free port the system just gave out.
+quint16 freePort()
+{
+    QTcpServer spare;
+    return spare.listen(QHostAddress::LocalHost, 0) ? spare.serverPort() : 0;
+}
+
+void writeText(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(text);
+}
+
+// Linehub run as a program of its own in `work`, its questions answered from `script`
+// (none: every box cancelled) and logged to `log`, its lock in a runtime directory of the
+// test's own.
+void startLinehub(QProcess &process, const QString &work, const QString &runtime,
+                  const QString &script, const QString &log)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LINEHUB_DIR"), work);
+    env.insert(QStringLiteral("LH_PROMPT_LOG"), log);
+    env.remove(QStringLiteral("LH_PROMPT_SCRIPT"));
+    if (!script.isEmpty())
+        env.insert(QStringLiteral("LH_PROMPT_SCRIPT"), script);
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(work);
+    process.start(buildPath(QStringLiteral("server/linehub")), {});
+}
+
+// Waits until the prompt log holds `line` (generous: the program may be slow to start).
+bool waitForLogLine(const QString &log, const QString &line, int timeoutMs = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        const QStringList lines = QString::fromUtf8(readFile(log)).split(u'\n');
+        if (lines.contains(line))
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
 QStringList askedTexts(ScriptedPrompter &p)
 {
     QStringList texts;
@@ -82,6 +131,10 @@ private Q_SLOTS:
     void seededConfigurationBuildsTheModel();
     void registeredConsolesHoldTheShutDown();
     void secondCopyEndsAndSigtermSaves();
+    void interruptedFirstStartAsksAgain();
+    void configurationWithoutStudioLeadsToTheSetUp();
+    void cancelledPodNameEndsTheSetUp();
+    void takenPortEndsWhenTheScriptRunsOut();
 };
 
 void StartupTest::firstStartCreatesTheConfiguration()
@@ -387,7 +440,15 @@ void StartupTest::secondCopyEndsAndSigtermSaves()
     second.setWorkingDirectory(work.path());
     second.start(program, {});
     QVERIFY(second.waitForFinished(10000));
-    QCOMPARE(second.exitCode(), 0);
+    // It says why it ends, on the error output and in its message box, and fails.
+    const QString why = QStringLiteral("Linehub is already running (process %1).  This copy ends.")
+                            .arg(first.processId());
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 1);
+    QVERIFY2(second.readAllStandardError().contains(("linehub: " + why).toUtf8()), qPrintable(why));
+    QVERIFY(QString::fromUtf8(readFile(work.filePath(QStringLiteral("prompts.log"))))
+                .split(u'\n')
+                .contains(QStringLiteral("message\t") + why));
     QCOMPARE(first.state(), QProcess::Running);
 
     first.terminate(); // SIGTERM: the forced shut-down without questions
@@ -395,6 +456,159 @@ void StartupTest::secondCopyEndsAndSigtermSaves()
     const QByteArray saved = readFile(work.filePath(QStringLiteral("Linehub.inf")));
     QCOMPARE(saved.size(), 21);
     QCOMPARE(saved.left(4), portBytes(port));
+}
+
+void StartupTest::interruptedFirstStartAsksAgain()
+{
+    QTemporaryDir work;
+    QTemporaryDir runtime;
+    const quint16 port = freePort();
+    QVERIFY(port);
+    ServerSettingsRecord record;
+    record.ListenPort = port;
+    writeServerSettings(work.filePath(QStringLiteral("Linehub.inf")), record);
+    const QString config = work.filePath(QStringLiteral("StudioConfig.mdb"));
+    const QString lineQuestion =
+        QStringLiteral("input\tHow many total phone lines will this server control?");
+    const QString podQuestion =
+        QStringLiteral("input\tHow many total Interfaces will this server control?");
+
+    // The first start is stopped while the operator has not answered the second question.
+    const QString firstScript = work.filePath(QStringLiteral("first.txt"));
+    const QString firstLog = work.filePath(QStringLiteral("first.log"));
+    writeText(firstScript, "text:3\nwait\n");
+    QProcess first;
+    startLinehub(first, work.path(), runtime.path(), firstScript, firstLog);
+    QVERIFY(first.waitForStarted(10000));
+    QVERIFY2(waitForLogLine(firstLog, podQuestion), readFile(firstLog).constData());
+    QVERIFY(!QFile::exists(config)); // the half-made configuration is only beside its place
+    first.terminate();
+    QVERIFY(first.waitForFinished(20000));
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(readFile(work.filePath(QStringLiteral("Linehub.inf"))).left(4), portBytes(port));
+    QVERIFY(!QFile::exists(config));
+    QVERIFY(QFile::exists(work.filePath(QStringLiteral("StudioConfig.mdb.new"))));
+
+    // The next start asks again from the first question and makes the configuration.
+    const QString secondScript = work.filePath(QStringLiteral("second.txt"));
+    const QString secondLog = work.filePath(QStringLiteral("second.log"));
+    writeText(secondScript, "text:3\ntext:1\ntext:Main Pod\nok\n");
+    QProcess second;
+    startLinehub(second, work.path(), runtime.path(), secondScript, secondLog);
+    QVERIFY(second.waitForStarted(10000));
+    QVERIFY2(waitForLogLine(secondLog, QStringLiteral("message\tEach Studio Group must have at "
+                                                      "least one line assigned to it.")),
+             readFile(secondLog).constData());
+    const QStringList asked = QString::fromUtf8(readFile(secondLog)).split(u'\n');
+    QCOMPARE(asked.value(0), lineQuestion);
+    QCOMPARE(asked.value(1), podQuestion);
+    QVERIFY(!QFile::exists(work.filePath(QStringLiteral("StudioConfig.mdb.new"))));
+    {
+        Database db = Database::open(config);
+        QCOMPARE(rowCount(db, QStringLiteral("Lines")), 3);
+        QCOMPARE(rowCount(db, QStringLiteral("Pods")), 1);
+        QCOMPARE(rowCount(db, QStringLiteral("StudioDefs")), 1);
+    }
+    second.terminate();
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitCode(), 0);
+}
+
+void StartupTest::configurationWithoutStudioLeadsToTheSetUp()
+{
+    // What an interrupted first start used to leave: the tables, no rows.
+    LinehubHarness harness;
+    const QString config = harness.path(QStringLiteral("StudioConfig.mdb"));
+    {
+        Database db = Database::create(config);
+        CreateConfigTables(db);
+        db.exec(QStringLiteral("INSERT INTO \"Lines\" (\"Line Number\") VALUES (1)"));
+    }
+    harness.prompter().addAnswers({QStringLiteral("text:2"), QStringLiteral("text:1"),
+                                   QStringLiteral("text:Main Pod"), QStringLiteral("ok")});
+    harness.start();
+
+    const QStringList asked = askedTexts(harness.prompter());
+    QCOMPARE(asked.value(0),
+             QStringLiteral("How many total phone lines will this server control?"));
+    QCOMPARE(asked.value(3),
+             QStringLiteral("Each Studio Group must have at least one line assigned to it."));
+    QCOMPARE(asked.size(), 4); // nothing about a configuration that could not be applied
+    QCOMPARE(Model().StudioCollection.size(), 1);
+    {
+        Database db = Database::open(config);
+        QCOMPARE(rowCount(db, QStringLiteral("Lines")), 2);
+        QCOMPARE(rowCount(db, QStringLiteral("StudioDefs")), 1);
+    }
+    // The file it replaced is kept aside, as it was.
+    Database old = Database::open(UnusableConfigPath(config));
+    QCOMPARE(rowCount(old, QStringLiteral("Lines")), 1);
+    QCOMPARE(rowCount(old, QStringLiteral("StudioDefs")), 0);
+}
+
+void StartupTest::cancelledPodNameEndsTheSetUp()
+{
+    // A name has no default: Cancel ends the set-up instead of asking for ever, and nothing
+    // is left that the next start would take for a configuration.
+    LinehubHarness harness;
+    harness.prompter().addAnswers(
+        {QStringLiteral("text:2"), QStringLiteral("text:1"), QStringLiteral("cancel")});
+    harness.start();
+    const QStringList asked = askedTexts(harness.prompter());
+    QCOMPARE(asked.mid(0, 3),
+             (QStringList{QStringLiteral("How many total phone lines will this server control?"),
+                          QStringLiteral("How many total Interfaces will this server control?"),
+                          QStringLiteral("Enter a unique name for Interface 1")}));
+    QCOMPARE(asked.value(3),
+             QStringLiteral("The configuration could not be applied: StudioConfig.mdb could not "
+                            "be opened: The set-up of a new configuration was cancelled; it "
+                            "starts again with the next start of Linehub or with Configure"));
+    QVERIFY(!QFile::exists(harness.path(QStringLiteral("StudioConfig.mdb"))));
+    QVERIFY(!QFile::exists(harness.path(QStringLiteral("StudioConfig.mdb.new"))));
+    QCOMPARE(Model().StudioCollection.size(), 0);
+}
+
+void StartupTest::takenPortEndsWhenTheScriptRunsOut()
+{
+    // The port Linehub.inf names is held; the script's one answer proposes it again.
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::Any, 0));
+    PodsimProcess pod;
+    const QString device = pod.start();
+    QVERIFY(!device.isEmpty());
+    QTemporaryDir work;
+    QTemporaryDir runtime;
+    writeSeedConfig(work.filePath(QStringLiteral("StudioConfig.mdb")), simpleConfig(91));
+    ServerSettingsRecord record;
+    record.ListenPort = squatter.serverPort();
+    writeServerSettings(work.filePath(QStringLiteral("Linehub.inf")), record);
+    const QString script = work.filePath(QStringLiteral("answers.txt"));
+    const QString log = work.filePath(QStringLiteral("prompts.log"));
+    writeText(script, "ok\n");
+
+    qputenv("COM91", device.toLocal8Bit());
+    QProcess linehub;
+    startLinehub(linehub, work.path(), runtime.path(), script, log);
+    qunsetenv("COM91");
+    QVERIFY(linehub.waitForStarted(10000));
+    // With no answer left the question ends as Cancel and the start-up goes on to the Pod.
+    QVERIFY2(waitForLogLine(log, QStringLiteral("exhausted\tinput")), readFile(log).constData());
+    QVERIFY(pod.waitForReceived("M", 1, 30000));
+    const QString question =
+        QStringLiteral(
+            "input\tThe Current Socket Port %1 is in use.  Please choose another socket.")
+            .arg(squatter.serverPort());
+    QCOMPARE(QString::fromUtf8(readFile(log)).split(u'\n'),
+             (QStringList{question, question, QStringLiteral("exhausted\tinput"), QString()}));
+    QCOMPARE(linehub.state(), QProcess::Running);
+
+    linehub.terminate();
+    QVERIFY(linehub.waitForFinished(20000));
+    QCOMPARE(linehub.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(linehub.exitCode(), 0);
+    QCOMPARE(readFile(work.filePath(QStringLiteral("Linehub.inf"))).left(4),
+             portBytes(squatter.serverPort()));
 }
 
 QTEST_MAIN(StartupTest)
