@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QTest>
@@ -88,6 +89,8 @@ private Q_SLOTS:
     void flashSendOnDirectLink();
     void flashHotList();
     void messageLineHandlers();
+    void messageLineDoubleClick_data();
+    void messageLineDoubleClick();
 };
 
 void DataWindowsTest::form4Places_data()
@@ -770,6 +773,41 @@ void DataWindowsTest::messageLineHandlers()
     QCOMPARE(w.Text2->text(), QStringLiteral("ok"));
     // Line breaks of the message line go out as CR LF.
     QCOMPARE(Cuebird::WireLineBreaks(QStringLiteral("a\nb\r\nc")), QByteArray("a\r\nb\r\nc"));
+}
+
+void DataWindowsTest::messageLineDoubleClick_data()
+{
+    QTest::addColumn<bool>("onViewport");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("on the box") << false << true;
+    QTest::newRow("on its viewport") << true << true;
+    QTest::newRow("on its viewport, not allowed") << true << false;
+}
+
+void DataWindowsTest::messageLineDoubleClick()
+{
+    QFETCH(bool, onViewport);
+    QFETCH(bool, allowed);
+    ShellConsole console;
+    Cuebird &w = console.load();
+    directLink(w);
+    w.state().FlashSenderName = "Pat";
+    w.state().FlashMessageAllowed = allowed;
+    w.Text1->setText(QStringLiteral("old"));
+    auto *edit = qobject_cast<QPlainTextEdit *>(w.Text1->widget());
+    QVERIFY(edit && edit->isVisible());
+    QWidget *target = onViewport ? edit->viewport() : static_cast<QWidget *>(edit);
+    QSignalSpy reported(w.Text1, &Control::dblClick);
+    QTest::mouseDClick(target, Qt::LeftButton, {}, target->rect().center());
+    // One double-click, one DblClick.
+    QCOMPARE(reported.count(), 1);
+    FlashMessA *f = w.flashMessAIfLoaded();
+    QCOMPARE(f != nullptr, allowed);
+    if (!allowed)
+        return;
+    QTRY_VERIFY(f->isVisible());
+    QCOMPARE(f->Text1->text(), QStringLiteral("old"));
+    QCOMPARE(f->Text2->text(), QStringLiteral("Pat"));
 }
 
 QTEST_MAIN(DataWindowsTest)
