@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int Enter = 13;
@@ -111,10 +113,18 @@ void Cuebird::Text2_KeyPress(int &KeyAscii)
     const QByteArray name = TrimBlanks(m_state.ConsoleUserName);
     const qint32 back = m_state.MessageLineBackColor;
     const qint32 fore = m_state.MessageLineForeColor;
-    QByteArray text =
-        FlashText(WireLineBreaks(Text1->text()) + "\r\n" + name + "> " + ToAnsi(Text2->text()));
+    // The typed line goes out whole or not at all; a line break pasted into it is the message
+    // line's own CR LF.
+    const QByteArray line = FlashText("\r\n" + name + "> " + WireLineBreaks(Text2->text()));
+    const int room = FlashTextRoom(back, fore, name);
+    if (line.size() > room) {
+        ShowMessage(QStringLiteral("This line is too long to send: a line of the message line "
+                                   "holds at most %1 characters with its sender name.")
+                        .arg(std::max(0, room - 2)));
+        return;
+    }
     // The conversation grows with every line: past what one packet holds, its oldest lines go.
-    text = DropOldestLines(text, FlashTextRoom(back, fore, name));
+    const QByteArray text = DropOldestLines(FlashText(WireLineBreaks(Text1->text())) + line, room);
     const FlashSendResult result =
         SendFlashMessage(name, text, back, fore, "Cuebird_Text2_KeyPress");
     // Not sent: the line stays for another Enter.
