@@ -5,6 +5,7 @@
 #include "console/clocks/keypress.h"
 #include "console/data/flashmessa.h"
 #include "console/data/flashmessage.h"
+#include "console/data/pacedupdate.h"
 #include "console/data/sendretry.h"
 #include "console/forms/menuitem.h"
 #include "console/link/linehubbus.h"
@@ -23,6 +24,8 @@
 namespace {
 
 constexpr int Enter = 13;
+// The message line is redrawn at most four times a second.
+constexpr int MessageLinePaceMs = 250;
 constexpr int Escape = 27;
 
 // The input line's loss of the focus to another control of the window (a click, Tab). A menu
@@ -66,6 +69,7 @@ QByteArray Cuebird::WireLineBreaks(const QString &text)
 
 void Cuebird::connectMessageLineEvents()
 {
+    m_messageLinePace = new PacedUpdate(MessageLinePaceMs, this);
     // The input line stays hidden until the hot key shows it.
     Text2->setVisible(false);
     connect(Text1, &Control::dblClick, this, &Cuebird::Text1_DblClick);
@@ -87,6 +91,8 @@ void Cuebird::Text1_DblClick()
 {
     if (!m_state.FlashMessageAllowed)
         return;
+    // The window starts from the newest message.
+    m_messageLinePace->flush();
     FlashMessA &window = flashMessA();
     window.RedefineFlashMess();
     window.show();
@@ -110,6 +116,8 @@ void Cuebird::Text2_KeyPress(int &KeyAscii)
     if (KeyAscii != Enter)
         return;
     KeyAscii = 0;
+    // The line extends the newest message.
+    m_messageLinePace->flush();
     const QByteArray name = TrimBlanks(m_state.ConsoleUserName);
     const qint32 back = m_state.MessageLineBackColor;
     const qint32 fore = m_state.MessageLineForeColor;
@@ -172,8 +180,11 @@ Cuebird::FlashSendResult Cuebird::SendFlashMessage(const QByteArray &senderName,
 
 void Cuebird::EchoFlashMessage(const QString &text, qint32 backColor, qint32 foreColor)
 {
-    RunTraced("FlashMessA_FlashSend_Click",
-              [&] { ShowFlashMessage(text, backColor, foreColor, true); });
+    // The user's own message shows at once, whatever else is arriving.
+    RunTraced("FlashMessA_FlashSend_Click", [&] {
+        ShowFlashMessage(text, backColor, foreColor, true);
+        m_messageLinePace->flush();
+    });
 }
 
 void Cuebird::MessageLineCaretToEnd()
