@@ -17,6 +17,8 @@ public:
     // Runs a kept update now (a reader that needs the newest state).
     void flush();
     bool hasPending() const { return bool(m_pending); }
+    // An update ran less than an interval ago: the next one is kept.
+    bool pacing() const { return m_interval.isActive(); }
 
 private:
     void runPending();
