@@ -3,8 +3,8 @@
 // conversation, and the hot list on real SQLite files.
 #include "console/data/callerdatatext.h"
 #include "console/data/flashmessage.h"
-#include "console/data/pacedupdate.h"
 #include "console/data/hotlist.h"
+#include "console/data/pacedupdate.h"
 #include "console/data/sendretry.h"
 #include "console/lines/callerrecord.h"
 #include "platform/database.h"

@@ -844,8 +844,8 @@ void DataWindowsTest::messageLinePastedLines()
     // Line breaks pasted inside the line go out as the message line's own CR LF, one each.
     pasteAndEnter(QStringLiteral("one\r\ntwo\nthree\rfour"));
     QTRY_COMPARE_WITH_TIMEOUT(posts().size(), 1, 15000);
-    QCOMPARE(posts().last().Buffer, colours + "Alice\x03" +
-                                        "Bob> hi\r\nAlice> one\r\ntwo\r\nthree\r\nfour");
+    QCOMPARE(posts().last().Buffer,
+             colours + "Alice\x03" + "Bob> hi\r\nAlice> one\r\ntwo\r\nthree\r\nfour");
     QCOMPARE(w.Text2->text(), QString());
 
     // A line too long for one packet is refused whole: nothing goes out, the user is told, and

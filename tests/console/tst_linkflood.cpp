@@ -234,7 +234,8 @@ void LinkFloodTest::flashPushFlood()
     QTRY_VERIFY_WITH_TIMEOUT(done >= 0, (Seconds + 30) * 1000);
     QCOMPARE(done, qint64(Rate) * Seconds);
     // The console kept up: the flood's last message shows soon after it was sent.
-    const QString last = QStringLiteral("Flood ") + QString::number(done - 1).rightJustified(24, u'0');
+    const QString last =
+        QStringLiteral("Flood ") + QString::number(done - 1).rightJustified(24, u'0');
     QTRY_COMPARE_WITH_TIMEOUT(w.Text1->text(), last, 10000);
     QVERIFY2(sinceFlood.elapsed() < (Seconds + 10) * 1000,
              qPrintable(QString::number(sinceFlood.elapsed())));

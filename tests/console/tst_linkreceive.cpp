@@ -184,11 +184,12 @@ void TestLinkReceive::roomAndTurnsOfABacklog()
     QCOMPARE(buffer.room(), 0);
     // A turn handles as many as it is given; the rest is left, and the room comes back.
     int handled = 0;
-    QVERIFY(buffer.dispatch("Cuebird_WinsTimer_Timer", [&](const CutPacket &) { ++handled; }, 10));
+    QVERIFY(buffer.dispatch(
+        "Cuebird_WinsTimer_Timer", [&](const CutPacket &) { ++handled; }, 10));
     QCOMPARE(handled, 10);
     QCOMPARE(buffer.packetsWaiting(), held - 10);
-    QVERIFY(!buffer.dispatch("Cuebird_WinsTimer_Timer", [&](const CutPacket &) { ++handled; },
-                             held));
+    QVERIFY(!buffer.dispatch(
+        "Cuebird_WinsTimer_Timer", [&](const CutPacket &) { ++handled; }, held));
     QCOMPARE(handled, held);
     QCOMPARE(buffer.queuedBytes(), 0);
     QCOMPARE(buffer.room(), ReceiveBuffer::MaxQueued);

@@ -44,8 +44,8 @@ CommandPacket packet(PacketKind kind, const QByteArray &buffer, quint8 group = P
 QByteArray push(qint64 n)
 {
     const QByteArray text = "Flood " + QByteArray::number(n).rightJustified(24, '0');
-    return BuildPacket(packet(PacketKind::FlashMessagePush,
-                              "16777215\x02-2147483640\x02Sam\x03" + text, 1));
+    return BuildPacket(
+        packet(PacketKind::FlashMessagePush, "16777215\x02-2147483640\x02Sam\x03" + text, 1));
 }
 
 } // namespace
@@ -116,8 +116,8 @@ int main(int argc, char *argv[])
                     break;
                 case PacketKind::TimeSyncRequest:
                     say("time " + QByteArray::number(clock.isValid() ? clock.elapsed() : -1));
-                    console->write(BuildPacket(packet(PacketKind::TimeSyncReply,
-                                                      FormatDateTime(QDateTime::currentDateTime()))));
+                    console->write(BuildPacket(packet(
+                        PacketKind::TimeSyncReply, FormatDateTime(QDateTime::currentDateTime()))));
                     break;
                 default:
                     break;
