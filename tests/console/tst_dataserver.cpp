@@ -2,7 +2,7 @@
 // TCP consoles (two of "Morning Show", one of "Newsroom") with the caller-data window, the
 // flash-message window and the message line's input line, the bytes one of them sends, what a
 // console that registers later gets, and a closed socket; then a console on the bus link and a
-// TCP console of one Linehub exchanging both.
+// TCP console of one Linehub exchanging both, and a burst of messages reaching the bus console.
 #include "common/cp1252.h"
 #include "common/dbusnames.h"
 #include "console/data/flashmessa.h"

@@ -2,7 +2,8 @@
 // window (its fields, geometry, keys, "&Exit" on a direct link and with the socket closed, the
 // refusal), the log options, the caller log's choice through the file dialog with the title
 // check, the viewer, the flash-message window (layouts, sending on a direct link, the hot list)
-// and the studio message line's handlers.
+// and the studio message line's handlers, with a real double-click on it and lines pasted into
+// its input line and sent to a loopback server.
 #include "tests/console/startupsupport/captureserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/console/support/consoleharness.h"
