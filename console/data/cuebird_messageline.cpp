@@ -5,6 +5,7 @@
 #include "console/clocks/keypress.h"
 #include "console/data/flashmessa.h"
 #include "console/data/flashmessage.h"
+#include "console/data/pacedupdate.h"
 #include "console/data/sendretry.h"
 #include "console/forms/menuitem.h"
 #include "console/link/linehubbus.h"
@@ -18,9 +19,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int Enter = 13;
+// The message line is redrawn at most four times a second.
+constexpr int MessageLinePaceMs = 250;
 constexpr int Escape = 27;
 
 // The input line's loss of the focus to another control of the window (a click, Tab). A menu
@@ -64,6 +69,7 @@ QByteArray Cuebird::WireLineBreaks(const QString &text)
 
 void Cuebird::connectMessageLineEvents()
 {
+    m_messageLinePace = new PacedUpdate(MessageLinePaceMs, this);
     // The input line stays hidden until the hot key shows it.
     Text2->setVisible(false);
     connect(Text1, &Control::dblClick, this, &Cuebird::Text1_DblClick);
@@ -85,6 +91,8 @@ void Cuebird::Text1_DblClick()
 {
     if (!m_state.FlashMessageAllowed)
         return;
+    // The window starts from the newest message.
+    m_messageLinePace->flush();
     FlashMessA &window = flashMessA();
     window.RedefineFlashMess();
     window.show();
@@ -108,13 +116,23 @@ void Cuebird::Text2_KeyPress(int &KeyAscii)
     if (KeyAscii != Enter)
         return;
     KeyAscii = 0;
+    // The line extends the newest message.
+    m_messageLinePace->flush();
     const QByteArray name = TrimBlanks(m_state.ConsoleUserName);
     const qint32 back = m_state.MessageLineBackColor;
     const qint32 fore = m_state.MessageLineForeColor;
-    QByteArray text =
-        FlashText(WireLineBreaks(Text1->text()) + "\r\n" + name + "> " + ToAnsi(Text2->text()));
+    // The typed line goes out whole or not at all; a line break pasted into it is the message
+    // line's own CR LF.
+    const QByteArray line = FlashText("\r\n" + name + "> " + WireLineBreaks(Text2->text()));
+    const int room = FlashTextRoom(back, fore, name);
+    if (line.size() > room) {
+        ShowMessage(QStringLiteral("This line is too long to send: a line of the message line "
+                                   "holds at most %1 characters with its sender name.")
+                        .arg(std::max(0, room - 2)));
+        return;
+    }
     // The conversation grows with every line: past what one packet holds, its oldest lines go.
-    text = DropOldestLines(text, FlashTextRoom(back, fore, name));
+    const QByteArray text = DropOldestLines(FlashText(WireLineBreaks(Text1->text())) + line, room);
     const FlashSendResult result =
         SendFlashMessage(name, text, back, fore, "Cuebird_Text2_KeyPress");
     // Not sent: the line stays for another Enter.
@@ -162,8 +180,11 @@ Cuebird::FlashSendResult Cuebird::SendFlashMessage(const QByteArray &senderName,
 
 void Cuebird::EchoFlashMessage(const QString &text, qint32 backColor, qint32 foreColor)
 {
-    RunTraced("FlashMessA_FlashSend_Click",
-              [&] { ShowFlashMessage(text, backColor, foreColor, true); });
+    // The user's own message shows at once, whatever else is arriving.
+    RunTraced("FlashMessA_FlashSend_Click", [&] {
+        ShowFlashMessage(text, backColor, foreColor, true);
+        m_messageLinePace->flush();
+    });
 }
 
 void Cuebird::MessageLineCaretToEnd()

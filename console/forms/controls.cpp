@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -325,6 +326,27 @@ private:
     TextBox *m_box;
 };
 
+// Reports a double-click on the widgets it watches.
+class DoubleClickWatcher : public QObject {
+public:
+    DoubleClickWatcher(QObject *parent, std::function<void()> doubleClick)
+        : QObject(parent), m_doubleClick(std::move(doubleClick))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseButtonDblClick &&
+            static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton)
+            m_doubleClick();
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> m_doubleClick;
+};
+
 } // namespace
 
 TextBox::TextBox(Form *form, const QString &name, int index, bool multiLine)
@@ -347,6 +369,16 @@ TextBox::TextBox(Form *form, const QString &name, int index, bool multiLine)
     auto *watcher = new TextBoxWatcher(
         this, [this] { Q_EMIT lostFocus(); }, [this](int key) { Q_EMIT keyPressed(key); });
     w->installEventFilter(watcher);
+    // A several-line box takes its clicks on its viewport, a one-line box on itself; the
+    // editor still acts on the double-click (it selects a word).
+    auto *doubleClicks = new DoubleClickWatcher(this, [this] {
+        if (takesInput())
+            Q_EMIT dblClick();
+    });
+    w->installEventFilter(doubleClicks);
+    if (m_multi)
+        m_multi->viewport()->installEventFilter(doubleClicks);
+    // Installed last, so a box that takes no input swallows the double-click first.
     (new InputFilter(this))->watch(w);
 }
 

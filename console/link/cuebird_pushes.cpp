@@ -6,6 +6,7 @@
 #include "console/clocks/clocksource.h"
 #include "console/clocks/linetimes.h"
 #include "console/data/flashmessage.h"
+#include "console/data/pacedupdate.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/link/callerdata.h"
@@ -91,17 +92,22 @@ void Cuebird::ShowFlashMessage(const QString &text, qint32 backColor, qint32 for
 {
     const QColor back = platformColour(backColor);
     const QColor fore = platformColour(foreColor);
-    Text1->setText(text);
-    if (caretToEnd) {
-        if (auto *edit = qobject_cast<QPlainTextEdit *>(Text1->widget()))
-            edit->moveCursor(QTextCursor::End);
-        else if (auto *line = qobject_cast<QLineEdit *>(Text1->widget()))
-            line->end(false);
-    }
-    Text1->setBackColor(back);
-    Text1->setForeColor(fore);
-    m_state.MessageLineBackColor = backColor;
-    m_state.MessageLineForeColor = foreColor;
+    // A flood of messages redraws the line a few times a second, with the newest message.
+    m_messageLinePace->post([=, this] {
+        Text1->setText(text);
+        if (caretToEnd) {
+            if (auto *edit = qobject_cast<QPlainTextEdit *>(Text1->widget()))
+                edit->moveCursor(QTextCursor::End);
+            else if (auto *line = qobject_cast<QLineEdit *>(Text1->widget()))
+                line->end(false);
+        }
+        if (Text1->backColor() != back)
+            Text1->setBackColor(back);
+        if (Text1->foreColor() != fore)
+            Text1->setForeColor(fore);
+        m_state.MessageLineBackColor = backColor;
+        m_state.MessageLineForeColor = foreColor;
+    });
 }
 
 void Cuebird::CallerDataPush(const CommandPacket &packet)

@@ -23,6 +23,11 @@ void Cuebird::connectLinkEvents()
     // Timer4, the display pass the link arms, belongs to the line display.
     connect(SyncTimeTimer, &QTimer::timeout, this, &Cuebird::SyncTimeTimer_Timer);
     connect(WinsockMenu, &MenuItem::click, this, &Cuebird::WinsockMenu_Click);
+    m_receiveMore = new QTimer(this);
+    m_receiveMore->setSingleShot(true);
+    m_receiveMore->setInterval(0);
+    connect(m_receiveMore, &QTimer::timeout, this,
+            [this] { RunTraced("Cuebird_WinsTimer_Timer", [this] { ReceiveTurn(); }); });
     m_clientCallback = std::make_unique<cuebird::CBClientClass>(*this);
     connectBusLinkEvents();
 }
@@ -32,17 +37,26 @@ void Cuebird::Winsock1_Connect()
     WinsockMenu->setChecked(true);
 }
 
+bool Cuebird::TakeArrivedBytes()
+{
+    // Bytes beyond the room stay with the socket (and the system, and the server) until the
+    // packets before them are handled: a flood holds the console's memory level.
+    const QByteArray bytes = Winsock1->GetData(m_receiveBuffer.room());
+    if (bytes.isEmpty())
+        return false;
+    if (!m_receiveBuffer.append(bytes))
+        throw PlatformError(ErrorCode::Generic,
+                            QStringLiteral("More than %1 bytes without an end mark; dropped")
+                                .arg(ReceiveBuffer::MaxWaiting));
+    return true;
+}
+
 void Cuebird::Winsock1_DataArrival()
 {
     RunTraced("Cuebird_Winsock1_DataArrival", [&] {
-        const QByteArray bytes = Winsock1->GetData();
-        if (bytes.isEmpty())
-            return;
-        if (!m_receiveBuffer.append(bytes))
-            throw PlatformError(ErrorCode::Generic,
-                                QStringLiteral("More than %1 bytes without an end mark; dropped")
-                                    .arg(ReceiveBuffer::MaxWaiting));
+        // Armed first: a cap that drops bytes still leaves the complete packets to handle.
         armTimer(*WinsTimer);
+        TakeArrivedBytes();
     });
 }
 
@@ -51,26 +65,40 @@ void Cuebird::CheckWinsPort()
     RunTraced("TextWrit_CheckWinsPort", [&] {
         if (Winsock1->BytesReceived() <= 0)
             return;
-        const QByteArray bytes = Winsock1->GetData();
-        const bool kept = m_receiveBuffer.append(bytes);
         armTimer(*WinsTimer);
-        if (!kept)
-            throw PlatformError(ErrorCode::Generic,
-                                QStringLiteral("More than %1 bytes without an end mark; dropped")
-                                    .arg(ReceiveBuffer::MaxWaiting));
+        TakeArrivedBytes();
     });
 }
 
 void Cuebird::WinsTimer_Timer()
 {
     WinsTimer->stop();
-    // Each packet leaves the buffer before its handler runs; a tick that starts inside a
-    // handler's wait returns at once and this loop handles what arrived meanwhile.
-    m_receiveBuffer.dispatchAll("Cuebird_WinsTimer_Timer", [this](const CutPacket &cut) {
-        if (DebugMode())
-            WritePacketDump(ReceivedPacketDump(cut.body, QDateTime::currentDateTime()));
-        DispatchPacket(cut.packet);
-    });
+    RunTraced("Cuebird_WinsTimer_Timer", [this] { ReceiveTurn(); });
+}
+
+void Cuebird::ReceiveTurn()
+{
+    // A turn that starts inside a handler's wait returns at once; the running loop handles
+    // what arrived meanwhile.
+    if (m_receiveBuffer.dispatching())
+        return;
+    // Bytes dropped at the cap are traced; the packets complete before them are still handled.
+    RunTraced("Cuebird_WinsTimer_Timer", [this] { TakeArrivedBytes(); });
+    // The packets the buffer holds now, at most its room's worth, all in this turn (replies
+    // that came together are handled together); what the handlers' senders read meanwhile
+    // waits for the next turn. Each packet leaves the buffer before its handler runs.
+    const bool left = m_receiveBuffer.dispatch(
+        "Cuebird_WinsTimer_Timer",
+        [this](const CutPacket &cut) {
+            if (DebugMode())
+                WritePacketDump(ReceivedPacketDump(cut.body, QDateTime::currentDateTime()));
+            DispatchPacket(cut.packet);
+        },
+        m_receiveBuffer.packetsWaiting());
+    // A backlog, in the buffer or held back on the socket: the next turn comes after the
+    // events waiting now (the watchdog's tick, the window's input and painting).
+    if (left || (m_receiveBuffer.room() > 0 && Winsock1->BytesReceived() > 0))
+        m_receiveMore->start();
 }
 
 void Cuebird::DispatchPacket(const CommandPacket &packet)

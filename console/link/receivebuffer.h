@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -20,6 +21,9 @@ class ReceiveBuffer {
 public:
     // Most bytes that may wait without an end mark.
     static constexpr int MaxWaiting = 64 * 1024;
+    // Most bytes of complete packets, not handled yet, after which nothing more is read from the
+    // socket until they are handled.
+    static constexpr int MaxQueued = 64 * 1024;
 
     // Appends arrived bytes and cuts what they complete. False when the bytes waiting without an
     // end mark went past MaxWaiting: they were dropped (the caller traces it).
@@ -31,6 +35,12 @@ public:
     // Complete packets not handled yet, and bytes still waiting for their end mark.
     int packetsWaiting() const { return int(m_packets.size()); }
     int bytesWaiting() const { return m_receiver.pending(); }
+    // The bytes of the complete packets not handled yet.
+    int queuedBytes() const { return m_queuedBytes; }
+
+    // How many more bytes may be read from the socket now: none while MaxQueued bytes of
+    // complete packets wait to be handled.
+    int room() const { return std::max(0, MaxQueued - m_queuedBytes); }
 
     // Takes the oldest complete packet out of the buffer.
     std::optional<CutPacket> take();
@@ -39,11 +49,16 @@ public:
     // that arrive while it runs. A failure `handle` throws is traced as `where` and the next
     // packet handled. Returns at once, handling nothing, when called from inside `handle`.
     void dispatchAll(const char *where, const std::function<void(const CutPacket &)> &handle);
+    // The same for at most `count` packets; true when packets are left for a later turn.
+    // False, handling nothing, when called from inside `handle`.
+    bool dispatch(const char *where, const std::function<void(const CutPacket &)> &handle,
+                  qsizetype count);
     bool dispatching() const { return m_dispatching; }
 
 private:
     PacketReceiver m_receiver;
     QList<CutPacket> m_packets;
+    int m_queuedBytes = 0;
     bool m_dispatching = false;
 };
 

@@ -7,6 +7,7 @@
 
 Winsock::Winsock(QObject *parent) : QObject(parent), m_socket(new QTcpSocket(this))
 {
+    m_socket->setReadBufferSize(ReadAhead);
     connect(m_socket, &QTcpSocket::connected, this, &Winsock::connectEvent);
     connect(m_socket, &QTcpSocket::readyRead, this,
             [this] { Q_EMIT dataArrival(m_socket->bytesAvailable()); });
@@ -79,6 +80,13 @@ QByteArray Winsock::GetData()
     if (!m_socket->isOpen())
         return {};
     return m_socket->readAll();
+}
+
+QByteArray Winsock::GetData(qint64 maxBytes)
+{
+    if (!m_socket->isOpen() || maxBytes <= 0)
+        return {};
+    return m_socket->read(maxBytes);
 }
 
 qint64 Winsock::BytesReceived() const

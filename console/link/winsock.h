@@ -20,6 +20,10 @@ public:
         sckError = 9,
     };
 
+    // What the socket reads ahead of its reader; the rest waits in the system, and the server
+    // holds back what the system cannot take.
+    static constexpr qint64 ReadAhead = 64 * 1024;
+
     explicit Winsock(QObject *parent = nullptr);
     ~Winsock() override;
 
@@ -36,8 +40,9 @@ public:
     // Writes the bytes; throws PlatformError(SocketNotConnected) when the socket is not
     // connected.
     void SendData(const QByteArray &bytes);
-    // Every byte received and not yet taken.
+    // Every byte received and not yet taken; or at most `maxBytes` of them.
     QByteArray GetData();
+    QByteArray GetData(qint64 maxBytes);
     qint64 BytesReceived() const;
     // Waits at most `ms` for what was sent to leave, without serving any other event.
     bool flush(int ms);

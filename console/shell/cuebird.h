@@ -45,6 +45,7 @@ class DisplayOptionForm;
 class Form2;
 class Form4;
 class FlashMessA;
+class PacedUpdate;
 class LogDataForm;
 class DatabaseViewer;
 class Form3;
@@ -594,6 +595,13 @@ private:
     // Traces, as `where`, a schedule file that is not 42 whole records (an empty one is new).
     void TraceScheduleShape(const char *where) const;
     // ---- Server link: the handlers of the packets the server sends
+    // Reads what arrived, as far as the receive buffer has room; false when nothing was read.
+    // Throws PlatformError when bytes without an end mark passed the cap and were dropped.
+    bool TakeArrivedBytes();
+    // One turn of the receiver: what has room is read and the packets then held are handled;
+    // while a backlog lasts, the next turn follows once other events have run.
+    void ReceiveTurn();
+    QTimer *m_receiveMore = nullptr;
     void DispatchPacket(const CommandPacket &packet);
     void PasswordAReply(const CommandPacket &packet);
     void PasswordBReply(const CommandPacket &packet);
@@ -735,6 +743,8 @@ private:
     void connectMessageLineEvents();
     QPointer<Form4> m_form4;
     QPointer<FlashMessA> m_flashMessA;
+    // The pace at which received messages reach the message line.
+    PacedUpdate *m_messageLinePace = nullptr;
     QPointer<LogDataForm> m_logDataForm;
     QPointer<DatabaseViewer> m_databaseViewer;
 

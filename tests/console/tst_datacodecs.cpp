@@ -4,6 +4,7 @@
 #include "console/data/callerdatatext.h"
 #include "console/data/flashmessage.h"
 #include "console/data/hotlist.h"
+#include "console/data/pacedupdate.h"
 #include "console/data/sendretry.h"
 #include "console/lines/callerrecord.h"
 #include "platform/database.h"
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void hotList();
     void hotListRefusesOtherFiles();
     void sendRetries();
+    void pacedUpdates();
 };
 
 void DataCodecsTest::callerDataText_data()
@@ -407,6 +409,33 @@ void DataCodecsTest::sendRetries()
         QCOMPARE(e.code(), ErrorCode::SocketNotConnected);
     }
     QCOMPARE(calls, 1);
+}
+
+void DataCodecsTest::pacedUpdates()
+{
+    QObject owner;
+    PacedUpdate pace(100, &owner);
+    QStringList ran;
+    // The first runs at once; the next ones within the interval wait, and only the newest runs
+    // when it ends.
+    pace.post([&] { ran << QStringLiteral("a"); });
+    QCOMPARE(ran, QStringList{QStringLiteral("a")});
+    pace.post([&] { ran << QStringLiteral("b"); });
+    pace.post([&] { ran << QStringLiteral("c"); });
+    QVERIFY(pace.hasPending());
+    QCOMPARE(ran.size(), 1);
+    QTRY_COMPARE(ran, (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    QVERIFY(!pace.hasPending());
+    // A reader that needs the newest runs the kept one at once.
+    pace.post([&] { ran << QStringLiteral("d"); });
+    QVERIFY(pace.hasPending());
+    pace.flush();
+    QCOMPARE(ran.last(), QStringLiteral("d"));
+    QVERIFY(!pace.hasPending());
+    // Once an interval has passed without one, the next runs at once again.
+    QTRY_VERIFY(!pace.pacing());
+    pace.post([&] { ran << QStringLiteral("e"); });
+    QCOMPARE(ran.last(), QStringLiteral("e"));
 }
 
 QTEST_MAIN(DataCodecsTest)

@@ -2,7 +2,7 @@
 // TCP consoles (two of "Morning Show", one of "Newsroom") with the caller-data window, the
 // flash-message window and the message line's input line, the bytes one of them sends, what a
 // console that registers later gets, and a closed socket; then a console on the bus link and a
-// TCP console of one Linehub exchanging both.
+// TCP console of one Linehub exchanging both, and a burst of messages reaching the bus console.
 #include "common/cp1252.h"
 #include "common/dbusnames.h"
 #include "console/data/flashmessa.h"
@@ -22,12 +22,15 @@
 #include "tests/support/privatebus.h"
 
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <memory>
@@ -296,6 +299,32 @@ void DataServerTest::busAndTcpConsolesAlike()
     QCOMPARE(wn.Text1->backColor(), QColor(255, 0, 0));
     QCOMPARE(wn.Text1->foreColor(), windowText());
     QCOMPARE(wn.state().MessageLineForeColor, ColourWindowText);
+
+    // A message every 20 ms for two seconds: Linehub calls the bus console for each, and its
+    // message line is redrawn a few times a second, ending with the last message.
+    auto *edit = qobject_cast<QPlainTextEdit *>(wn.Text1->widget());
+    QVERIFY(edit);
+    int changes = 0;
+    connect(edit, &QPlainTextEdit::textChanged, this, [&] { ++changes; });
+    constexpr int Burst = 100;
+    int posted = 0;
+    QElapsedTimer burstTime;
+    burstTime.start();
+    QTimer poster;
+    connect(&poster, &QTimer::timeout, this, [&] {
+        const QByteArray text = "Tom> burst " + QByteArray::number(++posted);
+        wt.SendCommandPacket(FlashMessagePostPacket(
+            1, 0,
+            FlashMessageData(ColourWhite, ColourWindowText, FlashMessageString("Tom", text))));
+        if (posted == Burst)
+            poster.stop();
+    });
+    poster.start(20);
+    QTRY_COMPARE_WITH_TIMEOUT(wn.Text1->text(), QStringLiteral("Tom> burst %1").arg(Burst),
+                              LinkWait);
+    QVERIFY2(
+        changes <= 2 + 5 * int(burstTime.elapsed() / 1000 + 1),
+        qPrintable(QStringLiteral("%1 changes in %2 ms").arg(changes).arg(burstTime.elapsed())));
 }
 
 QTEST_MAIN(DataServerTest)

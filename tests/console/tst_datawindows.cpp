@@ -2,7 +2,8 @@
 // window (its fields, geometry, keys, "&Exit" on a direct link and with the socket closed, the
 // refusal), the log options, the caller log's choice through the file dialog with the title
 // check, the viewer, the flash-message window (layouts, sending on a direct link, the hot list)
-// and the studio message line's handlers.
+// and the studio message line's handlers, with a real double-click on it and lines pasted into
+// its input line and sent to a loopback server.
 #include "tests/console/startupsupport/captureserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/console/support/consoleharness.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QTemporaryDir>
@@ -97,6 +99,9 @@ private Q_SLOTS:
     void flashHotListOfAMillionRows();
     void flashHotListKeptAcrossARestart();
     void messageLineHandlers();
+    void messageLineDoubleClick_data();
+    void messageLineDoubleClick();
+    void messageLinePastedLines();
 };
 
 void DataWindowsTest::form4Places_data()
@@ -962,6 +967,90 @@ void DataWindowsTest::messageLineHandlers()
     QCOMPARE(w.Text2->text(), QStringLiteral("ok"));
     // Line breaks of the message line go out as CR LF.
     QCOMPARE(Cuebird::WireLineBreaks(QStringLiteral("a\nb\r\nc")), QByteArray("a\r\nb\r\nc"));
+}
+
+void DataWindowsTest::messageLineDoubleClick_data()
+{
+    QTest::addColumn<bool>("onViewport");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("on the box") << false << true;
+    QTest::newRow("on its viewport") << true << true;
+    QTest::newRow("on its viewport, not allowed") << true << false;
+}
+
+void DataWindowsTest::messageLineDoubleClick()
+{
+    QFETCH(bool, onViewport);
+    QFETCH(bool, allowed);
+    ShellConsole console;
+    Cuebird &w = console.load();
+    directLink(w);
+    w.state().FlashSenderName = "Pat";
+    w.state().FlashMessageAllowed = allowed;
+    w.Text1->setText(QStringLiteral("old"));
+    auto *edit = qobject_cast<QPlainTextEdit *>(w.Text1->widget());
+    QVERIFY(edit && edit->isVisible());
+    QWidget *target = onViewport ? edit->viewport() : static_cast<QWidget *>(edit);
+    QSignalSpy reported(w.Text1, &Control::dblClick);
+    QTest::mouseDClick(target, Qt::LeftButton, {}, target->rect().center());
+    // One double-click, one DblClick.
+    QCOMPARE(reported.count(), 1);
+    FlashMessA *f = w.flashMessAIfLoaded();
+    QCOMPARE(f != nullptr, allowed);
+    if (!allowed)
+        return;
+    QTRY_VERIFY(f->isVisible());
+    QCOMPARE(f->Text1->text(), QStringLiteral("old"));
+    QCOMPARE(f->Text2->text(), QStringLiteral("Pat"));
+}
+
+void DataWindowsTest::messageLinePastedLines()
+{
+    // A console linked to a loopback server that keeps what it sends; lines pasted into the
+    // input line (F6) and sent with Enter.
+    CaptureServer server;
+    server.listen();
+    ShellConsole console;
+    console.writeSettings(ShellConsole::tcpRecord(server.port()));
+    Cuebird &w = console.load();
+    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(syncConsole(server, w));
+    w.state().ConsoleUserName = "Alice";
+    w.state().FlashMessageAllowed = true;
+    w.Text1->setText(QStringLiteral("Bob> hi"));
+    const auto pasteAndEnter = [&](const QString &text) {
+        if (!w.Text2->isVisible())
+            QTest::keyClick(w.windowHandle(), Qt::Key_F6);
+        QVERIFY(w.Text2->isVisible());
+        QGuiApplication::clipboard()->setText(text);
+        QWidget *line = w.Text2->widget();
+        QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(line, Qt::Key_Return);
+    };
+    const auto posts = [&] { return server.all(PacketKind::FlashMessagePost); };
+    const QByteArray colours = QByteArray::number(ColourWhite) + '\x02' +
+                               QByteArray::number(w.state().MessageLineForeColor) + '\x02';
+
+    // Line breaks pasted inside the line go out as the message line's own CR LF, one each.
+    pasteAndEnter(QStringLiteral("one\r\ntwo\nthree\rfour"));
+    QTRY_COMPARE_WITH_TIMEOUT(posts().size(), 1, 15000);
+    QCOMPARE(posts().last().Buffer,
+             colours + "Alice\x03" + "Bob> hi\r\nAlice> one\r\ntwo\r\nthree\r\nfour");
+    QCOMPARE(w.Text2->text(), QString());
+
+    // A line too long for one packet is refused whole: nothing goes out, the user is told, and
+    // the line stays for editing.
+    pasteAndEnter(QString(100000, u'x'));
+    QVERIFY(console.message().startsWith(QStringLiteral("This line is too long to send")));
+    QVERIFY(!w.Text2->text().isEmpty());
+    // What the server got next is the short line that follows, nothing in between.
+    QTest::keyClick(w.Text2->widget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w.Text2->widget(), QStringLiteral("short"));
+    QTest::keyClick(w.Text2->widget(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(posts().size(), 2, 15000);
+    QCOMPARE(posts().last().Buffer, colours + "Alice\x03" + "Bob> hi\r\nAlice> short");
+    QVERIFY(syncConsole(server, w));
+    QCOMPARE(posts().size(), 2);
 }
 
 QTEST_MAIN(DataWindowsTest)

@@ -675,11 +675,12 @@ void LinkConsoleTest::pushes()
     QVERIFY(syncConsole(l.server, *l.w));
     QCOMPARE(w.Text1->text(), QStringLiteral("Al> Call now"));
 
-    // The callback object of the bus link writes the same state its own way.
+    // The callback object of the bus link writes the same state its own way (a message that
+    // follows another within a quarter of a second shows when the quarter is over).
     w.clientCallback().ReturnMessageData("Al\x03"
                                          "Al> hi",
                                          1, 65280, 0);
-    QCOMPARE(w.Text1->text(), QStringLiteral("Al> hi"));
+    QTRY_COMPARE(w.Text1->text(), QStringLiteral("Al> hi"));
     QCOMPARE(w.Text1->backColor(), QColor(0, 255, 0));
     w.clientCallback().ReturnCommand("F00R01", 1);
     QCOMPARE(l.state().LineStatusString, QByteArray("F00R01"));

@@ -3,8 +3,13 @@
 // bytes it holds waiting for an end mark never pass the receive cap, what passes the cap without
 // an end mark is dropped and traced, and once the flood is over a line status reaches the
 // console as ever. The bytes come from a fixed seed, so every run sees the same flood.
+//
+// And a server that pushes flash messages faster than anyone types (10,000 a second for 21 s):
+// the console keeps its watchdog's rhythm, redraws its message line a few times a second, keeps
+// up with the flood and holds its memory level.
 #include "common/commandpacket.h"
 #include "common/trace.h"
+#include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/link/receivebuffer.h"
 #include "console/link/winsock.h"
@@ -13,7 +18,10 @@
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/console/support/consoleharness.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTest>
@@ -51,6 +59,7 @@ class LinkFloodTest : public QObject {
 private Q_SLOTS:
     void randomBytes_data();
     void randomBytes();
+    void flashPushFlood();
 };
 
 void LinkFloodTest::randomBytes_data()
@@ -137,6 +146,122 @@ void LinkFloodTest::randomBytes()
     QVERIFY(std::any_of(readsAtTicks.cbegin(), readsAtTicks.cend(),
                         [&](int seen) { return seen > 0 && seen < reads; }));
     QVERIFY(loggedCount(logPath, "More than 65536 bytes without an end mark; dropped") > 0);
+}
+
+namespace {
+
+// The resident memory of this process, in bytes.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().simplified().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * 4096 : 0;
+}
+
+} // namespace
+
+void LinkFloodTest::flashPushFlood()
+{
+    // A server in a process of its own pushes 10,000 flash messages a second for 21 s over
+    // loopback TCP and answers every time request at once.
+    constexpr int Rate = 10000;
+    constexpr int Seconds = 21;
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    quint16 port = 0;
+    bool flooding = false;
+    qint64 done = -1;
+    QList<qint64> requests;
+    QElapsedTimer sinceFlood;
+    connect(&server, &QProcess::readyReadStandardOutput, this, [&] {
+        while (server.canReadLine()) {
+            const QList<QByteArray> words = server.readLine().trimmed().split(' ');
+            if (words.first() == "port")
+                port = quint16(words.value(1).toUInt());
+            else if (words.first() == "flood") {
+                flooding = true;
+                sinceFlood.start();
+            } else if (words.first() == "time")
+                requests.append(words.value(1).toLongLong());
+            else if (words.first() == "done")
+                done = words.value(1).toLongLong();
+        }
+    });
+    server.start(qEnvironmentVariable("LH_BUILD_DIR") + QStringLiteral("/tests/console/flashflood"),
+                 {QString::number(Rate), QString::number(Seconds)});
+    const auto stop = qScopeGuard([&] {
+        server.kill();
+        server.waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(port != 0, 15000);
+
+    ShellConsole console;
+    console.writeSettings(ShellConsole::tcpRecord(port));
+    Cuebird &w = console.load();
+    QTRY_VERIFY_WITH_TIMEOUT(flooding, 15000);
+
+    // How often the message line's text changed, the longest it was, and what the receiver
+    // and the process held, looked at on every read and every 100 ms from 5 s into the flood.
+    auto *edit = qobject_cast<QPlainTextEdit *>(w.Text1->widget());
+    QVERIFY(edit);
+    int changes = 0;
+    int longestText = 0;
+    connect(edit, &QPlainTextEdit::textChanged, this, [&] {
+        ++changes;
+        longestText = std::max(longestText, edit->document()->characterCount());
+    });
+    int mostWaiting = 0;
+    int mostQueued = 0;
+    qint64 settledMemory = 0;
+    qint64 mostMemory = 0;
+    const auto look = [&] {
+        mostWaiting = std::max(mostWaiting, w.receiveBuffer().bytesWaiting());
+        mostQueued = std::max(mostQueued, w.receiveBuffer().queuedBytes());
+        if (done < 0 && sinceFlood.elapsed() >= 5000) {
+            const qint64 memory = residentBytes();
+            if (settledMemory == 0)
+                settledMemory = memory;
+            mostMemory = std::max(mostMemory, memory);
+        }
+    };
+    connect(w.Winsock1, &Winsock::dataArrival, this, look);
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, look);
+    sampler.start(100);
+
+    QTRY_VERIFY_WITH_TIMEOUT(done >= 0, (Seconds + 30) * 1000);
+    QCOMPARE(done, qint64(Rate) * Seconds);
+    // The console kept up: the flood's last message shows soon after it was sent.
+    const QString last =
+        QStringLiteral("Flood ") + QString::number(done - 1).rightJustified(24, u'0');
+    QTRY_COMPARE_WITH_TIMEOUT(w.Text1->text(), last, 10000);
+    QVERIFY2(sinceFlood.elapsed() < (Seconds + 10) * 1000,
+             qPrintable(QString::number(sinceFlood.elapsed())));
+    sampler.stop();
+
+    // The time requests kept their 10-s rhythm through the flood: the first 10 s after the
+    // line status that started the watchdog (sent as the flood began), the next 10 s later.
+    QVERIFY2(requests.size() >= 2, qPrintable(QString::number(requests.size())));
+    const QString times = QStringLiteral("requests at %1 and %2 ms of the flood")
+                              .arg(requests.at(0))
+                              .arg(requests.at(1));
+    QVERIFY2(requests.at(0) >= 9000 && requests.at(0) <= 12000, qPrintable(times));
+    QVERIFY2(qAbs(requests.at(1) - requests.at(0) - 10000) <= 1000, qPrintable(times));
+    QVERIFY2(requests.at(1) < Seconds * 1000, qPrintable(times));
+    // Their answers came through the flood: the watchdog counts no miss.
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().SyncMissCount, qint16(0), 5000);
+    QCOMPARE(w.Shape1->fillColor(), QColor(0, 255, 0));
+    // The message line was redrawn a few times a second, not for every message.
+    QVERIFY2(changes <= 5 * (Seconds + 10), qPrintable(QString::number(changes)));
+    QVERIFY(longestText <= 64);
+    // What the console held stayed bounded, and its memory level.
+    QVERIFY2(mostWaiting <= ReceiveBuffer::MaxWaiting, qPrintable(QString::number(mostWaiting)));
+    QVERIFY2(mostQueued <= ReceiveBuffer::MaxQueued + ReceiveBuffer::MaxWaiting,
+             qPrintable(QString::number(mostQueued)));
+    QVERIFY2(mostMemory - settledMemory < 16 * 1024 * 1024,
+             qPrintable(QStringLiteral("%1 -> %2").arg(settledMemory).arg(mostMemory)));
 }
 
 QTEST_MAIN(LinkFloodTest)

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void packetArrivingDuringAHandlerIsHandledInTheSameTick();
     void bytesWithoutAnEndMarkAreCapped();
     void clearDropsTheBrokenPacketOfTheOldConnection();
+    void roomAndTurnsOfABacklog();
     void nullRemove_data();
     void nullRemove();
 };
@@ -168,6 +169,30 @@ void TestLinkReceive::clearDropsTheBrokenPacketOfTheOldConnection()
     std::optional<CutPacket> next = buffer.take();
     QVERIFY(next);
     QCOMPARE(describe(*next), QByteArray("131|2"));
+}
+
+void TestLinkReceive::roomAndTurnsOfABacklog()
+{
+    ReceiveBuffer buffer;
+    QCOMPARE(buffer.room(), ReceiveBuffer::MaxQueued);
+    const QByteArray one = wireOf(135, QByteArray(40, 'm'));
+    while (buffer.room() > 0)
+        QVERIFY(buffer.append(one));
+    // A full buffer has no room: nothing more is read until packets are handled.
+    const int held = buffer.packetsWaiting();
+    QCOMPARE(buffer.queuedBytes(), held * int(one.size() - 4));
+    QCOMPARE(buffer.room(), 0);
+    // A turn handles as many as it is given; the rest is left, and the room comes back.
+    int handled = 0;
+    QVERIFY(buffer.dispatch(
+        "Cuebird_WinsTimer_Timer", [&](const CutPacket &) { ++handled; }, 10));
+    QCOMPARE(handled, 10);
+    QCOMPARE(buffer.packetsWaiting(), held - 10);
+    QVERIFY(!buffer.dispatch(
+        "Cuebird_WinsTimer_Timer", [&](const CutPacket &) { ++handled; }, held));
+    QCOMPARE(handled, held);
+    QCOMPARE(buffer.queuedBytes(), 0);
+    QCOMPARE(buffer.room(), ReceiveBuffer::MaxQueued);
 }
 
 void TestLinkReceive::nullRemove_data()
