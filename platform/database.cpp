@@ -24,6 +24,18 @@ QString newConnectionName()
     throw PlatformError(ErrorCode::Generic, description);
 }
 
+// A statement that failed: another program holding the file locked is told apart (SQLite's
+// busy and locked results, extended codes included), so a caller can try again later.
+[[noreturn]] void failQuery(const QSqlError &error, const QString &description)
+{
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric);
+    const int primary = code & 0xff;
+    if (numeric && (primary == 5 || primary == 6))
+        throw PlatformError(ErrorCode::DatabaseLocked, description);
+    fail(description);
+}
+
 // The first 100 bytes of a database file (its header) and its size, read once.
 struct FileHead {
     QByteArray header;
@@ -83,13 +95,13 @@ QString cutShort(const QString &path, const FileHead &head)
 }
 
 // Opens the connection; a connection that failed is removed again.
-void openConnection(const QString &path, const QString &name)
+void openConnection(const QString &path, const QString &name, int busyTimeoutMs = 1000)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
     // One thread per program: waiting on our own lock never helps, so the
     // wait is short and only serves another process reading the file.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     if (!db.open()) {
         const QString why = db.lastError().text();
         db = QSqlDatabase();
@@ -135,7 +147,7 @@ Database::Database(QString path, QString connection)
 {
 }
 
-Database Database::open(const QString &path)
+Database Database::open(const QString &path, int busyTimeoutMs)
 {
     const QString found = findFileIgnoringCase(path);
     const QFileInfo info(found);
@@ -151,12 +163,12 @@ Database Database::open(const QString &path)
         fail(QStringLiteral("'%1' is not a valid database file: %2.").arg(found, cut));
 
     const QString name = newConnectionName();
-    openConnection(found, name);
+    openConnection(found, name, busyTimeoutMs);
     Database db(found, name);
     QSqlQuery check(db.connection());
     if (!check.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        fail(QStringLiteral("'%1' is not a valid database file: %2")
-                 .arg(found, check.lastError().text()));
+        failQuery(check.lastError(), QStringLiteral("'%1' is not a valid database file: %2")
+                                         .arg(found, check.lastError().text()));
     check.finish();
     // Write-ahead logging lets a bound view keep reading while another
     // connection to the same file writes. A file that cannot switch now (held
@@ -240,11 +252,11 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params) const
         fail(QStringLiteral("The database is closed."));
     QSqlQuery query(connection());
     if (!query.prepare(sql))
-        fail(query.lastError().text());
+        failQuery(query.lastError(), query.lastError().text());
     for (const QVariant &param : params)
         query.addBindValue(storedValue(param));
     if (!query.exec())
-        fail(query.lastError().text());
+        failQuery(query.lastError(), query.lastError().text());
     return query;
 }
 
