@@ -733,6 +733,9 @@ void DirectLinkTest::podGoesAway()
             t.startsWith(QStringLiteral("Cuebird_Comm1_OnComm Error - Serial port COM1 failed"));
     QCOMPARE(failures, 1);
     QVERIFY(w.PortOn->isChecked());
+    // The user is told, naming the port.
+    QCOMPARE(shownMessage(w), QStringLiteral("Lost contact with the Korval Interface Box on "
+                                             "COM1!  Check cables and settings!"));
 }
 
 QTEST_MAIN(DirectLinkTest)
