@@ -56,6 +56,8 @@ class Keyring;
 struct CallMode;
 class NetCallRetry;
 class QTimer;
+class QDBusConnection;
+class QDBusServiceWatcher;
 class Standby;
 
 // The console's main window. It owns its design (the controls, by their names), its state (the
@@ -634,6 +636,15 @@ private:
     void connectBusLinkEvents();
     // Lets the bus link's objects go (the callback object once its handlers have returned).
     void ReleaseBusObjects(bool serialInput, bool serverAndCallback);
+    // The bus link watches Linehub's name on its connection: its leaving is told, its return
+    // registers the console again.
+    void WatchLinehub(const QDBusConnection &connection);
+    void StopWatchingLinehub();
+    void Linehub_Left();
+    void Linehub_Back();
+    QPointer<QDBusServiceWatcher> m_linehubWatcher;
+    // Linehub left the bus while it was the console's link, and has not been linked again.
+    bool m_linehubGone = false;
     void LampGreen();
     void SetLamp(const QColor &colour);
     void ClockSet(const ClockSetResult &result);
