@@ -24,14 +24,19 @@ QString newConnectionName()
     throw PlatformError(ErrorCode::Generic, description);
 }
 
-// A statement that failed: another program holding the file locked is told apart (SQLite's
-// busy and locked results, extended codes included), so a caller can try again later.
-[[noreturn]] void failQuery(const QSqlError &error, const QString &description)
+// Whether a statement failed because another program holds the file locked (SQLite's busy and
+// locked results, extended codes included).
+bool isLocked(const QSqlError &error)
 {
     bool numeric = false;
-    const int code = error.nativeErrorCode().toInt(&numeric);
-    const int primary = code & 0xff;
-    if (numeric && (primary == 5 || primary == 6))
+    const int primary = error.nativeErrorCode().toInt(&numeric) & 0xff;
+    return numeric && (primary == 5 || primary == 6);
+}
+
+// A statement that failed: a lock is told apart, so a caller can try again later.
+[[noreturn]] void failQuery(const QSqlError &error, const QString &description)
+{
+    if (isLocked(error))
         throw PlatformError(ErrorCode::DatabaseLocked, description);
     fail(description);
 }
@@ -166,9 +171,13 @@ Database Database::open(const QString &path, int busyTimeoutMs)
     openConnection(found, name, busyTimeoutMs);
     Database db(found, name);
     QSqlQuery check(db.connection());
-    if (!check.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        failQuery(check.lastError(), QStringLiteral("'%1' is not a valid database file: %2")
-                                         .arg(found, check.lastError().text()));
+    if (!check.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        const QSqlError error = check.lastError();
+        if (isLocked(error))
+            throw PlatformError(ErrorCode::DatabaseLocked,
+                                QStringLiteral("'%1' is locked: %2").arg(found, error.text()));
+        fail(QStringLiteral("'%1' is not a valid database file: %2").arg(found, error.text()));
+    }
     check.finish();
     // Write-ahead logging lets a bound view keep reading while another
     // connection to the same file writes. A file that cannot switch now (held

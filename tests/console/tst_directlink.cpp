@@ -113,6 +113,7 @@ private Q_SLOTS:
     void twentyLinesStillQueryTen();
     void callTimesAndTheLogRow();
     void failingLogStillEndsTheCalls();
+    void lockedLogKeepsTheCallsUntilItIsFree_data();
     void lockedLogKeepsTheCallsUntilItIsFree();
     void exitTellsTheCallsALockedLogDidNotTake();
     void automaticDataEntryOnAPickUp();
@@ -527,13 +528,34 @@ QString lockedMessage(const QString &log)
 // Three calls end while another program holds the caller log locked: the rows go free at
 // once, the user is told once, and the calls are written, in the order they ended, as soon as
 // the lock is let go.
+void DirectLinkTest::lockedLogKeepsTheCallsUntilItIsFree_data()
+{
+    // The journal the file has when the lock is taken: a lock in rollback mode keeps readers
+    // out too.
+    QTest::addColumn<QString>("journal");
+    QTest::newRow("write-ahead log") << QStringLiteral("WAL");
+    QTest::newRow("rollback journal") << QStringLiteral("DELETE");
+}
+
 void DirectLinkTest::lockedLogKeepsTheCallsUntilItIsFree()
 {
+    QFETCH(QString, journal);
     DirectConsole c;
     Cuebird &w = c.w;
     c.h.recordTraces();
     const QString log = c.h.path(QStringLiteral("calls.mdb"));
     QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("journal"));
+        db.setDatabaseName(log);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode=%1").arg(journal)));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString().toUpper(), journal);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("journal"));
     w.state().Data1DatabaseName = log;
     w.PortOn_Click();
     QVERIFY(c.pod.waitForReceived("Q09", 1, Wait));
@@ -559,15 +581,15 @@ void DirectLinkTest::lockedLogKeepsTheCallsUntilItIsFree()
     // Told once; the calls behind the first did not wait for the lock again.
     QVERIFY(!w.state().MessageBoxUp);
     QCOMPARE(w.callerLogBacklog().waiting(log), 3);
-    QCOMPARE(logRows(log).size(), 0);
     int failures = 0;
     for (const QString &t : c.h.traces())
         failures += t.startsWith(QStringLiteral("Cuebird_WriteCallerLogEntry Error - ")) ? 1 : 0;
     QCOMPARE(failures, 1);
 
     QVERIFY(lock.release());
-    QTRY_COMPARE_WITH_TIMEOUT(logRows(log).size(), 3, Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.callerLogBacklog().isEmpty(), true, Wait);
     const QList<QStringList> rows = logRows(log);
+    QCOMPARE(rows.size(), 3);
     QCOMPARE(rows.at(0).at(0), QStringLiteral("Al"));
     QCOMPARE(rows.at(1).at(0), QStringLiteral("Bo"));
     QCOMPARE(rows.at(2).at(0), QStringLiteral("Cy"));
