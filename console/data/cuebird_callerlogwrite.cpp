@@ -118,6 +118,6 @@ void Cuebird::TellUnwrittenCallerLog()
     }
     if (lost.isEmpty() || m_terminating)
         return;
-    Prompter::instance().message(
-        this, lost.join(QLatin1Char('\n')) + QStringLiteral("\nThese calls are not logged."));
+    Prompter::instance().message(this, lost.join(QLatin1Char('\n')) +
+                                           QStringLiteral("\nThese calls are not logged."));
 }

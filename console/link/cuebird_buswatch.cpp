@@ -18,10 +18,10 @@ const QString LinehubLost =
 void Cuebird::WatchLinehub(const QDBusConnection &connection)
 {
     StopWatchingLinehub();
-    m_linehubWatcher = new QDBusServiceWatcher(
-        LinehubBus::serviceName(), connection,
-        QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
-        this);
+    m_linehubWatcher = new QDBusServiceWatcher(LinehubBus::serviceName(), connection,
+                                               QDBusServiceWatcher::WatchForRegistration |
+                                                   QDBusServiceWatcher::WatchForUnregistration,
+                                               this);
     connect(m_linehubWatcher, &QDBusServiceWatcher::serviceUnregistered, this,
             &Cuebird::Linehub_Left);
     connect(m_linehubWatcher, &QDBusServiceWatcher::serviceRegistered, this,

@@ -1,6 +1,6 @@
-// The pure parts of caller data and flash messages: the rows kept for a locked caller log, the caller-data text a console writes,
-// what a caller-data box takes, the flash-message text and its colours, the trimming of a long
-// conversation, and the hot list on real SQLite files.
+// The pure parts of caller data and flash messages: the rows kept for a locked caller log, the
+// caller-data text a console writes, what a caller-data box takes, the flash-message text and its
+// colours, the trimming of a long conversation, and the hot list on real SQLite files.
 #include "console/data/callerdatatext.h"
 #include "console/data/callerlogbacklog.h"
 #include "console/data/flashmessage.h"
@@ -382,7 +382,8 @@ void DataCodecsTest::backlogPass_data()
     QTest::addColumn<int>("written");
     QTest::addColumn<int>("refused");
     const QStringList three = {"a1", "a2", "a3"};
-    QTest::newRow("free: all written in order") << three << "ww" << three << QStringList{} << 3 << 0;
+    QTest::newRow("free: all written in order")
+        << three << "ww" << three << QStringList{} << 3 << 0;
     QTest::newRow("locked: one try, all kept in order")
         << three << "lw" << QStringList{"a1"} << three << 0 << 0;
     QTest::newRow("refused: given up") << three << "rw" << three << QStringList{} << 0 << 3;
@@ -406,9 +407,8 @@ void DataCodecsTest::backlogPass()
         backlog.keep(row.left(1), entry);
     }
     QStringList seen;
-    const CallerLogBacklog::Pass pass =
-        backlog.flush([&](const QString &path, const CallerLogEntry &entry, QString *error,
-                          bool *locked) {
+    const CallerLogBacklog::Pass pass = backlog.flush(
+        [&](const QString &path, const CallerLogEntry &entry, QString *error, bool *locked) {
             seen << QString::fromLatin1(entry.CallerName);
             const QChar answer = answers.at(path == QLatin1String("a") ? 0 : 1);
             *locked = answer == u'l';
