@@ -24,6 +24,23 @@ QString newConnectionName()
     throw PlatformError(ErrorCode::Generic, description);
 }
 
+// Whether a statement failed because another program holds the file locked (SQLite's busy and
+// locked results, extended codes included).
+bool isLocked(const QSqlError &error)
+{
+    bool numeric = false;
+    const int primary = error.nativeErrorCode().toInt(&numeric) & 0xff;
+    return numeric && (primary == 5 || primary == 6);
+}
+
+// A statement that failed: a lock is told apart, so a caller can try again later.
+[[noreturn]] void failQuery(const QSqlError &error, const QString &description)
+{
+    if (isLocked(error))
+        throw PlatformError(ErrorCode::DatabaseLocked, description);
+    fail(description);
+}
+
 // The first 100 bytes of a database file (its header) and its size, read once.
 struct FileHead {
     QByteArray header;
@@ -83,13 +100,13 @@ QString cutShort(const QString &path, const FileHead &head)
 }
 
 // Opens the connection; a connection that failed is removed again.
-void openConnection(const QString &path, const QString &name)
+void openConnection(const QString &path, const QString &name, int busyTimeoutMs = 1000)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
     // One thread per program: waiting on our own lock never helps, so the
     // wait is short and only serves another process reading the file.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     if (!db.open()) {
         const QString why = db.lastError().text();
         db = QSqlDatabase();
@@ -135,7 +152,7 @@ Database::Database(QString path, QString connection)
 {
 }
 
-Database Database::open(const QString &path)
+Database Database::open(const QString &path, int busyTimeoutMs)
 {
     const QString found = findFileIgnoringCase(path);
     const QFileInfo info(found);
@@ -151,12 +168,16 @@ Database Database::open(const QString &path)
         fail(QStringLiteral("'%1' is not a valid database file: %2.").arg(found, cut));
 
     const QString name = newConnectionName();
-    openConnection(found, name);
+    openConnection(found, name, busyTimeoutMs);
     Database db(found, name);
     QSqlQuery check(db.connection());
-    if (!check.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        fail(QStringLiteral("'%1' is not a valid database file: %2")
-                 .arg(found, check.lastError().text()));
+    if (!check.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        const QSqlError error = check.lastError();
+        if (isLocked(error))
+            throw PlatformError(ErrorCode::DatabaseLocked,
+                                QStringLiteral("'%1' is locked: %2").arg(found, error.text()));
+        fail(QStringLiteral("'%1' is not a valid database file: %2").arg(found, error.text()));
+    }
     check.finish();
     // Write-ahead logging lets a bound view keep reading while another
     // connection to the same file writes. A file that cannot switch now (held
@@ -240,11 +261,11 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params) const
         fail(QStringLiteral("The database is closed."));
     QSqlQuery query(connection());
     if (!query.prepare(sql))
-        fail(query.lastError().text());
+        failQuery(query.lastError(), query.lastError().text());
     for (const QVariant &param : params)
         query.addBindValue(storedValue(param));
     if (!query.exec())
-        fail(query.lastError().text());
+        failQuery(query.lastError(), query.lastError().text());
     return query;
 }
 

@@ -16,8 +16,10 @@ public:
     // PlatformError(FileNotFound) (SQLite would create it silently); a file
     // that is not an SQLite database throws a Generic PlatformError saying so
     // and is left untouched. The file name's last component matches without
-    // regard to case.
-    static Database open(const QString &path);
+    // regard to case. `busyTimeoutMs` is how long a statement waits while
+    // another program holds the file locked; a statement that still finds it
+    // locked throws PlatformError(DatabaseLocked).
+    static Database open(const QString &path, int busyTimeoutMs = 1000);
     // Makes a new, empty database file; refuses (Generic) when it exists.
     static Database create(const QString &path);
 

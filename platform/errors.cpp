@@ -36,6 +36,8 @@ QString PlatformError::standardDescription(ErrorCode code)
         return QStringLiteral("Path not found.");
     case ErrorCode::NoCurrentRecord:
         return QStringLiteral("No current record.");
+    case ErrorCode::DatabaseLocked:
+        return QStringLiteral("Could not update; currently locked.");
     case ErrorCode::FileNotFound:
         return QStringLiteral("File not found.");
     case ErrorCode::CancelledByBoundControl:

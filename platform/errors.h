@@ -17,6 +17,8 @@ enum class ErrorCode : int {
     CannotCreateObject = 429,
     InvalidPicture = 481,
     NoCurrentRecord = 3021,
+    // Another program holds the database file locked (SQLite's busy and locked results).
+    DatabaseLocked = 3218,
     FileNotFound = 3024,
     CancelledByBoundControl = 3426,
     // The serial port control's errors.

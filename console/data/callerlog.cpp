@@ -82,13 +82,15 @@ bool CallerLog::isChosen() const
     return !m_databaseName.trimmed().isEmpty();
 }
 
-bool CallerLog::AddEntry(const CallerLogEntry &entry, QString *error) const
+bool CallerLog::AddEntry(const CallerLogEntry &entry, QString *error, bool *locked) const
 {
+    if (locked)
+        *locked = false;
     if (!isChosen())
         return failWith(error, QStringLiteral("No caller log is chosen."));
     try {
         // Database::open refuses a missing file instead of letting SQLite make an empty one.
-        Database db = Database::open(m_databaseName);
+        Database db = Database::open(m_databaseName, LockWaitMs);
         const QList<Column> columns = callerColumns(db);
         const std::array<QByteArray, FieldCount> values = inFieldOrder(entry);
 
@@ -116,6 +118,9 @@ bool CallerLog::AddEntry(const CallerLogEntry &entry, QString *error) const
                 bound);
         return true;
     } catch (const std::exception &failure) {
+        if (const auto *platform = dynamic_cast<const PlatformError *>(&failure);
+            platform && platform->code() == ErrorCode::DatabaseLocked && locked)
+            *locked = true;
         return failWith(error, describe(failure));
     }
 }

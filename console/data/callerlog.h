@@ -51,8 +51,12 @@ public:
     // position 13 whatever its name; every value is cut to its field's size and Station, Gender
     // and User are padded with spaces to 10, 6 and 100 characters. False with the reason in
     // *error when no log is chosen, the file is missing (it is not created) or is no caller
-    // log, or the row cannot be stored.
-    bool AddEntry(const CallerLogEntry &entry, QString *error = nullptr) const;
+    // log, or the row cannot be stored. *locked (when given) tells whether the row failed only
+    // because another program holds the file locked: it may be written later. Such a lock is
+    // waited for only briefly (LockWaitMs), so the console's window never freezes on it.
+    bool AddEntry(const CallerLogEntry &entry, QString *error = nullptr,
+                  bool *locked = nullptr) const;
+    static constexpr int LockWaitMs = 250;
 
     // The name of the field at position 13 of the chosen file's table; empty with the reason in
     // *error when it cannot be read.

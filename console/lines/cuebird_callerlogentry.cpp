@@ -2,7 +2,6 @@
 #include "console/shell/cuebird.h"
 
 #include "common/cp1252.h"
-#include "common/trace.h"
 #include "common/trimblanks.h"
 #include "console/data/callerlog.h"
 #include "console/lines/rowaccess.h"
@@ -51,17 +50,10 @@ void Cuebird::WriteCallerLogEntry(int Index)
     entry.Time_Placed_On_Air = record.Time_Placed_On_Air;
     entry.Time_On_Air = record.Time_On_Air;
 
-    // A write that fails (the file went away, a damaged file) is traced; the user is told the
-    // first time for this log. The row goes on to its new state all the same.
-    QString error;
-    if (!Data1.AddEntry(entry, &error)) {
-        TraceError("Cuebird_WriteCallerLogEntry", error);
-        if (m_callerLogFailureTold != Data1.DatabaseName()) {
-            m_callerLogFailureTold = Data1.DatabaseName();
-            ShowMessage(QStringLiteral("The caller log %1 cannot be written: %2")
-                            .arg(Data1.DatabaseName(), error));
-        }
+    // A write that fails (the file went away, a damaged file) is traced and told; one that
+    // finds the log locked by another program is kept and written when the log is free. The
+    // row goes on to its new state all the same.
+    if (!LogCallerEntry(Data1.DatabaseName(), entry))
         return;
-    }
     record.LoggedAs = logged;
 }

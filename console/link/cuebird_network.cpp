@@ -85,6 +85,8 @@ void Cuebird::ReleaseBusObjects(bool serialInput, bool serverAndCallback)
     if (!serverAndCallback)
         return;
     m_cbServerObject.reset();
+    StopWatchingLinehub();
+    m_linehubGone = false;
     if (BusClientClass *callback = m_busCallback) {
         // Nothing it takes from now on reaches the window; the bus may still be delivering a
         // call to it, so it goes once that has returned.
@@ -156,6 +158,7 @@ void Cuebird::NetworkConnectionOption_Click()
             m_serialInputObject = std::move(serialInput);
             m_busCallback = callback;
             m_cbServerObject = std::move(server);
+            WatchLinehub(bus->connection());
         });
         step([&] {
             if (m_state.CurrentStudioGroup == 0)

@@ -22,6 +22,14 @@ QString canonicalDevice(const QString &device)
     return canonical.isEmpty() ? device : canonical;
 }
 
+// What the user is told when the device on a port went away.
+QString LostDeviceText(const QString &device, int port)
+{
+    return QStringLiteral("Lost contact with %1 on COM%2!  Check cables and settings!")
+        .arg(device)
+        .arg(port);
+}
+
 // The rows as the lamps see them: shown (the hybrid-1 key visible) and their state letter.
 QList<LampRow> lampRows(const Cuebird &w)
 {
@@ -44,11 +52,16 @@ void Cuebird::setUpSerialLinks()
     Comm2->setInputLen(0);
     Comm2->setRThreshold(1);
     connect(Comm2, &CommControl::onComm, this, &Cuebird::Comm2_OnComm);
-    // A device that goes away is traced; the port stays closed until "&On" or a port choice.
-    connect(Comm2, &CommControl::deviceFailed, this,
-            [](const QString &why) { TraceError("Cuebird_Comm2_OnComm", why); });
-    connect(Comm1, &CommControl::deviceFailed, this,
-            [](const QString &why) { TraceError("Cuebird_Comm1_OnComm", why); });
+    // A device that goes away is traced and the user told, naming the port; the port stays
+    // closed until "&On" or a port choice.
+    connect(Comm2, &CommControl::deviceFailed, this, [this](const QString &why) {
+        TraceError("Cuebird_Comm2_OnComm", why);
+        ShowMessage(LostDeviceText(QStringLiteral("the Switch Console"), Comm2->commPort()));
+    });
+    connect(Comm1, &CommControl::deviceFailed, this, [this](const QString &why) {
+        TraceError("Cuebird_Comm1_OnComm", why);
+        ShowMessage(LostDeviceText(QStringLiteral("the Korval Interface Box"), Comm1->commPort()));
+    });
     SwitchConsoleTimer = new QTimer(this);
     SwitchConsoleTimer->setInterval(250);
     connect(SwitchConsoleTimer, &QTimer::timeout, this, &Cuebird::SwitchConsoleTimer_Timer);

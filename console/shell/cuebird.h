@@ -9,6 +9,7 @@
 #include "console/clocks/eventclock.h"
 #include "console/calls/rightstable.h"
 #include "console/clocks/showschedule.h"
+#include "console/data/callerlogbacklog.h"
 #include "console/lines/linelink.h"
 #include "console/link/receivebuffer.h"
 #include "console/link/winsock.h"
@@ -56,6 +57,8 @@ class Keyring;
 struct CallMode;
 class NetCallRetry;
 class QTimer;
+class QDBusConnection;
+class QDBusServiceWatcher;
 class Standby;
 
 // The console's main window. It owns its design (the controls, by their names), its state (the
@@ -115,6 +118,8 @@ public:
     bool ended() const { return m_ended; }
     // Shows a condition in the message window, placed on the main window.
     void ShowMessage(const QString &text);
+    // Closes the message window when it still shows `text` (a condition that has passed).
+    void WithdrawMessage(const QString &text);
     // Ends the program when the user closes the message window that shows now.
     void EndAfterMessage();
     // The link watchdog's question, with "&Cancel" and "&Reconnect".
@@ -477,6 +482,18 @@ public:
     // The display pass: armed by the link after the line state changed.
     void Timer4_Timer();
     void WriteCallerLogEntry(int Index);
+    // ---- The caller log's writer (console/data)
+    // Writes the row of a call that ended into the caller log at `path`. A log that another
+    // program holds locked keeps the row (the user is told once) and `CallerLogRetry` writes it
+    // when the log is free; false when the log refused the row otherwise (traced and told once
+    // per log).
+    bool LogCallerEntry(const QString &path, const CallerLogEntry &entry);
+    void CallerLogRetry_Timer();
+    // At the exit: one last try, then the rows still unwritten are told before the window goes.
+    void TellUnwrittenCallerLog();
+    // Rows of calls kept for a locked caller log.
+    const CallerLogBacklog &callerLogBacklog() const { return m_callerLogBacklog; }
+    QTimer *CallerLogRetry = nullptr;
     void Timer5_Timer();
     void SetStatusText(int Index);
     void DrawMark(int Index);
@@ -634,6 +651,15 @@ private:
     void connectBusLinkEvents();
     // Lets the bus link's objects go (the callback object once its handlers have returned).
     void ReleaseBusObjects(bool serialInput, bool serverAndCallback);
+    // The bus link watches Linehub's name on its connection: its leaving is told, its return
+    // registers the console again.
+    void WatchLinehub(const QDBusConnection &connection);
+    void StopWatchingLinehub();
+    void Linehub_Left();
+    void Linehub_Back();
+    QPointer<QDBusServiceWatcher> m_linehubWatcher;
+    // Linehub left the bus while it was the console's link, and has not been linked again.
+    bool m_linehubGone = false;
     void LampGreen();
     void SetLamp(const QColor &colour);
     void ClockSet(const ClockSetResult &result);
@@ -821,6 +847,10 @@ private:
     bool m_endAfterMessage = false;
     // The caller log whose failing write the user was told of (once per log).
     QString m_callerLogFailureTold;
+    CallerLogBacklog m_callerLogBacklog;
+    // The user was told that rows wait for a locked caller log (until they are all written).
+    bool m_callerLogLockTold = false;
+    void TellCallerLogRefused(const QString &path, const QString &error);
     int m_connectWaitMs = 5000;
     int m_probeWaitMs = 3000;
     int m_loginWaitMs = 20000;

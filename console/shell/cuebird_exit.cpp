@@ -103,6 +103,9 @@ void Cuebird::Form_Unload()
     m_unloading = true;
     QString settingsFailure;
     const auto finish = [&] {
+        // Calls that still wait for a locked caller log are tried once more, and those left
+        // are told while the window is still there.
+        ExitStep([&] { TellUnwrittenCallerLog(); });
         // Settings that could not be saved are told before the window goes, and the program
         // ends with status 1.
         if (!settingsFailure.isEmpty()) {

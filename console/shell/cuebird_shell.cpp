@@ -70,6 +70,12 @@ void Cuebird::ShowMessage(const QString &text)
     box->raise();
 }
 
+void Cuebird::WithdrawMessage(const QString &text)
+{
+    if (m_state.MessageBoxUp && m_messageBox && m_messageBox->Label1->caption() == text)
+        m_messageBox->OKButton_Click();
+}
+
 void Cuebird::EndAfterMessage()
 {
     if (!m_state.MessageBoxUp || !m_messageBox) {

@@ -1,7 +1,8 @@
-// The pure parts of caller data and flash messages: the caller-data text a console writes,
-// what a caller-data box takes, the flash-message text and its colours, the trimming of a long
-// conversation, and the hot list on real SQLite files.
+// The pure parts of caller data and flash messages: the rows kept for a locked caller log, the
+// caller-data text a console writes, what a caller-data box takes, the flash-message text and its
+// colours, the trimming of a long conversation, and the hot list on real SQLite files.
 #include "console/data/callerdatatext.h"
+#include "console/data/callerlogbacklog.h"
 #include "console/data/flashmessage.h"
 #include "console/data/hotlist.h"
 #include "console/data/pacedupdate.h"
@@ -41,6 +42,8 @@ private Q_SLOTS:
     void hotListRefusesOtherFiles();
     void sendRetries();
     void pacedUpdates();
+    void backlogPass_data();
+    void backlogPass();
 };
 
 void DataCodecsTest::callerDataText_data()
@@ -436,6 +439,63 @@ void DataCodecsTest::pacedUpdates()
     QTRY_VERIFY(!pace.pacing());
     pace.post([&] { ran << QStringLiteral("e"); });
     QCOMPARE(ran.last(), QStringLiteral("e"));
+}
+
+// One pass over rows kept for locked caller logs, with a writer that answers by log: "w"
+// writes, "l" is still locked, "r" refuses. Rows are named "<log><n>"; `tried` lists the rows
+// the writer saw, `left` the rows kept for the next pass.
+void DataCodecsTest::backlogPass_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("answers"); // per log a, b: its answer
+    QTest::addColumn<QStringList>("tried");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("refused");
+    const QStringList three = {"a1", "a2", "a3"};
+    QTest::newRow("free: all written in order")
+        << three << "ww" << three << QStringList{} << 3 << 0;
+    QTest::newRow("locked: one try, all kept in order")
+        << three << "lw" << QStringList{"a1"} << three << 0 << 0;
+    QTest::newRow("refused: given up") << three << "rw" << three << QStringList{} << 0 << 3;
+    QTest::newRow("another log goes on past a locked one")
+        << QStringList{"a1", "b1", "a2", "b2"} << "lw" << QStringList{"a1", "b1", "b2"}
+        << QStringList{"a1", "a2"} << 2 << 0;
+}
+
+void DataCodecsTest::backlogPass()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, answers);
+    QFETCH(QStringList, tried);
+    QFETCH(QStringList, left);
+    QFETCH(int, written);
+    QFETCH(int, refused);
+    CallerLogBacklog backlog;
+    for (const QString &row : rows) {
+        CallerLogEntry entry;
+        entry.CallerName = row.toLatin1();
+        backlog.keep(row.left(1), entry);
+    }
+    QStringList seen;
+    const CallerLogBacklog::Pass pass = backlog.flush(
+        [&](const QString &path, const CallerLogEntry &entry, QString *error, bool *locked) {
+            seen << QString::fromLatin1(entry.CallerName);
+            const QChar answer = answers.at(path == QLatin1String("a") ? 0 : 1);
+            *locked = answer == u'l';
+            *error = QStringLiteral("no");
+            return answer == u'w';
+        });
+    QCOMPARE(seen, tried);
+    QCOMPARE(pass.written, written);
+    QCOMPARE(pass.refused.size(), refused);
+    QStringList kept;
+    backlog.flush([&](const QString &, const CallerLogEntry &entry, QString *, bool *) {
+        kept << QString::fromLatin1(entry.CallerName);
+        return true;
+    });
+    QCOMPARE(kept, left);
+    QVERIFY(backlog.isEmpty());
 }
 
 QTEST_MAIN(DataCodecsTest)

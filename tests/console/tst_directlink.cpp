@@ -1,7 +1,7 @@
 // The direct link to one Pod on a whole console window: "&On" and the port menu against a Pod
 // simulator on a pseudo-terminal (the exchange, its time limits, a missing device, a server
 // link ended by a port choice, "O&ff" inside an exchange), and the Pod's reports on the rows and
-// in the caller log.
+// in the caller log, also while another program holds the log locked.
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/console/support/consoleharness.h"
 #include "tests/console/support/linesdriver.h"
@@ -21,6 +21,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QSqlDatabase>
@@ -112,6 +113,9 @@ private Q_SLOTS:
     void twentyLinesStillQueryTen();
     void callTimesAndTheLogRow();
     void failingLogStillEndsTheCalls();
+    void lockedLogKeepsTheCallsUntilItIsFree_data();
+    void lockedLogKeepsTheCallsUntilItIsFree();
+    void exitTellsTheCallsALockedLogDidNotTake();
     void automaticDataEntryOnAPickUp();
     void midnightHoldTime();
     void startUpWithTheSavedDirectLink();
@@ -476,6 +480,164 @@ void DirectLinkTest::failingLogStillEndsTheCalls()
     QCOMPARE(failures, 2);
 }
 
+namespace {
+
+// Another program holding the caller log locked: the sqlite3 shell inside a transaction it
+// keeps open until release().
+struct LogLock {
+    QProcess shell;
+    QByteArray said;
+
+    bool hold(const QString &path)
+    {
+        shell.start(QStringLiteral("sqlite3"), {path});
+        if (!shell.waitForStarted(Wait))
+            return false;
+        shell.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
+        return QTest::qWaitFor(
+            [&] {
+                said += shell.readAllStandardOutput();
+                return said.contains("held");
+            },
+            Wait);
+    }
+    bool release()
+    {
+        shell.write("COMMIT;\n");
+        shell.closeWriteChannel();
+        return shell.waitForFinished(Wait) && shell.exitCode() == 0;
+    }
+    ~LogLock()
+    {
+        if (shell.state() != QProcess::NotRunning) {
+            shell.kill();
+            shell.waitForFinished(Wait);
+        }
+    }
+};
+
+QString lockedMessage(const QString &log)
+{
+    return QStringLiteral("The caller log %1 is locked by another program. The calls that end "
+                          "meanwhile are kept and written to it once it is free.")
+        .arg(log);
+}
+
+} // namespace
+
+// Three calls end while another program holds the caller log locked: the rows go free at
+// once, the user is told once, and the calls are written, in the order they ended, as soon as
+// the lock is let go.
+void DirectLinkTest::lockedLogKeepsTheCallsUntilItIsFree_data()
+{
+    // The journal the file has when the lock is taken: a lock in rollback mode keeps readers
+    // out too.
+    QTest::addColumn<QString>("journal");
+    QTest::newRow("write-ahead log") << QStringLiteral("WAL");
+    QTest::newRow("rollback journal") << QStringLiteral("DELETE");
+}
+
+void DirectLinkTest::lockedLogKeepsTheCallsUntilItIsFree()
+{
+    QFETCH(QString, journal);
+    DirectConsole c;
+    Cuebird &w = c.w;
+    c.h.recordTraces();
+    const QString log = c.h.path(QStringLiteral("calls.mdb"));
+    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("journal"));
+        db.setDatabaseName(log);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode=%1").arg(journal)));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString().toUpper(), journal);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("journal"));
+    w.state().Data1DatabaseName = log;
+    w.PortOn_Click();
+    QVERIFY(c.pod.waitForReceived("Q09", 1, Wait));
+    c.pod.command("send S00S01S02");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(2), 'S', Wait);
+    screen(w, 0, "Al");
+    screen(w, 1, "Bo");
+    screen(w, 2, "Cy");
+
+    LogLock lock;
+    QVERIFY(lock.hold(log));
+    c.pod.command("send F00");
+    QTRY_COMPARE_WITH_TIMEOUT(shownMessage(w), lockedMessage(log), Wait);
+    c.h.click(w.messageBox()->OKButton);
+    QVERIFY(!w.state().MessageBoxUp);
+    c.pod.command("send F01F02");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(2), ' ', Wait);
+    QCOMPARE(w.state().LineStatusChar.at(1), ' ');
+    for (int i : {0, 1, 2}) {
+        QVERIFY(!w.state().CallerRecord.at(i).holdsData());
+        QCOMPARE(w.LineName(i)->caption(), QString());
+    }
+    // Told once; the calls behind the first did not wait for the lock again.
+    QVERIFY(!w.state().MessageBoxUp);
+    QCOMPARE(w.callerLogBacklog().waiting(log), 3);
+    int failures = 0;
+    for (const QString &t : c.h.traces())
+        failures += t.startsWith(QStringLiteral("Cuebird_WriteCallerLogEntry Error - ")) ? 1 : 0;
+    QCOMPARE(failures, 1);
+
+    QVERIFY(lock.release());
+    QTRY_COMPARE_WITH_TIMEOUT(w.callerLogBacklog().isEmpty(), true, Wait);
+    const QList<QStringList> rows = logRows(log);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0).at(0), QStringLiteral("Al"));
+    QCOMPARE(rows.at(1).at(0), QStringLiteral("Bo"));
+    QCOMPARE(rows.at(2).at(0), QStringLiteral("Cy"));
+    QVERIFY(w.callerLogBacklog().isEmpty());
+    QVERIFY(!w.state().MessageBoxUp);
+
+    // A later call goes straight in.
+    c.pod.command("send S03");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'S', Wait);
+    screen(w, 3, "Di");
+    c.pod.command("send F03");
+    QTRY_COMPARE_WITH_TIMEOUT(logRows(log).size(), 4, Wait);
+}
+
+// The console ends while calls still wait for a locked caller log: the user is told before
+// the window goes.
+void DirectLinkTest::exitTellsTheCallsALockedLogDidNotTake()
+{
+    DirectConsole c;
+    Cuebird &w = c.w;
+    const QString log = c.h.path(QStringLiteral("calls.mdb"));
+    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
+    w.state().Data1DatabaseName = log;
+    w.PortOn_Click();
+    QVERIFY(c.pod.waitForReceived("Q09", 1, Wait));
+    c.pod.command("send S04S05");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(5), 'S', Wait);
+    screen(w, 4, "Ed");
+    screen(w, 5, "Flo");
+    LogLock lock;
+    QVERIFY(lock.hold(log));
+    c.pod.command("send F04F05");
+    QTRY_COMPARE_WITH_TIMEOUT(w.callerLogBacklog().waiting(log), 2, Wait);
+
+    qsizetype toldBeforeTheEnd = -1;
+    w.setEndProgram([&] { toldBeforeTheEnd = c.h.prompter().questions().size(); });
+    w.ExitMenu_Click();
+    QVERIFY(w.ended());
+    QCOMPARE(toldBeforeTheEnd, 1);
+    const QString told = c.h.prompter().questions().constFirst().text;
+    QVERIFY2(told.startsWith(QStringLiteral("2 calls could not be written to the caller log %1, "
+                                            "which another program still holds locked.")
+                                 .arg(log)),
+             qPrintable(told));
+    QVERIFY(lock.release());
+    QCOMPARE(logRows(log).size(), 0);
+}
+
 void DirectLinkTest::automaticDataEntryOnAPickUp()
 {
     DirectConsole c;
@@ -593,6 +755,9 @@ void DirectLinkTest::podGoesAway()
             t.startsWith(QStringLiteral("Cuebird_Comm1_OnComm Error - Serial port COM1 failed"));
     QCOMPARE(failures, 1);
     QVERIFY(w.PortOn->isChecked());
+    // The user is told, naming the port.
+    QCOMPARE(shownMessage(w), QStringLiteral("Lost contact with the Korval Interface Box on "
+                                             "COM1!  Check cables and settings!"));
 }
 
 QTEST_MAIN(DirectLinkTest)

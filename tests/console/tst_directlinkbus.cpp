@@ -154,6 +154,9 @@ void DirectLinkBusTest::podGoesAwayThenTheServerLinkServes()
 
     ownPod.reset();
     QTRY_VERIFY_WITH_TIMEOUT(!w.Comm1->portOpen(), Wait);
+    // The user is told, naming the port.
+    QCOMPARE(console.message(), QStringLiteral("Lost contact with the Korval Interface Box on "
+                                               "COM1!  Check cables and settings!"));
 
     w.WinsockMenu->trigger();
     WinsockOptions *options = w.winsockOptionsIfLoaded();

@@ -2,8 +2,9 @@
 // one bus console of one studio on it: each TCP console's watchdog turns its lamp red and asks
 // to reconnect (never yellow: the socket closed, nothing stalled), the Pod goes on changing while
 // no server listens, and after "Reconnect" each TCP console is green again with the rows the Pod
-// now has; the bus console, which has no watchdog, leaves its lamp alone and gets the rows back
-// with "&Network". The consoles' settings files are never touched.
+// now has; the bus console, which has no watchdog, leaves its lamp alone, tells its user that
+// Linehub left the bus, and registers again by itself once Linehub is back, getting the rows
+// and the pushes (a ring among them) again. The consoles' settings files are never touched.
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/link/winsock.h"
@@ -26,6 +27,8 @@ const QColor Green(0, 255, 0);
 const QColor Yellow(255, 255, 0);
 const QColor Red(255, 0, 0);
 const QString Prompt = QStringLiteral("Disconnected from Server - Reconnect?");
+const QString BusLost =
+    QStringLiteral("Disconnected from Server - Cuebird links again when the server is back.");
 
 // One console of the studio, with the colours its lamp showed, each change once (looked at
 // often enough to see a watchdog tick's colour, which lasts ten seconds).
@@ -133,10 +136,12 @@ void LinkRestartTest::killedInAPushRunAndStartedAgain()
         QVERIFY(!c->lampColours.mid(1).contains(Yellow));
     }
 
-    // The bus link has no watchdog: its lamp stays as it was, and nothing asks.
+    // The bus link has no watchdog: its lamp stays as it was; its user is told that Linehub
+    // left the bus, with nothing to answer.
+    QTRY_COMPARE_WITH_TIMEOUT(busConsole.console.message(), BusLost, LinkWait);
+    QVERIFY(!busConsole.w->messageBox()->ReconnectButton->isVisible());
     QCOMPARE(busConsole.lamp(), busLamp);
     QCOMPARE(busConsole.lampColours, QList<QColor>{busLamp});
-    QCOMPARE(busConsole.console.message(), QString());
 
     // The Pod changes while no server listens.
     server.pod().command("state 6 F");
@@ -156,19 +161,27 @@ void LinkRestartTest::killedInAPushRunAndStartedAgain()
         QTRY_COMPARE_WITH_TIMEOUT(c->rowText(6), QStringLiteral("Set Busy"), LinkWait);
     }
 
-    // "&Network" links the bus console to the new Linehub: the rows as the Pod has them.
-    busConsole.w->NetworkConnectionOption->trigger();
-    QVERIFY(busConsole.w->busClientCallback());
+    // The bus console registered with the new Linehub by itself: the rows as the Pod has them,
+    // and the word of the loss gone.
+    QVERIFY(busConsole.w->NetworkConnectionOption->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(busConsole.w->busClientCallback(), LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(busConsole.rows(), podRows, LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !busConsole.w->messageBox() || !busConsole.w->messageBox()->isVisible(), LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(busConsole.rowText(0), QStringLiteral("Held"), LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(busConsole.rowText(2), QStringLiteral("Locked"), LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(busConsole.rowText(6), QStringLiteral("Set Busy"), LinkWait);
     QCOMPARE(busConsole.lamp(), busLamp);
 
-    // A push after the restart reaches all three.
+    // Pushes after the restart reach all three: a hold, and a ring on its row.
     server.pod().command("state 6 H");
     for (StudioConsole *c : {&screener, &talent, &busConsole})
         QTRY_COMPARE_WITH_TIMEOUT(c->rows().mid(15, 3), QByteArray("H05"), LinkWait);
+    server.pod().command("state 10 R");
+    for (StudioConsole *c : {&screener, &talent, &busConsole}) {
+        QTRY_COMPARE_WITH_TIMEOUT(c->rows().mid(27, 3), QByteArray("R09"), LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(9), 'R', LinkWait);
+    }
 
     // Nothing of this touched any console's settings file.
     for (StudioConsole *c : {&screener, &talent, &busConsole})

@@ -436,6 +436,11 @@ void SwitchConsoleTest::boxGoesAway()
         failures +=
             t.startsWith(QStringLiteral("Cuebird_Comm2_OnComm Error - Serial port COM3 failed"));
     QCOMPARE(failures, 1);
+    // The user is told once (with the trace), naming the port.
+    QVERIFY(w.messageBox());
+    QCOMPARE(w.messageBox()->Label1->caption(),
+             QStringLiteral("Lost contact with the Switch Console on COM3!  Check cables and "
+                            "settings!"));
     // "O&ff" and "&On" on a device that is gone.
     w.RemoteOff_Click();
     w.RemoteOn_Click();

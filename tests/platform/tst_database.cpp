@@ -72,6 +72,7 @@ private Q_SLOTS:
     void nullReadsAsInvalidAndTextsRoundTrip();
     void textLongerThanItsFieldIsRefused();
     void secondConnectionSeesChangesAfterRequery();
+    void lockedFileThrowsDatabaseLocked();
 
     void transactionRollsBackUnlessCommitted();
     void quoteIdentifierDefusesHostileNames();
@@ -497,6 +498,26 @@ void TestDatabase::secondConnectionSeesChangesAfterRequery()
     QCOMPARE(view.recordCount(), 1);
     view.requery();
     QCOMPARE(walkForward(view, QStringLiteral("Name")), (QStringList{"admin", "ann"}));
+}
+
+// A write that finds the file locked by another connection, past its short wait, is told
+// apart from other failures; once the lock goes the same write succeeds.
+void TestDatabase::lockedFileThrowsDatabaseLocked()
+{
+    Database holder = Database::create(path(QStringLiteral("calls.mdb")));
+    holder.createTable(QStringLiteral("Passwords"), NameFields);
+    Database writer = Database::open(path(QStringLiteral("calls.mdb")), 50);
+    holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    try {
+        writer.exec(QStringLiteral("INSERT INTO Passwords (Name) VALUES ('ann')"));
+        QFAIL("The write went through the lock.");
+    } catch (const PlatformError &failure) {
+        QCOMPARE(failure.code(), ErrorCode::DatabaseLocked);
+        QVERIFY2(failure.description().contains(QStringLiteral("locked")),
+                 qPrintable(failure.description()));
+    }
+    holder.exec(QStringLiteral("COMMIT"));
+    writer.exec(QStringLiteral("INSERT INTO Passwords (Name) VALUES ('ann')"));
 }
 
 void TestDatabase::transactionRollsBackUnlessCommitted()
