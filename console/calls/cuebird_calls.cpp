@@ -255,8 +255,8 @@ void Cuebird::OnKappa2_Click(int Index)
 void Cuebird::MarkNextCallByHand(int row)
 {
     ConsoleState &s = m_state;
-    const bool orbitOverTcp = WinsockMenu->isChecked() && !NetworkConnectionOption->isChecked() &&
-                              s.StudioPodType == 4;
+    const bool orbitOverTcp =
+        WinsockMenu->isChecked() && !NetworkConnectionOption->isChecked() && s.StudioPodType == 4;
     // A free line is nobody's next call, on any link.
     if (!orbitOverTcp && RowLineIsFree(row))
         return;

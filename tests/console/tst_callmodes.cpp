@@ -314,8 +314,8 @@ void CallModesTest::holdAndDropTakeTheWholeButton_data()
         {"Hold1", "H01"}, {"Drop1", "F01"}, {"Hold2", "H02"}, {"Drop2", "F02"}};
     const QList<std::pair<QString, QString>> producer{{"Hold1", "H04"}, {"Drop1", "F04"}};
     for (const int rows : {0, 10, 20}) {
-        const QString screen = rows == 0 ? QStringLiteral("design screen")
-                                         : QStringLiteral("%1-row screen").arg(rows);
+        const QString screen =
+            rows == 0 ? QStringLiteral("design screen") : QStringLiteral("%1-row screen").arg(rows);
         for (const auto &[button, command] : talent) {
             QTest::addRow("talent, %s, %s", qPrintable(screen), qPrintable(button))
                 << "talent" << rows << button << command;
@@ -369,8 +369,10 @@ void CallModesTest::holdAndDropTakeTheWholeButton()
     };
     for (const auto &[where, at] : points) {
         clickAt(&c, at);
-        QVERIFY2(probe.take() == QStringList{command},
-                 qPrintable(QStringLiteral("%1 at %2, %3").arg(QLatin1String(where)).arg(at.x()).arg(at.y())));
+        QVERIFY2(
+            probe.take() == QStringList{command},
+            qPrintable(
+                QStringLiteral("%1 at %2, %3").arg(QLatin1String(where)).arg(at.x()).arg(at.y())));
     }
     QCOMPARE(m_harness->traces(), QStringList());
 }
@@ -813,7 +815,8 @@ void CallModesTest::dialPadKeysByTheirPlaces_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("character");
     QTest::addColumn<QString>("code");
-    const char *characters[4][3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}, {"*", "0", "#"}};
+    const char *characters[4][3] = {
+        {"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}, {"*", "0", "#"}};
     const char *codes[4][3] = {
         {"T01", "T02", "T03"}, {"T04", "T05", "T06"}, {"T07", "T08", "T09"}, {"T11", "T00", "T12"}};
     for (int row = 0; row < 4; ++row) {

@@ -772,19 +772,20 @@ void LinkConsoleTest::nextCallOnAFreeLine()
     l.server.send(packet(PacketKind::NextCallPush, {}, 4));
     // A flash message after it: once it shows, the next call has been handled.
     l.server.send(packet(PacketKind::FlashMessagePush, "255\x02"
-                                                      "65535\x02"
-                                                      "Al\x03"
-                                                      "after the next call"));
+                                                       "65535\x02"
+                                                       "Al\x03"
+                                                       "after the next call"));
     QTRY_COMPARE(w.Text1->text(), QStringLiteral("after the next call"));
     QCOMPARE(l.state().NextCallLine, qint16(-1));
     QVERIFY(w.LineStatus(4)->caption() != QStringLiteral("Next"));
-    QVERIFY(l.console.harness().shows(QStringLiteral("DataRow"), 4, QStringLiteral("DataRowWhite")));
+    QVERIFY(
+        l.console.harness().shows(QStringLiteral("DataRow"), 4, QStringLiteral("DataRowWhite")));
 
     // Clicked where they are drawn; the hybrid key after them is the first command to come.
     const int before = int(l.server.all(PacketKind::PodCommandPost).size());
-    for (Control *button : {static_cast<Control *>(w.NextButton),
-                            static_cast<Control *>(w.NextToConfButton),
-                            static_cast<Control *>(w.OnKappa1(2))}) {
+    for (Control *button :
+         {static_cast<Control *>(w.NextButton), static_cast<Control *>(w.NextToConfButton),
+          static_cast<Control *>(w.OnKappa1(2))}) {
         QWidget *widget = button->widget();
         QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier,
                           widget->mapTo(&w, widget->rect().center()));
