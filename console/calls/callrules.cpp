@@ -7,6 +7,11 @@ QByteArray LineCommandText(char letter, int row)
     return QByteArray(1, letter) + QByteArray::number(row).rightJustified(2, '0');
 }
 
+bool LineIsFree(char letter)
+{
+    return letter == 'F' || letter == ' ' || letter == '\0';
+}
+
 int LongestWaiting(const QByteArray &letters, const QStringList &cells, char letter)
 {
     int best = 0;

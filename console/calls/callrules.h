@@ -19,6 +19,10 @@ struct CallCommand {
 // The letter, then the 0-based row as two digits: N04, C12.
 QByteArray LineCommandText(char letter, int row);
 
+// Whether a row's state letter shows a free line: "F", a blank, or no letter yet. A free line
+// is nobody's next call and nothing to put on a hybrid.
+bool LineIsFree(char letter);
+
 // The row in state `letter` whose running-time cell shows the longest time; ties go to the
 // lowest row, a cell still showing 0:00:00 is never chosen, and a cell that does not read as a
 // time is passed over. -1 when no row qualifies. `cells` holds one text per row of `letters`

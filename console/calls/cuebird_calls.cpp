@@ -46,7 +46,8 @@ void Cuebird::SendOrbitCallAction(int action)
 void Cuebird::NextToHybrid(char letter, int selector)
 {
     const int row = m_state.NextCallLine;
-    if (!IsCallRow(row))
+    // A mark can outlive its line (a stale next call): a free line is not put on the air.
+    if (!IsCallRow(row) || RowLineIsFree(row))
         return;
     PendingCommand = LineCommandText(letter, row);
     if (m_state.LineStatusChar.at(row) != 'E' || m_state.AllowElsewhereLines)
@@ -254,6 +255,11 @@ void Cuebird::OnKappa2_Click(int Index)
 void Cuebird::MarkNextCallByHand(int row)
 {
     ConsoleState &s = m_state;
+    const bool orbitOverTcp =
+        WinsockMenu->isChecked() && !NetworkConnectionOption->isChecked() && s.StudioPodType == 4;
+    // A free line is nobody's next call, on any link.
+    if (!orbitOverTcp && RowLineIsFree(row))
+        return;
     if (!NetworkConnectionOption->isChecked() && !WinsockMenu->isChecked()) {
         if (s.NextCallLine != -1)
             RemoveNextCallLook(s.NextCallLine);
@@ -265,7 +271,7 @@ void Cuebird::MarkNextCallByHand(int row)
         DrawMark(row);
         return;
     }
-    if (WinsockMenu->isChecked() && !NetworkConnectionOption->isChecked() && s.StudioPodType == 4) {
+    if (orbitOverTcp) {
         PendingCommand = LineCommandText('P', row);
         PhoneCommand(PendingCommand, 1);
         return;
@@ -288,9 +294,6 @@ void Cuebird::MarkNextCallByHand(int row)
         serverCall([&] { retry.run([&] { link.SetNextCall(qint16(row + 1), group); }); });
         return;
     }
-    const char letter = s.LineStatusChar.at(row);
-    if (letter == 'F' || letter == ' ' || letter == '\0')
-        return;
     const QByteArray wire =
         BuildPacket(NextCallPostPacket(row, s.CurrentStudioGroup, s.ConsoleNumber));
     serverCall([&] { SendCallPacket(wire, &retry); });

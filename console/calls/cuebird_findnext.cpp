@@ -25,6 +25,15 @@ void Cuebird::RemoveNextCallLook(int row)
     DrawMark(row);
 }
 
+bool Cuebird::RowLineIsFree(int row) const
+{
+    const ConsoleState &s = m_state;
+    const qsizetype at = qsizetype(row) * 3;
+    if (row >= 0 && at < s.LineStatusString.size())
+        return LineIsFree(s.LineStatusString.at(at));
+    return row < 0 || row >= s.LineStatusChar.size() || LineIsFree(s.LineStatusChar.at(row));
+}
+
 void Cuebird::FindNext()
 {
     ConsoleState &s = m_state;

@@ -10,6 +10,19 @@
 #include "platform/errors.h"
 #include "platform/eventwait.h"
 
+#include <QWidget>
+
+namespace {
+
+// Puts `control` just beneath `above` among the controls of their panel.
+void stackBeneath(Control *control, Control *above)
+{
+    if (control->widget() && above->widget())
+        control->widget()->stackUnder(above->widget());
+}
+
+} // namespace
+
 // ---- Looks shared by the mode switches and the enabling pass
 
 void Cuebird::setCentreButton(PictureBox *button, bool enabled)
@@ -93,6 +106,9 @@ void Cuebird::StudioMode_Click()
         ScreenerMode->setChecked(false);
         Drop2->setVisible(true);
         Hold2->setVisible(true);
+        // Side by side again: hybrid 2's pair back over hybrid 1's, as the screen was made.
+        stackBeneath(Hold1, Hold2);
+        stackBeneath(Drop1, Hold2);
         RemoteNext->setEnabled(RightsAllow(RightsItem::RemoteNext));
         ImageControl *small = k1 && !passive ? DropSmallUp : DropSmallDisabled;
         Drop1->setPicture(small->picture());
@@ -145,6 +161,10 @@ void Cuebird::ScreenerMode_Click()
         if (!phone)
             setCentreButton(NextToConfButton, false);
         setDropHoldWidths(OnKappa2(0)->width() + OnKappa1(0)->width());
+        // The wide pair now covers hybrid 2's, which stay shown but disabled: it goes over
+        // them (and no higher), so that the whole of it shows and takes the mouse.
+        stackBeneath(Hold2, Hold1);
+        stackBeneath(Drop2, Hold1);
         Drop1Label->setLeft(Drop1->width() / 3.75);
         Hold1Label->setLeft(Hold1->width() / 3.75);
         CenterLabel1->setCaption(QStringLiteral("R&EADY"));

@@ -31,6 +31,17 @@ char DialKeyCharacter(int key)
     return key == 10 ? '*' : '#';
 }
 
+int DialKeyPlace(int key)
+{
+    if (key == 0)
+        return 10;
+    if (key >= 1 && key <= 9)
+        return key - 1;
+    if (key == 10)
+        return 9;
+    return key == 11 ? 11 : -1;
+}
+
 std::optional<int> DialKeyFor(char typed)
 {
     if (typed >= '0' && typed <= '9')

@@ -14,6 +14,10 @@ QByteArray DialCode(int key, bool talent, bool producer, bool phone1, int podTyp
 // The character a keypad key puts in the number box ("0" to "9", "*", "#").
 char DialKeyCharacter(int key);
 
+// Where keypad key `key` sits on the pad, as places 0 to 11 counted in rows of three from the
+// top left, laid out as a telephone's: 1 2 3 / 4 5 6 / 7 8 9 / * 0 #. -1 for any other key.
+int DialKeyPlace(int key);
+
 // The key a typed character presses, or none.
 std::optional<int> DialKeyFor(char typed);
 

@@ -46,7 +46,7 @@ DialForm::DialForm(Cuebird &main) : m_main(main)
     // The keypad: 1 2 3 / 4 5 6 / 7 8 9 / * 0 #.
     for (int k = 0; k < 12; ++k) {
         auto *button = new CommandButton(this, QStringLiteral("DialButton"), k);
-        const int place = k == 0 ? 10 : k == 10 ? 9 : k - 1;
+        const int place = DialKeyPlace(k);
         button->move(240 + (place % 3) * 855, 120 + (place / 3) * 600, 735, 495);
         button->setCaption(QString(QLatin1Char(KeyCaptions[k])));
         DialButton.addDesign(k, button);

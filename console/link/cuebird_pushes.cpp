@@ -76,7 +76,8 @@ void Cuebird::ShowCallerData(int row, const QByteArray &data)
 
 void Cuebird::MarkNextCall(int row)
 {
-    if (row == m_state.NextCallLine)
+    // A free line is nobody's next call: a push naming one (stale at the server) marks nothing.
+    if (row == m_state.NextCallLine || RowLineIsFree(row))
         return;
     RemoveNextCallLook(m_state.NextCallLine);
     m_state.NextCallLine = qint16(row);

@@ -728,6 +728,9 @@ private:
     // text and its marks. A row the screen does not have is left alone.
     void RemoveNextCallLook(int row);
     bool IsCallRow(int row) const;
+    // The row's line is free, as the server's line-status string has it (the row's own letter
+    // while the string has no slot for it): it cannot be the next call.
+    bool RowLineIsFree(int row) const;
     CallMode CurrentCallMode() const;
     QStringList RunningTimeCells() const;
     void SendOrbitCallAction(int action);

@@ -66,6 +66,9 @@ Q_SIGNALS:
     void CommTimerFired(int index);
     // A key pressed on the Pod on serial port `commPort` ("U" and two digits).
     void KeyEvent(const QByteArray &TheCommand, int TheCommandPort);
+    // A report that changed Pod `podNumber`'s slot for port `port1` was stored; `letter` is the
+    // report's own letter, before the storing turned "W" into "H" or "L" into "K".
+    void ReportStored(int podNumber, int port1, char letter);
 
 private:
     void addPortMember();

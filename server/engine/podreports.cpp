@@ -166,6 +166,7 @@ void PodPorts::handleReport(int Index, const QByteArray &report, int port1)
         }
     }
 
+    Q_EMIT ReportStored(Index + 1, port1, report.at(0));
     MirrorReport(Index + 1, stored, port1, pod->LineNum[port1]);
     armTimer(*CommTimer.at(Index));
 }

@@ -4,6 +4,7 @@
 #include "server/engine/model.h"
 #include "server/engine/podports.h"
 #include "server/service/clientcallback.h"
+#include "server/service/nextcallend.h"
 #include "server/service/pushrun.h"
 
 #include "platform/timerarm.h"
@@ -81,6 +82,11 @@ PushTimers::PushTimers(PodPorts *pods, QObject *parent) : QObject(parent), pods_
     if (pods_) {
         connect(pods_, &PodPorts::CommTimerFired, this, &PushTimers::CommTimer_Timer);
         connect(pods_, &PodPorts::KeyEvent, this, &PushTimers::UCommand);
+        // A next call whose line stopped waiting is let go, and the studio told "none".
+        connect(pods_, &PodPorts::ReportStored, this, [this](int pod, int port1, char letter) {
+            if (EndNextCallsOnReport(Model(), pod, port1, letter))
+                armNextCall();
+        });
     }
 }
 

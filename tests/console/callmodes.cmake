@@ -11,3 +11,7 @@ lh_add_test(console_callmodes SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_callmodes.cp
 lh_add_test(console_callmodesserver SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_callmodesserver.cpp
             LIBS linktestsupport LABELS console)
 add_dependencies(console_callmodesserver linehub podsim democonfig)
+# The hold and drop buttons are clicked on the twenty-row screen too, with the build's skins.
+if(TARGET artwork)
+  add_dependencies(console_callmodes artwork)
+endif()

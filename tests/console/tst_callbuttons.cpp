@@ -346,6 +346,19 @@ void TestCallButtons::nextToMainAndConf()
     QCOMPARE(c.link.packets.value(0).Bank, quint8(1));
     QCOMPARE(c.sent(), QStringList{"4:N07/1"});
     QCOMPARE(c.w().PendingCommand, QByteArray("C07"));
+    // A mark left on a line that went free: clicked, NEXT TO MAIN and NEXT TO CONF send
+    // nothing.
+    c.row(7, 'F');
+    QVERIFY(c.w().NextButton->isEnabled() && c.w().NextToConfButton->isEnabled());
+    c.harness.click(c.w().NextButton);
+    c.harness.click(c.w().NextToConfButton);
+    QCOMPARE(c.sent(), QStringList{});
+    c.row(7, ' ');
+    c.harness.click(c.w().NextButton);
+    QCOMPARE(c.sent(), QStringList{});
+    c.row(7, 'S');
+    c.harness.click(c.w().NextButton);
+    QCOMPARE(c.sent(), QStringList{"4:N07/0"});
     // A mark past the rows sends nothing.
     c.w().state().NextCallLine = 12;
     c.w().NextButton_Click();
@@ -601,6 +614,10 @@ void TestCallButtons::producerKeyTwoOnTheDirectLink()
     QCOMPARE(c.w().LineStatus(4)->caption(), QStringLiteral("Next"));
     QCOMPARE(c.band(2), QStringLiteral("white"));
     QCOMPARE(c.w().LineStatus(2)->caption(), QStringLiteral("Ready"));
+    // A free row is not marked.
+    c.w().OnKappa2_Click(7);
+    QCOMPARE(c.w().state().NextCallLine, qint16(4));
+    QCOMPARE(c.w().LineStatus(7)->caption(), QString());
     QCOMPARE(c.link.attempts, 0);
 }
 
@@ -609,7 +626,11 @@ void TestCallButtons::producerKeyTwoOverTheBus()
     Calls c;
     c.producer();
     c.w().NetworkConnectionOption->setChecked(true);
+    // A free line is nobody's next call: nothing asked.
     c.row(3, 'F');
+    c.w().OnKappa2_Click(3);
+    QCOMPARE(c.link.calls, QStringList{});
+    c.row(3, 'H');
     c.w().OnKappa2_Click(3);
     QCOMPARE(c.link.calls, QStringList{"SetNextCall(4, 2)"});
     // A server object that keeps failing: retried, then traced once with the key's text.

@@ -176,6 +176,16 @@ void CallModeRulesTest::dialKeys()
     QCOMPARE(DialKeyCharacter(4), '4');
     QCOMPARE(LineCommand('N', 2), QByteArray("N02"));
     QCOMPARE(LineCommand('C', 11), QByteArray("C11"));
+    // A telephone's keypad, each key in a place of its own: 1 2 3 / 4 5 6 / 7 8 9 / * 0 #.
+    QList<int> keyAt(12, -1);
+    for (int key = 0; key < 12; ++key) {
+        const int place = DialKeyPlace(key);
+        QVERIFY(place >= 0 && place < 12 && keyAt.at(place) == -1);
+        keyAt[place] = key;
+    }
+    QCOMPARE(keyAt, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 11}));
+    QCOMPARE(DialKeyPlace(12), -1);
+    QCOMPARE(DialKeyPlace(-1), -1);
 }
 
 void CallModeRulesTest::hotKeyCodes_data()

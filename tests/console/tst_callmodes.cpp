@@ -4,6 +4,8 @@
 #include "console/calls/dialform.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
+#include "console/forms/twips.h"
+#include "console/layout/displayoptionform.h"
 #include "console/shell/cuebird.h"
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/console/support/callprobe.h"
@@ -42,6 +44,29 @@ QByteArray readAll(QTcpSocket *peer, qsizetype atLeast)
     return got;
 }
 
+// A real click of the left button at `at`, in pixels of the top-level window `window`: the
+// window system finds the control there, as it does for a user.
+void clickAt(QWidget *window, QPoint at)
+{
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Where a control is drawn, in pixels of its top-level window.
+QRect inWindow(const Control *c)
+{
+    const QWidget *widget = c->widget();
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
+// A studio status of `lines` lines, every one with a Pod port.
+QByteArray studioStatus(int lines)
+{
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += QByteArray::number(i + 1) + '\x03';
+    return text + "True\x03True\x03True\x03True\x03";
+}
+
 } // namespace
 
 class CallModesTest : public QObject {
@@ -55,6 +80,8 @@ private Q_SLOTS:
     void centrePicturesFollowTheRowsShown_data();
     void centrePicturesFollowTheRowsShown();
     void talentAndProducerModes();
+    void holdAndDropTakeTheWholeButton_data();
+    void holdAndDropTakeTheWholeButton();
     void producerWithoutPhoneAndIconKinds();
     void modeNoticeOverTcp();
     void passiveModeBothWays();
@@ -69,6 +96,8 @@ private Q_SLOTS:
     void dialPadPumpWaitsNineTicks();
     void dialPadTypedCharacters();
     void dialPadCommands();
+    void dialPadKeysByTheirPlaces_data();
+    void dialPadKeysByTheirPlaces();
     void dialPadWithoutRowsOrDial();
 
 private:
@@ -268,6 +297,84 @@ void CallModesTest::talentAndProducerModes()
     c.StudioGr[0]->setChecked(false);
     c.StudioMode_Click();
     QCOMPARE(c.windowTitle(), QStringLiteral("Cuebird - Talent        Studio #3 -       "));
+}
+
+// Each hold and drop button clicked all over: in its left and right half and just inside each
+// corner, on the screen as made and after the screen was rebuilt for ten and for twenty rows in
+// that mode. Talent: rows 1 (main hybrid) and 2 (conference) take the four buttons' commands.
+// Producer: row 4 is on screener phone 1, and the wide HOLD and DROP of hybrid 1 act on it
+// wherever they are clicked, also where hybrid 2's disabled pair lies beneath them.
+void CallModesTest::holdAndDropTakeTheWholeButton_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("rebuiltFor");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("command");
+    const QList<std::pair<QString, QString>> talent{
+        {"Hold1", "H01"}, {"Drop1", "F01"}, {"Hold2", "H02"}, {"Drop2", "F02"}};
+    const QList<std::pair<QString, QString>> producer{{"Hold1", "H04"}, {"Drop1", "F04"}};
+    for (const int rows : {0, 10, 20}) {
+        const QString screen =
+            rows == 0 ? QStringLiteral("design screen") : QStringLiteral("%1-row screen").arg(rows);
+        for (const auto &[button, command] : talent) {
+            QTest::addRow("talent, %s, %s", qPrintable(screen), qPrintable(button))
+                << "talent" << rows << button << command;
+            QTest::addRow("talent after producer, %s, %s", qPrintable(screen), qPrintable(button))
+                << "talent after producer" << rows << button << command;
+        }
+        for (const auto &[button, command] : producer)
+            QTest::addRow("producer, %s, %s", qPrintable(screen), qPrintable(button))
+                << "producer" << rows << button << command;
+    }
+}
+
+void CallModesTest::holdAndDropTakeTheWholeButton()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, rebuiltFor);
+    QFETCH(QString, button);
+    QFETCH(QString, command);
+    Cuebird &c = w();
+    QVERIFY(QTest::qWaitForWindowExposed(&c));
+    CallProbe probe(c);
+    if (mode != QStringLiteral("talent"))
+        c.ScreenerMode_Click();
+    if (mode != QStringLiteral("producer"))
+        c.StudioMode_Click();
+    if (rebuiltFor > 0) {
+        c.displayOptionForm().GetStudioStat(true, studioStatus(rebuiltFor));
+        QCOMPARE(c.state().VisibleRows, qint16(rebuiltFor));
+    }
+    ConsoleState &s = c.state();
+    s.StudioPodType = 1;
+    s.LineStatusChar = QByteArray("FNCFP").leftJustified(s.NumLines, 'F');
+    probe.take();
+
+    const auto *target = qobject_cast<PictureBox *>(m_harness->control(button));
+    QVERIFY(target && target->isVisible() && target->isEnabled());
+    if (mode == QStringLiteral("producer")) {
+        // As wide as a row's two hybrid keys, over the place of hybrid 2's button.
+        QCOMPARE(target->width(), c.OnKappa1(0)->width() + c.OnKappa2(0)->width());
+        const PictureBox *beneath = button == QStringLiteral("Hold1") ? c.Hold2 : c.Drop2;
+        QVERIFY(inWindow(target).contains(inWindow(beneath).center()));
+    }
+    const QRect r = inWindow(target);
+    const QList<std::pair<const char *, QPoint>> points{
+        {"left half", QPoint(r.left() + r.width() / 4, r.center().y())},
+        {"right half", QPoint(r.left() + 3 * r.width() / 4, r.center().y())},
+        {"top left corner", r.topLeft() + QPoint(1, 1)},
+        {"top right corner", r.topRight() + QPoint(-1, 1)},
+        {"bottom left corner", r.bottomLeft() + QPoint(1, -1)},
+        {"bottom right corner", r.bottomRight() + QPoint(-1, -1)},
+    };
+    for (const auto &[where, at] : points) {
+        clickAt(&c, at);
+        QVERIFY2(
+            probe.take() == QStringList{command},
+            qPrintable(
+                QStringLiteral("%1 at %2, %3").arg(QLatin1String(where)).arg(at.x()).arg(at.y())));
+    }
+    QCOMPARE(m_harness->traces(), QStringList());
 }
 
 void CallModesTest::producerWithoutPhoneAndIconKinds()
@@ -697,6 +804,69 @@ void CallModesTest::dialPadCommands()
     c.state().LineStatusChar[2] = 'C';
     pad->TheDrop_Click();
     QCOMPARE(probe.take(), QStringList{QStringLiteral("F02")});
+}
+
+// Every key of the pad in its place of a telephone's keypad (1 2 3 / 4 5 6 / 7 8 9 / * 0 #),
+// clicked at that place: its character goes to the number box and its code out, on the
+// talent's hybrid line the pad found.
+void CallModesTest::dialPadKeysByTheirPlaces_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("code");
+    const char *characters[4][3] = {
+        {"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}, {"*", "0", "#"}};
+    const char *codes[4][3] = {
+        {"T01", "T02", "T03"}, {"T04", "T05", "T06"}, {"T07", "T08", "T09"}, {"T11", "T00", "T12"}};
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 3; ++column)
+            QTest::addRow("\"%s\"", characters[row][column])
+                << row << column << QString::fromLatin1(characters[row][column])
+                << QString::fromLatin1(codes[row][column]);
+    }
+}
+
+void CallModesTest::dialPadKeysByTheirPlaces()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, character);
+    QFETCH(QString, code);
+    CallProbe probe(w());
+    Cuebird &c = w();
+    c.state().StudioPodType = 1;
+    c.Dial_Click();
+    DialForm *pad = c.dialForm();
+    QVERIFY(QTest::qWaitForWindowExposed(pad));
+    // Row 1 is on the main hybrid: the pad starts on it, seen taken.
+    QCOMPARE(c.state().DialPresetLine, qint16(1));
+    QCOMPARE(pad->Combo2->text(), QStringLiteral("Main"));
+
+    // The place: the keypad's grid, 855 twips apart across and 600 down, keys 735 by 495.
+    const double left = 240 + column * 855;
+    const double top = 120 + row * 600;
+    const QPoint middle(twips::toPixels(left + 735 / 2.0), twips::toPixels(top + 495 / 2.0));
+    const QWidget *there = pad->childAt(middle);
+    const QString keys = QStringLiteral("0123456789*#");
+    const QWidget *key = pad->DialButton(int(keys.indexOf(character)))->widget();
+    QVERIFY(there && (there == key || key->isAncestorOf(there)));
+    // What the pump sends, gathered as it comes (the pump ticks every 75 ms).
+    QStringList sent;
+    const auto sentNow = [&] { return sent += probe.take(); };
+    clickAt(pad, middle);
+    QCOMPARE(pad->Text1->text(), character);
+    QTRY_COMPARE(sentNow(), QStringList{code});
+    // Near the key's corners (a push button's frame takes its outermost pixels): the same key.
+    const QRect place(twips::toPixels(left), twips::toPixels(top), twips::toPixels(735),
+                      twips::toPixels(495));
+    for (const QPoint at : {place.topLeft() + QPoint(4, 4), place.bottomRight() - QPoint(4, 4)}) {
+        sent.clear();
+        clickAt(pad, at);
+        QTRY_COMPARE(sentNow(), QStringList{code});
+    }
+    QCOMPARE(pad->Text1->text(), character.repeated(3));
+    QCOMPARE(m_harness->traces(), QStringList());
 }
 
 void CallModesTest::dialPadWithoutRowsOrDial()

@@ -51,6 +51,7 @@ class TestCallRules : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void lineCommandText();
+    void freeLines();
     void longestWaiting_data();
     void longestWaiting();
     void dropAndHold_data();
@@ -66,6 +67,15 @@ void TestCallRules::lineCommandText()
     QCOMPARE(LineCommandText('N', 4), QByteArray("N04"));
     QCOMPARE(LineCommandText('C', 12), QByteArray("C12"));
     QCOMPARE(LineCommandText('S', 0), QByteArray("S00"));
+}
+
+void TestCallRules::freeLines()
+{
+    // Free: "F", a blank, or no letter yet; every state of a line in use is not.
+    for (const char letter : {'F', ' ', '\0'})
+        QVERIFY2(LineIsFree(letter), qPrintable(QString::number(int(letter))));
+    for (const char letter : QByteArray("RSHNCLKPOBYEf"))
+        QVERIFY2(!LineIsFree(letter), qPrintable(QString(QLatin1Char(letter))));
 }
 
 void TestCallRules::longestWaiting_data()

@@ -61,6 +61,18 @@ struct LinkedConsole {
     // console of the studio clears what earlier tests left, and the choice is free again.
     bool ready(LinkServer &server, quint8 group)
     {
+        if (!registered())
+            return false;
+        TcpConsole other;
+        if (!joinStudio(other, server.port(), group))
+            return false;
+        other.send(request(PacketKind::NextCallPost, group, PacketNone));
+        return QTest::qWaitFor(
+            [&] { return w->state().NextCallLine == -1 && !w->state().NextCallFixed; }, LinkWait);
+    }
+    // Registered, and the first display pass done.
+    bool registered()
+    {
         if (!relay.waitForConsole(PacketKind::ModeNotice, 1, LinkWait))
             return false;
         if (!QTest::qWaitFor(
@@ -76,12 +88,33 @@ struct LinkedConsole {
             qWarning() << "rows" << w->state().LineStatusChar << w->state().NumLines;
             return false;
         }
-        TcpConsole other;
-        if (!joinStudio(other, server.port(), group))
-            return false;
-        other.send(request(PacketKind::NextCallPost, group, PacketNone));
-        return QTest::qWaitFor(
-            [&] { return w->state().NextCallLine == -1 && !w->state().NextCallFixed; }, LinkWait);
+        return true;
+    }
+    // A real click of the left button in the middle of `button`, found by the window system
+    // at that pixel of the main window.
+    void click(Control *button)
+    {
+        QWidget *widget = button->widget();
+        const QPoint at = widget->mapTo(widget->window(), widget->rect().center());
+        QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    // The rows marked "Next" on the screen.
+    QList<int> rowsShowingNext() const
+    {
+        QList<int> rows;
+        for (int i = 0; i < w->state().NumLines; ++i) {
+            if (w->LineStatus(i)->caption() == QStringLiteral("Next"))
+                rows << i;
+        }
+        return rows;
+    }
+    // The next calls the server pushed to this console (255 none).
+    QList<quint8> pushedNextCalls() const
+    {
+        QList<quint8> out;
+        for (const CommandPacket &p : relay.serverPackets(PacketKind::NextCallPush))
+            out << p.LineNo;
+        return out;
     }
     void talent()
     {
@@ -126,6 +159,7 @@ private Q_SLOTS:
     void producerAnswersReadiesAndDrops();
     void producerOnTheThirtyLinePod();
     void producerMarksTheNextCallByHand();
+    void nextCallEndsWhenItsLineGoesOnTheAir();
     void nextCaller();
     void remoteNext();
     void closedSocket();
@@ -348,6 +382,68 @@ void CallServerTest::producerMarksTheNextCallByHand()
     QVERIFY(c.letterIs(9, ' '));
 }
 
+// The screener answers a ringing line and sets it ready; it becomes the studio's next call;
+// the talent puts it on the air with NEXT TO MAIN and drops it. Linehub lets the next call go
+// when the line goes on the air and tells the studio "none", so a console that registers
+// after the line went free marks no row, and its NEXT TO MAIN sends nothing. Every press is a
+// real click at the button's pixel.
+void CallServerTest::nextCallEndsWhenItsLineGoesOnTheAir()
+{
+    LinkedConsole c(*m_server, 1);
+    QVERIFY(c.ready(*m_server, 1));
+    Cuebird &w = *c.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    PodsimProcess &pod = m_server->pod();
+    PodLog log(pod);
+
+    // The screener: ANSWER NEXT takes the line that has rung a second, READY sets it ready.
+    w.ScreenerMode_Click();
+    QVERIFY(w.ScreenerMode->isChecked() && w.MitelPhone1->isChecked());
+    pod.command("ring 4");
+    QVERIFY(c.letterIs(3, 'R'));
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineTime(3)->caption(), QStringLiteral("0:00:01"), LinkWait);
+    c.click(w.NextToConfButton);
+    QVERIFY(log.waitFor("P03"));
+    QVERIFY(c.letterIs(3, 'P'));
+    c.click(w.NextButton);
+    QVERIFY(log.waitFor("P15"));
+    QVERIFY(c.letterIs(3, 'S'));
+    // Ready for a second: the studio's next call, at the server too.
+    QTRY_COMPARE_WITH_TIMEOUT(c.rowsShowingNext(), QList<int>{3}, LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(c.pushedNextCalls().endsWith(quint8(3)), LinkWait);
+
+    // The talent: NEXT TO MAIN, then DROP.
+    w.StudioMode_Click();
+    log.restart();
+    c.click(w.NextButton);
+    QVERIFY(log.waitFor("N03"));
+    QVERIFY(c.letterIs(3, 'N'));
+    // On the air: Linehub lets the next call go and says so.
+    QTRY_VERIFY_WITH_TIMEOUT(c.pushedNextCalls().endsWith(quint8(PacketNone)), LinkWait);
+    c.click(w.Drop1);
+    QVERIFY(log.waitFor("F03"));
+    QVERIFY(c.letterIs(3, ' '));
+    QCOMPARE(log.since(), (QList<QByteArray>{"N03", "F03"}));
+
+    // A console of the studio registers now: its first push says "none", no row shows "Next",
+    // and its NEXT TO MAIN sends nothing (the hybrid key after it arrives alone).
+    LinkedConsole late(*m_server, 1);
+    QVERIFY(late.registered());
+    QVERIFY(late.relay.waitForServer(PacketKind::NextCallPush, 1, LinkWait));
+    QCOMPARE(late.pushedNextCalls(), QList<quint8>{PacketNone});
+    QVERIFY(QTest::qWaitForWindowExposed(late.w));
+    QCOMPARE(late.w->state().NextCallLine, qint16(-1));
+    QCOMPARE(late.rowsShowingNext(), QList<int>{});
+    log.restart();
+    late.click(late.w->NextButton);
+    late.click(late.w->NextToConfButton);
+    late.click(late.w->OnKappa1(8));
+    QVERIFY(log.waitFor("N08"));
+    QCOMPARE(log.since(), QList<QByteArray>{"N08"});
+    pod.command("state 9 F");
+    QVERIFY(late.letterIs(8, ' '));
+}
+
 void CallServerTest::nextCaller()
 {
     LinkedConsole c(*m_server, 1);
@@ -372,14 +468,21 @@ void CallServerTest::nextCaller()
     };
     QTRY_VERIFY_WITH_TIMEOUT(pushed().startsWith(quint8(3)), LinkWait);
 
-    // NEXT TO CONF, then (marked again) NEXT TO MAIN.
+    // NEXT TO CONF, then (marked again) NEXT TO MAIN. On the air the line is no next call
+    // any more: Linehub says "none" to the studio, this console included.
+    // (Each "none" is awaited here too, so the next mark is not crossed by it.)
     PodLog log(pod);
+    const auto nonesHere = [&] { return c.pushedNextCalls().count(quint8(PacketNone)); };
+    qsizetype nones = nonesHere();
     w.NextToConfButton_Click();
     QVERIFY(log.waitFor("C03"));
     QVERIFY(c.letterIs(3, 'C'));
     QCOMPARE(w.state().NextCallLine, qint16(-1));
+    QTRY_COMPARE_WITH_TIMEOUT(pushed(), (QList<quint8>{3, 255}), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(nonesHere(), nones + 1, LinkWait);
     pod.command("state 4 S");
     QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(3), LinkWait);
+    nones = nonesHere();
     w.NextButton_Click();
     QVERIFY(log.waitFor("N03"));
     QCOMPARE(log.since(), (QList<QByteArray>{"C03", "N03"}));
@@ -387,6 +490,8 @@ void CallServerTest::nextCaller()
     QVERIFY(c.letterIs(3, 'N'));
     QCOMPARE(w.state().NextCallLine, qint16(-1));
     QCOMPARE(w.LineStatus(3)->caption(), QStringLiteral("On Air"));
+    QTRY_COMPARE_WITH_TIMEOUT(pushed(), (QList<quint8>{3, 255, 3, 255}), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(nonesHere(), nones + 1, LinkWait);
 
     // Held instead, with no other ready row: the server is told "none".
     pod.command("state 4 S");
@@ -395,9 +500,10 @@ void CallServerTest::nextCaller()
     QVERIFY(c.letterIs(3, 'H'));
     QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(-1), LinkWait);
     QTRY_VERIFY_WITH_TIMEOUT(c.nextCallLines().endsWith(quint8(255)), LinkWait);
-    // Three marks of row 3 and the one "none": nothing between them.
+    // Three marks of row 3 and the one "none" from this console; the studio heard the "none"
+    // of each time the line went on the air as well.
     QCOMPARE(c.nextCallLines(), (QList<quint8>{3, 3, 3, 255}));
-    QTRY_COMPARE_WITH_TIMEOUT(pushed(), (QList<quint8>{3, 3, 3, 255}), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushed(), (QList<quint8>{3, 255, 3, 255, 3, 255}), LinkWait);
     pod.command("state 4 F");
     QVERIFY(c.letterIs(3, ' '));
 }

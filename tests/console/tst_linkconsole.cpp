@@ -102,6 +102,7 @@ private Q_SLOTS:
     void oneLineReports_data();
     void oneLineReports();
     void nextCallMarks();
+    void nextCallOnAFreeLine();
     void timeSync_data();
     void timeSync();
     void addressWindowChecksThePortFirst();
@@ -731,8 +732,12 @@ void LinkConsoleTest::nextCallMarks()
     QVERIFY(l.start());
     Cuebird &w = *l.w;
     ConsoleHarness &h = l.console.harness();
-    // Only the pushes act on the mark: the clock tick's own choice is stopped.
+    // Only the pushes act on the mark: the clock tick's own choice is stopped. Rows 4 and 6
+    // hold calls (a free line is nobody's next call).
     w.Timer1->stop();
+    const QByteArray held = "F00F01F02F03H04F05H06F07F08F09";
+    l.server.send(packet(PacketKind::LineStatusPush, held));
+    QTRY_COMPARE(l.state().LineStatusString, held);
     l.server.send(packet(PacketKind::NextCallPush, {}, 4));
     QTRY_COMPARE(l.state().NextCallLine, qint16(4));
     QVERIFY(l.state().NextCallFixed);
@@ -753,6 +758,44 @@ void LinkConsoleTest::nextCallMarks()
     QVERIFY(h.shows(QStringLiteral("DataRow"), 6, QStringLiteral("DataRowWhite")));
     QVERIFY(w.LineStatus(6)->caption() != QStringLiteral("Next"));
     QVERIFY(l.state().NextCallFixed);
+}
+
+// A server that names a free line as the next call (one it kept from before the line went
+// free): the console marks no row, and NEXT TO MAIN and NEXT TO CONF, clicked, send nothing.
+void LinkConsoleTest::nextCallOnAFreeLine()
+{
+    Linked l;
+    QVERIFY(l.start());
+    Cuebird &w = *l.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    l.server.send(packet(PacketKind::LineStatusPush, NoLines));
+    QTRY_COMPARE(l.state().LineStatusString, NoLines);
+    l.server.send(packet(PacketKind::NextCallPush, {}, 4));
+    // A flash message after it: once it shows, the next call has been handled.
+    l.server.send(packet(PacketKind::FlashMessagePush, "255\x02"
+                                                       "65535\x02"
+                                                       "Al\x03"
+                                                       "after the next call"));
+    QTRY_COMPARE(w.Text1->text(), QStringLiteral("after the next call"));
+    QCOMPARE(l.state().NextCallLine, qint16(-1));
+    QVERIFY(w.LineStatus(4)->caption() != QStringLiteral("Next"));
+    QVERIFY(
+        l.console.harness().shows(QStringLiteral("DataRow"), 4, QStringLiteral("DataRowWhite")));
+
+    // Clicked where they are drawn; the hybrid key after them is the first command to come.
+    const int before = int(l.server.all(PacketKind::PodCommandPost).size());
+    for (Control *button :
+         {static_cast<Control *>(w.NextButton), static_cast<Control *>(w.NextToConfButton),
+          static_cast<Control *>(w.OnKappa1(2))}) {
+        QWidget *widget = button->widget();
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          widget->mapTo(&w, widget->rect().center()));
+    }
+    QTRY_VERIFY(l.server.all(PacketKind::PodCommandPost).size() > before);
+    const QList<CommandPacket> sent = l.server.all(PacketKind::PodCommandPost).mid(before);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).LineNo, quint8(2));
+    QCOMPARE(sent.at(0).Buffer.left(1), QByteArray("N"));
 }
 
 void LinkConsoleTest::timeSync_data()

@@ -413,6 +413,9 @@ void LinkNetworkTest::callbackLinesOutsideTheStudioAreDropped()
     QVERIFY(other.connectTo(tcpPort_));
     other.send(request(PacketKind::PasswordARequest, 1));
     QVERIFY(other.take(PacketKind::PasswordAReply));
+    // (Row 3's line held: a free line is nobody's next call.)
+    morningPod_.command("state 4 H");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.mid(9, 1), QByteArray("H"), LinkWait);
     QSignalSpy nextCalls(w.busClientCallback(), &BusClientClass::nextCallArrived);
     other.send(request(PacketKind::NextCallPost, 1, 3));
     QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(3), LinkWait);
@@ -434,6 +437,8 @@ void LinkNetworkTest::callbackLinesOutsideTheStudioAreDropped()
     QVERIFY(console.harness().traces().contains(
         QStringLiteral("CBClientClass_ReturnNextCall Error - No studio line %1 on this console")
             .arg(cleared)));
+    morningPod_.command("state 4 F");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.mid(9, 1), QByteArray("F"), LinkWait);
 }
 
 void LinkNetworkTest::startUpWithTheSavedBusLink()

@@ -145,13 +145,14 @@ void LinkServerTest::openServerRegistersAndShowsTheStudio()
     QTRY_COMPARE_WITH_TIMEOUT(w.Text1->text(), QStringLiteral("Al> Hold line 3"), LinkWait);
     QCOMPARE(w.Text1->backColor(), QColor(255, 0, 0));
     QCOMPARE(w.Text1->foreColor(), QColor(255, 255, 0));
-    other.send(request(PacketKind::NextCallPost, 1, 4));
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(4), LinkWait);
-    QCOMPARE(w.LineStatus(4)->caption(), QStringLiteral("Next"));
-    QVERIFY(console.harness().shows(QStringLiteral("DataRow"), 4, QStringLiteral("DataRowGreen")));
+    // (Row 1, whose line is held: a free line is nobody's next call.)
+    other.send(request(PacketKind::NextCallPost, 1, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(1), LinkWait);
+    QCOMPARE(w.LineStatus(1)->caption(), QStringLiteral("Next"));
+    QVERIFY(console.harness().shows(QStringLiteral("DataRow"), 1, QStringLiteral("DataRowGreen")));
     other.send(request(PacketKind::NextCallPost, 1, PacketNone));
     QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(-1), LinkWait);
-    QVERIFY(console.harness().shows(QStringLiteral("DataRow"), 4, QStringLiteral("DataRowWhite")));
+    QVERIFY(console.harness().shows(QStringLiteral("DataRow"), 1, QStringLiteral("DataRowWhite")));
     // The echo of this console's own caller data came long before: the row kept the other's.
     QCOMPARE(w.LineName(2)->caption(), QStringLiteral("Al"));
 }

@@ -213,7 +213,8 @@ void SwitchConsoleTest::nextKey()
 {
     SwitchConsole c;
     Cuebird &w = c.w;
-    // Talent mode, line 4 the next call: NEXT TO MAIN, else NEXT TO CONF.
+    // Talent mode, line 4 ready and the next call: NEXT TO MAIN, else NEXT TO CONF.
+    w.state().LineStatusChar[3] = 'S';
     QCOMPARE(c.press({88}), QStringList{"N03"});
     w.NextButton->setEnabled(false);
     QCOMPARE(c.press({88}), QStringList{"C03"});

@@ -11,6 +11,7 @@
 #include "server/engine/model.h"
 #include "server/engine/podports.h"
 #include "server/service/dbusservice.h"
+#include "server/service/nextcallend.h"
 #include "server/service/serialinput.h"
 
 #include <QPlainTextEdit>
@@ -52,6 +53,9 @@ private Q_SLOTS:
     void eachKindReachesEveryConsoleOfItsStudioOnly_data();
     void eachKindReachesEveryConsoleOfItsStudioOnly();
     void changesBeforeATimerFiresArePushedOnce();
+    void nextCallEndsWhenItsLineStopsWaiting_data();
+    void nextCallEndsWhenItsLineStopsWaiting();
+    void nextCallOfAThirtyLineStudioEndsByItsPort();
     void unreachableConsolesAreGivenUp_data();
     void unreachableConsolesAreGivenUp();
     void aConsoleThatNeverAnswersCostsSeconds();
@@ -243,6 +247,76 @@ void PushTest::changesBeforeATimerFiresArePushedOnce()
     std::sort(calls.begin(), calls.end());
     QCOMPARE(calls, (QList<QByteArray>{"ReturnCallerData second 1 1", "ReturnNextCall 6 1",
                                        "ReturnNextCall 7 1"}));
+}
+
+// Studio A's line 2 is ready and its next call; then Pod A reports the line in another state.
+// Gone on the air, locked, held elsewhere, free, ringing anew, busied or in use elsewhere, it
+// is no next call any more: the studio's consoles are told "none". Held here or taken on a
+// screener phone it stays the next call, and nothing is pushed. Studio B's next call, the same
+// studio line on another Pod, is left alone.
+void PushTest::nextCallEndsWhenItsLineStopsWaiting_data()
+{
+    QTest::addColumn<QByteArray>("letter");
+    QTest::addColumn<bool>("ends");
+    for (const char *letter : {"N", "C", "L", "W", "F", "R", "B", "Y", "E"})
+        QTest::newRow(letter) << QByteArray(letter) << true;
+    for (const char *letter : {"H", "P", "O"})
+        QTest::newRow(letter) << QByteArray(letter) << false;
+}
+
+void PushTest::nextCallEndsWhenItsLineStopsWaiting()
+{
+    QFETCH(QByteArray, letter);
+    QFETCH(bool, ends);
+    auto a1 = registered(1, 5);
+    QVERIFY(a1);
+    const auto letterOfLine2 = [] { return Model().pod(1)->Current_Status.mid(3, 1); };
+    podA_->command("state 2 S");
+    QTRY_COMPARE(letterOfLine2(), QByteArray("S"));
+    SerialInput input;
+    input.SetNextCall(2, 1);
+    input.SetNextCall(2, 2);
+    QVERIFY(a1->waitForCalls(2));
+    QVERIFY(a1->calls().contains("ReturnNextCall 2 1"));
+    a1->clear();
+
+    podA_->command("state 2 " + letter);
+    // "W" is stored as "H".
+    QTRY_COMPARE(letterOfLine2(), letter == "W" ? QByteArray("H") : letter);
+    QCOMPARE(Model().studio(1)->NextCall, qint16(ends ? 0 : 2));
+    QCOMPARE(Model().studio(2)->NextCall, qint16(2));
+    if (!ends) // a next call set now is the next one the consoles hear of
+        input.SetNextCall(3, 1);
+    const QByteArray pushed = ends ? "ReturnNextCall 0 1" : "ReturnNextCall 3 1";
+    QTRY_VERIFY(a1->calls().contains(pushed));
+    QList<QByteArray> nextCalls = a1->calls();
+    nextCalls.removeIf([](const QByteArray &call) { return !call.startsWith("ReturnNextCall"); });
+    QCOMPARE(nextCalls, QList<QByteArray>{pushed});
+}
+
+// On a 30-line Pod a studio's lines sit on ports of their own: the report for the port that
+// carries the next call ends it, a report for the port of the same number does not.
+void PushTest::nextCallOfAThirtyLineStudioEndsByItsPort()
+{
+    RunTimeModel model;
+    auto studio = std::make_shared<StudioItem>();
+    studio->PodNumber = 3;
+    studio->PodType = 2;
+    studio->PodLineNum[4] = 17;
+    studio->NextCall = 4;
+    model.StudioCollection << studio;
+    QVERIFY(!EndNextCallsOnReport(model, 3, 4, 'N'));
+    QVERIFY(!EndNextCallsOnReport(model, 2, 17, 'N'));
+    QVERIFY(!EndNextCallsOnReport(model, 3, 17, 'H'));
+    QCOMPARE(studio->NextCall, qint16(4));
+    QVERIFY(!studio->NextCallChangedFlag);
+    QVERIFY(EndNextCallsOnReport(model, 3, 17, 'N'));
+    QCOMPARE(studio->NextCall, qint16(0));
+    QVERIFY(studio->NextCallChangedFlag);
+    // A none that came over TCP (kept as 256) names no line.
+    studio->NextCall = 256;
+    QVERIFY(!EndNextCallsOnReport(model, 3, 17, 'F'));
+    QCOMPARE(studio->NextCall, qint16(256));
 }
 
 void PushTest::unreachableConsolesAreGivenUp_data()
