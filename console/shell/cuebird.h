@@ -753,7 +753,8 @@ private:
     void tenRowLayout();
     void twentyRowLayout();
     void placeMessageLine();
-    void closeRebuild();
+    // `skinReloaded`: this run loaded a skin (whole or the lower panel's) for its layout.
+    void closeRebuild(bool skinReloaded);
     void applySavedSize();
     void showAfterStandby();
     int rowLimit() const;

@@ -11,9 +11,14 @@
 #include "console/layout/standby.h"
 #include "console/shell/cuebird.h"
 #include "tests/console/support/consoleharness.h"
+#include "tests/console/support/loopback.h"
+
+#include "common/commandpacket.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -47,6 +52,26 @@ struct Screen {
     }
     // The first rebuild of the run (a ten-line studio, all shown): the saved size applied.
     void firstRebuild() { status(10, 10); }
+
+    // The same studio status as the server pushes it, over a loopback TCP connection.
+    QTcpServer server;
+    QTcpSocket *peer = nullptr;
+    void push(int lines, int shown)
+    {
+        if (!peer) {
+            QVERIFY(server.listen(QHostAddress::LocalHost));
+            peer = connectLoopback(*w, server);
+            QVERIFY(peer);
+        }
+        CommandPacket packet;
+        packet.setKind(PacketKind::StudioStatusReply);
+        packet.GroupNo = quint8(w->state().CurrentStudioGroup);
+        packet.Buffer = studioStatus(lines, shown);
+        w->state().LastReplyCode = 0;
+        peer->write(BuildPacket(packet));
+        QTRY_COMPARE_WITH_TIMEOUT(w->state().LastReplyCode, 3, 10000);
+        QCOMPARE(w->state().VisibleRows, qint16(shown));
+    }
 };
 
 void compareTwips(double actual, double expected, const char *what)
@@ -56,6 +81,13 @@ void compareTwips(double actual, double expected, const char *what)
                              .arg(QString::fromLatin1(what))
                              .arg(actual, 0, 'f', 3)
                              .arg(expected, 0, 'f', 3)));
+}
+
+// Where a control's widget is drawn, in pixels of the main window's client area.
+QRect drawnAt(const Cuebird &w, const Control *c)
+{
+    const QWidget *widget = c->widget();
+    return QRect(widget->mapTo(w.clientArea(), QPoint(0, 0)), widget->size());
 }
 
 #define AT(actual, expected)                                                                       \
@@ -82,6 +114,8 @@ private Q_SLOTS:
     void noDriftOverManyRounds();
     void facesAndBandsFollowTheLayout();
     void lowerReloadKeepsTheUpperSkin();
+    void lowerPanelUnderTheLastRow_data();
+    void lowerPanelUnderTheLastRow();
     void missingSkinIsTracedAndReplaced();
     void savedSizeOnce_data();
     void savedSizeOnce();
@@ -491,6 +525,69 @@ void ConsoleRebuildTest::lowerReloadKeepsTheUpperSkin()
     QVERIFY(w.BlackScreenBottom->picture().handle() != lower);
     QCOMPARE(w.GreyScreenBottom->picture().pixelSize(), QSize(678, 522 - 21 * 15));
     QVERIFY(!w.state().SkinChanged);
+}
+
+void ConsoleRebuildTest::lowerPanelUnderTheLastRow_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<double>("grow");
+    QTest::newRow("12 to 17") << 12 << 17 << 1.0;
+    QTest::newRow("17 to 12") << 17 << 12 << 1.0;
+    QTest::newRow("15 to 11") << 15 << 11 << 1.0;
+    QTest::newRow("11 to 15") << 11 << 15 << 1.0;
+    QTest::newRow("18 to 15") << 18 << 15 << 1.0;
+    QTest::newRow("15 to 18") << 15 << 18 << 1.0;
+    QTest::newRow("11 to 20") << 11 << 20 << 1.0;
+    QTest::newRow("20 to 11") << 20 << 11 << 1.0;
+    QTest::newRow("19 to 13") << 19 << 13 << 1.0;
+    QTest::newRow("13 to 19") << 13 << 19 << 1.0;
+    QTest::newRow("10 to 16") << 10 << 16 << 1.0;
+    QTest::newRow("16 to 10") << 16 << 10 << 1.0;
+    QTest::newRow("12 to 17, larger window") << 12 << 17 << 1.25;
+    QTest::newRow("15 to 11, larger window") << 15 << 11 << 1.25;
+    QTest::newRow("18 to 14, smaller window") << 18 << 14 << 0.8;
+}
+
+void ConsoleRebuildTest::lowerPanelUnderTheLastRow()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(double, grow);
+    Screen s;
+    Cuebird &w = *s.w;
+    s.firstRebuild();
+    s.push(20, from);
+    if (grow != 1.0)
+        w.setFormSize(w.formWidth() * grow, w.formHeight() * grow);
+    const double height = w.formHeight();
+    s.push(20, to);
+    QVERIFY(w.isVisible());
+    QVERIFY(w.resizer().isOn());
+    // Within the twenty-row screen the user's height comes back (to 50 twips).
+    if ((from > 10) == (to > 10))
+        QVERIFY(qAbs(w.formHeight() - height) <= 50);
+
+    // Every shown row in its place, the lower panel just under the last of them, the window
+    // ending with the panel and the message line inside it.
+    const ConsoleState &st = w.state();
+    const double sy = w.clientHeight() / (*w.GetRootHeigt() - 380);
+    for (int j = 0; j < to; ++j)
+        QVERIFY2(qAbs(drawnAt(w, w.DataRow(j)).top() - st.RowTop.at(j) * sy / 15) <= 1,
+                 qPrintable(QStringLiteral("row %1 at %2").arg(j).arg(w.DataRow(j)->top())));
+    const QRect last = drawnAt(w, w.DataRow(st.LastShownLine));
+    const QRect panel = drawnAt(w, w.ScreenBottom);
+    QCOMPARE(st.LastShownLine, qint16(to - 1));
+    QVERIFY2(qAbs(panel.top() - (last.bottom() + 1)) <= 1,
+             qPrintable(QStringLiteral("panel at %1, last row ends at %2")
+                            .arg(panel.top())
+                            .arg(last.bottom() + 1)));
+    QVERIFY2(qAbs(panel.bottom() + 1 - w.clientArea()->height()) <= 1,
+             qPrintable(QStringLiteral("panel ends at %1, the window at %2")
+                            .arg(panel.bottom() + 1)
+                            .arg(w.clientArea()->height())));
+    const QRect line = drawnAt(w, w.Text1);
+    QVERIFY(panel.contains(line));
 }
 
 void ConsoleRebuildTest::missingSkinIsTracedAndReplaced()
