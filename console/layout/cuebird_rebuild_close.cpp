@@ -61,4 +61,8 @@ void Cuebird::closeRebuild(bool skinReloaded)
     CheckTopSize();
     s.KeepWindowSize = false;
     SetFieldWidths();
+    // The resizer scaled the headers with the window's change of root size while the layout
+    // put the bands, and the labels in them, in their design places: the headers go back over
+    // their columns.
+    PlaceColumnHeaders();
 }

@@ -324,6 +324,9 @@ public:
     const ControlArray<Label> &ColumnLabels(int k) const;
     // The column model: the marks after a resize.
     void MarkerPointTimer_Timer();
+    // Each shown column's header over its labels on the first shown row (the last step of
+    // the column arrangement; the screen rebuild's close runs it too).
+    void PlaceColumnHeaders();
     // The header labels in design order, and those of the shown columns in display order.
     QList<Label *> ColumnHeaders;
     QList<Label *> DisplayedHeaders;

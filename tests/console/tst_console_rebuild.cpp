@@ -116,6 +116,8 @@ private Q_SLOTS:
     void lowerReloadKeepsTheUpperSkin();
     void lowerPanelUnderTheLastRow_data();
     void lowerPanelUnderTheLastRow();
+    void columnsUnderTheirHeadersAcrossTenRows_data();
+    void columnsUnderTheirHeadersAcrossTenRows();
     void missingSkinIsTracedAndReplaced();
     void savedSizeOnce_data();
     void savedSizeOnce();
@@ -588,6 +590,72 @@ void ConsoleRebuildTest::lowerPanelUnderTheLastRow()
                             .arg(w.clientArea()->height())));
     const QRect line = drawnAt(w, w.Text1);
     QVERIFY(panel.contains(line));
+}
+
+void ConsoleRebuildTest::columnsUnderTheirHeadersAcrossTenRows_data()
+{
+    QTest::addColumn<double>("grow");
+    QTest::newRow("root size") << 1.0;
+    QTest::newRow("larger window") << 1.2;
+    QTest::newRow("smaller window") << 0.85;
+}
+
+void ConsoleRebuildTest::columnsUnderTheirHeadersAcrossTenRows()
+{
+    QFETCH(double, grow);
+    Screen s;
+    Cuebird &w = *s.w;
+    s.firstRebuild();
+    // The columns of a console without settings, arranged as the start-up does.
+    for (int k = 2; k <= 12; ++k) {
+        for (Label *label : w.ColumnLabelSets()[k]->elements())
+            label->setVisible(false);
+        w.CaptionLabel(k)->setVisible(false);
+    }
+    w.CreateCollection();
+    w.NewColumnSetup();
+    w.SetFieldWidths();
+    w.RefreshColumnOrder();
+    // Eleven of twenty lines have a Pod port.
+    s.push(20, 11);
+    if (grow != 1.0)
+        w.setFormSize(w.formWidth() * grow, w.formHeight() * grow);
+
+    DisplayOptionForm &options = w.displayOptionForm();
+    options.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&options));
+    CheckBox *line11 = options.LineCheck(10);
+    QCOMPARE(line11->caption(), QStringLiteral("Line 11"));
+    // "Line 11" off and on again: to the ten-row screen and back.
+    for (int now : {10, 11}) {
+        QTest::mouseClick(line11->widget(), Qt::LeftButton, {},
+                          QPoint(8, line11->widget()->height() / 2));
+        QTRY_COMPARE(w.state().LaidOutRows, qint16(now));
+        QCOMPARE(w.state().VisibleRows, qint16(now));
+
+        // Each shown column's labels stand under its header on every shown row: the header
+        // 30 twips left of them, to a pixel.
+        const double sx = w.clientWidth() / (*w.GetRootWidth() - 90);
+        int columns = 0;
+        for (int k = 0; k <= 12; ++k) {
+            if (!w.CaptionLabel(k)->isVisible())
+                continue;
+            ++columns;
+            const QRect header = drawnAt(w, w.CaptionLabel(k));
+            for (int i = 0; i < now; ++i) {
+                const QRect label = drawnAt(w, (*w.ColumnLabelSets()[k])(i));
+                QVERIFY2(qAbs(header.left() + 30 * sx / 15 - label.left()) <= 1,
+                         qPrintable(QStringLiteral("%1 rows, column %2, row %3: header at %4, "
+                                                   "labels at %5")
+                                        .arg(now)
+                                        .arg(k)
+                                        .arg(i)
+                                        .arg(header.left())
+                                        .arg(label.left())));
+            }
+        }
+        QCOMPARE(columns, 6);
+    }
 }
 
 void ConsoleRebuildTest::missingSkinIsTracedAndReplaced()
