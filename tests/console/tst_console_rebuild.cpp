@@ -83,11 +83,44 @@ void compareTwips(double actual, double expected, const char *what)
                              .arg(expected, 0, 'f', 3)));
 }
 
+// The columns of a console without settings, arranged as the start-up does.
+void defaultColumns(Cuebird &w)
+{
+    for (int k = 2; k <= 12; ++k) {
+        for (Label *label : w.ColumnLabelSets()[k]->elements())
+            label->setVisible(false);
+        w.CaptionLabel(k)->setVisible(false);
+    }
+    w.CreateCollection();
+    w.NewColumnSetup();
+    w.SetFieldWidths();
+    w.RefreshColumnOrder();
+}
+
 // Where a control's widget is drawn, in pixels of the main window's client area.
 QRect drawnAt(const Cuebird &w, const Control *c)
 {
     const QWidget *widget = c->widget();
     return QRect(widget->mapTo(w.clientArea(), QPoint(0, 0)), widget->size());
+}
+
+// Where every control of the two panels is drawn and whether it is shown, by name.
+struct Drawn {
+    QRect rect;
+    bool shown = false;
+};
+QMap<QString, Drawn> panelsDrawn(const Cuebird &w)
+{
+    QMap<QString, Drawn> out;
+    for (Control *c : w.controls()) {
+        bool inPanels = c == w.ScreenTop || c == w.ScreenBottom;
+        for (const Control *up = c->container(); up && !inPanels; up = up->container())
+            inPanels = up == w.ScreenTop || up == w.ScreenBottom;
+        // The clock hands turn with the time.
+        if (inPanels && c->widget() && c->kind() != ControlKind::Line)
+            out.insert(c->objectName(), {drawnAt(w, c), c->widget()->isVisibleTo(w.clientArea())});
+    }
+    return out;
 }
 
 #define AT(actual, expected)                                                                       \
@@ -118,6 +151,8 @@ private Q_SLOTS:
     void lowerPanelUnderTheLastRow();
     void columnsUnderTheirHeadersAcrossTenRows_data();
     void columnsUnderTheirHeadersAcrossTenRows();
+    void tenRowScreenComesBack_data();
+    void tenRowScreenComesBack();
     void missingSkinIsTracedAndReplaced();
     void savedSizeOnce_data();
     void savedSizeOnce();
@@ -304,10 +339,14 @@ void ConsoleRebuildTest::geometry()
         AT(w.Text1->top(), 1295);
         AT(w.Text1->width(), 4465);
         AT(w.Text1->height(), 1145);
-        AT(w.picRealTimeClock->left(), 570);
-        AT(w.picShowTimeClock->left(), 2345);
-        AT(w.picRealTimeClock->top(), 950);
-        AT(w.picShowTimeClock->top(), 950);
+        // The design's places: the event clock left of the time clock, the lamp in the
+        // button row.
+        AT(w.picRealTimeClock->left(), 2280);
+        AT(w.picShowTimeClock->left(), 720);
+        AT(w.picRealTimeClock->top(), 840);
+        AT(w.picShowTimeClock->top(), 840);
+        AT(w.Shape1->left(), 7545);
+        AT(w.Shape1->top(), 360);
         AT(w.ScreenBottom->top(), 3580);
         QVERIFY(w.DigiClock->isVisible());
         QVERIFY(w.NextButton->picture() == w.Center1Up->picture());
@@ -606,16 +645,7 @@ void ConsoleRebuildTest::columnsUnderTheirHeadersAcrossTenRows()
     Screen s;
     Cuebird &w = *s.w;
     s.firstRebuild();
-    // The columns of a console without settings, arranged as the start-up does.
-    for (int k = 2; k <= 12; ++k) {
-        for (Label *label : w.ColumnLabelSets()[k]->elements())
-            label->setVisible(false);
-        w.CaptionLabel(k)->setVisible(false);
-    }
-    w.CreateCollection();
-    w.NewColumnSetup();
-    w.SetFieldWidths();
-    w.RefreshColumnOrder();
+    defaultColumns(w);
     // Eleven of twenty lines have a Pod port.
     s.push(20, 11);
     if (grow != 1.0)
@@ -656,6 +686,69 @@ void ConsoleRebuildTest::columnsUnderTheirHeadersAcrossTenRows()
         }
         QCOMPARE(columns, 6);
     }
+}
+
+void ConsoleRebuildTest::tenRowScreenComesBack_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<bool>("menu");
+    QTest::addColumn<bool>("grey");
+    QTest::newRow("20 lines") << 20 << 20 << false << false;
+    QTest::newRow("20 lines, menu bar") << 20 << 20 << true << false;
+    QTest::newRow("20 lines, grey") << 20 << 20 << false << true;
+    QTest::newRow("14 of 20 lines, menu bar, grey") << 20 << 14 << true << true;
+    QTest::newRow("19 of 20 lines") << 20 << 19 << false << false;
+}
+
+void ConsoleRebuildTest::tenRowScreenComesBack()
+{
+    QFETCH(int, lines);
+    QFETCH(int, shown);
+    QFETCH(bool, menu);
+    QFETCH(bool, grey);
+    Screen s;
+    Cuebird &w = *s.w;
+    if (menu)
+        w.OptionsButton_Click();
+    if (grey)
+        w.GreyScreenOption_Click();
+    defaultColumns(w);
+    // The studio group of ten lines at start, another of more, and back, as the server answers
+    // each change of group.
+    s.push(10, 10);
+    const QMap<QString, Drawn> first = panelsDrawn(w);
+    const double width = w.formWidth();
+    const double height = w.formHeight();
+    s.push(lines, shown);
+    s.push(10, 10);
+    QCOMPARE(w.formWidth(), width);
+    QCOMPARE(w.formHeight(), height);
+    const QMap<QString, Drawn> back = panelsDrawn(w);
+    QStringList changed;
+    for (auto it = first.cbegin(); it != first.cend(); ++it) {
+        const Drawn now = back.value(it.key());
+        const QRect a = it->rect;
+        const QRect b = now.rect;
+        if (now.shown != it->shown ||
+            (it->shown && (qAbs(a.left() - b.left()) > 1 || qAbs(a.top() - b.top()) > 1 ||
+                           qAbs(a.width() - b.width()) > 1 || qAbs(a.height() - b.height()) > 1)))
+            changed << QStringLiteral("%1: (%2,%3 %4x%5)%6 now (%7,%8 %9x%10)%11")
+                           .arg(it.key())
+                           .arg(a.left())
+                           .arg(a.top())
+                           .arg(a.width())
+                           .arg(a.height())
+                           .arg(it->shown ? QString() : QStringLiteral(" hidden"))
+                           .arg(b.left())
+                           .arg(b.top())
+                           .arg(b.width())
+                           .arg(b.height())
+                           .arg(now.shown ? QString() : QStringLiteral(" hidden"));
+    }
+    for (const QString &line : std::as_const(changed))
+        qInfo().noquote() << line;
+    QVERIFY2(changed.isEmpty(), qPrintable(QStringLiteral("%1 controls moved").arg(changed.size())));
 }
 
 void ConsoleRebuildTest::missingSkinIsTracedAndReplaced()
