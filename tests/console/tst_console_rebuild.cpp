@@ -16,6 +16,8 @@
 #include "common/commandpacket.h"
 
 #include <QDir>
+#include <QMenu>
+#include <QWindow>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -45,6 +47,12 @@ struct Screen {
         w->resizer().setOn(true);
         w->state().SavedFormHeight = qint16(CuebirdDesignHeight);
         w->state().SavedFormWidth = qint16(CuebirdDesignWidth);
+        // The default font, from the design's row labels.
+        const FontSpec &font = w->LineComments(1)->font();
+        w->state().DefaultFontName = font.name;
+        w->state().DefaultFontBold = font.bold;
+        w->state().DefaultFontSize = qint16(qRound(font.size));
+        w->state().DefaultFontItalic = font.italic;
     }
     void status(int lines, int shown)
     {
@@ -171,6 +179,8 @@ private Q_SLOTS:
     void labelMoveTimer();
     void resetSizeByMenuAndCall();
     void textGrowTwiceLeavesTheResizerOn();
+    void textGrowResizeAndReset_data();
+    void textGrowResizeAndReset();
     void profileSizeAfterShowing();
     void greyScreenToggles();
 };
@@ -1118,6 +1128,101 @@ void ConsoleRebuildTest::textGrowTwiceLeavesTheResizerOn()
     QVERIFY(!w.TextGrowToggle->isChecked());
     QCOMPARE(w.resizer().property(Resizer::TextModeProperty).toInt(), 0);
     QVERIFY(w.resizer().property(Resizer::SwitchProperty).toBool());
+}
+
+namespace {
+
+// The drawn pixel size of every caption and text of the main window, by control name.
+QMap<QString, int> drawnSizes(const Cuebird &w)
+{
+    QMap<QString, int> out;
+    for (Control *c : w.controls()) {
+        if (!c->widget())
+            continue;
+        if (const auto *label = qobject_cast<const Label *>(c))
+            out.insert(c->objectName(), label->captionFont().pixelSize());
+        else if (c->kind() == ControlKind::TextBox)
+            out.insert(c->objectName(), c->widget()->font().pixelSize());
+    }
+    return out;
+}
+
+// The controls whose drawn size is not the one they had, with both sizes.
+QString sizeChanges(const QMap<QString, int> &before, const QMap<QString, int> &now)
+{
+    QStringList out;
+    for (auto [name, px] : before.asKeyValueRange())
+        if (now.value(name) != px)
+            out << QStringLiteral("%1 %2 px, was %3").arg(name).arg(now.value(name)).arg(px);
+    return out.join(QStringLiteral(", "));
+}
+
+// The Options menu's item with the mnemonic `key`, through the keyboard: Alt+O, then the key.
+void chooseOption(Cuebird &w, Qt::Key key)
+{
+    QTest::keyClick(w.windowHandle(), Qt::Key_O, Qt::AltModifier);
+    QMenu *options = w.Options->menu();
+    QTRY_VERIFY(options->isVisible());
+    QTest::keyClick(options, key);
+    QTRY_VERIFY(!options->isVisible());
+}
+
+} // namespace
+
+void ConsoleRebuildTest::textGrowResizeAndReset_data()
+{
+    QTest::addColumn<double>("wider");
+    QTest::addColumn<double>("taller");
+    QTest::newRow("larger") << 1.3 << 1.3;
+    QTest::newRow("wider only") << 1.6 << 1.0;
+    QTest::newRow("taller only") << 1.0 << 1.5;
+    QTest::newRow("smaller") << 0.8 << 0.8;
+    QTest::newRow("much smaller") << 0.4 << 0.4;
+}
+
+void ConsoleRebuildTest::textGrowResizeAndReset()
+{
+    QFETCH(double, wider);
+    QFETCH(double, taller);
+    Screen s;
+    Cuebird &w = *s.w;
+    // The saved font spread as the start-up does, the first studio status.
+    const ConsoleState &st = w.state();
+    w.FontChange(st.DefaultFontName, st.DefaultFontBold, st.DefaultFontSize, st.DefaultFontItalic);
+    s.firstRebuild();
+    // SETUP shows the menu bar.
+    s.h.click(w.OptionsButton);
+    QTRY_VERIFY(w.Options->isVisible());
+    const QMap<QString, int> first = drawnSizes(w);
+    QVERIFY(first.value(QStringLiteral("LineName(0)")) > 8);
+
+    chooseOption(w, Qt::Key_T);
+    QVERIFY(w.TextGrowToggle->isChecked());
+    // The user drags the window's edge, twice, and the text follows.
+    QWindow *window = w.windowHandle();
+    const QSize start = window->size();
+    for (int step = 1; step <= 2; ++step) {
+        const QSize size(qRound(start.width() * (1 + (wider - 1) * step / 2)),
+                         qRound(start.height() * (1 + (taller - 1) * step / 2)));
+        window->resize(size);
+        QTRY_COMPARE(w.size(), size);
+        for (auto [name, px] : drawnSizes(w).asKeyValueRange())
+            QVERIFY2(px >= CaptionFit::FloorPixels || px >= first.value(name),
+                     qPrintable(QStringLiteral("%1 drawn at %2 px").arg(name).arg(px)));
+    }
+    if (wider > 1 && taller > 1)
+        QVERIFY(drawnSizes(w).value(QStringLiteral("Text1")) > first.value(QStringLiteral("Text1")));
+
+    // F5: the window's root size and the sizes of the first start.
+    QTest::keyClick(window, Qt::Key_F5);
+    QCOMPARE(w.formWidth(), 9420.0);
+    QVERIFY2(sizeChanges(first, drawnSizes(w)).isEmpty(), qPrintable(sizeChanges(first, drawnSizes(w))));
+    // Text Grow off and on again, and another reset: still the same.
+    chooseOption(w, Qt::Key_T);
+    chooseOption(w, Qt::Key_T);
+    QVERIFY(w.TextGrowToggle->isChecked());
+    chooseOption(w, Qt::Key_R);
+    QVERIFY2(sizeChanges(first, drawnSizes(w)).isEmpty(), qPrintable(sizeChanges(first, drawnSizes(w))));
 }
 
 void ConsoleRebuildTest::profileSizeAfterShowing()
