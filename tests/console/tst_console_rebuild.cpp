@@ -181,6 +181,8 @@ private Q_SLOTS:
     void textGrowTwiceLeavesTheResizerOn();
     void textGrowResizeAndReset_data();
     void textGrowResizeAndReset();
+    void clockReadoutsInsideTheirBoxes_data();
+    void clockReadoutsInsideTheirBoxes();
     void profileSizeAfterShowing();
     void greyScreenToggles();
 };
@@ -1223,6 +1225,66 @@ void ConsoleRebuildTest::textGrowResizeAndReset()
     QVERIFY(w.TextGrowToggle->isChecked());
     chooseOption(w, Qt::Key_R);
     QVERIFY2(sizeChanges(first, drawnSizes(w)).isEmpty(), qPrintable(sizeChanges(first, drawnSizes(w))));
+}
+
+void ConsoleRebuildTest::clockReadoutsInsideTheirBoxes_data()
+{
+    QTest::addColumn<double>("wider");
+    QTest::addColumn<double>("taller");
+    QTest::addColumn<bool>("grow");
+    QTest::newRow("lower") << 1.0 << 0.7 << false;
+    QTest::newRow("wide and low") << 1.4 << 0.75 << false;
+    QTest::newRow("narrow") << 0.7 << 1.0 << false;
+    QTest::newRow("small") << 0.75 << 0.75 << false;
+    QTest::newRow("large") << 1.3 << 1.3 << false;
+    QTest::newRow("large, text grows") << 1.3 << 1.3 << true;
+    QTest::newRow("low, text grows") << 1.2 << 0.8 << true;
+}
+
+void ConsoleRebuildTest::clockReadoutsInsideTheirBoxes()
+{
+    QFETCH(double, wider);
+    QFETCH(double, taller);
+    QFETCH(bool, grow);
+    Screen s;
+    Cuebird &w = *s.w;
+    const ConsoleState &st = w.state();
+    w.FontChange(st.DefaultFontName, st.DefaultFontBold, st.DefaultFontSize, st.DefaultFontItalic);
+    s.firstRebuild();
+    if (grow)
+        w.TextGrowToggle->trigger();
+    QWindow *window = w.windowHandle();
+    const QSize size(qRound(window->width() * wider), qRound(window->height() * taller));
+    window->resize(size);
+    QTRY_COMPARE(w.size(), size);
+    // The time as the clock shows it, and the widest the count-down gets.
+    w.CountDownTime->setCaption(QStringLiteral("-00:00:00"));
+    // Each text's letters, as drawn, within its box, and the box within its clock.
+    const std::pair<Label *, PictureBox *> texts[] = {{w.RealTime, w.picRealTimeClock},
+                                                      {w.lblTime, w.picRealTimeClock},
+                                                      {w.CountDownTime, w.picShowTimeClock},
+                                                      {w.StatusText, w.picShowTimeClock}};
+    for (const auto &[text, clock] : texts) {
+        const QRect box = drawnAt(w, text);
+        const QFont font = text->captionFont();
+        QVERIFY(font.pixelSize() >= CaptionFit::FloorPixels);
+        const QFontMetrics fm(font);
+        const QRect ink = fm.tightBoundingRect(text->caption());
+        const QRect drawn = ink.translated(
+            box.left() + (box.width() - fm.horizontalAdvance(text->caption())) / 2,
+            box.top() + fm.ascent());
+        QVERIFY2(box.contains(drawn) && drawnAt(w, clock).contains(box),
+                 qPrintable(QStringLiteral("%1 \"%2\" at %3,%4 %5x%6 in %7,%8 %9x%10")
+                                .arg(text->objectName(), text->caption())
+                                .arg(drawn.left())
+                                .arg(drawn.top())
+                                .arg(drawn.width())
+                                .arg(drawn.height())
+                                .arg(box.left())
+                                .arg(box.top())
+                                .arg(box.width())
+                                .arg(box.height())));
+    }
 }
 
 void ConsoleRebuildTest::profileSizeAfterShowing()
