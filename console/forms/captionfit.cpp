@@ -5,6 +5,25 @@
 
 #include <algorithm>
 
+namespace {
+
+// The caption as drawn: "&" marks the next letter ("&&" is one "&") when mnemonics show.
+QString shownText(const QString &text, int flags)
+{
+    if (!(flags & Qt::TextShowMnemonic))
+        return text;
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&' && i + 1 < text.size())
+            ++i;
+        shown += text.at(i);
+    }
+    return shown;
+}
+
+} // namespace
+
 bool CaptionFit::fits(const QFont &font, const QString &text, QSize room, int flags)
 {
     if (text.isEmpty())
@@ -16,7 +35,12 @@ bool CaptionFit::fits(const QFont &font, const QString &text, QSize room, int fl
     const QRect needed = fm.boundingRect(box, flags, text);
     if (needed.width() > room.width())
         return false;
-    return !wrap || needed.height() <= room.height();
+    if (wrap)
+        return needed.height() <= room.height();
+    // A single line is drawn from the top: its letters end above the room's bottom edge (a
+    // control made shorter than its text, as a clock's read-out in a window made lower).
+    const QRect ink = fm.tightBoundingRect(shownText(text, flags));
+    return fm.ascent() + ink.bottom() < room.height();
 }
 
 const QFont &CaptionFit::fontFor(const QFont &font, const QString &text, QSize room, int flags,

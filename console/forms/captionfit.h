@@ -18,13 +18,14 @@ public:
     static constexpr int FloorPixels = 8;
 
     // `flags` are the Qt::TextFlag bits the caption is drawn with (mnemonics, word wrap). A
-    // single-line caption fits by its width; a wrapped one by its width and its lines' height.
+    // single-line caption fits by its width and by its letters' height, drawn from the room's
+    // top; a wrapped one by its width and its lines' height.
     // `spare` pixels of the width are kept free where some size allows it; where none does,
     // the caption may use the whole width.
     const QFont &fontFor(const QFont &font, const QString &text, QSize room, int flags,
                          int spare = 0);
 
-    // Whether `text` drawn in `font` with `flags` fits within `room`.
+    // Whether `text` drawn in `font` with `flags` (from the top of `room`) fits within it.
     static bool fits(const QFont &font, const QString &text, QSize room, int flags);
 
 private:

@@ -1,5 +1,8 @@
 #include "console/forms/fontspec.h"
 
+#include "console/forms/captionfit.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,7 +27,11 @@ QFont FontSpec::drawnFont(double scale) const
     QFont f(name);
     // Faces of the original desktop that this machine lacks fall back to a sans face.
     f.setStyleHint(QFont::SansSerif);
-    const int px = std::max(1, int(std::lround(double(size) * 96.0 / 72.0 * scale)));
+    const double own = double(size) * 96.0 / 72.0;
+    // The text growth never draws a font smaller than a caption may be shrunk to (nor than
+    // its own size, where that is smaller still).
+    const int floor = std::min(int(std::lround(own)), CaptionFit::FloorPixels);
+    const int px = std::max({1, floor, int(std::lround(own * scale))});
     f.setPixelSize(px);
     f.setBold(bold);
     f.setItalic(italic);

@@ -16,7 +16,7 @@ struct FontSpec {
     friend bool operator==(const FontSpec &, const FontSpec &) = default;
 
     // The font these settings draw, as at 96 dots per inch, its size multiplied by `scale`
-    // (the resizer's text growth).
+    // (the resizer's text growth), never below the caption floor by that scale.
     QFont drawnFont(double scale = 1.0) const;
     // The settings of a font a dialog returned.
     static FontSpec fromQFont(const QFont &font);

@@ -129,17 +129,32 @@ void Form::clientChanged(double oldW, double oldH)
         (newW != oldW || newH != oldH)) {
         const double rx = newW / oldW;
         const double ry = newH / oldH;
+        const bool text = m_resizer.textMode() == 2;
+        if (text) {
+            m_textGrowX *= rx;
+            m_textGrowY *= ry;
+        }
+        const double textScale = std::min(m_textGrowX, m_textGrowY);
         // A copy: a handler reached from a control's scaling may not add or remove controls, but
         // the list must not change under the walk in any case.
         const QList<Control *> all = m_controls;
         for (Control *c : all) {
             c->scaleBy(rx, ry);
-            if (m_resizer.textMode() == 2)
-                c->setFontScale(c->fontScale() * std::min(rx, ry));
+            if (text)
+                c->setFontScale(textScale);
         }
     }
     syncWindow();
     Q_EMIT formResize();
+}
+
+void Form::resetTextGrowth()
+{
+    m_textGrowX = 1.0;
+    m_textGrowY = 1.0;
+    const QList<Control *> all = m_controls;
+    for (Control *c : all)
+        c->setFontScale(1.0);
 }
 
 void Form::syncWindow()

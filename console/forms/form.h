@@ -17,6 +17,10 @@ class QMenuBar;
 // scales every control in it (places, sizes, a line's ends) by the ratios of the new client
 // size to the old, at once; in text mode 2 the drawn fonts grow and shrink with it (the fonts
 // the program reads back stay as set). The program reaches its two properties by number.
+//
+// The text follows the smaller of the window's growth across and down since the text was last
+// at its own size, each kept on its own, so a window made wider and then narrower again (or a
+// width and a height set one after the other) gives the text its size back.
 class Resizer {
 public:
     static constexpr int SwitchProperty = 2;
@@ -63,6 +67,11 @@ public:
     void setFormPosition(double left, double top);
 
     Resizer &resizer() { return m_resizer; }
+    // The text growth across and down (1 while the text has its own size), and its reset:
+    // every control's text back to its own size.
+    double textGrowthX() const { return m_textGrowX; }
+    double textGrowthY() const { return m_textGrowY; }
+    void resetTextGrowth();
 
     QWidget *clientArea() const { return m_client; }
 
@@ -109,6 +118,8 @@ private:
     double m_normalWidth = 4800;
     double m_normalHeight = 3600;
     Resizer m_resizer;
+    double m_textGrowX = 1.0;
+    double m_textGrowY = 1.0;
     QWidget *m_client = nullptr;
     QMenuBar *m_menuBar = nullptr;
     QList<Control *> m_controls;

@@ -99,6 +99,35 @@ QList<int> madeRows(const Cuebird &w)
     return rows;
 }
 
+// Headers follow the first shown row, each 30 twips left of its column's labels (the band's
+// own offset added, as the headers lie outside the bands); with no row shown they stay as they
+// are.
+void placeHeaders(Cuebird &w)
+{
+    int reference = -1;
+    for (int i : madeRows(w)) {
+        if (w.OnKappa1(i)->isVisible()) {
+            reference = i;
+            break;
+        }
+    }
+    if (reference < 0)
+        return;
+    const QList<ControlArray<Label> *> sets = w.ColumnLabelSets();
+    const double bandLeft = w.DataRow(0)->left();
+    for (int k = 0; k <= 12; ++k) {
+        const Label *label = (*sets[k])(reference);
+        Label *header = w.CaptionLabel(k);
+        if (!label->isVisible()) {
+            header->setVisible(false);
+            continue;
+        }
+        header->setVisible(true);
+        header->setLeft(label->left() + bandLeft - 30);
+        header->setWidth(label->width());
+    }
+}
+
 } // namespace
 
 void Cuebird::RefreshColumnOrder()
@@ -151,30 +180,14 @@ void Cuebird::RefreshColumnOrder()
         for (int i : rows)
             DrawMark(i);
 
-        // Headers follow the first shown row; with no row shown they stay as they are.
-        int reference = -1;
-        for (int i : rows) {
-            if (OnKappa1(i)->isVisible()) {
-                reference = i;
-                break;
-            }
-        }
-        if (reference >= 0) {
-            const double bandLeft = DataRow(0)->left();
-            for (int k = 0; k <= 12; ++k) {
-                const Label *label = (*sets[k])(reference);
-                Label *header = CaptionLabel(k);
-                if (!label->isVisible()) {
-                    header->setVisible(false);
-                    continue;
-                }
-                header->setVisible(true);
-                header->setLeft(label->left() + bandLeft - 30);
-                header->setWidth(label->width());
-            }
-        }
+        placeHeaders(*this);
         armTimer(*MarkerPointTimer);
     });
+}
+
+void Cuebird::PlaceColumnHeaders()
+{
+    RunTraced("Cuebird_PlaceColumnHeaders", [&] { placeHeaders(*this); });
 }
 
 void Cuebird::MarkerPointTimer_Timer()

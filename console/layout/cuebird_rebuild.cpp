@@ -127,7 +127,7 @@ void Cuebird::rebuildScreen()
                 twentyRowLayout();
                 placeMessageLine();
             }
-            closeRebuild();
+            closeRebuild(change.reload != skins::Reload::Outside);
             break;
         }
     } catch (const MarkRemovalFailed &) {

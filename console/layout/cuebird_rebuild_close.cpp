@@ -3,7 +3,7 @@
 #include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
 
-void Cuebird::closeRebuild()
+void Cuebird::closeRebuild(bool skinReloaded)
 {
     ConsoleState &s = m_state;
 
@@ -21,7 +21,11 @@ void Cuebird::closeRebuild()
         TimeClockMenuItem->setEnabled(false);
     }
 
-    if (s.SkinChanged) {
+    // The skin stage placed the lower panel before the layout put the rows in their places
+    // (the shown-row pass may have stacked them at another scale): after every skin load,
+    // not only a change of layout, the panel goes under the last shown row and the window
+    // fits around it. The user's size comes back below unless the layout changed.
+    if (skinReloaded) {
         placeLowerPanel();
         if (formState() == Form::Normal) {
             const double height =
@@ -57,4 +61,8 @@ void Cuebird::closeRebuild()
     CheckTopSize();
     s.KeepWindowSize = false;
     SetFieldWidths();
+    // The resizer scaled the headers with the window's change of root size while the layout
+    // put the bands, and the labels in them, in their design places: the headers go back over
+    // their columns.
+    PlaceColumnHeaders();
 }

@@ -171,19 +171,21 @@ void Cuebird::tenRowLayout()
     Text1->setHeight(sc.y(1145));
     Text1->setWidth(sc.x(4465));
 
+    // The clocks where the design has them: the event clock left, the time clock right.
     picRealTimeClock->setContainer(ScreenBottom);
     picShowTimeClock->setContainer(ScreenBottom);
-    picRealTimeClock->setTop(sc.y(950));
-    picRealTimeClock->setLeft(sc.x(570));
-    picShowTimeClock->setTop(sc.y(950));
-    picShowTimeClock->setLeft(sc.x(2345));
+    picRealTimeClock->setTop(sc.y(840));
+    picRealTimeClock->setLeft(sc.x(2280));
+    picShowTimeClock->setTop(sc.y(840));
+    picShowTimeClock->setLeft(sc.x(720));
 
     placeRows(*this, s, sc,
               {440, 1260, 300, 675, 270, 180, DataRowWhiteShort, DataRowGreenShort, DataRowRedShort,
                false});
     LowCover->setVisible(false);
 
-    Shape1->setTop(sc.y(100));
+    // The lamp in the button row, where the design has it.
+    Shape1->setTop(sc.y(360));
     Shape1->setLeft(sc.x(7545));
     designSizes(*this, sc);
 }

@@ -46,6 +46,9 @@ void Cuebird::ResetCuebirdSize_Click()
         hidden = true;
         standby().showOver(*this);
         SetToRoot(0);
+        // At the root size the text has the size of the first start, whatever the growth
+        // it went through.
+        resetTextGrowth();
         FontChange(m_state.DefaultFontName, m_state.DefaultFontBold, m_state.DefaultFontSize,
                    m_state.DefaultFontItalic);
         show();

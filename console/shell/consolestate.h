@@ -19,9 +19,10 @@ struct ConsoleState {
     // The studio's line count: the design's ten rows until a studio status says otherwise.
     qint16 NumLines = 10;
 
-    // Shown rows (the visible-rows pass writes these).
-    qint16 VisibleRows = 0;
-    qint16 LastShownLine = 0;
+    // Shown rows (the visible-rows pass writes these): the design's ten until the first pass
+    // counts them, so that pass frames the window by the screen the start-up shows.
+    qint16 VisibleRows = 10;
+    qint16 LastShownLine = 9;
     // Design Top, in twips, of each row place, filled by the layouts.
     QList<qint16> RowTop = QList<qint16>(10, 0);
 

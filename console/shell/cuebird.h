@@ -330,6 +330,9 @@ public:
     const ControlArray<Label> &ColumnLabels(int k) const;
     // The column model: the marks after a resize.
     void MarkerPointTimer_Timer();
+    // Each shown column's header over its labels on the first shown row (the last step of
+    // the column arrangement; the screen rebuild's close runs it too).
+    void PlaceColumnHeaders();
     // The header labels in design order, and those of the shown columns in display order.
     QList<Label *> ColumnHeaders;
     QList<Label *> DisplayedHeaders;
@@ -802,7 +805,8 @@ private:
     void tenRowLayout();
     void twentyRowLayout();
     void placeMessageLine();
-    void closeRebuild();
+    // `skinReloaded`: this run loaded a skin (whole or the lower panel's) for its layout.
+    void closeRebuild(bool skinReloaded);
     void applySavedSize();
     void showAfterStandby();
     int rowLimit() const;

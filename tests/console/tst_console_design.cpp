@@ -420,7 +420,7 @@ void ConsoleDesignTest::consolesSideBySideShareNothing()
     QVERIFY(QTest::qWaitForWindowExposed(&second));
     first.state().VisibleRows = 5;
     first.state().Kappa1InUse = false;
-    QCOMPARE(second.state().VisibleRows, qint16(0));
+    QCOMPARE(second.state().VisibleRows, qint16(10));
     QVERIFY(second.state().Kappa1InUse);
     QVERIFY(first.KappaNormUp->picture() != second.KappaNormUp->picture());
     h.click(second.Dial);

@@ -11,9 +11,16 @@
 #include "console/layout/standby.h"
 #include "console/shell/cuebird.h"
 #include "tests/console/support/consoleharness.h"
+#include "tests/console/support/loopback.h"
+
+#include "common/commandpacket.h"
 
 #include <QDir>
+#include <QMenu>
+#include <QWindow>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -40,6 +47,12 @@ struct Screen {
         w->resizer().setOn(true);
         w->state().SavedFormHeight = qint16(CuebirdDesignHeight);
         w->state().SavedFormWidth = qint16(CuebirdDesignWidth);
+        // The default font, from the design's row labels.
+        const FontSpec &font = w->LineComments(1)->font();
+        w->state().DefaultFontName = font.name;
+        w->state().DefaultFontBold = font.bold;
+        w->state().DefaultFontSize = qint16(qRound(font.size));
+        w->state().DefaultFontItalic = font.italic;
     }
     void status(int lines, int shown)
     {
@@ -47,6 +60,26 @@ struct Screen {
     }
     // The first rebuild of the run (a ten-line studio, all shown): the saved size applied.
     void firstRebuild() { status(10, 10); }
+
+    // The same studio status as the server pushes it, over a loopback TCP connection.
+    QTcpServer server;
+    QTcpSocket *peer = nullptr;
+    void push(int lines, int shown)
+    {
+        if (!peer) {
+            QVERIFY(server.listen(QHostAddress::LocalHost));
+            peer = connectLoopback(*w, server);
+            QVERIFY(peer);
+        }
+        CommandPacket packet;
+        packet.setKind(PacketKind::StudioStatusReply);
+        packet.GroupNo = quint8(w->state().CurrentStudioGroup);
+        packet.Buffer = studioStatus(lines, shown);
+        w->state().LastReplyCode = 0;
+        peer->write(BuildPacket(packet));
+        QTRY_COMPARE_WITH_TIMEOUT(w->state().LastReplyCode, 3, 10000);
+        QCOMPARE(w->state().VisibleRows, qint16(shown));
+    }
 };
 
 void compareTwips(double actual, double expected, const char *what)
@@ -56,6 +89,46 @@ void compareTwips(double actual, double expected, const char *what)
                              .arg(QString::fromLatin1(what))
                              .arg(actual, 0, 'f', 3)
                              .arg(expected, 0, 'f', 3)));
+}
+
+// The columns of a console without settings, arranged as the start-up does.
+void defaultColumns(Cuebird &w)
+{
+    for (int k = 2; k <= 12; ++k) {
+        for (Label *label : w.ColumnLabelSets()[k]->elements())
+            label->setVisible(false);
+        w.CaptionLabel(k)->setVisible(false);
+    }
+    w.CreateCollection();
+    w.NewColumnSetup();
+    w.SetFieldWidths();
+    w.RefreshColumnOrder();
+}
+
+// Where a control's widget is drawn, in pixels of the main window's client area.
+QRect drawnAt(const Cuebird &w, const Control *c)
+{
+    const QWidget *widget = c->widget();
+    return QRect(widget->mapTo(w.clientArea(), QPoint(0, 0)), widget->size());
+}
+
+// Where every control of the two panels is drawn and whether it is shown, by name.
+struct Drawn {
+    QRect rect;
+    bool shown = false;
+};
+QMap<QString, Drawn> panelsDrawn(const Cuebird &w)
+{
+    QMap<QString, Drawn> out;
+    for (Control *c : w.controls()) {
+        bool inPanels = c == w.ScreenTop || c == w.ScreenBottom;
+        for (const Control *up = c->container(); up && !inPanels; up = up->container())
+            inPanels = up == w.ScreenTop || up == w.ScreenBottom;
+        // The clock hands turn with the time.
+        if (inPanels && c->widget() && c->kind() != ControlKind::Line)
+            out.insert(c->objectName(), {drawnAt(w, c), c->widget()->isVisibleTo(w.clientArea())});
+    }
+    return out;
 }
 
 #define AT(actual, expected)                                                                       \
@@ -82,6 +155,12 @@ private Q_SLOTS:
     void noDriftOverManyRounds();
     void facesAndBandsFollowTheLayout();
     void lowerReloadKeepsTheUpperSkin();
+    void lowerPanelUnderTheLastRow_data();
+    void lowerPanelUnderTheLastRow();
+    void columnsUnderTheirHeadersAcrossTenRows_data();
+    void columnsUnderTheirHeadersAcrossTenRows();
+    void tenRowScreenComesBack_data();
+    void tenRowScreenComesBack();
     void missingSkinIsTracedAndReplaced();
     void savedSizeOnce_data();
     void savedSizeOnce();
@@ -100,6 +179,10 @@ private Q_SLOTS:
     void labelMoveTimer();
     void resetSizeByMenuAndCall();
     void textGrowTwiceLeavesTheResizerOn();
+    void textGrowResizeAndReset_data();
+    void textGrowResizeAndReset();
+    void clockReadoutsInsideTheirBoxes_data();
+    void clockReadoutsInsideTheirBoxes();
     void profileSizeAfterShowing();
     void greyScreenToggles();
 };
@@ -268,10 +351,14 @@ void ConsoleRebuildTest::geometry()
         AT(w.Text1->top(), 1295);
         AT(w.Text1->width(), 4465);
         AT(w.Text1->height(), 1145);
-        AT(w.picRealTimeClock->left(), 570);
-        AT(w.picShowTimeClock->left(), 2345);
-        AT(w.picRealTimeClock->top(), 950);
-        AT(w.picShowTimeClock->top(), 950);
+        // The design's places: the event clock left of the time clock, the lamp in the
+        // button row.
+        AT(w.picRealTimeClock->left(), 2280);
+        AT(w.picShowTimeClock->left(), 720);
+        AT(w.picRealTimeClock->top(), 840);
+        AT(w.picShowTimeClock->top(), 840);
+        AT(w.Shape1->left(), 7545);
+        AT(w.Shape1->top(), 360);
         AT(w.ScreenBottom->top(), 3580);
         QVERIFY(w.DigiClock->isVisible());
         QVERIFY(w.NextButton->picture() == w.Center1Up->picture());
@@ -491,6 +578,189 @@ void ConsoleRebuildTest::lowerReloadKeepsTheUpperSkin()
     QVERIFY(w.BlackScreenBottom->picture().handle() != lower);
     QCOMPARE(w.GreyScreenBottom->picture().pixelSize(), QSize(678, 522 - 21 * 15));
     QVERIFY(!w.state().SkinChanged);
+}
+
+void ConsoleRebuildTest::lowerPanelUnderTheLastRow_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<double>("grow");
+    QTest::newRow("12 to 17") << 12 << 17 << 1.0;
+    QTest::newRow("17 to 12") << 17 << 12 << 1.0;
+    QTest::newRow("15 to 11") << 15 << 11 << 1.0;
+    QTest::newRow("11 to 15") << 11 << 15 << 1.0;
+    QTest::newRow("18 to 15") << 18 << 15 << 1.0;
+    QTest::newRow("15 to 18") << 15 << 18 << 1.0;
+    QTest::newRow("11 to 20") << 11 << 20 << 1.0;
+    QTest::newRow("20 to 11") << 20 << 11 << 1.0;
+    QTest::newRow("19 to 13") << 19 << 13 << 1.0;
+    QTest::newRow("13 to 19") << 13 << 19 << 1.0;
+    QTest::newRow("10 to 16") << 10 << 16 << 1.0;
+    QTest::newRow("16 to 10") << 16 << 10 << 1.0;
+    QTest::newRow("12 to 17, larger window") << 12 << 17 << 1.25;
+    QTest::newRow("15 to 11, larger window") << 15 << 11 << 1.25;
+    QTest::newRow("18 to 14, smaller window") << 18 << 14 << 0.8;
+}
+
+void ConsoleRebuildTest::lowerPanelUnderTheLastRow()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(double, grow);
+    Screen s;
+    Cuebird &w = *s.w;
+    s.firstRebuild();
+    s.push(20, from);
+    if (grow != 1.0)
+        w.setFormSize(w.formWidth() * grow, w.formHeight() * grow);
+    const double height = w.formHeight();
+    s.push(20, to);
+    QVERIFY(w.isVisible());
+    QVERIFY(w.resizer().isOn());
+    // Within the twenty-row screen the user's height comes back (to 50 twips).
+    if ((from > 10) == (to > 10))
+        QVERIFY(qAbs(w.formHeight() - height) <= 50);
+
+    // Every shown row in its place, the lower panel just under the last of them, the window
+    // ending with the panel and the message line inside it.
+    const ConsoleState &st = w.state();
+    const double sy = w.clientHeight() / (*w.GetRootHeigt() - 380);
+    for (int j = 0; j < to; ++j)
+        QVERIFY2(qAbs(drawnAt(w, w.DataRow(j)).top() - st.RowTop.at(j) * sy / 15) <= 1,
+                 qPrintable(QStringLiteral("row %1 at %2").arg(j).arg(w.DataRow(j)->top())));
+    const QRect last = drawnAt(w, w.DataRow(st.LastShownLine));
+    const QRect panel = drawnAt(w, w.ScreenBottom);
+    QCOMPARE(st.LastShownLine, qint16(to - 1));
+    QVERIFY2(qAbs(panel.top() - (last.bottom() + 1)) <= 1,
+             qPrintable(QStringLiteral("panel at %1, last row ends at %2")
+                            .arg(panel.top())
+                            .arg(last.bottom() + 1)));
+    QVERIFY2(qAbs(panel.bottom() + 1 - w.clientArea()->height()) <= 1,
+             qPrintable(QStringLiteral("panel ends at %1, the window at %2")
+                            .arg(panel.bottom() + 1)
+                            .arg(w.clientArea()->height())));
+    const QRect line = drawnAt(w, w.Text1);
+    QVERIFY(panel.contains(line));
+}
+
+void ConsoleRebuildTest::columnsUnderTheirHeadersAcrossTenRows_data()
+{
+    QTest::addColumn<double>("grow");
+    QTest::newRow("root size") << 1.0;
+    QTest::newRow("larger window") << 1.2;
+    QTest::newRow("smaller window") << 0.85;
+}
+
+void ConsoleRebuildTest::columnsUnderTheirHeadersAcrossTenRows()
+{
+    QFETCH(double, grow);
+    Screen s;
+    Cuebird &w = *s.w;
+    s.firstRebuild();
+    defaultColumns(w);
+    // Eleven of twenty lines have a Pod port.
+    s.push(20, 11);
+    if (grow != 1.0)
+        w.setFormSize(w.formWidth() * grow, w.formHeight() * grow);
+
+    DisplayOptionForm &options = w.displayOptionForm();
+    options.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&options));
+    CheckBox *line11 = options.LineCheck(10);
+    QCOMPARE(line11->caption(), QStringLiteral("Line 11"));
+    // "Line 11" off and on again: to the ten-row screen and back.
+    for (int now : {10, 11}) {
+        QTest::mouseClick(line11->widget(), Qt::LeftButton, {},
+                          QPoint(8, line11->widget()->height() / 2));
+        QTRY_COMPARE(w.state().LaidOutRows, qint16(now));
+        QCOMPARE(w.state().VisibleRows, qint16(now));
+
+        // Each shown column's labels stand under its header on every shown row: the header
+        // 30 twips left of them, to a pixel.
+        const double sx = w.clientWidth() / (*w.GetRootWidth() - 90);
+        int columns = 0;
+        for (int k = 0; k <= 12; ++k) {
+            if (!w.CaptionLabel(k)->isVisible())
+                continue;
+            ++columns;
+            const QRect header = drawnAt(w, w.CaptionLabel(k));
+            for (int i = 0; i < now; ++i) {
+                const QRect label = drawnAt(w, (*w.ColumnLabelSets()[k])(i));
+                QVERIFY2(qAbs(header.left() + 30 * sx / 15 - label.left()) <= 1,
+                         qPrintable(QStringLiteral("%1 rows, column %2, row %3: header at %4, "
+                                                   "labels at %5")
+                                        .arg(now)
+                                        .arg(k)
+                                        .arg(i)
+                                        .arg(header.left())
+                                        .arg(label.left())));
+            }
+        }
+        QCOMPARE(columns, 6);
+    }
+}
+
+void ConsoleRebuildTest::tenRowScreenComesBack_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<bool>("menu");
+    QTest::addColumn<bool>("grey");
+    QTest::newRow("20 lines") << 20 << 20 << false << false;
+    QTest::newRow("20 lines, menu bar") << 20 << 20 << true << false;
+    QTest::newRow("20 lines, grey") << 20 << 20 << false << true;
+    QTest::newRow("14 of 20 lines, menu bar, grey") << 20 << 14 << true << true;
+    QTest::newRow("19 of 20 lines") << 20 << 19 << false << false;
+}
+
+void ConsoleRebuildTest::tenRowScreenComesBack()
+{
+    QFETCH(int, lines);
+    QFETCH(int, shown);
+    QFETCH(bool, menu);
+    QFETCH(bool, grey);
+    Screen s;
+    Cuebird &w = *s.w;
+    if (menu)
+        w.OptionsButton_Click();
+    if (grey)
+        w.GreyScreenOption_Click();
+    defaultColumns(w);
+    // The studio group of ten lines at start, another of more, and back, as the server answers
+    // each change of group.
+    s.push(10, 10);
+    const QMap<QString, Drawn> first = panelsDrawn(w);
+    const double width = w.formWidth();
+    const double height = w.formHeight();
+    s.push(lines, shown);
+    s.push(10, 10);
+    QCOMPARE(w.formWidth(), width);
+    QCOMPARE(w.formHeight(), height);
+    const QMap<QString, Drawn> back = panelsDrawn(w);
+    QStringList changed;
+    for (auto it = first.cbegin(); it != first.cend(); ++it) {
+        const Drawn now = back.value(it.key());
+        const QRect a = it->rect;
+        const QRect b = now.rect;
+        if (now.shown != it->shown ||
+            (it->shown && (qAbs(a.left() - b.left()) > 1 || qAbs(a.top() - b.top()) > 1 ||
+                           qAbs(a.width() - b.width()) > 1 || qAbs(a.height() - b.height()) > 1)))
+            changed << QStringLiteral("%1: (%2,%3 %4x%5)%6 now (%7,%8 %9x%10)%11")
+                           .arg(it.key())
+                           .arg(a.left())
+                           .arg(a.top())
+                           .arg(a.width())
+                           .arg(a.height())
+                           .arg(it->shown ? QString() : QStringLiteral(" hidden"))
+                           .arg(b.left())
+                           .arg(b.top())
+                           .arg(b.width())
+                           .arg(b.height())
+                           .arg(now.shown ? QString() : QStringLiteral(" hidden"));
+    }
+    for (const QString &line : std::as_const(changed))
+        qInfo().noquote() << line;
+    QVERIFY2(changed.isEmpty(), qPrintable(QStringLiteral("%1 controls moved").arg(changed.size())));
 }
 
 void ConsoleRebuildTest::missingSkinIsTracedAndReplaced()
@@ -860,6 +1130,161 @@ void ConsoleRebuildTest::textGrowTwiceLeavesTheResizerOn()
     QVERIFY(!w.TextGrowToggle->isChecked());
     QCOMPARE(w.resizer().property(Resizer::TextModeProperty).toInt(), 0);
     QVERIFY(w.resizer().property(Resizer::SwitchProperty).toBool());
+}
+
+namespace {
+
+// The drawn pixel size of every caption and text of the main window, by control name.
+QMap<QString, int> drawnSizes(const Cuebird &w)
+{
+    QMap<QString, int> out;
+    for (Control *c : w.controls()) {
+        if (!c->widget())
+            continue;
+        if (const auto *label = qobject_cast<const Label *>(c))
+            out.insert(c->objectName(), label->captionFont().pixelSize());
+        else if (c->kind() == ControlKind::TextBox)
+            out.insert(c->objectName(), c->widget()->font().pixelSize());
+    }
+    return out;
+}
+
+// The controls whose drawn size is not the one they had, with both sizes.
+QString sizeChanges(const QMap<QString, int> &before, const QMap<QString, int> &now)
+{
+    QStringList out;
+    for (auto [name, px] : before.asKeyValueRange())
+        if (now.value(name) != px)
+            out << QStringLiteral("%1 %2 px, was %3").arg(name).arg(now.value(name)).arg(px);
+    return out.join(QStringLiteral(", "));
+}
+
+// The Options menu's item with the mnemonic `key`, through the keyboard: Alt+O, then the key.
+void chooseOption(Cuebird &w, Qt::Key key)
+{
+    QTest::keyClick(w.windowHandle(), Qt::Key_O, Qt::AltModifier);
+    QMenu *options = w.Options->menu();
+    QTRY_VERIFY(options->isVisible());
+    QTest::keyClick(options, key);
+    QTRY_VERIFY(!options->isVisible());
+}
+
+} // namespace
+
+void ConsoleRebuildTest::textGrowResizeAndReset_data()
+{
+    QTest::addColumn<double>("wider");
+    QTest::addColumn<double>("taller");
+    QTest::newRow("larger") << 1.3 << 1.3;
+    QTest::newRow("wider only") << 1.6 << 1.0;
+    QTest::newRow("taller only") << 1.0 << 1.5;
+    QTest::newRow("smaller") << 0.8 << 0.8;
+    QTest::newRow("much smaller") << 0.4 << 0.4;
+}
+
+void ConsoleRebuildTest::textGrowResizeAndReset()
+{
+    QFETCH(double, wider);
+    QFETCH(double, taller);
+    Screen s;
+    Cuebird &w = *s.w;
+    // The saved font spread as the start-up does, the first studio status.
+    const ConsoleState &st = w.state();
+    w.FontChange(st.DefaultFontName, st.DefaultFontBold, st.DefaultFontSize, st.DefaultFontItalic);
+    s.firstRebuild();
+    // SETUP shows the menu bar.
+    s.h.click(w.OptionsButton);
+    QTRY_VERIFY(w.Options->isVisible());
+    const QMap<QString, int> first = drawnSizes(w);
+    QVERIFY(first.value(QStringLiteral("LineName(0)")) > 8);
+
+    chooseOption(w, Qt::Key_T);
+    QVERIFY(w.TextGrowToggle->isChecked());
+    // The user drags the window's edge, twice, and the text follows.
+    QWindow *window = w.windowHandle();
+    const QSize start = window->size();
+    for (int step = 1; step <= 2; ++step) {
+        const QSize size(qRound(start.width() * (1 + (wider - 1) * step / 2)),
+                         qRound(start.height() * (1 + (taller - 1) * step / 2)));
+        window->resize(size);
+        QTRY_COMPARE(w.size(), size);
+        for (auto [name, px] : drawnSizes(w).asKeyValueRange())
+            QVERIFY2(px >= CaptionFit::FloorPixels || px >= first.value(name),
+                     qPrintable(QStringLiteral("%1 drawn at %2 px").arg(name).arg(px)));
+    }
+    if (wider > 1 && taller > 1)
+        QVERIFY(drawnSizes(w).value(QStringLiteral("Text1")) > first.value(QStringLiteral("Text1")));
+
+    // F5: the window's root size and the sizes of the first start.
+    QTest::keyClick(window, Qt::Key_F5);
+    QCOMPARE(w.formWidth(), 9420.0);
+    QVERIFY2(sizeChanges(first, drawnSizes(w)).isEmpty(), qPrintable(sizeChanges(first, drawnSizes(w))));
+    // Text Grow off and on again, and another reset: still the same.
+    chooseOption(w, Qt::Key_T);
+    chooseOption(w, Qt::Key_T);
+    QVERIFY(w.TextGrowToggle->isChecked());
+    chooseOption(w, Qt::Key_R);
+    QVERIFY2(sizeChanges(first, drawnSizes(w)).isEmpty(), qPrintable(sizeChanges(first, drawnSizes(w))));
+}
+
+void ConsoleRebuildTest::clockReadoutsInsideTheirBoxes_data()
+{
+    QTest::addColumn<double>("wider");
+    QTest::addColumn<double>("taller");
+    QTest::addColumn<bool>("grow");
+    QTest::newRow("lower") << 1.0 << 0.7 << false;
+    QTest::newRow("wide and low") << 1.4 << 0.75 << false;
+    QTest::newRow("narrow") << 0.7 << 1.0 << false;
+    QTest::newRow("small") << 0.75 << 0.75 << false;
+    QTest::newRow("large") << 1.3 << 1.3 << false;
+    QTest::newRow("large, text grows") << 1.3 << 1.3 << true;
+    QTest::newRow("low, text grows") << 1.2 << 0.8 << true;
+}
+
+void ConsoleRebuildTest::clockReadoutsInsideTheirBoxes()
+{
+    QFETCH(double, wider);
+    QFETCH(double, taller);
+    QFETCH(bool, grow);
+    Screen s;
+    Cuebird &w = *s.w;
+    const ConsoleState &st = w.state();
+    w.FontChange(st.DefaultFontName, st.DefaultFontBold, st.DefaultFontSize, st.DefaultFontItalic);
+    s.firstRebuild();
+    if (grow)
+        w.TextGrowToggle->trigger();
+    QWindow *window = w.windowHandle();
+    const QSize size(qRound(window->width() * wider), qRound(window->height() * taller));
+    window->resize(size);
+    QTRY_COMPARE(w.size(), size);
+    // The time as the clock shows it, and the widest the count-down gets.
+    w.CountDownTime->setCaption(QStringLiteral("-00:00:00"));
+    // Each text's letters, as drawn, within its box, and the box within its clock.
+    const std::pair<Label *, PictureBox *> texts[] = {{w.RealTime, w.picRealTimeClock},
+                                                      {w.lblTime, w.picRealTimeClock},
+                                                      {w.CountDownTime, w.picShowTimeClock},
+                                                      {w.StatusText, w.picShowTimeClock}};
+    for (const auto &[text, clock] : texts) {
+        const QRect box = drawnAt(w, text);
+        const QFont font = text->captionFont();
+        QVERIFY(font.pixelSize() >= CaptionFit::FloorPixels);
+        const QFontMetrics fm(font);
+        const QRect ink = fm.tightBoundingRect(text->caption());
+        const QRect drawn = ink.translated(
+            box.left() + (box.width() - fm.horizontalAdvance(text->caption())) / 2,
+            box.top() + fm.ascent());
+        QVERIFY2(box.contains(drawn) && drawnAt(w, clock).contains(box),
+                 qPrintable(QStringLiteral("%1 \"%2\" at %3,%4 %5x%6 in %7,%8 %9x%10")
+                                .arg(text->objectName(), text->caption())
+                                .arg(drawn.left())
+                                .arg(drawn.top())
+                                .arg(drawn.width())
+                                .arg(drawn.height())
+                                .arg(box.left())
+                                .arg(box.top())
+                                .arg(box.width())
+                                .arg(box.height())));
+    }
 }
 
 void ConsoleRebuildTest::profileSizeAfterShowing()

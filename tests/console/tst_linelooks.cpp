@@ -224,7 +224,7 @@ void LineLooksTest::marksAreLoadedOnce()
     ImageControl *parked = w.MyMark(129);
     QVERIFY(!parked->isVisible());
     QCOMPARE(parked->left(), asStored(10000 * W / 9420));
-    QCOMPARE(parked->top(), asStored(w.DataRow(9)->height() - 65 * FH / 7005));
+    QCOMPARE(parked->top(), asStored(w.DataRow(9)->height() - 65 * FH / *w.GetRootHeigt()));
 
     w.DrawMark(0);
     QCOMPARE(w.MyMark.count(), 130);

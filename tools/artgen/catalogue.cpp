@@ -82,14 +82,13 @@ QList<Picture> builtinPictures()
     add("RedIcon", QSize(16, 6), [] { return callerIcon(IconColour::Red); });
     add("YellowIcon", QSize(16, 6), [] { return callerIcon(IconColour::Yellow); });
 
-    // The design shows the ten-row skins; the grey lower one is a pixel shorter. Their lamp
-    // socket is where the design puts the lamp (Top 360), not the ten-row layout (Top 100).
+    // The design shows the ten-row skins; the grey lower one is a pixel shorter.
     add("BlackScreenTop", QSize(620, 240), [] { return upperSkin(Finish::Metal, 10); });
     add("GreyScreenTop", QSize(620, 240), [] { return upperSkin(Finish::Grey, 10); });
     add("BlackScreenBottom", QSize(620, 200),
-        [] { return lowerSkin(Finish::Metal, 10, QSize(620, 200), 360); });
+        [] { return lowerSkin(Finish::Metal, 10, QSize(620, 200)); });
     add("GreyScreenBottom", QSize(620, 199),
-        [] { return lowerSkin(Finish::Grey, 10, QSize(620, 199), 360); });
+        [] { return lowerSkin(Finish::Grey, 10, QSize(620, 199)); });
     add("LowCoverMetal", QSize(107, 152), [] { return lowCover(Finish::Metal); });
     add("LowCoverGrey", QSize(108, 154), [] { return lowCover(Finish::Grey); });
 

@@ -99,10 +99,11 @@ QImage paintFace(ClockKind kind, bool red)
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(outer.adjusted(1, 1, -1, -1), 5, 5);
 
-    // Caption window (TIME, or what the count-down runs to) and read-out window, both clear of
-    // the red picture's place so that it never covers them.
+    // Caption window (TIME, or what the count-down runs to) and read-out window. The read-out
+    // window spans the rows of the read-out labels (design Top 1535, 225 high); the red picture,
+    // cut from a face like this one, meets its top edge without a seam.
     drawWindow(painter, QRectF(5, 6, 85, 16.5));
-    drawWindow(painter, QRectF(5, 104, 85, 15.5));
+    drawWindow(painter, QRectF(5, 102, 85, 16));
 
     const QColor accent =
         kind == ClockKind::RealTime ? QColor(0x4f, 0x86, 0xd0) : QColor(0xd9, 0xa0, 0x31);

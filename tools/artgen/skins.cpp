@@ -74,15 +74,17 @@ void paintUpperTwenty(QPainter &painter, QSize size, Finish finish)
     drawRecess(painter, clocks.adjusted(-5, -6, 5, 6), finish, 5);
 }
 
-void paintLowerTen(QPainter &painter, QSize size, Finish finish, int lampTop)
+// Ten-row screen: the design's places, which the ten-row layout keeps (the lamp in the button
+// row, the event clock left of the time clock).
+void paintLowerTen(QPainter &painter, QSize size, Finish finish)
 {
     drawLowerColumns(painter, finish, 300, QRectF(80.5, 0, 524, 0));
     drawTray(painter, finish, pxRect(1500, 315, 4050, 315));
     drawTray(painter, finish, pxRect(8010, 315, 750, 315));
-    drawLampSocket(painter, pxRect(7545, lampTop, 210, 210).center(), 10, finish);
+    drawLampSocket(painter, pxRect(7545, 360, 210, 210).center(), 10, finish);
     // Both analog clocks and the digital clock boxes share one bay.
-    const QRectF clocks = pxRect(570, 950, 1425, 1815)
-                              .united(pxRect(2345, 950, 1425, 1815))
+    const QRectF clocks = pxRect(720, 840, 1425, 1815)
+                              .united(pxRect(2280, 840, 1425, 1815))
                               .united(pxRect(825, 915, 2805, 1680));
     drawRecess(painter, clocks.adjusted(-7, -6, 7, 6), finish, 5);
     drawMessageArea(painter, finish, pxRect(4370, 1295, 4465, 1145), pxRect(6690, 1005, 2160, 210));
@@ -147,13 +149,13 @@ QSize lowerSkinSize(int rows)
     return QSize(rows <= 18 ? 678 : 794, 522 - 21 * rows);
 }
 
-QImage lowerSkin(Finish finish, int rows, QSize size, int lampTop)
+QImage lowerSkin(Finish finish, int rows, QSize size)
 {
     QImage image = panelSurface(size, finish, seedOf(finish, rows, 'B'));
     QPainter painter(&image);
     preparePainter(painter);
     if (rows <= 10)
-        paintLowerTen(painter, size, finish, lampTop < 0 ? 100 : lampTop);
+        paintLowerTen(painter, size, finish);
     else
         paintLowerTwenty(painter, size, finish, rows);
     return image;

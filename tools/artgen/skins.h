@@ -15,9 +15,8 @@ QImage upperSkin(Finish finish, int rows);
 // rows (522 - 21 n) high, 678 wide left of the cover for 11 to 18, 794 for 19 and 20.
 QSize lowerSkinSize(int rows);
 // Lower panel for a row count (10 for the ten-row screen), at the given size. The link lamp's
-// socket stands where the layout puts the lamp; `lampTop` (twips, ten-row screen only) puts it
-// elsewhere, as the window's design does before any layout has run.
-QImage lowerSkin(Finish finish, int rows, QSize size, int lampTop = -1);
+// socket and the recesses stand where the layout puts the lamp and the controls.
+QImage lowerSkin(Finish finish, int rows, QSize size);
 // The plate over the lower right corner of the twenty-row screen: 107 x 152 metal,
 // 108 x 154 grey.
 QImage lowCover(Finish finish);
