@@ -493,9 +493,11 @@ void CallServerTest::nextCaller()
     QTRY_COMPARE_WITH_TIMEOUT(pushed(), (QList<quint8>{3, 255, 3, 255}), LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(nonesHere(), nones + 1, LinkWait);
 
-    // Held instead, with no other ready row: the server is told "none".
+    // Held instead, with no other ready row: the server is told "none". (Linehub's echo of
+    // the mark is awaited first: an echo that crossed the hold would come back as a mark.)
     pod.command("state 4 S");
     QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(3), LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(c.pushedNextCalls().endsWith(quint8(3)), LinkWait);
     pod.command("state 4 H");
     QVERIFY(c.letterIs(3, 'H'));
     QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(-1), LinkWait);
