@@ -16,21 +16,6 @@
 
 namespace {
 
-// The data columns' row labels all hidden, as a start-up leaves the columns it does not show,
-// then the default columns of a console without settings, at their widths, arranged.
-void defaultColumns(Cuebird &w)
-{
-    for (int k = 2; k <= 12; ++k) {
-        for (Label *label : w.ColumnLabelSets()[k]->elements())
-            label->setVisible(false);
-        w.CaptionLabel(k)->setVisible(false);
-    }
-    w.CreateCollection();
-    w.NewColumnSetup();
-    w.SetFieldWidths();
-    w.RefreshColumnOrder();
-}
-
 QList<double> lefts(Cuebird &w)
 {
     QList<double> out;

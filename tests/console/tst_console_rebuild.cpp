@@ -91,19 +91,6 @@ void compareTwips(double actual, double expected, const char *what)
                              .arg(expected, 0, 'f', 3)));
 }
 
-// The columns of a console without settings, arranged as the start-up does.
-void defaultColumns(Cuebird &w)
-{
-    for (int k = 2; k <= 12; ++k) {
-        for (Label *label : w.ColumnLabelSets()[k]->elements())
-            label->setVisible(false);
-        w.CaptionLabel(k)->setVisible(false);
-    }
-    w.CreateCollection();
-    w.NewColumnSetup();
-    w.SetFieldWidths();
-    w.RefreshColumnOrder();
-}
 
 // Where a control's widget is drawn, in pixels of the main window's client area.
 QRect drawnAt(const Cuebird &w, const Control *c)

@@ -88,6 +88,23 @@ struct DirectConsole {
     }
     ~DirectConsole() { qunsetenv("COM1"); }
 
+    // A new caller log in the start directory, named in the settings ("" when not made).
+    QString callerLog()
+    {
+        const QString log = h.path(QStringLiteral("calls.mdb"));
+        if (!CallerLog::CreateDatabase(log, QStringLiteral("User")))
+            return {};
+        w.state().Data1DatabaseName = log;
+        return log;
+    }
+
+    // "&On", and the Pod asked for its lines' states.
+    bool linkUp()
+    {
+        w.PortOn_Click();
+        return pod.waitForReceived("Q09", 1, Wait);
+    }
+
     PodsimProcess pod;
     QString device;
     ConsoleHarness h;
@@ -245,8 +262,7 @@ void DirectLinkTest::onWhileOpenDoesNothing()
 {
     DirectConsole c;
     Cuebird &w = c.w;
-    w.PortOn_Click();
-    QVERIFY(c.pod.waitForReceived("Q09", 1, Wait));
+    QVERIFY(c.linkUp());
     c.pod.clearReceived();
     w.Off->setChecked(true);
     w.PortOn_Click();
@@ -330,8 +346,7 @@ void DirectLinkTest::twentyLinesStillQueryTen()
     // A server link earlier in the run left twenty lines.
     w.state().NumLines = 20;
     w.state().resizeLineArrays(20);
-    w.PortOn_Click();
-    QVERIFY(c.pod.waitForReceived("Q09", 1, Wait));
+    QVERIFY(c.linkUp());
     QTest::qWait(300);
     QCOMPARE(c.pod.received(), QByteArrayList{"M"} + TenQueries);
 }
@@ -378,11 +393,9 @@ void DirectLinkTest::callTimesAndTheLogRow()
 {
     DirectConsole c;
     Cuebird &w = c.w;
-    const QString log = c.h.path(QStringLiteral("calls.mdb"));
-    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
-    w.state().Data1DatabaseName = log;
-    w.PortOn_Click();
-    QVERIFY(c.pod.waitForReceived("Q09", 1, Wait));
+    const QString log = c.callerLog();
+    QVERIFY(!log.isEmpty());
+    QVERIFY(c.linkUp());
     QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(9), ' ', Wait);
 
     c.pod.command("state 2 R");
@@ -459,8 +472,7 @@ void DirectLinkTest::failingLogStillEndsTheCalls()
     c.h.recordTraces();
     // A caller log that went away.
     w.state().Data1DatabaseName = c.h.path(QStringLiteral("gone.mdb"));
-    w.PortOn_Click();
-    QVERIFY(c.pod.waitForReceived("Q09", 1, Wait));
+    QVERIFY(c.linkUp());
     c.pod.command("send S00S01");
     QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(1), 'S', Wait);
     screen(w, 0, "Al");
@@ -543,8 +555,8 @@ void DirectLinkTest::lockedLogKeepsTheCallsUntilItIsFree()
     DirectConsole c;
     Cuebird &w = c.w;
     c.h.recordTraces();
-    const QString log = c.h.path(QStringLiteral("calls.mdb"));
-    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
+    const QString log = c.callerLog();
+    QVERIFY(!log.isEmpty());
     {
         QSqlDatabase db =
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("journal"));
@@ -556,9 +568,7 @@ void DirectLinkTest::lockedLogKeepsTheCallsUntilItIsFree()
         QCOMPARE(q.value(0).toString().toUpper(), journal);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("journal"));
-    w.state().Data1DatabaseName = log;
-    w.PortOn_Click();
-    QVERIFY(c.pod.waitForReceived("Q09", 1, Wait));
+    QVERIFY(c.linkUp());
     c.pod.command("send S00S01S02");
     QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(2), 'S', Wait);
     screen(w, 0, "Al");
@@ -610,11 +620,9 @@ void DirectLinkTest::exitTellsTheCallsALockedLogDidNotTake()
 {
     DirectConsole c;
     Cuebird &w = c.w;
-    const QString log = c.h.path(QStringLiteral("calls.mdb"));
-    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
-    w.state().Data1DatabaseName = log;
-    w.PortOn_Click();
-    QVERIFY(c.pod.waitForReceived("Q09", 1, Wait));
+    const QString log = c.callerLog();
+    QVERIFY(!log.isEmpty());
+    QVERIFY(c.linkUp());
     c.pod.command("send S04S05");
     QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(5), 'S', Wait);
     screen(w, 4, "Ed");
@@ -643,8 +651,7 @@ void DirectLinkTest::automaticDataEntryOnAPickUp()
     DirectConsole c;
     Cuebird &w = c.w;
     w.AutoDataEntry->setChecked(true);
-    w.PortOn_Click();
-    QVERIFY(c.pod.waitForReceived("Q09", 1, Wait));
+    QVERIFY(c.linkUp());
     // The opener sets the row the caller-data window edits, then opens it.
     const auto report = [&](const QByteArray &command, char letter) {
         w.state().DataEntryLine = 9;
@@ -688,8 +695,7 @@ void DirectLinkTest::midnightHoldTime()
 {
     DirectConsole c;
     Cuebird &w = c.w;
-    w.PortOn_Click();
-    QVERIFY(c.pod.waitForReceived("Q09", 1, Wait));
+    QVERIFY(c.linkUp());
     c.d.at(23, 59, 0);
     c.pod.command("state 1 S");
     QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(0), 'S', Wait);

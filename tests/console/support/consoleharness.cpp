@@ -158,3 +158,16 @@ bool flashWindowShown(const Cuebird &w)
     const FlashMessA *f = w.flashMessAIfLoaded();
     return f && f->isVisible();
 }
+
+void defaultColumns(Cuebird &w)
+{
+    for (int k = 2; k <= 12; ++k) {
+        for (Label *label : w.ColumnLabelSets()[k]->elements())
+            label->setVisible(false);
+        w.CaptionLabel(k)->setVisible(false);
+    }
+    w.CreateCollection();
+    w.NewColumnSetup();
+    w.SetFieldWidths();
+    w.RefreshColumnOrder();
+}

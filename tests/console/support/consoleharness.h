@@ -75,3 +75,7 @@ QString debugWindowText();
 QString shownForm4Caption(const Cuebird &w);
 // Whether the flash-message window is shown.
 bool flashWindowShown(const Cuebird &w);
+
+// The data columns' row labels all hidden, as a start-up leaves the columns it does not show,
+// then the default columns of a console without settings, at their widths, arranged.
+void defaultColumns(Cuebird &w);
