@@ -12,6 +12,11 @@ bool LineIsFree(char letter)
     return letter == 'F' || letter == ' ' || letter == '\0';
 }
 
+bool LineIsOnAir(char letter)
+{
+    return letter == 'N' || letter == 'C' || letter == 'L' || letter == 'K';
+}
+
 int LongestWaiting(const QByteArray &letters, const QStringList &cells, char letter)
 {
     int best = 0;

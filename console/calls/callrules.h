@@ -23,6 +23,9 @@ QByteArray LineCommandText(char letter, int row);
 // is nobody's next call and nothing to put on a hybrid.
 bool LineIsFree(char letter);
 
+// Whether a row's state letter shows a line on the air or locked there: "N", "C", "L", "K".
+bool LineIsOnAir(char letter);
+
 // The row in state `letter` whose running-time cell shows the longest time; ties go to the
 // lowest row, a cell still showing 0:00:00 is never chosen, and a cell that does not read as a
 // time is passed over. -1 when no row qualifies. `cells` holds one text per row of `letters`

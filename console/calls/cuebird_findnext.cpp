@@ -25,13 +25,20 @@ void Cuebird::RemoveNextCallLook(int row)
     DrawMark(row);
 }
 
-bool Cuebird::RowLineIsFree(int row) const
+char Cuebird::RowLineLetter(int row) const
 {
     const ConsoleState &s = m_state;
     const qsizetype at = qsizetype(row) * 3;
-    if (row >= 0 && at < s.LineStatusString.size())
-        return LineIsFree(s.LineStatusString.at(at));
-    return row < 0 || row >= s.LineStatusChar.size() || LineIsFree(s.LineStatusChar.at(row));
+    // The string is the server's: a direct link's rows have only their own letters.
+    const bool serverLink = WinsockMenu->isChecked() || NetworkConnectionOption->isChecked();
+    if (serverLink && row >= 0 && at < s.LineStatusString.size())
+        return s.LineStatusString.at(at);
+    return row < 0 || row >= s.LineStatusChar.size() ? '\0' : s.LineStatusChar.at(row);
+}
+
+bool Cuebird::RowLineIsFree(int row) const
+{
+    return LineIsFree(RowLineLetter(row));
 }
 
 void Cuebird::FindNext()
@@ -46,6 +53,11 @@ void Cuebird::FindNext()
     if (s.NextCallLine == -1)
         s.NextCallFixed = false;
     if (s.NextCallFixed || s.StudioPodType == 4)
+        return;
+    // States the rows do not show yet wait for their display pass: the choice is made on the
+    // rows as drawn, at the next tick (a line just gone on the air is not chosen on its old
+    // letter, nor its mark let go before the pass does it).
+    if (Timer4->isActive())
         return;
     const int chosen = LongestWaiting(s.LineStatusChar.left(s.NumLines), RunningTimeCells(), 'S');
     if (chosen == s.NextCallLine)

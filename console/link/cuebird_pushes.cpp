@@ -3,6 +3,7 @@
 // message line.
 #include "console/shell/cuebird.h"
 
+#include "console/calls/callrules.h"
 #include "console/clocks/clocksource.h"
 #include "console/clocks/linetimes.h"
 #include "console/data/flashmessage.h"
@@ -76,8 +77,10 @@ void Cuebird::ShowCallerData(int row, const QByteArray &data)
 
 void Cuebird::MarkNextCall(int row)
 {
-    // A free line is nobody's next call: a push naming one (stale at the server) marks nothing.
-    if (row == m_state.NextCallLine || RowLineIsFree(row))
+    // A free line, or one already on the air, is nobody's next call: a push naming one (stale
+    // at the server, or a mark that crossed the line going on the air) marks nothing.
+    const char letter = RowLineLetter(row);
+    if (row == m_state.NextCallLine || LineIsFree(letter) || LineIsOnAir(letter))
         return;
     RemoveNextCallLook(m_state.NextCallLine);
     m_state.NextCallLine = qint16(row);

@@ -731,9 +731,11 @@ private:
     // text and its marks. A row the screen does not have is left alone.
     void RemoveNextCallLook(int row);
     bool IsCallRow(int row) const;
-    // The row's line is free, as the server's line-status string has it (the row's own letter
-    // while the string has no slot for it): it cannot be the next call.
+    // The row's line is free, by its RowLineLetter: it cannot be the next call.
     bool RowLineIsFree(int row) const;
+    // The row's state letter: on a server link from the server's line-status string where it
+    // has the row's slot, else the row's own; '\0' for no letter or no such row.
+    char RowLineLetter(int row) const;
     CallMode CurrentCallMode() const;
     QStringList RunningTimeCells() const;
     void SendOrbitCallAction(int action);

@@ -82,10 +82,11 @@ PushTimers::PushTimers(PodPorts *pods, QObject *parent) : QObject(parent), pods_
     if (pods_) {
         connect(pods_, &PodPorts::CommTimerFired, this, &PushTimers::CommTimer_Timer);
         connect(pods_, &PodPorts::KeyEvent, this, &PushTimers::UCommand);
-        // A next call whose line stopped waiting is let go, and the studio told "none".
+        // A next call whose line stopped waiting is let go, and the studio told "none" once
+        // it has the line's new state (after the Pod's next line-status push).
         connect(pods_, &PodPorts::ReportStored, this, [this](int pod, int port1, char letter) {
             if (EndNextCallsOnReport(Model(), pod, port1, letter))
-                armNextCall();
+                nextCallEndedOnPod_.insert(pod);
         });
     }
 }
@@ -131,6 +132,8 @@ void PushTimers::CommTimer_Timer(int Index)
         });
     }
     run.finish();
+    if (nextCallEndedOnPod_.remove(podNumber))
+        armNextCall();
 }
 
 void PushTimers::UCommand(const QByteArray &TheCommand, int TheCommandPort)

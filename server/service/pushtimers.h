@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 class PodPorts;
@@ -36,6 +37,9 @@ public:
 
 private:
     PodPorts *pods_;
+    // Pods whose reports let a next call go since their last line-status push: the "none" goes
+    // out after that push, so no console hears it before the state that explains it.
+    QSet<int> nextCallEndedOnPod_;
 };
 
 // The push timers of the running server (nullptr before the main window exists).

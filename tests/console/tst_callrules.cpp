@@ -76,6 +76,11 @@ void TestCallRules::freeLines()
         QVERIFY2(LineIsFree(letter), qPrintable(QString::number(int(letter))));
     for (const char letter : QByteArray("RSHNCLKPOBYEf"))
         QVERIFY2(!LineIsFree(letter), qPrintable(QString(QLatin1Char(letter))));
+    // On the air or locked there: "N", "C", "L", "K" only.
+    for (const char letter : QByteArray("NCLK"))
+        QVERIFY2(LineIsOnAir(letter), qPrintable(QString(QLatin1Char(letter))));
+    for (const char letter : QByteArray("FRSHPOBYEWn "))
+        QVERIFY2(!LineIsOnAir(letter), qPrintable(QString(QLatin1Char(letter))));
 }
 
 void TestCallRules::longestWaiting_data()

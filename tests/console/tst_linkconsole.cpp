@@ -102,7 +102,8 @@ private Q_SLOTS:
     void oneLineReports_data();
     void oneLineReports();
     void nextCallMarks();
-    void nextCallOnAFreeLine();
+    void nextCallOnALineNotWaiting_data();
+    void nextCallOnALineNotWaiting();
     void timeSync_data();
     void timeSync();
     void addressWindowChecksThePortFirst();
@@ -761,15 +762,27 @@ void LinkConsoleTest::nextCallMarks()
 }
 
 // A server that names a free line as the next call (one it kept from before the line went
-// free): the console marks no row, and NEXT TO MAIN and NEXT TO CONF, clicked, send nothing.
-void LinkConsoleTest::nextCallOnAFreeLine()
+// free), or a line on the air (a console's mark that crossed the line going on the air): the
+// console marks no row, and NEXT TO MAIN and NEXT TO CONF, clicked, send nothing.
+void LinkConsoleTest::nextCallOnALineNotWaiting_data()
 {
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QString>("band");
+    QTest::newRow("free") << NoLines << QStringLiteral("DataRowWhite");
+    QTest::newRow("on the air") << QByteArray("F00F01F02F03N04F05F06F07F08F09")
+                                << QStringLiteral("DataRowRed");
+}
+
+void LinkConsoleTest::nextCallOnALineNotWaiting()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(QString, band);
     Linked l;
     QVERIFY(l.start());
     Cuebird &w = *l.w;
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    l.server.send(packet(PacketKind::LineStatusPush, NoLines));
-    QTRY_COMPARE(l.state().LineStatusString, NoLines);
+    l.server.send(packet(PacketKind::LineStatusPush, status));
+    QTRY_COMPARE(l.state().LineStatusString, status);
     l.server.send(packet(PacketKind::NextCallPush, {}, 4));
     // A flash message after it: once it shows, the next call has been handled.
     l.server.send(packet(PacketKind::FlashMessagePush, "255\x02"
@@ -780,7 +793,7 @@ void LinkConsoleTest::nextCallOnAFreeLine()
     QCOMPARE(l.state().NextCallLine, qint16(-1));
     QVERIFY(w.LineStatus(4)->caption() != QStringLiteral("Next"));
     QVERIFY(
-        l.console.harness().shows(QStringLiteral("DataRow"), 4, QStringLiteral("DataRowWhite")));
+        l.console.harness().shows(QStringLiteral("DataRow"), 4, band));
 
     // Clicked where they are drawn; the hybrid key after them is the first command to come.
     const int before = int(l.server.all(PacketKind::PodCommandPost).size());
