@@ -2,9 +2,9 @@
 // of its studio and no other, a new console gets the studio's state, and a console that cannot
 // be reached is given up after its retries while the others go on.
 #include "tests/server/dbusconsole/consoleprocess.h"
-#include "tests/support/privatebus.h"
 #include "tests/support/linehubharness.h"
 #include "tests/support/podsimprocess.h"
+#include "tests/support/privatebus.h"
 #include "tests/support/seedconfig.h"
 
 #include "server/engine/linehub.h"
@@ -22,15 +22,21 @@
 
 namespace {
 // Two 10-line Pods, on COM5 and COM6; Studio A has lines 1 to 3 on the first, Studio B lines
-// 4 and 5 on the second.
-SeedConfig twoStudios()
+// 4 and 5 on the second. A 30-line Pod on COM7 carries line 6 on port 1 and line 7 on port 17,
+// Studio C's lines 1 and 2.
+SeedConfig threeStudios()
 {
     SeedConfig config;
-    config.lineCount = 5;
+    config.lineCount = 7;
+    QList<int> linesC(17, 0);
+    linesC.first() = 6;
+    linesC.last() = 7;
     config.pods = {{QStringLiteral("Pod A"), 5, 1, {1, 2, 3}},
-                   {QStringLiteral("Pod B"), 6, 1, {4, 5}}};
+                   {QStringLiteral("Pod B"), 6, 1, {4, 5}},
+                   {QStringLiteral("Pod C"), 7, 2, linesC}};
     config.studios = {{QStringLiteral("Studio A"), 1, {1, 2, 3}},
-                      {QStringLiteral("Studio B"), 2, {1, 2}}};
+                      {QStringLiteral("Studio B"), 2, {1, 2}},
+                      {QStringLiteral("Studio C"), 3, {1, 17}}};
     return config;
 }
 
@@ -69,6 +75,7 @@ private:
     std::unique_ptr<PrivateBus> bus_;
     std::unique_ptr<PodsimProcess> podA_;
     std::unique_ptr<PodsimProcess> podB_;
+    std::unique_ptr<PodsimProcess> podC_;
     std::unique_ptr<LinehubHarness> harness_;
     std::unique_ptr<BusService> service_;
     Linehub *w_ = nullptr;
@@ -84,19 +91,22 @@ void PushTest::init()
 {
     podA_ = std::make_unique<PodsimProcess>();
     podB_ = std::make_unique<PodsimProcess>();
+    podC_ = std::make_unique<PodsimProcess>();
     const QString pathA = podA_->start();
     const QString pathB = podB_->start();
-    QVERIFY(!pathA.isEmpty() && !pathB.isEmpty());
+    const QString pathC = podC_->start({QStringLiteral("--type"), QStringLiteral("2")});
+    QVERIFY(!pathA.isEmpty() && !pathB.isEmpty() && !pathC.isEmpty());
     qputenv("COM5", pathA.toLocal8Bit());
     qputenv("COM6", pathB.toLocal8Bit());
+    qputenv("COM7", pathC.toLocal8Bit());
     harness_ = std::make_unique<LinehubHarness>();
-    writeSeedConfig(harness_->path(QStringLiteral("StudioConfig.mdb")), twoStudios());
+    writeSeedConfig(harness_->path(QStringLiteral("StudioConfig.mdb")), threeStudios());
     service_ = std::make_unique<BusService>();
     QVERIFY(service_->start(bus_->connect(QStringLiteral("linehub"))));
     w_ = &harness_->start();
     // Only what a test makes the Pods report reaches the server from now on.
     w_->pods()->QueryTimer->stop();
-    QVERIFY(w_->pods()->isOpen(0) && w_->pods()->isOpen(1));
+    QVERIFY(w_->pods()->isOpen(0) && w_->pods()->isOpen(1) && w_->pods()->isOpen(2));
 }
 
 void PushTest::cleanup()
@@ -105,6 +115,7 @@ void PushTest::cleanup()
     harness_.reset();
     podA_.reset();
     podB_.reset();
+    podC_.reset();
 }
 
 std::unique_ptr<ConsoleProcess> PushTest::registered(int group, int firstCalls,
@@ -249,49 +260,82 @@ void PushTest::changesBeforeATimerFiresArePushedOnce()
                                        "ReturnNextCall 7 1"}));
 }
 
-// Studio A's line 2 is ready and its next call; then Pod A reports the line in another state.
-// Gone on the air, locked, held elsewhere, free, ringing anew, busied or in use elsewhere, it
-// is no next call any more: the studio's consoles are told "none". Held here or taken on a
-// screener phone it stays the next call, and nothing is pushed. Studio B's next call, the same
-// studio line on another Pod, is left alone.
+// A studio's line 2 waits (ready on a 10-line Pod, held on a 30-line one) and is its next
+// call; then its Pod reports the line in another state. Gone on the air, free, ringing anew,
+// busied, or in use elsewhere on a 10-line Pod, it is no next call any more: the studio's
+// consoles are told "none", and so is a console registering afterwards. Held, ready, locked
+// or taken on a screener phone it stays the next call, and so does a line a 30-line Pod reports
+// in use elsewhere (a screener picked it up): nothing is pushed, and a console registering
+// afterwards is told the line. Studio B's next call, the same studio line on another Pod, is
+// left alone.
 void PushTest::nextCallEndsWhenItsLineStopsWaiting_data()
 {
+    QTest::addColumn<int>("group");
+    QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("letter");
     QTest::addColumn<bool>("ends");
-    for (const char *letter : {"N", "C", "L", "W", "F", "R", "B", "Y", "E"})
-        QTest::newRow(letter) << QByteArray(letter) << true;
-    for (const char *letter : {"H", "P", "O"})
-        QTest::newRow(letter) << QByteArray(letter) << false;
+    for (const char *letter : {"N", "C", "F", "R", "B", "E"})
+        QTest::addRow("10-line S-%s", letter) << 1 << QByteArray("S") << QByteArray(letter) << true;
+    // "W" is stored as "H", and "K" as it comes: held and locked, as the consoles see them.
+    for (const char *letter : {"H", "W", "P", "O", "L", "K", "Y"})
+        QTest::addRow("10-line S-%s", letter)
+            << 1 << QByteArray("S") << QByteArray(letter) << false;
+    for (const char *letter : {"E", "Y", "S"})
+        QTest::addRow("30-line H-%s", letter)
+            << 3 << QByteArray("H") << QByteArray(letter) << false;
+    for (const char *letter : {"N", "R"})
+        QTest::addRow("30-line H-%s", letter) << 3 << QByteArray("H") << QByteArray(letter) << true;
 }
 
 void PushTest::nextCallEndsWhenItsLineStopsWaiting()
 {
+    QFETCH(int, group);
+    QFETCH(QByteArray, before);
     QFETCH(QByteArray, letter);
     QFETCH(bool, ends);
-    auto a1 = registered(1, 5);
-    QVERIFY(a1);
-    const auto letterOfLine2 = [] { return Model().pod(1)->Current_Status.mid(3, 1); };
-    podA_->command("state 2 S");
-    QTRY_COMPARE(letterOfLine2(), QByteArray("S"));
+    // Studio line 2 is port 2 of Pod A, port 17 of the 30-line Pod C.
+    const bool thirtyLine = group == 3;
+    PodsimProcess &pod = thirtyLine ? *podC_ : *podA_;
+    const int podNumber = thirtyLine ? 3 : 1;
+    const int port1 = thirtyLine ? 17 : 2;
+    const int firstCalls = thirtyLine ? 4 : 5;
+    const auto letterOfLine2 = [&] {
+        return Model().pod(podNumber)->Current_Status.mid(3 * (port1 - 1), 1);
+    };
+    const QByteArray portWord = QByteArray::number(port1);
+    auto console = registered(group, firstCalls);
+    QVERIFY(console);
+    pod.command("state " + portWord + ' ' + before);
+    QTRY_COMPARE_WITH_TIMEOUT(letterOfLine2(), before, 15000);
     SerialInput input;
-    input.SetNextCall(2, 1);
+    input.SetNextCall(2, qint16(group));
     input.SetNextCall(2, 2);
-    QVERIFY(a1->waitForCalls(2));
-    QVERIFY(a1->calls().contains("ReturnNextCall 2 1"));
-    a1->clear();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        console->calls().contains("ReturnNextCall 2 " + QByteArray::number(group)), 15000);
+    console->clear();
 
-    podA_->command("state 2 " + letter);
-    // "W" is stored as "H".
-    QTRY_COMPARE(letterOfLine2(), letter == "W" ? QByteArray("H") : letter);
-    QCOMPARE(Model().studio(1)->NextCall, qint16(ends ? 0 : 2));
+    pod.command("state " + portWord + ' ' + letter);
+    QTRY_COMPARE_WITH_TIMEOUT(letterOfLine2(), letter == "W" ? QByteArray("H") : letter, 15000);
+    QCOMPARE(Model().studio(group)->NextCall, qint16(ends ? 0 : 2));
     QCOMPARE(Model().studio(2)->NextCall, qint16(2));
+
+    // A console registering now is told what the studio holds.
+    const QByteArray groupWord = ' ' + QByteArray::number(group);
+    const QByteArray held = "ReturnNextCall " + QByteArray(ends ? "0" : "2") + groupWord;
+    auto later = std::make_unique<ConsoleProcess>(bus_->childEnvironment());
+    QVERIFY(later->start({QStringLiteral("--group"), QString::number(group)}));
+    QTRY_VERIFY_WITH_TIMEOUT(later->calls().contains(held), 15000);
+
     if (!ends) // a next call set now is the next one the consoles hear of
-        input.SetNextCall(3, 1);
-    const QByteArray pushed = ends ? "ReturnNextCall 0 1" : "ReturnNextCall 3 1";
-    QTRY_VERIFY(a1->calls().contains(pushed));
-    QList<QByteArray> nextCalls = a1->calls();
-    nextCalls.removeIf([](const QByteArray &call) { return !call.startsWith("ReturnNextCall"); });
-    QCOMPARE(nextCalls, QList<QByteArray>{pushed});
+        input.SetNextCall(3, qint16(group));
+    const QByteArray pushed = ends ? held : "ReturnNextCall 3" + groupWord;
+    QTRY_VERIFY_WITH_TIMEOUT(console->calls().contains(pushed), 15000);
+    const auto nextCalls = [](QList<QByteArray> calls) {
+        calls.removeIf([](const QByteArray &call) { return !call.startsWith("ReturnNextCall"); });
+        return calls;
+    };
+    QCOMPARE(nextCalls(console->calls()), QList<QByteArray>{pushed});
+    QCOMPARE(nextCalls(later->calls()).first(), held);
 }
 
 // On a 30-line Pod a studio's lines sit on ports of their own: the report for the port that

@@ -1,0 +1,20 @@
+#pragma once
+
+// A studio's next call is a caller waiting to go on the air. When the line that carries it
+// takes another state, the next call stays or is let go: the console's display pass takes the
+// "Next" mark off the row, and Linehub tells the studio's consoles "none" and tells a console
+// that registers later none either. Both decide here, so the two never disagree.
+//
+// `letter` is the line's state as the consoles see it: the letter of the line's slot in the
+// studio's line-status string, that is a Pod's report after Linehub's conversions ("W" is
+// stored as "H", "L" over a line on hybrid 2 as "K"). `podType` is the type of the Pod that
+// serves the studio: 1 10-line, 2 30-line, 3 6-line, 4 a phone system.
+
+// Whether the next call is let go when its line turns to `letter`: on the air ("N", "C"),
+// ringing ("R"), free ("F"), busied ("B") and, except on a 30-line Pod, in use elsewhere ("E").
+// On a 30-line Pod "E" is what a screener's pick-up of the call looks like, and the call stays
+// the next one. Every other letter keeps it: ready ("S"), held ("H"), locked ("L", "K", "Y"),
+// on a screener phone ("P", "O", and the numbered phones' letters above code 127), and any
+// letter without a state of its own. (On a 30-line Pod the console acts on a ring that follows
+// a hold or a ready state one display pass late; it lets the next call go then.)
+bool LetsNextCallGo(char letter, int podType);
