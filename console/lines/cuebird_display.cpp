@@ -4,10 +4,12 @@
 #include "console/shell/cuebird.h"
 
 #include "common/datetimetext.h"
+#include "common/nextcallrule.h"
 #include "common/trace.h"
 #include "common/trimblanks.h"
 #include "console/clocks/linetimes.h"
 #include "console/forms/menuitem.h"
+#include "console/lines/ringputoff.h"
 #include "console/lines/rowaccess.h"
 #include "platform/errors.h"
 #include "platform/eventwait.h"
@@ -101,6 +103,13 @@ void Cuebird::displayRow(int i)
     const QByteArray previous = TrimBlanks(QByteArray(1, rowOf(s.LineStatusChar, i)));
     if (letter != previous) {
         const char c = letter.isEmpty() ? '\0' : letter.at(0);
+        // The next-call mark goes or stays by the rule Linehub keeps the studio's next call
+        // by, before the letter's block draws the row. A free report for a row that shows
+        // nothing touches nothing, and a ring put off waits for the pass that acts on it.
+        const bool putOff =
+            c == 'R' && RingPutOff(s.StudioPodType, previous, rowOf(s.RingDeferred, i));
+        if (!putOff && !(c == 'F' && previous.isEmpty()) && LetsNextCallGo(c, s.StudioPodType))
+            releaseNextCall(i);
         if (c == 'F')
             freeBlock(i, previous);
         else if (c == 'N' || c == 'C')
@@ -221,13 +230,12 @@ bool isOneOf(const QByteArray &previous, const char *letters)
 
 // ---- F: the line went free
 
-// The end of a call, freed or busied: the next call let go, the hold time or (for a previous
-// letter among `airLetters`) the air time closed, the caller log written and the caller's
-// record emptied.
+// The end of a call, freed or busied (the frame has let the next call go): the hold time or
+// (for a previous letter among `airLetters`) the air time closed, the caller log written and
+// the caller's record emptied.
 void Cuebird::closeCall(int i, const QByteArray &previous, const char *airLetters)
 {
     ConsoleState &s = m_state;
-    releaseNextCall(i);
     if (previous == "S")
         holdDuration(i);
     else if (isOneOf(previous, airLetters))

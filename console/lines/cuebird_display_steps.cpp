@@ -7,6 +7,7 @@
 #include "common/trace.h"
 #include "console/clocks/linetimes.h"
 #include "console/forms/menuitem.h"
+#include "console/lines/ringputoff.h"
 #include "console/lines/rowaccess.h"
 #include "console/link/packetdump.h"
 #include "console/link/requestpackets.h"
@@ -28,7 +29,6 @@ bool lockedBefore(const QByteArray &previous)
 void Cuebird::onAirBlock(int i, char letter, const QByteArray &previous)
 {
     ConsoleState &s = m_state;
-    releaseNextCall(i);
     if (!lockedBefore(previous)) {
         rowOf(s.CallerRecord, i).Time_Placed_On_Air = timePlacedOnAirText(clock().timeOfDay());
         holdDuration(i);
@@ -93,13 +93,10 @@ void Cuebird::readyBlock(int i, const QByteArray &previous)
 bool Cuebird::ringBlock(int i, const QByteArray &previous)
 {
     ConsoleState &s = m_state;
-    // On a 30-line Pod a ring after a hold or a ready state is acted on at the next pass.
-    if (s.StudioPodType == 2 && (previous == "H" || previous == "S") &&
-        rowOf(s.RingDeferred, i) == 0) {
+    if (RingPutOff(s.StudioPodType, previous, rowOf(s.RingDeferred, i))) {
         rowOf(s.RingDeferred, i) = -1;
         return false;
     }
-    releaseNextCall(i);
     if (previous == "S")
         holdDuration(i);
     else if (previous == "N" || previous == "C")
@@ -154,7 +151,6 @@ void Cuebird::elsewhereBlock(int i, const QByteArray &previous)
 {
     ConsoleState &s = m_state;
     if (s.StudioPodType != 2) {
-        releaseNextCall(i);
         // The entry carries the durations earlier steps left in the record.
         WriteCallerLogEntry(i);
         rowOf(s.CallerRecord, i).clear();
@@ -168,7 +164,7 @@ void Cuebird::elsewhereBlock(int i, const QByteArray &previous)
         KappaPictureSet(i, 2, 2);
         return;
     }
-    // A 30-line Pod: the call goes on elsewhere; record, hold start and mark stay.
+    // A 30-line Pod: the call goes on elsewhere; record and hold start stay.
     LineStatus(i)->setCaption(QString());
     autoDataEntry(i, previous.isEmpty() ? '\0' : previous.at(0));
     rowOf(s.LineStatusChar, i) = 'E';

@@ -160,6 +160,8 @@ private Q_SLOTS:
     void producerOnTheThirtyLinePod();
     void producerMarksTheNextCallByHand();
     void nextCallEndsWhenItsLineGoesOnTheAir();
+    void nextCallStaysWhileItsCallWaits_data();
+    void nextCallStaysWhileItsCallWaits();
     void nextCaller();
     void remoteNext();
     void closedSocket();
@@ -442,6 +444,59 @@ void CallServerTest::nextCallEndsWhenItsLineGoesOnTheAir()
     QCOMPARE(log.since(), QList<QByteArray>{"N08"});
     pod.command("state 9 F");
     QVERIFY(late.letterIs(8, ' '));
+}
+
+// A producer marks a held call as the studio's next call; then its line takes a state in which
+// the call still waits: locked ("Y"), or on a 30-line Pod picked up by a screener ("E"). The
+// mark stays: the row keeps "Next" (a locked row shows "Locked"), Linehub tells no console
+// "none", and a console of the studio that registers afterwards marks the same row.
+void CallServerTest::nextCallStaysWhileItsCallWaits_data()
+{
+    QTest::addColumn<int>("group");
+    QTest::addColumn<QByteArray>("port");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("10-line, Y") << 1 << QByteArray("4") << 3 << 'Y' << QStringLiteral("Locked");
+    QTest::newRow("30-line, E") << 2 << QByteArray("3") << 2 << 'E' << QStringLiteral("Next");
+}
+
+void CallServerTest::nextCallStaysWhileItsCallWaits()
+{
+    QFETCH(int, group);
+    QFETCH(QByteArray, port);
+    QFETCH(int, row);
+    QFETCH(char, letter);
+    QFETCH(QString, status);
+    LinkedConsole c(*m_server, group);
+    QVERIFY(c.ready(*m_server, quint8(group)));
+    c.producer();
+    Cuebird &w = *c.w;
+    PodsimProcess &pod = group == 1 ? m_server->pod() : m_server->sharedPod();
+    pod.command("state " + port + " H");
+    QVERIFY(c.letterIs(row, 'H'));
+    w.OnKappa2_Click(row);
+    QTRY_VERIFY_WITH_TIMEOUT(c.pushedNextCalls().endsWith(quint8(row)), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(row)->caption(), QStringLiteral("Next"), LinkWait);
+    QVERIFY(w.state().NextCallFixed);
+    const qsizetype pushes = c.pushedNextCalls().size();
+
+    pod.command("state " + port + ' ' + letter);
+    QVERIFY(c.letterIs(row, letter));
+    QCOMPARE(w.LineStatus(row)->caption(), status);
+
+    // A console registering now is told the row and marks it; a "none" let go by the report
+    // would have reached the first console before.
+    LinkedConsole late(*m_server, group);
+    QVERIFY(late.relay.waitForConsole(PacketKind::ModeNotice, 1, LinkWait));
+    QVERIFY(late.relay.waitForServer(PacketKind::NextCallPush, 1, LinkWait));
+    QCOMPARE(late.pushedNextCalls(), QList<quint8>{quint8(row)});
+    QVERIFY(late.letterIs(row, letter));
+    QTRY_COMPARE_WITH_TIMEOUT(late.w->state().NextCallLine, qint16(row), LinkWait);
+    QCOMPARE(c.pushedNextCalls().size(), pushes);
+    QCOMPARE(w.state().NextCallLine, qint16(row));
+    QVERIFY(w.state().NextCallFixed);
+    QCOMPARE(w.LineStatus(row)->caption(), status);
 }
 
 void CallServerTest::nextCaller()

@@ -169,20 +169,27 @@ void LineDisplayTest::nextCallLooks_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("band");
     QTest::addColumn<int>("nextCallAfter");
+    QTest::addColumn<int>("passes");
 
     // clang-format off
-    QTest::newRow("S on the next-call row")        << 1 << 'R' << 'S' << false << "Next" << "green" << 0;
-    QTest::newRow("S, bar disabled, from the air") << 1 << 'N' << 'S' << true << "Next" << "red" << 0;
-    QTest::newRow("H on the next-call row")        << 1 << 'S' << 'H' << false << "Next" << "green" << 0;
-    QTest::newRow("P on the next-call row")        << 1 << 'R' << 'P' << false << "Next" << "green" << 0;
-    QTest::newRow("Y on the next-call row")        << 1 << 'S' << 'Y' << false << "Locked" << "green" << 0;
-    QTest::newRow("E, 30-line")                    << 2 << 'S' << 'E' << false << "Next" << "green" << 0;
-    QTest::newRow("L keeps the mark")              << 1 << 'N' << 'L' << false << "Locked" << "red" << 0;
-    QTest::newRow("N releases it")                 << 1 << 'S' << 'N' << false << "On Air" << "red" << -1;
-    QTest::newRow("R releases it")                 << 1 << 'S' << 'R' << false << "" << "white" << -1;
-    QTest::newRow("F releases it")                 << 1 << 'S' << 'F' << false << "" << "white" << -1;
-    QTest::newRow("B releases it")                 << 1 << 'S' << 'B' << false << "Set Busy" << "white" << -1;
-    QTest::newRow("E releases it")                 << 1 << 'S' << 'E' << false << "" << "white" << -1;
+    QTest::newRow("S on the next-call row")        << 1 << 'R' << 'S' << false << "Next" << "green" << 0 << 1;
+    QTest::newRow("S, bar disabled, from the air") << 1 << 'N' << 'S' << true << "Next" << "red" << 0 << 1;
+    QTest::newRow("H on the next-call row")        << 1 << 'S' << 'H' << false << "Next" << "green" << 0 << 1;
+    QTest::newRow("P on the next-call row")        << 1 << 'R' << 'P' << false << "Next" << "green" << 0 << 1;
+    QTest::newRow("Y on the next-call row")        << 1 << 'S' << 'Y' << false << "Locked" << "green" << 0 << 1;
+    QTest::newRow("E, 30-line")                    << 2 << 'S' << 'E' << false << "Next" << "green" << 0 << 1;
+    QTest::newRow("L keeps the mark")              << 1 << 'N' << 'L' << false << "Locked" << "red" << 0 << 1;
+    QTest::newRow("N releases it")                 << 1 << 'S' << 'N' << false << "On Air" << "red" << -1 << 1;
+    QTest::newRow("R releases it")                 << 1 << 'S' << 'R' << false << "" << "white" << -1 << 1;
+    QTest::newRow("F releases it")                 << 1 << 'S' << 'F' << false << "" << "white" << -1 << 1;
+    QTest::newRow("B releases it")                 << 1 << 'S' << 'B' << false << "Set Busy" << "white" << -1 << 1;
+    QTest::newRow("E releases it")                 << 1 << 'S' << 'E' << false << "" << "white" << -1 << 1;
+    QTest::newRow("Y, 30-line")                    << 2 << 'H' << 'Y' << false << "Locked" << "green" << 0 << 1;
+    QTest::newRow("E after a hold, 30-line")       << 2 << 'H' << 'E' << false << "Next" << "green" << 0 << 1;
+    QTest::newRow("K keeps the mark")              << 1 << 'C' << 'K' << false << "Locked" << "red" << 0 << 1;
+    QTest::newRow("E releases it, 6-line")         << 3 << 'S' << 'E' << false << "" << "white" << -1 << 1;
+    QTest::newRow("R put off, 30-line")            << 2 << 'H' << 'R' << false << "Held" << "white" << 0 << 1;
+    QTest::newRow("R acted on, 30-line")           << 2 << 'H' << 'R' << false << "" << "white" << -1 << 2;
     // clang-format on
 }
 
@@ -195,6 +202,7 @@ void LineDisplayTest::nextCallLooks()
     QFETCH(QString, status);
     QFETCH(QString, band);
     QFETCH(int, nextCallAfter);
+    QFETCH(int, passes);
 
     ConsoleHarness h;
     Cuebird &w = h.start();
@@ -206,6 +214,9 @@ void LineDisplayTest::nextCallLooks()
     w.NextBarDisable->setChecked(barDisabled);
 
     QVERIFY(d.report(rowZero(letter)));
+    // A ring that a 30-line Pod's rows put off is acted on by the pass after.
+    for (int pass = 1; pass < passes; ++pass)
+        QVERIFY(d.pass());
     QCOMPARE(d.status(0), status);
     QCOMPARE(d.band(0), band);
     QCOMPARE(w.state().NextCallLine, qint16(nextCallAfter));
