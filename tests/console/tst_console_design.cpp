@@ -414,15 +414,15 @@ void ConsoleDesignTest::menuMarksAsDesigned()
 
 void ConsoleDesignTest::menusShowTheirEntries_data()
 {
-    // The entries a user sees in each menu with a separator line, the line as "----".
+    // The entries a user sees in each menu with a separator line, the line as "(line)".
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("entries");
     QTest::newRow("Port") << "Port" << QStringList{"Com &1", "Com &2",   "Com &3",
                                                    "Com &4", "&Network", "&TCP/IP Winsock",
-                                                   "----",   "&On",      "O&ff"};
+                                                   "(line)", "&On",      "O&ff"};
     QTest::newRow("SwitchCons Port")
         << "RemotePort" << QStringList{"Com &1", "Com &2", "Com &3", "Com &4",
-                                       "----",   "&On",    "O&ff",   "&20 Line Mode"};
+                                       "(line)", "&On",    "O&ff",   "&20 Line Mode"};
     QTest::newRow("Configuration") << "ConfigurationMenuItem"
                                    << QStringList{"&Log Data Option",
                                                   "&Display Data Option",
@@ -434,12 +434,12 @@ void ConsoleDesignTest::menusShowTheirEntries_data()
                                                   "Disable &Next Bar",
                                                   "&Line Names",
                                                   "&Line Numbers",
-                                                  "----",
+                                                  "(line)",
                                                   "Studio A"};
     QTest::newRow("Time Clocks") << "TimeClockMenu2"
                                  << QStringList{
                                         "&Set Time",      "Syn&chronize Time", "Time &Offset",
-                                        "----",           "&Event Clock",      "&Time Clock",
+                                        "(line)",         "&Event Clock",      "&Time Clock",
                                         "&Digital Clock", "Warning Time &1",   "Warning Time &2"};
 }
 
@@ -455,7 +455,7 @@ void ConsoleDesignTest::menusShowTheirEntries()
     QStringList shown;
     for (const QAction *action : item->menu()->actions()) {
         if (action->isVisible())
-            shown << (action->isSeparator() ? QStringLiteral("----") + action->text()
+            shown << (action->isSeparator() ? QStringLiteral("(line)") + action->text()
                                             : action->text());
     }
     QCOMPARE(shown, entries);
