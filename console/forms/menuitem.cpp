@@ -23,7 +23,7 @@ MenuItem::MenuItem(Form *form, const QString &name, int index, const QString &ca
             form->menuBar()->addMenu(m_menu);
     } else {
         // The caption "-" makes the item a separator line. The line carries no text: a style
-        // draws a separator's text as a heading beside it, a stray "-" in the menu.
+        // draws a separator's text as a heading of its own, a stray "-" entry in the menu.
         const bool separator = caption == QLatin1String("-");
         m_action = new QAction(separator ? QString() : caption, this);
         m_action->setSeparator(separator);
