@@ -22,9 +22,11 @@ MenuItem::MenuItem(Form *form, const QString &name, int index, const QString &ca
         else if (!parent)
             form->menuBar()->addMenu(m_menu);
     } else {
-        m_action = new QAction(caption, this);
-        if (caption == QLatin1String("-"))
-            m_action->setSeparator(true);
+        // The caption "-" makes the item a separator line. The line carries no text: a style
+        // draws a separator's text as a heading of its own, a stray "-" entry in the menu.
+        const bool separator = caption == QLatin1String("-");
+        m_action = new QAction(separator ? QString() : caption, this);
+        m_action->setSeparator(separator);
         if (parent && parent->m_menu)
             parent->m_menu->addAction(m_action);
         connect(m_action, &QAction::triggered, this, [this] {
@@ -41,7 +43,7 @@ void MenuItem::setCaption(const QString &caption)
     m_caption = caption;
     if (m_menu)
         m_menu->setTitle(caption);
-    else
+    else if (!m_action->isSeparator())
         m_action->setText(caption);
 }
 

@@ -128,6 +128,16 @@ void Cuebird::setLoginWaitLimits(int ms, int debugMs)
     m_debugLoginWaitMs = debugMs;
 }
 
+void Cuebird::showEvent(QShowEvent *e)
+{
+    Form::showEvent(e);
+    // The main window comes up as the active window, which takes the focus from the splash:
+    // the splash closes now, whether or not a window manager moves the focus to this window.
+    if (m_splash)
+        m_splash->Form_LostFocus();
+    m_splash = nullptr;
+}
+
 void Cuebird::changeEvent(QEvent *e)
 {
     Form::changeEvent(e);

@@ -111,7 +111,8 @@ public:
     void TerminateWithoutQuestions();
     // What ending the program does (tests record it); by default the process ends at once.
     void setEndProgram(std::function<void()> end);
-    // The splash the program's entry shows is this window's about window while it is open.
+    // The splash the program's entry shows is this window's about window while it is open. It
+    // closes when this window is shown.
     void AdoptAboutBox(cuebird::AboutBox *splash);
     // The status the program ends with (0, or 1 when the exit could not save the settings).
     int exitStatus() const { return m_exitStatus; }
@@ -568,6 +569,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void changeEvent(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     // ---- Call control: modes, passive mode, rights, hot keys
@@ -826,6 +828,8 @@ private:
     bool m_passwordFromFile = false;
     QPointer<MyMsgbox> m_messageBox;
     QPointer<cuebird::AboutBox> m_aboutBox;
+    // The start-up's splash until the main window first shows.
+    QPointer<cuebird::AboutBox> m_splash;
     ReceiveBuffer m_receiveBuffer;
     // Set by the windows' login buttons for their whole run.
     bool m_loginInProgress = false;

@@ -29,6 +29,7 @@ void Cuebird::AdoptAboutBox(cuebird::AboutBox *splash)
     // while it shows.
     if (!m_aboutBox)
         m_aboutBox = splash;
+    m_splash = splash;
 }
 
 void Cuebird::AboutCuebird_Click()

@@ -1,18 +1,58 @@
 // The main window as designed: size, places, pictures, menus, root sizes and icon places.
 #include "tests/console/support/consoleharness.h"
 
+#include "console/calls/dialform.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
-#include "console/calls/dialform.h"
 #include "console/shell/cuebird.h"
 #include "console/shell/runcuebird.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+namespace {
+
+int visibleAboutBoxes()
+{
+    int boxes = 0;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        boxes += top->objectName() == QLatin1String("AboutBox") && top->isVisible();
+    return boxes;
+}
+
+// While it lives no window learns that it gained or lost the focus, as on a display where no
+// window manager moves it; it notes whether the About window (the splash) was shown.
+class FocusFreeze : public QObject {
+public:
+    FocusFreeze() { qApp->installEventFilter(this); }
+    ~FocusFreeze() override { qApp->removeEventFilter(this); }
+    bool splashShown = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::ActivationChange:
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+            return true;
+        case QEvent::Show:
+            if (watched->objectName() == QLatin1String("AboutBox"))
+                splashShown = true;
+            return false;
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
 
 class ConsoleDesignTest : public QObject {
     Q_OBJECT
@@ -30,6 +70,8 @@ private Q_SLOTS:
     void menusAreHiddenAndNamed_data();
     void menusAreHiddenAndNamed();
     void menuMarksAsDesigned();
+    void menusShowTheirEntries_data();
+    void menusShowTheirEntries();
     void rootSizes_data();
     void rootSizes();
     void callerIconFollowsPressedKey();
@@ -46,7 +88,11 @@ void ConsoleDesignTest::programShowsWindowAndEndsWhenClosed()
     for (int n = 1; n <= 4; ++n)
         qputenv(QStringLiteral("COM%1").arg(n).toLatin1().constData(),
                 dir.filePath(QStringLiteral("no-device")).toLocal8Bit());
+    // As on a display without a window manager, nothing moves the focus between the windows.
+    FocusFreeze freeze;
     bool shown = false;
+    bool splashShownAtStart = false;
+    bool splashOpenAfterStart = true;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
@@ -56,6 +102,8 @@ void ConsoleDesignTest::programShowsWindowAndEndsWhenClosed()
                 continue;
             poll.stop();
             shown = cuebird->windowTitle().startsWith(QLatin1String("Cuebird"));
+            splashShownAtStart = freeze.splashShown;
+            splashOpenAfterStart = visibleAboutBoxes() > 0;
             cuebird->setEndProgram([] { qApp->quit(); });
             cuebird->close();
             return;
@@ -66,6 +114,9 @@ void ConsoleDesignTest::programShowsWindowAndEndsWhenClosed()
     QDir::setCurrent(previous);
     QVERIFY(shown);
     QCOMPARE(result, 0);
+    // The splash showed during the start-up and closed when the main window came up.
+    QVERIFY(splashShownAtStart);
+    QVERIFY(!splashOpenAfterStart);
 }
 
 void ConsoleDesignTest::windowHasDesignSize()
@@ -359,6 +410,55 @@ void ConsoleDesignTest::menuMarksAsDesigned()
     QVERIFY(!h.menu(QStringLiteral("GreyScreenOption"))->isVisible());
     QVERIFY(!h.menu(QStringLiteral("OrbitPhoneMenu"))->isVisible());
     QVERIFY(h.menu(QStringLiteral("FontMenuItem"))->isVisible());
+}
+
+void ConsoleDesignTest::menusShowTheirEntries_data()
+{
+    // The entries a user sees in each menu with a separator line, the line as "(line)".
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("Port") << "Port" << QStringList{"Com &1", "Com &2",   "Com &3",
+                                                   "Com &4", "&Network", "&TCP/IP Winsock",
+                                                   "(line)", "&On",      "O&ff"};
+    QTest::newRow("SwitchCons Port")
+        << "RemotePort" << QStringList{"Com &1", "Com &2", "Com &3", "Com &4",
+                                       "(line)", "&On",    "O&ff",   "&20 Line Mode"};
+    QTest::newRow("Configuration") << "ConfigurationMenuItem"
+                                   << QStringList{"&Log Data Option",
+                                                  "&Display Data Option",
+                                                  "&Automatic Data Entry On Answer",
+                                                  "&Passive",
+                                                  "&Mode",
+                                                  "Mi&tel",
+                                                  "&Enable Remote Next",
+                                                  "Disable &Next Bar",
+                                                  "&Line Names",
+                                                  "&Line Numbers",
+                                                  "(line)",
+                                                  "Studio A"};
+    QTest::newRow("Time Clocks") << "TimeClockMenu2"
+                                 << QStringList{
+                                        "&Set Time",      "Syn&chronize Time", "Time &Offset",
+                                        "(line)",         "&Event Clock",      "&Time Clock",
+                                        "&Digital Clock", "Warning Time &1",   "Warning Time &2"};
+}
+
+void ConsoleDesignTest::menusShowTheirEntries()
+{
+    QFETCH(QString, menu);
+    QFETCH(QStringList, entries);
+    ConsoleHarness h;
+    h.start();
+    MenuItem *item = h.menu(menu, -1);
+    QVERIFY(item && item->menu());
+    // A separator shows its text beside the line, so a line must carry none.
+    QStringList shown;
+    for (const QAction *action : item->menu()->actions()) {
+        if (action->isVisible())
+            shown << (action->isSeparator() ? QStringLiteral("(line)") + action->text()
+                                            : action->text());
+    }
+    QCOMPARE(shown, entries);
 }
 
 void ConsoleDesignTest::rootSizes_data()
