@@ -3,6 +3,8 @@
 // design value in twips scaled by the window's size over the root size of the shown rows, the
 // window's size read anew at each assignment.
 #include "console/forms/menuitem.h"
+#include "console/forms/twips.h"
+#include "console/layout/cuebirddesign.h"
 #include "console/layout/displayoptionform.h"
 #include "console/shell/cuebird.h"
 
@@ -48,17 +50,28 @@ void placeIconTop(const ImageControl *key, ImageControl *icon)
 }
 
 // The controls a layout places but does not size keep their design sizes at the root size, so
-// that the window's many changes of size around a rebuild cannot make them drift.
-void designSizes(Cuebird &w, const RebuildScale &sc)
+// that the window's many changes of size around a rebuild cannot make them drift. The line of
+// captions over the rows is `headerGrowth` times as high as in the design: the larger screens
+// take the design's captions as the window grows from the ten-row design to their root, so the
+// captions keep the height of their letters when the window is brought back to a ten-row size.
+void designSizes(Cuebird &w, const RebuildScale &sc, double headerGrowth)
 {
     w.Shape1->setWidth(sc.x(210));
     w.Shape1->setHeight(sc.y(210));
     w.Label1->setWidth(sc.x(2160));
     w.Label1->setHeight(sc.y(210));
     for (int k = 0; k <= 12; ++k)
-        w.CaptionLabel(k)->setHeight(sc.y(210));
-    w.Label9->setHeight(sc.y(195));
-    w.Label10->setHeight(sc.y(195));
+        w.CaptionLabel(k)->setHeight(sc.y(210 * headerGrowth));
+    w.Label9->setHeight(sc.y(195 * headerGrowth));
+    w.Label10->setHeight(sc.y(195 * headerGrowth));
+}
+
+// How much higher the client area of the root is than the ten-row design's, both without the
+// menu bar (a root with the bar shown is higher by the bar's height).
+double growthFromDesign(const Cuebird &w, double rootHeight)
+{
+    const double bar = w.Options->isVisible() ? twips::MenuBar : 0.0;
+    return (rootHeight - twips::FrameHeight - bar) / (CuebirdDesignHeight - twips::FrameHeight);
 }
 
 // Where a layout puts the rows, the keys beside them and the captions above them.
@@ -187,7 +200,7 @@ void Cuebird::tenRowLayout()
     // The lamp in the button row, where the design has it.
     Shape1->setTop(sc.y(360));
     Shape1->setLeft(sc.x(7545));
-    designSizes(*this, sc);
+    designSizes(*this, sc, 1.0);
 }
 
 // ---- Eleven to twenty shown rows
@@ -253,7 +266,7 @@ void Cuebird::twentyRowLayout()
     placeRows(*this, s, sc,
               {395, 1310, 290, 665, 290, 150, DataRowWhiteLong, DataRowGreenLong, DataRowRedLong,
                true});
-    designSizes(*this, sc);
+    designSizes(*this, sc, growthFromDesign(*this, s.RootHeight));
 }
 
 // The message line of the larger screens by shown-row count, with the sender's name ending

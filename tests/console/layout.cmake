@@ -15,6 +15,8 @@ lh_add_test(tst_console_rebuild SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_console_re
 if(TARGET artwork)
   add_dependencies(tst_console_rebuild artwork)
 endif()
+# The demo's settings writer, whose window size the test opens.
+add_dependencies(tst_console_rebuild demowrit)
 lh_add_test(console_rebuildserver SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_rebuildserver.cpp
             LIBS linktestsupport LABELS console)
 add_dependencies(console_rebuildserver linehub podsim democonfig)

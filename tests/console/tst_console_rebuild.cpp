@@ -10,19 +10,24 @@
 #include "console/layout/skinfiles.h"
 #include "console/layout/standby.h"
 #include "console/shell/cuebird.h"
+#include "console/shell/settingsrecord.h"
 #include "tests/console/support/consoleharness.h"
 #include "tests/console/support/loopback.h"
 
 #include "common/commandpacket.h"
+#include "platform/recordfile.h"
 
 #include <QDir>
 #include <QMenu>
+#include <QProcess>
 #include <QWindow>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -146,6 +151,9 @@ private Q_SLOTS:
     void lowerPanelUnderTheLastRow();
     void columnsUnderTheirHeadersAcrossTenRows_data();
     void columnsUnderTheirHeadersAcrossTenRows();
+    void captionsKeepTheirLetters_data();
+    void captionsKeepTheirLetters();
+    void demoSettingsGiveTheDesignSize();
     void tenRowScreenComesBack_data();
     void tenRowScreenComesBack();
     void missingSkinIsTracedAndReplaced();
@@ -685,6 +693,121 @@ void ConsoleRebuildTest::columnsUnderTheirHeadersAcrossTenRows()
         }
         QCOMPARE(columns, 6);
     }
+}
+
+namespace {
+
+// Whether the label is as high as the letters of `text` at the font the label draws it in, from
+// the top of the capitals to the bottom of the descenders, and no lower.
+bool lettersFit(const Label *label, const QString &text)
+{
+    return QFontMetrics(label->captionFont()).tightBoundingRect(text).height() <=
+           label->widget()->height();
+}
+
+// The captions over the rows, the row fields and the clocks' titles at the window's size: the
+// header captions inside the upper panel, on one line and at their own size (a caption drawn
+// smaller sits higher than its neighbours), and the letters of a row's name and of "TIME" whole.
+void checkCaptions(Cuebird &w)
+{
+    const QRect panel = drawnAt(w, w.ScreenTop);
+    std::optional<QRect> first;
+    for (int k = 0; k <= 12; ++k) {
+        const Label *header = w.CaptionLabel(k);
+        if (!header->isVisible())
+            continue;
+        const QRect at = drawnAt(w, header);
+        const QString what = QStringLiteral("header %1 \"%2\" at (%3,%4 %5x%6)")
+                                 .arg(k)
+                                 .arg(header->caption())
+                                 .arg(at.left())
+                                 .arg(at.top())
+                                 .arg(at.width())
+                                 .arg(at.height());
+        QVERIFY2(at.top() >= panel.top() && at.bottom() <= panel.bottom(), qPrintable(what));
+        if (!first)
+            first = at;
+        QVERIFY2(at.top() == first->top() && at.height() == first->height(), qPrintable(what));
+        QVERIFY2(header->captionFont().pixelSize() == header->widget()->font().pixelSize(),
+                 qPrintable(what + QStringLiteral(" drawn smaller")));
+    }
+    QVERIFY(first);
+    for (int i = 0; i < w.state().NumLines; ++i) {
+        if (!w.DataRow(i)->isVisible())
+            continue;
+        QVERIFY2(lettersFit(w.LineNumb(i), QStringLiteral("Open 1")),
+                 qPrintable(QStringLiteral("row %1: %2 px high")
+                                .arg(i)
+                                .arg(w.LineNumb(i)->widget()->height())));
+    }
+    QVERIFY2(lettersFit(w.lblTime, w.lblTime->caption()),
+             qPrintable(QStringLiteral("TIME: %1 px high").arg(w.lblTime->widget()->height())));
+}
+
+} // namespace
+
+void ConsoleRebuildTest::captionsKeepTheirLetters_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<bool>("menu");
+    // The bus link reads the studio status inside the start-up, before the start-up switches
+    // the resizer on; the TCP link's reply comes after it.
+    QTest::addColumn<bool>("insideStartUp");
+    QTest::newRow("10 rows") << 10 << 10 << false << false;
+    QTest::newRow("18 rows") << 20 << 18 << false << false;
+    QTest::newRow("18 rows, inside the start-up") << 20 << 18 << false << true;
+    QTest::newRow("20 rows, menu bar") << 20 << 20 << true << false;
+    QTest::newRow("14 rows, inside the start-up, menu bar") << 20 << 14 << true << true;
+}
+
+void ConsoleRebuildTest::captionsKeepTheirLetters()
+{
+    QFETCH(int, lines);
+    QFETCH(int, shown);
+    QFETCH(bool, menu);
+    QFETCH(bool, insideStartUp);
+    Screen s;
+    Cuebird &w = *s.w;
+    if (menu)
+        w.OptionsButton_Click();
+    defaultColumns(w);
+    w.resizer().setOn(!insideStartUp);
+    s.status(lines, shown);
+    w.resizer().setOn(true);
+    QCOMPARE(w.state().LaidOutRows, qint16(shown));
+    // The window has the size it was saved with: the ten-row design's.
+    QCOMPARE(w.formHeight(), CuebirdDesignHeight + (menu ? 285 : 0));
+    checkCaptions(w);
+}
+
+// The demo's consoles start from the settings the demo writes: the design's window, which
+// with the menu bar hidden (as a console starts) is as high as the ten-row screen.
+void ConsoleRebuildTest::demoSettingsGiveTheDesignSize()
+{
+    Screen s;
+    Cuebird &w = *s.w;
+    QProcess demowrit;
+    demowrit.start(QCoreApplication::applicationDirPath() +
+                       QStringLiteral("/../../tools/demowrit/demowrit"),
+                   {s.h.dir(), QStringLiteral("--dbus"), QStringLiteral("--group"),
+                    QStringLiteral("4"), QStringLiteral("--mode"), QStringLiteral("talent")});
+    QVERIFY(demowrit.waitForFinished(60000));
+    QCOMPARE(demowrit.exitCode(), 0);
+    const std::optional<QByteArray> bytes =
+        readRecord(s.h.path(QStringLiteral("Writ.inf")), SettingsRecord::Length, 1);
+    QVERIFY(bytes);
+    const SettingsDecode saved = decodeSettingsRecord(*bytes);
+    QVERIFY(saved.present && saved.faults.isEmpty());
+    w.state().SavedFormHeight = saved.record.FormHeight;
+    w.state().SavedFormWidth = saved.record.FormWidth;
+    defaultColumns(w);
+    w.resizer().setOn(false);
+    s.status(20, 18);
+    w.resizer().setOn(true);
+    QCOMPARE(w.formHeight(), CuebirdDesignHeight);
+    QCOMPARE(w.formWidth(), CuebirdDesignWidth);
+    checkCaptions(w);
 }
 
 void ConsoleRebuildTest::tenRowScreenComesBack_data()

@@ -97,7 +97,8 @@ int main(int argc, char **argv)
     r.UserName = "Demo";
     // The show schedule beside it, made empty at the first start.
     r.SchedulePath = QDir(dir).absoluteFilePath(QStringLiteral("NoName.txt")).toLocal8Bit();
-    r.FormHeight = formHeightValue(CuebirdDesignHeight, true);
+    // The design's size is the window's with the menu bar hidden, as the console starts.
+    r.FormHeight = formHeightValue(CuebirdDesignHeight, false);
     r.FormWidth = formWidthValue(CuebirdDesignWidth);
     r.FontName = "Arial";
     r.FontBold = -1;
