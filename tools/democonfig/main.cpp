@@ -1,6 +1,8 @@
-// democonfig <dir> <port> [--eighteen-lines]: writes the demo station's StudioConfig.mdb and a
-// Linehub.inf that listens on <port> with "&Password Required" off, so that consoles log in
-// without a name.
+// democonfig <dir> <port> [--eighteen-lines] [--accounts]: writes the demo station's
+// StudioConfig.mdb and a Linehub.inf that listens on <port> with "&Password Required" off, so
+// that consoles log in without a name. With --accounts also a new Security.mdb with an account
+// for each role, "Screener" (password "screener") and "Talent" (password "talent"), beside the
+// administrator's: Linehub keeps the profile a console leaves on the account of its login name.
 //
 // Studio "Morning Show" on a 10-line Pod (COM1); studios "Newsroom" and "Late Talk" share a
 // 30-line Pod (COM2). Lines 1 and 2 are wired to both Pods, so their states are mirrored.
@@ -10,10 +12,12 @@
 #include "server/engine/configdatabase.h"
 #include "server/engine/configfields.h"
 #include "server/engine/serversettings.h"
+#include "server/service/securitystore.h"
 
 #include "platform/database.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTextStream>
 
@@ -21,9 +25,19 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
-    const bool eighteen = argc == 4 && qstrcmp(argv[3], "--eighteen-lines") == 0;
-    if (argc != 3 && !eighteen) {
-        err << "usage: democonfig <dir> <port> [--eighteen-lines]\n";
+    bool eighteen = false;
+    bool accounts = false;
+    bool usable = argc >= 3;
+    for (int i = 3; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--eighteen-lines") == 0)
+            eighteen = true;
+        else if (qstrcmp(argv[i], "--accounts") == 0)
+            accounts = true;
+        else
+            usable = false;
+    }
+    if (!usable) {
+        err << "usage: democonfig <dir> <port> [--eighteen-lines] [--accounts]\n";
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
@@ -67,6 +81,33 @@ int main(int argc, char **argv)
             AddStudioRow(db, 4, QStringLiteral("Open Lines"), 2, openPorts);
         AddStandardConfigRows(db);
         transaction.commit();
+    } catch (const std::exception &e) {
+        err << "democonfig: " << e.what() << "\n";
+        return 1;
+    }
+    if (!accounts)
+        return 0;
+    // The accounts, with a rights table for every studio above.
+    if (!QDir::setCurrent(dir)) {
+        err << "democonfig: no directory " << dir << "\n";
+        return 1;
+    }
+    const QString security = SecurityDatabasePath();
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(security + QLatin1String(suffix));
+    try {
+        if (!SecurityStore::CreateDatabase()) {
+            err << "democonfig: Security.mdb could not be made\n";
+            return 1;
+        }
+        const QByteArray roles[][2] = {{"Screener", "screener"}, {"Talent", "talent"}};
+        for (const auto &account : roles) {
+            if (!SecurityStore::CreateUserTable(
+                    SecurityStore::AddUserAccount(account[0], account[1]))) {
+                err << "democonfig: no rights table for " << account[0] << "\n";
+                return 1;
+            }
+        }
     } catch (const std::exception &e) {
         err << "democonfig: " << e.what() << "\n";
         return 1;

@@ -1,5 +1,5 @@
 // demowrit <dir> [<port>] [--host H] [--dbus] [--group G] [--mode producer|talent]
-//          [--caller-log]
+//          [--caller-log] [--user NAME]
 //
 // Writes the Writ.inf of one of the demo's consoles into <dir>. By default (and with only the
 // port given, as the demo first called it): the TCP link to Linehub on 127.0.0.1:<port>, studio
@@ -13,6 +13,8 @@
 //   --mode M        "producer" (the screener) or "talent"
 //   --caller-log    a new caller log "CallerLog.mdb" beside Writ.inf, chosen as the console's
 //                   log, and the caller-data window offering name, city, phone and comments
+//   --user NAME     the console's login name (1 to 20 characters; "Demo" by default): Linehub
+//                   keeps the profile of each login apart
 #include "console/data/callerlog.h"
 #include "console/layout/cuebirddesign.h"
 #include "console/shell/settingsrecord.h"
@@ -33,7 +35,8 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("dir"), QStringLiteral("The console's folder."));
     parser.addPositionalArgument(QStringLiteral("port"), QStringLiteral("Linehub's TCP port."));
-    const QCommandLineOption hostOption(QStringLiteral("host"), QStringLiteral("Linehub's address."),
+    const QCommandLineOption hostOption(QStringLiteral("host"),
+                                        QStringLiteral("Linehub's address."),
                                         QStringLiteral("host"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption busOption(QStringLiteral("dbus"), QStringLiteral("The bus link."));
     const QCommandLineOption groupOption(QStringLiteral("group"), QStringLiteral("Studio group."),
@@ -43,16 +46,18 @@ int main(int argc, char **argv)
                                         QStringLiteral("mode"), QStringLiteral("producer"));
     const QCommandLineOption logOption(QStringLiteral("caller-log"),
                                        QStringLiteral("A new caller log beside Writ.inf."));
-    parser.addOptions({hostOption, busOption, groupOption, modeOption, logOption});
+    const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("Login name."),
+                                        QStringLiteral("name"), QStringLiteral("Demo"));
+    parser.addOptions({hostOption, busOption, groupOption, modeOption, logOption, userOption});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
     const bool bus = parser.isSet(busOption);
     if (args.isEmpty() || args.size() > 2 || (!bus && args.size() != 2)) {
         err << "usage: demowrit <dir> <port> [--host H] [--group G] [--mode producer|talent] "
-               "[--caller-log]\n"
+               "[--caller-log] [--user NAME]\n"
                "       demowrit <dir> --dbus [--group G] [--mode producer|talent] "
-               "[--caller-log]\n";
+               "[--caller-log] [--user NAME]\n";
         return 2;
     }
     const QString dir = args.at(0);
@@ -81,6 +86,11 @@ int main(int argc, char **argv)
         err << "demowrit: the host takes 1 to 20 characters\n";
         return 2;
     }
+    const QByteArray user = parser.value(userOption).trimmed().toLatin1();
+    if (user.isEmpty() || user.size() > 20) {
+        err << "demowrit: the login name takes 1 to 20 characters\n";
+        return 2;
+    }
 
     SettingsRecord r;
     r.LinkChoice = bus ? 99 : 100;
@@ -94,7 +104,7 @@ int main(int argc, char **argv)
     r.TimeClockOn = -1;
     r.SyncTimeOn = 0;
     r.ScreenerPhone = 1;
-    r.UserName = "Demo";
+    r.UserName = user;
     // The show schedule beside it, made empty at the first start.
     r.SchedulePath = QDir(dir).absoluteFilePath(QStringLiteral("NoName.txt")).toLocal8Bit();
     // The design's size is the window's with the menu bar hidden, as the console starts.
