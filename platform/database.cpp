@@ -33,11 +33,26 @@ bool isLocked(const QSqlError &error)
     return numeric && (primary == 5 || primary == 6);
 }
 
-// A statement that failed: a lock is told apart, so a caller can try again later.
+// Whether a statement failed because the disk holding the file has no room left: SQLite's
+// full result, or the I/O error it gives when the shared-memory file beside a write-ahead log
+// cannot be grown.
+bool isFull(const QSqlError &error)
+{
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric);
+    constexpr int Full = 13;
+    constexpr int ShmSizeError = 10 | (19 << 8);
+    return numeric && ((code & 0xff) == Full || code == ShmSizeError);
+}
+
+// A statement that failed: a lock and a full disk are told apart, so a caller can try again
+// later.
 [[noreturn]] void failQuery(const QSqlError &error, const QString &description)
 {
     if (isLocked(error))
         throw PlatformError(ErrorCode::DatabaseLocked, description);
+    if (isFull(error))
+        throw PlatformError(ErrorCode::DiskFull, description);
     fail(description);
 }
 
@@ -176,6 +191,10 @@ Database Database::open(const QString &path, int busyTimeoutMs)
         if (isLocked(error))
             throw PlatformError(ErrorCode::DatabaseLocked,
                                 QStringLiteral("'%1' is locked: %2").arg(found, error.text()));
+        if (isFull(error))
+            throw PlatformError(ErrorCode::DiskFull,
+                                QStringLiteral("'%1' cannot be read: the disk is full (%2)")
+                                    .arg(found, error.text()));
         fail(QStringLiteral("'%1' is not a valid database file: %2").arg(found, error.text()));
     }
     check.finish();

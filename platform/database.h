@@ -18,7 +18,8 @@ public:
     // and is left untouched. The file name's last component matches without
     // regard to case. `busyTimeoutMs` is how long a statement waits while
     // another program holds the file locked; a statement that still finds it
-    // locked throws PlatformError(DatabaseLocked).
+    // locked throws PlatformError(DatabaseLocked); one that finds no room on
+    // the disk throws PlatformError(DiskFull).
     static Database open(const QString &path, int busyTimeoutMs = 1000);
     // Makes a new, empty database file; refuses (Generic) when it exists.
     static Database create(const QString &path);

@@ -22,6 +22,8 @@ QString PlatformError::standardDescription(ErrorCode code)
         return QStringLiteral("Operation failed.");
     case ErrorCode::FileNotFoundOnDisk:
         return QStringLiteral("File not found");
+    case ErrorCode::DiskFull:
+        return QStringLiteral("Disk full");
     case ErrorCode::ControlArrayElementMissing:
         return QStringLiteral("Control array element doesn't exist");
     case ErrorCode::ObjectAlreadyLoaded:

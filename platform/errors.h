@@ -9,6 +9,8 @@
 enum class ErrorCode : int {
     Generic = 0,
     FileNotFoundOnDisk = 53,
+    // The disk holding a file has no room left for a write.
+    DiskFull = 61,
     DeviceUnavailable = 68,
     PathNotFound = 76,
     ControlArrayElementMissing = 340,

@@ -82,15 +82,16 @@ bool CallerLog::isChosen() const
     return !m_databaseName.trimmed().isEmpty();
 }
 
-bool CallerLog::AddEntry(const CallerLogEntry &entry, QString *error, bool *locked) const
+bool CallerLog::AddEntry(const CallerLogEntry &entry, QString *error, Failure *failure,
+                         int lockWaitMs) const
 {
-    if (locked)
-        *locked = false;
+    if (failure)
+        *failure = Failure::Refused;
     if (!isChosen())
         return failWith(error, QStringLiteral("No caller log is chosen."));
     try {
         // Database::open refuses a missing file instead of letting SQLite make an empty one.
-        Database db = Database::open(m_databaseName, LockWaitMs);
+        Database db = Database::open(m_databaseName, lockWaitMs);
         const QList<Column> columns = callerColumns(db);
         const std::array<QByteArray, FieldCount> values = inFieldOrder(entry);
 
@@ -116,12 +117,27 @@ bool CallerLog::AddEntry(const CallerLogEntry &entry, QString *error, bool *lock
                     .arg(Database::quoteIdentifier(db.storedTableName(TableName)),
                          names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                 bound);
+        if (failure)
+            *failure = Failure::None;
         return true;
-    } catch (const std::exception &failure) {
-        if (const auto *platform = dynamic_cast<const PlatformError *>(&failure);
-            platform && platform->code() == ErrorCode::DatabaseLocked && locked)
-            *locked = true;
-        return failWith(error, describe(failure));
+    } catch (const std::exception &thrown) {
+        if (const auto *platform = dynamic_cast<const PlatformError *>(&thrown);
+            platform && failure) {
+            switch (platform->code()) {
+            case ErrorCode::DatabaseLocked:
+                *failure = Failure::Locked;
+                break;
+            case ErrorCode::DiskFull:
+                *failure = Failure::DiskFull;
+                break;
+            case ErrorCode::FileNotFound:
+                *failure = Failure::Missing;
+                break;
+            default:
+                break;
+            }
+        }
+        return failWith(error, describe(thrown));
     }
 }
 

@@ -47,16 +47,26 @@ public:
     // False while no caller log is chosen (the name is blank): nothing is written then.
     bool isChosen() const;
 
+    // Why a row did not go into the log.
+    enum class Failure {
+        None,
+        Locked,   // another program holds the file locked
+        DiskFull, // the disk holding the file has no room left
+        Missing,  // the file is not there
+        Refused,  // anything else: no log chosen, no caller log, read-only, damaged
+    };
+
     // Adds one row to "Caller Records" of the chosen file. The user field goes to the field at
     // position 13 whatever its name; every value is cut to its field's size and Station, Gender
     // and User are padded with spaces to 10, 6 and 100 characters. False with the reason in
     // *error when no log is chosen, the file is missing (it is not created) or is no caller
-    // log, or the row cannot be stored. *locked (when given) tells whether the row failed only
-    // because another program holds the file locked: it may be written later. Such a lock is
-    // waited for only briefly (LockWaitMs), so the console's window never freezes on it.
-    bool AddEntry(const CallerLogEntry &entry, QString *error = nullptr,
-                  bool *locked = nullptr) const;
+    // log, or the row cannot be stored; *failure (when given) tells which. A lock is waited
+    // for `lockWaitMs` at most, so the console's window never freezes on it.
+    bool AddEntry(const CallerLogEntry &entry, QString *error = nullptr, Failure *failure = nullptr,
+                  int lockWaitMs = LockWaitMs) const;
     static constexpr int LockWaitMs = 250;
+    // Rows kept for a log are tried again without any wait: a lock answers at once.
+    static constexpr int RetryLockWaitMs = 0;
 
     // The name of the field at position 13 of the chosen file's table; empty with the reason in
     // *error when it cannot be read.

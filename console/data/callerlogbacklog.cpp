@@ -5,30 +5,42 @@
 #include <algorithm>
 #include <utility>
 
-void CallerLogBacklog::keep(const QString &path, const CallerLogEntry &entry)
+bool CallerLogBacklog::keepsFor(CallerLog::Failure failure)
+{
+    return failure == CallerLog::Failure::Locked || failure == CallerLog::Failure::DiskFull ||
+           failure == CallerLog::Failure::Missing;
+}
+
+void CallerLogBacklog::keep(const QString &path, const CallerLogEntry &entry,
+                            CallerLog::Failure reason, const QString &error)
+{
+    m_rows.append({path, entry});
+    m_reasons.insert(path, {reason, error});
+}
+
+void CallerLogBacklog::keepBehind(const QString &path, const CallerLogEntry &entry)
 {
     m_rows.append({path, entry});
 }
 
 int CallerLogBacklog::waiting(const QString &path) const
 {
-    int count = 0;
-    for (const auto &row : m_rows)
-        count += row.first == path ? 1 : 0;
-    return count;
+    return int(std::count_if(m_rows.begin(), m_rows.end(),
+                             [&](const Row &row) { return row.path == path; }));
 }
 
-QList<QPair<QString, int>> CallerLogBacklog::waitingLogs() const
+QList<CallerLogBacklog::Waiting> CallerLogBacklog::waitingLogs() const
 {
-    QList<QPair<QString, int>> logs;
-    for (const auto &row : m_rows) {
-        auto it = std::find_if(logs.begin(), logs.end(), [&](const QPair<QString, int> &log) {
-            return log.first == row.first;
-        });
-        if (it == logs.end())
-            logs.append({row.first, 1});
-        else
-            ++it->second;
+    QList<Waiting> logs;
+    for (const Row &row : m_rows) {
+        auto it = std::find_if(logs.begin(), logs.end(),
+                               [&](const Waiting &log) { return log.path == row.path; });
+        if (it == logs.end()) {
+            const Reason reason = m_reasons.value(row.path);
+            logs.append({row.path, 1, reason.failure, reason.error});
+        } else {
+            ++it->count;
+        }
     }
     return logs;
 }
@@ -36,27 +48,35 @@ QList<QPair<QString, int>> CallerLogBacklog::waitingLogs() const
 CallerLogBacklog::Pass CallerLogBacklog::flush(const Writer &write)
 {
     Pass pass;
-    QSet<QString> stillLocked;
+    QSet<QString> held;
     // Taken out first: a writer that lets events run may see rows kept meanwhile, which then
     // wait behind these.
-    const QList<QPair<QString, CallerLogEntry>> rows = std::exchange(m_rows, {});
-    QList<QPair<QString, CallerLogEntry>> kept;
-    for (const auto &row : rows) {
-        if (stillLocked.contains(row.first)) {
+    const QList<Row> rows = std::exchange(m_rows, {});
+    QList<Row> kept;
+    for (const Row &row : rows) {
+        if (held.contains(row.path)) {
             kept.append(row);
             continue;
         }
         QString error;
-        bool locked = false;
-        if (write(row.first, row.second, &error, &locked)) {
+        CallerLog::Failure failure = CallerLog::Failure::Refused;
+        if (write(row.path, row.entry, &error, &failure)) {
             ++pass.written;
-        } else if (locked) {
-            stillLocked.insert(row.first);
+        } else if (keepsFor(failure)) {
+            held.insert(row.path);
+            m_reasons.insert(row.path, {failure, error});
             kept.append(row);
         } else {
-            pass.refused.append({row.first, error});
+            pass.refused.append({row.path, error});
         }
     }
     m_rows = kept + m_rows;
+    // A log without rows left has no reason to keep.
+    for (auto it = m_reasons.begin(); it != m_reasons.end();) {
+        if (waiting(it.key()) == 0)
+            it = m_reasons.erase(it);
+        else
+            ++it;
+    }
     return pass;
 }

@@ -2,23 +2,28 @@
 
 #include "console/data/callerlog.h"
 
+#include <QHash>
 #include <QList>
-#include <QPair>
 #include <QString>
 
 #include <functional>
 
-// The rows of calls that ended while another program held their caller log locked. Each row is
-// kept with the log it was meant for, in the order the calls ended, and written oldest first
-// once that log takes rows again; a log chosen meanwhile gets none of them.
+// The rows of calls that ended while their caller log could not take them: another program
+// held it locked or its disk was full. Each row is kept with the log it was meant for, in the
+// order the calls ended, and written oldest first once that log takes rows again; a log chosen
+// meanwhile gets none of them. While rows wait for a log, a lock, a full disk and a missing
+// file (deleted or moved away meanwhile) all keep them.
 class CallerLogBacklog {
 public:
     // Writes one row into the log at `path`, as CallerLog::AddEntry does.
     using Writer = std::function<bool(const QString &path, const CallerLogEntry &entry,
-                                      QString *error, bool *locked)>;
+                                      QString *error, CallerLog::Failure *failure)>;
 
-    // A row given up: its log refused it for another reason than a lock (the file went away,
-    // it turned read-only, it is no caller log any more).
+    // Whether rows kept for a log stay kept after a try that failed this way.
+    static bool keepsFor(CallerLog::Failure failure);
+
+    // A row given up: its log refused it for another reason (it turned read-only, it is no
+    // caller log any more).
     struct Refused {
         QString path;
         QString error;
@@ -27,19 +32,40 @@ public:
         int written = 0;
         QList<Refused> refused;
     };
+    // A log with rows kept: how many, why the last try failed and what it said.
+    struct Waiting {
+        QString path;
+        int count = 0;
+        CallerLog::Failure reason = CallerLog::Failure::Locked;
+        QString error;
+    };
 
-    void keep(const QString &path, const CallerLogEntry &entry);
+    // Keeps a row for the log at `path`; `reason` and `error` are what the last try met.
+    void keep(const QString &path, const CallerLogEntry &entry, CallerLog::Failure reason,
+              const QString &error);
+    // Keeps a row behind those already kept for its log, which has some.
+    void keepBehind(const QString &path, const CallerLogEntry &entry);
     bool isEmpty() const { return m_rows.isEmpty(); }
     // The rows kept for the log at `path`.
     int waiting(const QString &path) const;
-    // Every log with rows kept, and how many, in the order their first row was kept.
-    QList<QPair<QString, int>> waitingLogs() const;
+    // Every log with rows kept, in the order their first row was kept.
+    QList<Waiting> waitingLogs() const;
 
-    // One pass over the kept rows, oldest first. A log that is still locked keeps its rows for
-    // the next pass, and is tried only once in the pass (one short wait per log). A row
-    // written, or refused for another reason, leaves the backlog.
+    // One pass over the kept rows, oldest first. A log that still cannot take them (locked,
+    // full, missing) keeps its rows for the next pass, and is tried only once in the pass. A
+    // row written, or refused for another reason, leaves the backlog.
     Pass flush(const Writer &write);
 
 private:
-    QList<QPair<QString, CallerLogEntry>> m_rows;
+    struct Row {
+        QString path;
+        CallerLogEntry entry;
+    };
+    struct Reason {
+        CallerLog::Failure failure = CallerLog::Failure::Locked;
+        QString error;
+    };
+    QList<Row> m_rows;
+    // What the last try of each log with rows kept met.
+    QHash<QString, Reason> m_reasons;
 };

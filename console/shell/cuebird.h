@@ -488,14 +488,15 @@ public:
     void WriteCallerLogEntry(int Index);
     // ---- The caller log's writer (console/data)
     // Writes the row of a call that ended into the caller log at `path`. A log that another
-    // program holds locked keeps the row (the user is told once) and `CallerLogRetry` writes it
-    // when the log is free; false when the log refused the row otherwise (traced and told once
-    // per log).
+    // program holds locked or whose disk is full keeps the row (the user is told how many
+    // calls wait) and `CallerLogRetry` writes it when the log can take it; false when the log
+    // refused the row otherwise (traced and told once per log).
     bool LogCallerEntry(const QString &path, const CallerLogEntry &entry);
     void CallerLogRetry_Timer();
-    // At the exit: one last try, then the rows still unwritten are told before the window goes.
-    void TellUnwrittenCallerLog();
-    // Rows of calls kept for a locked caller log.
+    // At the exit: one last try, then the rows still unwritten are traced and, unless the
+    // exit runs for a signal, told before the window goes. True when calls stay unlogged.
+    bool TellUnwrittenCallerLog();
+    // Rows of calls kept for a caller log that could not take them.
     const CallerLogBacklog &callerLogBacklog() const { return m_callerLogBacklog; }
     QTimer *CallerLogRetry = nullptr;
     void Timer5_Timer();
@@ -852,7 +853,8 @@ private:
     bool m_startupDone = false;
     bool m_unloading = false;
     bool m_ended = false;
-    // The program's status at its end: 1 when the exit could not save the settings.
+    // The program's status at its end: 1 when the exit could not save the settings or left
+    // calls unlogged.
     int m_exitStatus = 0;
     // The exit runs for SIGTERM or SIGINT: nothing is asked or shown.
     bool m_terminating = false;
@@ -861,9 +863,13 @@ private:
     // The caller log whose failing write the user was told of (once per log).
     QString m_callerLogFailureTold;
     CallerLogBacklog m_callerLogBacklog;
-    // The user was told that rows wait for a locked caller log (until they are all written).
-    bool m_callerLogLockTold = false;
+    // The word that calls wait for their caller log, as last told (empty when none is due),
+    // and the logs and reasons it told.
+    QString m_callerLogWaitTold;
+    QStringList m_callerLogWaitCauses;
     void TellCallerLogRefused(const QString &path, const QString &error);
+    // Tells, brings up to date or withdraws the word that calls wait, from the backlog.
+    void TellCallerLogWaiting();
     int m_connectWaitMs = 5000;
     int m_probeWaitMs = 3000;
     int m_loginWaitMs = 20000;

@@ -104,19 +104,22 @@ void Cuebird::Form_Unload()
     m_unloading = true;
     QString settingsFailure;
     const auto finish = [&] {
-        // Calls that still wait for a locked caller log are tried once more, and those left
-        // are told while the window is still there.
-        ExitStep([&] { TellUnwrittenCallerLog(); });
+        // Calls that still wait for their caller log are tried once more; those left are told
+        // while the window is still there, and the program ends with status 1.
+        bool callsLost = false;
+        ExitStep([&] { callsLost = TellUnwrittenCallerLog(); });
+        if (callsLost)
+            m_exitStatus = 1;
         // Settings that could not be saved are told before the window goes, and the program
         // ends with status 1.
         if (!settingsFailure.isEmpty()) {
             m_exitStatus = 1;
             if (!m_terminating)
                 RunTraced("Cuebird_Form_Unload", [&] {
-                Prompter::instance().message(
-                    this, QStringLiteral("The Cuebird settings could not be saved (%1).")
-                              .arg(settingsFailure));
-            });
+                    Prompter::instance().message(
+                        this, QStringLiteral("The Cuebird settings could not be saved (%1).")
+                                  .arg(settingsFailure));
+                });
         }
         // What was sent gets a bounded time to leave; then every file is closed and the program
         // ends.

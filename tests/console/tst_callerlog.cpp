@@ -1,11 +1,26 @@
+// The caller log database, and the console's writer when the log cannot take a call's row: a
+// lock held by another connection, a disk that fills (a small tmpfs of the test's own), a file
+// deleted while calls wait, and an exit with calls still waiting.
 #include "console/data/callerlog.h"
+#include "console/forms/controls.h"
+#include "console/shell/cuebird.h"
+#include "console/shell/mymsgbox.h"
 #include "platform/database.h"
+#include "tests/console/support/consoleharness.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,7 +59,213 @@ QList<QStringList> rowsOf(const QString &path)
     return rows;
 }
 
+constexpr int Wait = 20000;
+
+// A small disk of the test's own: a tmpfs mounted on a temporary folder, which a filler file
+// fills to the last byte.
+class SmallDisk {
+public:
+    SmallDisk()
+    {
+        m_mounted = m_dir.isValid() && ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(),
+                                               "tmpfs", 0, "size=1m") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Writes the filler until the disk takes no byte more.
+    bool fill() const
+    {
+        const int fd = ::open(QFile::encodeName(path(QStringLiteral("filler"))).constData(),
+                              O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd < 0)
+            return false;
+        const QByteArray block(4096, 'x');
+        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+        }
+        while (::write(fd, block.constData(), 1) > 0) {
+        }
+        ::close(fd);
+        return QStorageInfo(m_dir.path()).bytesAvailable() == 0;
+    }
+    bool free() const { return QFile::remove(path(QStringLiteral("filler"))); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+// Another connection holding the log locked inside a write transaction until release().
+class LogLock {
+public:
+    explicit LogLock(const QString &path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
+        db.setDatabaseName(path);
+        m_held = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    ~LogLock() { release(); }
+    LogLock(const LogLock &) = delete;
+    LogLock &operator=(const LogLock &) = delete;
+
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (!QSqlDatabase::contains(Name))
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(Name, false);
+            QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(Name);
+        m_held = false;
+    }
+
+private:
+    inline static const QString Name = QStringLiteral("log-lock");
+    bool m_held = false;
+};
+
+// Why calls wait, as the console tells it while they do and at the exit.
+enum class Trouble { None, Locked, DiskFull, FileGone };
+
+QString kept(int count)
+{
+    return count == 1 ? QStringLiteral("1 call is kept")
+                      : QStringLiteral("%1 calls are kept").arg(count);
+}
+
+QString waitingText(Trouble trouble, const QString &log, int count)
+{
+    switch (trouble) {
+    case Trouble::DiskFull:
+        return QStringLiteral("The caller log %1 cannot be written: its disk is full. %2 and "
+                              "written to it once there is room.")
+            .arg(log, kept(count));
+    case Trouble::FileGone:
+        return QStringLiteral("The caller log %1 cannot be found. %2 and written to it once the "
+                              "file is back.")
+            .arg(log, kept(count));
+    default:
+        return QStringLiteral("The caller log %1 is locked by another program. %2 and written "
+                              "to it once it is free.")
+            .arg(log, kept(count));
+    }
+}
+
+// The message window's text, empty while it is closed.
+QString shownMessage(const Cuebird &w)
+{
+    const MyMsgbox *box = w.messageBox();
+    return box && box->isVisible() ? box->Label1->caption() : QString();
+}
+
+// A call screened on `row` ends: the line display writes its row into the caller log.
+void endCall(Cuebird &w, int row, const QByteArray &name)
+{
+    CallerRecordData &record = w.state().CallerRecord[row];
+    record.Name = name;
+    record.setUser("gold");
+    w.LineName(row)->setCaption(QString::fromLatin1(name));
+    w.WriteCallerLogEntry(row);
+}
+
+QString integrity(const QString &path)
+{
+    Database db = Database::open(path);
+    QSqlQuery query = db.exec(QStringLiteral("PRAGMA integrity_check"));
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A console whose caller log lives on a small disk of its own.
+struct LogConsole {
+    LogConsole()
+    {
+        if (!disk.mounted())
+            return;
+        log = disk.path(QStringLiteral("calls.mdb"));
+        if (!CallerLog::CreateDatabase(log, QStringLiteral("User")))
+            log.clear();
+        w.state().Data1DatabaseName = log;
+        h.recordTraces();
+    }
+    // The log in this journal mode.
+    bool setJournal(const QString &mode) const
+    {
+        bool set = false;
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("journal"));
+            db.setDatabaseName(log);
+            QSqlQuery query(db);
+            set = db.open() && query.exec(QStringLiteral("PRAGMA journal_mode=%1").arg(mode)) &&
+                  query.next() && query.value(0).toString().compare(mode, Qt::CaseInsensitive) == 0;
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("journal"));
+        return set;
+    }
+    // What keeps the log from taking rows: the disk filled, the file deleted (its bytes kept
+    // here to bring it back).
+    bool bring(Trouble trouble)
+    {
+        switch (trouble) {
+        case Trouble::DiskFull:
+            return disk.fill();
+        case Trouble::FileGone:
+            saved = readAll(log);
+            return !saved.isEmpty() && QFile::remove(log);
+        default:
+            return true;
+        }
+    }
+    bool mend(Trouble trouble) const
+    {
+        switch (trouble) {
+        case Trouble::DiskFull:
+            return disk.free();
+        case Trouble::FileGone:
+            return writeAll(log, saved);
+        default:
+            return true;
+        }
+    }
+    int failureTraces() const
+    {
+        return int(
+            h.traces().filter(QStringLiteral("Cuebird_WriteCallerLogEntry Error - ")).size());
+    }
+
+    SmallDisk disk;
+    QString log;
+    QByteArray saved;
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Trouble)
 
 class TestCallerLog : public QObject {
     Q_OBJECT
@@ -62,6 +283,10 @@ private Q_SLOTS:
     void noLogChosenWritesNothing();
     void fileThatIsNoCallerLogIsAnError();
     void createRefusesAnExistingFileOrABadTitle();
+    void callsWaitThroughAFullDiskOrAFileGone_data();
+    void callsWaitThroughAFullDiskOrAFileGone();
+    void exitWithCallsWaitingEndsWithStatusOne_data();
+    void exitWithCallsWaitingEndsWithStatusOne();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -208,8 +433,10 @@ void TestCallerLog::deletedFileIsAnErrorAndNoFileAppears()
     QVERIFY(QFile::remove(path("log.mdb")));
 
     QString error;
-    QVERIFY(!log.AddEntry(sampleEntry(), &error));
+    CallerLog::Failure failure = CallerLog::Failure::None;
+    QVERIFY(!log.AddEntry(sampleEntry(), &error, &failure));
     QVERIFY(error.contains(QLatin1String("log.mdb")));
+    QCOMPARE(failure, CallerLog::Failure::Missing);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
@@ -235,8 +462,10 @@ void TestCallerLog::fileThatIsNoCallerLogIsAnError()
     CallerLog log;
     log.setDatabaseName(path("other.mdb"));
     QString error;
-    QVERIFY(!log.AddEntry(sampleEntry(), &error));
+    CallerLog::Failure failure = CallerLog::Failure::None;
+    QVERIFY(!log.AddEntry(sampleEntry(), &error, &failure));
     QVERIFY(error.contains(QLatin1String("fewer than 14 fields")));
+    QCOMPARE(failure, CallerLog::Failure::Refused);
 
     QFile text(path("notes.txt"));
     QVERIFY(text.open(QIODevice::WriteOnly));
@@ -260,5 +489,153 @@ void TestCallerLog::createRefusesAnExistingFileOrABadTitle()
     QVERIFY(!QFile::exists(path("twice.mdb")));
 }
 
-QTEST_GUILESS_MAIN(TestCallerLog)
+// Calls end while the log cannot take them: held locked by another connection and then its
+// disk filling or its file deleted, or the disk full from the start. Every call is kept (a fourth
+// one too), the user is told how many wait and why, and once the disk has room or the file is
+// back they are all written, oldest first, into a log that stays whole.
+void TestCallerLog::callsWaitThroughAFullDiskOrAFileGone_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<Trouble>("trouble");
+    QTest::newRow("locked, then the disk fills") << "WAL" << true << Trouble::DiskFull;
+    QTest::newRow("locked, then the disk fills (rollback journal)")
+        << "DELETE" << true << Trouble::DiskFull;
+    QTest::newRow("the disk full when the calls end") << "WAL" << false << Trouble::DiskFull;
+    QTest::newRow("locked, then the file is deleted") << "WAL" << true << Trouble::FileGone;
+}
+
+void TestCallerLog::callsWaitThroughAFullDiskOrAFileGone()
+{
+    QFETCH(QString, journal);
+    QFETCH(bool, locked);
+    QFETCH(Trouble, trouble);
+    LogConsole c;
+    if (!c.disk.mounted())
+        QSKIP("No tmpfs could be mounted here.");
+    QVERIFY(!c.log.isEmpty());
+    QVERIFY(c.setJournal(journal));
+    Cuebird &w = c.w;
+
+    LogLock lock(c.log);
+    if (locked)
+        QVERIFY(lock.held());
+    else
+        lock.release();
+    if (!locked)
+        QVERIFY(c.bring(trouble));
+    const QList<QByteArray> names = {"Al", "Bo", "Cy", "Di"};
+    for (int i = 0; i < 3; ++i)
+        endCall(w, i, names[i]);
+    QCOMPARE(w.callerLogBacklog().waiting(c.log), 3);
+    // One word, kept up to date while it is open.
+    QCOMPARE(shownMessage(w), waitingText(locked ? Trouble::Locked : trouble, c.log, 3));
+    QCOMPARE(c.failureTraces(), 1);
+    if (locked) {
+        // Let go and the trouble brought with no event between: the console's next try meets
+        // the trouble (the lock's own files, gone with it, would free room on the disk).
+        lock.release();
+        QVERIFY(c.bring(trouble));
+        // The retry meets the new trouble: the calls stay kept and the user hears why.
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(w), waitingText(trouble, c.log, 3), Wait);
+        QCOMPARE(c.failureTraces(), 2);
+    }
+    c.h.click(w.messageBox()->OKButton);
+    endCall(w, 3, names[3]);
+    QCOMPARE(w.callerLogBacklog().waiting(c.log), 4);
+    // Closed by the user, the word does not come back for another call of the same trouble.
+    QCOMPARE(shownMessage(w), QString());
+
+    QVERIFY(c.mend(trouble));
+    QTRY_VERIFY_WITH_TIMEOUT(w.callerLogBacklog().isEmpty(), Wait);
+    const QList<QStringList> rows = rowsOf(c.log);
+    QCOMPARE(rows.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(rows[i][0], QString::fromLatin1(names[i]));
+    QCOMPARE(integrity(c.log), QStringLiteral("ok"));
+    QVERIFY(!w.state().MessageBoxUp);
+    // Nothing was given up.
+    QVERIFY(c.h.traces().filter(QStringLiteral("cannot be written:")).isEmpty());
+}
+
+// The console ends while calls still wait: by "E&xit" it tells them in a box before the window
+// goes, for SIGTERM it traces them only; either way the program ends with status 1, and the log
+// stays as it was.
+void TestCallerLog::exitWithCallsWaitingEndsWithStatusOne_data()
+{
+    QTest::addColumn<Trouble>("trouble");
+    QTest::addColumn<bool>("signal");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("nothing waits") << Trouble::None << false << QString();
+    QTest::newRow("locked, E&xit")
+        << Trouble::Locked << false
+        << "2 calls could not be written to the caller log %1, which another program still "
+           "holds locked.\nThese calls are not logged.";
+    QTest::newRow("disk full, E&xit")
+        << Trouble::DiskFull << false
+        << "2 calls could not be written to the caller log %1, whose disk is still full.\n"
+           "These calls are not logged.";
+    QTest::newRow("file gone, SIGTERM")
+        << Trouble::FileGone << true
+        << "2 calls could not be written to the caller log %1, which cannot be found.";
+}
+
+void TestCallerLog::exitWithCallsWaitingEndsWithStatusOne()
+{
+    QFETCH(Trouble, trouble);
+    QFETCH(bool, signal);
+    QFETCH(QString, told);
+    LogConsole c;
+    if (!c.disk.mounted())
+        QSKIP("No tmpfs could be mounted here.");
+    QVERIFY(!c.log.isEmpty());
+    Cuebird &w = c.w;
+    // The file is deleted while calls wait for a lock; a lock or a full disk keeps them itself.
+    std::optional<LogLock> lock;
+    if (trouble == Trouble::Locked || trouble == Trouble::FileGone) {
+        lock.emplace(c.log);
+        QVERIFY(lock->held());
+    }
+    if (trouble == Trouble::DiskFull)
+        QVERIFY(c.bring(trouble));
+    endCall(w, 4, "Ed");
+    endCall(w, 5, "Flo");
+    if (trouble == Trouble::FileGone) {
+        lock->release();
+        QVERIFY(c.bring(trouble));
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(w), waitingText(trouble, c.log, 2), Wait);
+    }
+    QCOMPARE(w.callerLogBacklog().waiting(c.log), trouble == Trouble::None ? 0 : 2);
+
+    qsizetype toldBeforeTheEnd = -1;
+    w.setEndProgram([&] { toldBeforeTheEnd = c.h.prompter().questions().size(); });
+    if (signal)
+        w.TerminateWithoutQuestions();
+    else
+        w.ExitMenu_Click();
+    QVERIFY(w.ended());
+    QCOMPARE(w.exitStatus(), trouble == Trouble::None ? 0 : 1);
+    if (told.isEmpty() || signal) {
+        QCOMPARE(toldBeforeTheEnd, 0);
+    } else {
+        QCOMPARE(toldBeforeTheEnd, 1);
+        QCOMPARE(c.h.prompter().questions().constFirst().text, told.arg(c.log));
+    }
+    if (signal)
+        QVERIFY(c.h.traces().contains(QStringLiteral("Cuebird_Form_Unload Error - ") +
+                                      told.arg(c.log)));
+
+    // The log as it was: whole, with the rows that went in.
+    if (lock)
+        lock->release();
+    QVERIFY(c.mend(trouble == Trouble::FileGone ? Trouble::None : trouble));
+    if (trouble == Trouble::FileGone) {
+        QVERIFY(!QFile::exists(c.log));
+    } else {
+        QCOMPARE(rowsOf(c.log).size(), trouble == Trouble::None ? 2 : 0);
+        QCOMPARE(integrity(c.log), QStringLiteral("ok"));
+    }
+}
+
+QTEST_MAIN(TestCallerLog)
 #include "tst_callerlog.moc"

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
@@ -441,9 +442,10 @@ void DataCodecsTest::pacedUpdates()
     QCOMPARE(ran.last(), QStringLiteral("e"));
 }
 
-// One pass over rows kept for locked caller logs, with a writer that answers by log: "w"
-// writes, "l" is still locked, "r" refuses. Rows are named "<log><n>"; `tried` lists the rows
-// the writer saw, `left` the rows kept for the next pass.
+// One pass over rows kept for caller logs that could not take them, with a writer that answers
+// by log: "w" writes, "l" is still locked, "f" finds the disk still full, "m" finds the file
+// missing, "r" refuses. Rows are named "<log><n>"; `tried` lists the rows the writer saw, `left`
+// the rows kept for the next pass, each log with the reason of its last try.
 void DataCodecsTest::backlogPass_data()
 {
     QTest::addColumn<QStringList>("rows");
@@ -457,10 +459,17 @@ void DataCodecsTest::backlogPass_data()
         << three << "ww" << three << QStringList{} << 3 << 0;
     QTest::newRow("locked: one try, all kept in order")
         << three << "lw" << QStringList{"a1"} << three << 0 << 0;
+    QTest::newRow("full disk: one try, all kept in order")
+        << three << "fw" << QStringList{"a1"} << three << 0 << 0;
+    QTest::newRow("file gone while they wait: one try, all kept in order")
+        << three << "mw" << QStringList{"a1"} << three << 0 << 0;
     QTest::newRow("refused: given up") << three << "rw" << three << QStringList{} << 0 << 3;
     QTest::newRow("another log goes on past a locked one")
         << QStringList{"a1", "b1", "a2", "b2"} << "lw" << QStringList{"a1", "b1", "b2"}
         << QStringList{"a1", "a2"} << 2 << 0;
+    QTest::newRow("two logs kept for two reasons")
+        << QStringList{"a1", "b1", "a2", "b2"} << "mf" << QStringList{"a1", "b1"}
+        << QStringList{"a1", "b1", "a2", "b2"} << 0 << 0;
 }
 
 void DataCodecsTest::backlogPass()
@@ -471,31 +480,45 @@ void DataCodecsTest::backlogPass()
     QFETCH(QStringList, left);
     QFETCH(int, written);
     QFETCH(int, refused);
+    using Failure = CallerLog::Failure;
+    const QHash<QChar, Failure> failures = {{u'w', Failure::None},
+                                            {u'l', Failure::Locked},
+                                            {u'f', Failure::DiskFull},
+                                            {u'm', Failure::Missing},
+                                            {u'r', Failure::Refused}};
     CallerLogBacklog backlog;
     for (const QString &row : rows) {
         CallerLogEntry entry;
         entry.CallerName = row.toLatin1();
-        backlog.keep(row.left(1), entry);
+        backlog.keep(row.left(1), entry, Failure::Locked, QStringLiteral("locked"));
     }
     QStringList seen;
     const CallerLogBacklog::Pass pass = backlog.flush(
-        [&](const QString &path, const CallerLogEntry &entry, QString *error, bool *locked) {
+        [&](const QString &path, const CallerLogEntry &entry, QString *error, Failure *failure) {
             seen << QString::fromLatin1(entry.CallerName);
             const QChar answer = answers.at(path == QLatin1String("a") ? 0 : 1);
-            *locked = answer == u'l';
-            *error = QStringLiteral("no");
+            *failure = failures.value(answer);
+            *error = QStringLiteral("no %1").arg(answer);
             return answer == u'w';
         });
     QCOMPARE(seen, tried);
     QCOMPARE(pass.written, written);
     QCOMPARE(pass.refused.size(), refused);
+    // Each log still waiting keeps its count and the reason its last try met.
+    for (const CallerLogBacklog::Waiting &log : backlog.waitingLogs()) {
+        const QChar answer = answers.at(log.path == QLatin1String("a") ? 0 : 1);
+        QCOMPARE(log.count, int(left.filter(log.path).size()));
+        QCOMPARE(log.reason, failures.value(answer));
+        QCOMPARE(log.error, QStringLiteral("no %1").arg(answer));
+    }
     QStringList kept;
-    backlog.flush([&](const QString &, const CallerLogEntry &entry, QString *, bool *) {
+    backlog.flush([&](const QString &, const CallerLogEntry &entry, QString *, Failure *) {
         kept << QString::fromLatin1(entry.CallerName);
         return true;
     });
     QCOMPARE(kept, left);
     QVERIFY(backlog.isEmpty());
+    QVERIFY(backlog.waitingLogs().isEmpty());
 }
 
 QTEST_MAIN(DataCodecsTest)

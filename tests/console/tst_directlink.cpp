@@ -530,8 +530,8 @@ struct LogLock {
 
 QString lockedMessage(const QString &log)
 {
-    return QStringLiteral("The caller log %1 is locked by another program. The calls that end "
-                          "meanwhile are kept and written to it once it is free.")
+    return QStringLiteral("The caller log %1 is locked by another program. 1 call is kept and "
+                          "written to it once it is free.")
         .arg(log);
 }
 
@@ -636,6 +636,7 @@ void DirectLinkTest::exitTellsTheCallsALockedLogDidNotTake()
     w.setEndProgram([&] { toldBeforeTheEnd = c.h.prompter().questions().size(); });
     w.ExitMenu_Click();
     QVERIFY(w.ended());
+    QCOMPARE(w.exitStatus(), 1);
     QCOMPARE(toldBeforeTheEnd, 1);
     const QString told = c.h.prompter().questions().constFirst().text;
     QVERIFY2(told.startsWith(QStringLiteral("2 calls could not be written to the caller log %1, "
