@@ -11,11 +11,57 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include <cstdio>
+
 namespace {
 
 bool haveWidgets()
 {
     return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+DialogPrompter::UnseenQuestionEnd &unseenQuestionEnd()
+{
+    static DialogPrompter::UnseenQuestionEnd end;
+    return end;
+}
+
+// Platforms that draw nothing on any screen: a box there waits for a click nobody can make.
+bool platformShowsNothing()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == u"offscreen" || platform == u"minimal";
+}
+
+void writeToErrorOutput(const QString &text)
+{
+    const QByteArray program =
+        QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit();
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(u'\r', u'\n');
+    for (const QString &line : lines.split(u'\n'))
+        std::fprintf(stderr, "%s: %s\n", program.constData(), line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+// What a file dialog asks, for the error output.
+QString fileQuestion(PromptKind kind, const QString &title)
+{
+    const QString what = kind == PromptKind::SaveFile ? QStringLiteral("Choose a file to save")
+                                                      : QStringLiteral("Choose a file to open");
+    return title.isEmpty() ? what : title + QStringLiteral(": ") + what;
+}
+
+// A question nobody can see: its text goes to the error output and the program ends. True
+// when the box is not to be shown; an end that returns leaves it cancelled.
+bool endUnseen(const QString &text)
+{
+    if (!DialogPrompter::boxesUnseen())
+        return false;
+    writeToErrorOutput(text);
+    unseenQuestionEnd()(text);
+    return true;
 }
 
 int showBox(QWidget *parent, const QString &text, const QString &title,
@@ -30,15 +76,30 @@ int showBox(QWidget *parent, const QString &text, const QString &title,
 
 } // namespace
 
+void DialogPrompter::setUnseenQuestionEnd(UnseenQuestionEnd end)
+{
+    unseenQuestionEnd() = std::move(end);
+}
+
+bool DialogPrompter::boxesUnseen()
+{
+    return unseenQuestionEnd() && haveWidgets() && platformShowsNothing();
+}
+
 void DialogPrompter::showMessage(QWidget *parent, const QString &text, const QString &title)
 {
+    if (boxesUnseen()) {
+        // Told where it can be read, and taken as answered.
+        writeToErrorOutput(text);
+        return;
+    }
     if (haveWidgets())
         showBox(parent, text, title, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool DialogPrompter::showYesNo(QWidget *parent, const QString &text, const QString &title)
 {
-    if (!haveWidgets())
+    if (!haveWidgets() || endUnseen(text))
         return false;
     return showBox(parent, text, title, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
            QMessageBox::Yes;
@@ -48,7 +109,7 @@ std::optional<QString> DialogPrompter::showInput(QWidget *parent, const QString 
                                                  const QString &title, const QString &defaultText,
                                                  bool passwordEcho)
 {
-    if (!haveWidgets())
+    if (!haveWidgets() || endUnseen(prompt))
         return std::nullopt;
     QInputDialog dialog(parent);
     dialog.setWindowTitle(title);
@@ -68,7 +129,7 @@ std::optional<QString> DialogPrompter::showFileDialog(PromptKind kind, QWidget *
                                                       const QString &directory,
                                                       const QString &filter)
 {
-    if (!haveWidgets())
+    if (!haveWidgets() || endUnseen(fileQuestion(kind, title)))
         return std::nullopt;
     const QString chosen = kind == PromptKind::SaveFile
                                ? QFileDialog::getSaveFileName(parent, title, directory, filter)
@@ -81,7 +142,7 @@ std::optional<QString> DialogPrompter::showFileDialog(PromptKind kind, QWidget *
 std::optional<QString> DialogPrompter::showFileRequest(PromptKind kind, QWidget *parent,
                                                        const FileDialogRequest &request)
 {
-    if (!haveWidgets())
+    if (!haveWidgets() || endUnseen(fileQuestion(kind, request.title)))
         return std::nullopt;
     const bool save = kind == PromptKind::SaveFile;
     QFileDialog dialog(parent, request.title, request.directory);
@@ -115,7 +176,7 @@ std::optional<QString> DialogPrompter::showFileRequest(PromptKind kind, QWidget 
 std::optional<QFont> DialogPrompter::showFont(QWidget *parent, const QFont &initial,
                                               const QString &title)
 {
-    if (!haveWidgets())
+    if (!haveWidgets() || endUnseen(title.isEmpty() ? QStringLiteral("Choose a font") : title))
         return std::nullopt;
     // The dialog lists only the families the machine has. A family it draws through an alias
     // (the fallback for a face it lacks) would not be found in that list, and the dialog would

@@ -64,7 +64,8 @@ public:
 
     // The prompter in force: the installed one, else the scripted one when
     // LH_PROMPT_SCRIPT or LH_PROMPT_LOG is set (see ScriptedPrompter), else
-    // the one that shows real dialogs.
+    // the one that shows real dialogs (see DialogPrompter for a platform that
+    // shows nothing).
     static Prompter &instance();
     // Puts `prompter` in force (not owned; nullptr goes back to the default)
     // and returns the one installed before.
@@ -72,6 +73,10 @@ public:
 
     // The title a box shows: `title`, or the program's name when it is empty.
     static QString boxTitle(const QString &title);
+
+    // True when this prompter writes each box's text to the error output (nobody can see a
+    // box), so a caller need not say the same there again.
+    virtual bool writesToErrorOutput() const { return false; }
 
 protected:
     // Called with the final title (message, yes/no and input boxes) or the

@@ -43,13 +43,9 @@ struct PromptQuestion {
 // after a refusal the dialog asks again with the answer after that.
 //
 // Environment mode (the demo and tests that run a program as a child):
-// A file dialog asked with fileName() acts on its request as the real one would: a name
-// without an extension gets the default suffix, and a name the options rule out is answered
-// by the dialog's own box (a message, or the yes/no question before replacing a file, which
-// take the next answers) before the dialog asks again with the answer after that.
-//
 // LH_PROMPT_SCRIPT names a file of answers, one per line (empty lines and
-// lines starting with '#' are skipped); LH_PROMPT_LOG names a file to which
+// lines starting with '#' are skipped); LH_PROMPT_LOG alone is a script
+// without answers (every box ends as Cancel). LH_PROMPT_LOG names a file to which
 // every question is appended at once as one line "<kind>\t<text>" (kind as
 // promptKindName; backslash, tab, CR and LF in the text written as \\ \t \r
 // \n), followed by a line "exhausted\t<kind>" when the script had no answer

@@ -43,6 +43,17 @@ bool SingleInstance::tryLock()
     return m_lock->tryLock(0);
 }
 
+void SingleInstance::unlock()
+{
+    if (m_lock->isLocked())
+        m_lock->unlock();
+}
+
+bool SingleInstance::heldElsewhere() const
+{
+    return m_lock->error() == QLockFile::LockFailedError;
+}
+
 QString SingleInstance::refusal() const
 {
     switch (m_lock->error()) {

@@ -5,6 +5,7 @@
 
 #include "common/trace.h"
 #include "platform/descriptorlimit.h"
+#include "platform/dialogprompter.h"
 #include "platform/prompter.h"
 #include "platform/singleinstance.h"
 
@@ -13,6 +14,7 @@
 #include <QDir>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 // Linehub keeps its files in the directory it starts in. The bus starts it in a directory
@@ -48,13 +50,47 @@ int main(int argc, char **argv)
     if (!enterWorkingDirectory())
         return 1;
 
+    // One Linehub per login (its lock in the runtime directory) and one per folder (its lock
+    // beside Linehub.inf), however many logins share the folder. Both locks go with the
+    // program, however it ends.
+    SingleInstance login(QStringLiteral("linehub"));
+    SingleInstance folder(QStringLiteral("Linehub"), QDir::currentPath());
+    Linehub::setEndProgram([&login, &folder](int status) {
+        folder.unlock();
+        login.unlock();
+        ::_exit(status);
+    });
+
+    // Where no box can be seen (a headless server) and no script answers them, the boxes go
+    // to the error output and a question ends Linehub: a service manager then sees it end
+    // instead of a Linehub that waits for ever.
+    Linehub *window = nullptr;
+    DialogPrompter::setUnseenQuestionEnd([&window, &login, &folder](const QString &) {
+        if (window) {
+            window->EndUnanswered();
+            return;
+        }
+        folder.unlock();
+        login.unlock();
+        ::_exit(1);
+    });
+
     // A second copy ends at once and says why, on the error output and in a message box.
-    SingleInstance instance(QStringLiteral("linehub"));
-    if (!instance.tryLock()) {
-        const QString why = instance.refusal() + QStringLiteral("  This copy ends.");
-        std::fprintf(stderr, "linehub: %s\n", qPrintable(why));
+    const auto refuse = [](const QString &reason) {
+        const QString why = reason + QStringLiteral("  This copy ends.");
+        if (!Prompter::instance().writesToErrorOutput())
+            std::fprintf(stderr, "linehub: %s\n", qPrintable(why));
         Prompter::instance().message(nullptr, why);
         return 1;
+    };
+    if (!login.tryLock())
+        return refuse(login.refusal());
+    if (!folder.tryLock()) {
+        if (folder.heldElsewhere())
+            return refuse(folder.refusal());
+        // A folder that takes no new file still serves (its settings are not saved either).
+        std::fprintf(stderr, "linehub: %s  A second Linehub in this folder is not refused.\n",
+                     qPrintable(folder.refusal()));
     }
 
     // Every console costs a descriptor: take all the system allows this process.
@@ -64,11 +100,12 @@ int main(int argc, char **argv)
                      qPrintable(limitError));
 
     BusService bus;
-    Linehub window;
-    installTerminationHandler([&window] { window.TerminateWithoutQuestions(); });
+    Linehub linehub;
+    window = &linehub;
+    installTerminationHandler([&linehub] { linehub.TerminateWithoutQuestions(); });
     // The objects are on the bus before the start-up runs: a console's call that started
     // Linehub is answered as soon as the start-up first lets events run.
     bus.start(QDBusConnection::sessionBus());
-    window.Form_Load(QApplication::arguments().mid(1));
+    linehub.Form_Load(QApplication::arguments().mid(1));
     return QApplication::exec();
 }

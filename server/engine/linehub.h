@@ -33,6 +33,9 @@ public:
     void PassReqMenu_Click();
     // Ends the program as the forced shut-down does, without questions (SIGTERM, SIGINT).
     void TerminateWithoutQuestions();
+    // Ends the program with status 1 at a question nobody can answer (no box can be seen):
+    // nothing is saved, and what the start-up had made so far is taken away again.
+    void EndUnanswered();
 
     // Pod table and operator log
     void FillGrid();
@@ -117,6 +120,7 @@ private:
     QString startDirectory_;
     QByteArray ServerPassword;
     QString settingsUnreadable_;    // why Linehub.inf could not be read at start-up
+    bool settingsMadeHere_ = false; // the start-up found no Linehub.inf and made it empty
     QTcpServer *winsock_ = nullptr; // nullptr until listening starts
     quint16 designPort_ = 2001;
     PodPorts *pods_ = nullptr;

@@ -2,6 +2,7 @@
 #include "server/admin/configure.h"
 #include "server/admin/forms.h"
 #include "server/admin/userdata.h"
+#include "server/engine/configdatabase.h"
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
 #include "server/engine/serversettings.h"
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 
 #include <cstdio>
@@ -79,6 +82,7 @@ void Linehub::Form_Load(const QStringList &arguments)
 void Linehub::readSettings()
 {
     std::optional<ServerSettingsRecord> stored;
+    settingsMadeHere_ = !QFileInfo::exists(settingsPath());
     try {
         stored = readServerSettings(settingsPath());
     } catch (const PlatformError &e) {
@@ -219,6 +223,24 @@ void Linehub::TerminateWithoutQuestions()
 {
     const bool saved = writeSettings("Linehub_mnuForceShutdown_Click");
     endProgram(saved ? 0 : 1);
+}
+
+void Linehub::EndUnanswered()
+{
+    std::fprintf(stderr,
+                 "linehub: Linehub needs an answer to this and no box can be seen here "
+                 "(platform \"%s\").  Give the answers where Linehub has a display, or in a "
+                 "file named by LH_PROMPT_SCRIPT.  Linehub ends; nothing was written.\n",
+                 qPrintable(QApplication::platformName()));
+    // The folder is left as it was found: the empty Linehub.inf the start-up made, and the
+    // configuration the set-up was building beside its place with SQLite's files beside it.
+    if (settingsMadeHere_ && QFileInfo(settingsPath()).size() == 0)
+        QFile::remove(settingsPath());
+    const QString building = ConfigBuildPath(Configure::databasePath());
+    for (const QString &suffix :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        QFile::remove(building + suffix);
+    endProgram(1);
 }
 
 bool Linehub::writeSettings(const char *where)

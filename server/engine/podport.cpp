@@ -108,12 +108,14 @@ void PodPort::onDeviceError()
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError &&
         error != QSerialPort::WriteError)
         return;
+    const QString reason =
+        QStringLiteral("%1: %2").arg(serialDeviceName(portNumber_), serial->errorString());
     TraceError("PodPort_Device", QStringLiteral("Serial port COM%1 failed (%2); closed until "
                                                 "the Pod is initialised again")
                                      .arg(portNumber_)
-                                     .arg(serial->errorString()));
+                                     .arg(reason));
     close();
-    Q_EMIT deviceLost();
+    Q_EMIT deviceLost(reason);
 }
 
 void PodPort::close()

@@ -59,8 +59,8 @@ public:
 
 Q_SIGNALS:
     void received();
-    // The device failed and the port was closed.
-    void deviceLost();
+    // The device failed and the port was closed; `reason` names the device and the failure.
+    void deviceLost(const QString &reason);
 
 private:
     void onReadyRead();

@@ -6,6 +6,7 @@
 #include "server/engine/podport.h"
 #include "server/engine/podrules.h"
 
+#include "common/cp1252.h"
 #include "common/podprotocol.h"
 #include "common/trace.h"
 #include "platform/eventwait.h"
@@ -54,10 +55,8 @@ void PodPorts::addPortMember()
     const int index = int(PODCOM.size());
     auto *port = new PodPort(this);
     connect(port, &PodPort::received, this, [this, index] { onReceived(index); });
-    connect(port, &PodPort::deviceLost, this, [this, index] {
-        if (window_)
-            window_->SetOpenCell(index + 1, false);
-    });
+    connect(port, &PodPort::deviceLost, this,
+            [this, index](const QString &reason) { onDeviceLost(index, reason); });
     PODCOM.append(port);
     reading_.append(false);
     handedOn_.append(false);
@@ -169,6 +168,24 @@ void PodPorts::OpenPort(int ThePort)
         TraceError("Linehub_OpenPort", reason);
         PortInitDone = true;
     }
+}
+
+void PodPorts::onDeviceLost(int index, const QString &reason)
+{
+    // The port stays closed until the operator initialises the Pod again; its lines keep the
+    // states last reported, and the consoles stay registered.
+    if (!window_)
+        return;
+    window_->SetOpenCell(index + 1, false);
+    // Named as the re-initialisation window lists it.
+    const PodItem *pod = Model().pod(index + 1);
+    const QString name = pod ? QStringLiteral(" (%1)").arg(FromAnsi(pod->Pod_ID)) : QString();
+    window_->AppendLog(QStringLiteral("Lost contact with Phone Interface # %1%2 on Serial port "
+                                      "COM %3 (%4) - ")
+                           .arg(QString::number(index + 1), name,
+                                QString::number(PODCOM.at(index)->portNumber()), reason) +
+                       QLocale::c().toString(QTime::currentTime(), QStringLiteral("h:mm:ss AP")) +
+                       LineEnd());
 }
 
 void PodPorts::QueryTimer_Timer()

@@ -72,6 +72,8 @@ Q_SIGNALS:
 
 private:
     void addPortMember();
+    // PODCOM(index)'s device failed and the port was closed: told in the Pod table and the log.
+    void onDeviceLost(int index, const QString &reason);
     // PODCOM(Index) has received a report's worth of characters.
     void onReceived(int Index);
     // At least a report's worth of characters waits on the open port.

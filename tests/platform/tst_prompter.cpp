@@ -4,15 +4,20 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +47,23 @@ QStringList readLines(const QString &path)
     return text.split(u'\n');
 }
 
+// What `act` writes to the error output.
+QByteArray errorOutputOf(const std::function<void()> &act)
+{
+    QTemporaryFile capture;
+    if (!capture.open())
+        return "cannot capture";
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(capture.handle(), STDERR_FILENO);
+    act();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    capture.seek(0);
+    return capture.readAll();
+}
+
 } // namespace
 
 class TestPrompter : public QObject {
@@ -59,6 +81,8 @@ private Q_SLOTS:
     void installedPrompterIsInForce();
 
     void messageBoxShowsPlainTextUnderTheProgramName();
+    void unseenBoxesGoToTheErrorOutput_data();
+    void unseenBoxesGoToTheErrorOutput();
     void inputBoxGivesTheTypedTextOrCancel();
 
     void scriptedFileDialogActsOnItsRequest_data();
@@ -219,7 +243,7 @@ void TestPrompter::environmentWithoutVariablesIsOff()
     qunsetenv("LH_PROMPT_LOG");
     QVERIFY(!ScriptedPrompter::fromEnvironment());
 
-    // A log alone answers every box with its default rather than showing it.
+    // A log alone is a script without answers: every box ends as Cancel, none is shown.
     QTemporaryDir dir;
     qputenv("LH_PROMPT_LOG", dir.filePath(QStringLiteral("asked.log")).toLocal8Bit());
     const auto prompter = ScriptedPrompter::fromEnvironment();
@@ -261,6 +285,86 @@ void TestPrompter::messageBoxShowsPlainTextUnderTheProgramName()
     whenModal<QMessageBox>([&](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
     answeredNo = !prompter.askYesNo(nullptr, QStringLiteral("Sure?"), QStringLiteral("Quit"));
     QVERIFY(!answeredNo);
+}
+
+void TestPrompter::unseenBoxesGoToTheErrorOutput_data()
+{
+    // The test runs offscreen: no box can be seen.
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("told"); // lines, each after the program's name
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("message") << int(PromptKind::Message) << QStringList{"Saved.", "Next line"}
+                             << false;
+    QTest::newRow("yes/no") << int(PromptKind::YesNo) << QStringList{"Sure?"} << true;
+    QTest::newRow("input") << int(PromptKind::Input) << QStringList{"Port?"} << true;
+    QTest::newRow("open file") << int(PromptKind::OpenFile)
+                               << QStringList{"Schedule: Choose a file to open"} << true;
+    QTest::newRow("save file") << int(PromptKind::SaveFile) << QStringList{"Choose a file to save"}
+                               << true;
+    QTest::newRow("font") << int(PromptKind::Font) << QStringList{"Choose a font"} << true;
+}
+
+void TestPrompter::unseenBoxesGoToTheErrorOutput()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, told);
+    QFETCH(bool, ends);
+    QByteArray expected;
+    for (const QString &line : told)
+        expected += (QFileInfo(QCoreApplication::applicationFilePath()).fileName() +
+                     QStringLiteral(": ") + line + u'\n')
+                        .toUtf8();
+    QStringList ended;
+    DialogPrompter::setUnseenQuestionEnd([&ended](const QString &text) { ended << text; });
+    const auto reset = qScopeGuard([] { DialogPrompter::setUnseenQuestionEnd({}); });
+    // A box that was shown after all is recorded and closed, so the test never waits on it.
+    bool shown = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&shown] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            shown = true;
+            box->close();
+        }
+    });
+    watch.start();
+
+    DialogPrompter prompter;
+    QVERIFY(prompter.writesToErrorOutput());
+    bool cancelled = false;
+    const QByteArray errors = errorOutputOf([&] {
+        switch (PromptKind(kind)) {
+        case PromptKind::Message:
+            prompter.message(nullptr, QStringLiteral("Saved.\r\nNext line"));
+            cancelled = true;
+            break;
+        case PromptKind::YesNo:
+            cancelled = !prompter.askYesNo(nullptr, QStringLiteral("Sure?"));
+            break;
+        case PromptKind::Input:
+            cancelled = !prompter.input(nullptr, QStringLiteral("Port?"), {}, "2001");
+            break;
+        case PromptKind::OpenFile:
+            cancelled = !prompter.openFileName(nullptr, QStringLiteral("Schedule"));
+            break;
+        case PromptKind::SaveFile:
+            cancelled = !prompter.fileName(PromptKind::SaveFile, nullptr, {});
+            break;
+        case PromptKind::Font:
+            cancelled = !prompter.font(nullptr, QFont());
+            break;
+        }
+    });
+    QCOMPARE(errors, expected);
+    QVERIFY(cancelled);
+    QVERIFY(!shown);
+    QCOMPARE(ended.size(), ends ? 1 : 0);
+    if (ends)
+        QCOMPARE(ended.first(), told.last());
+
+    // A program that has not said how it ends (the console) shows its boxes as before.
+    DialogPrompter::setUnseenQuestionEnd({});
+    QVERIFY(!prompter.writesToErrorOutput());
 }
 
 void TestPrompter::inputBoxGivesTheTypedTextOrCancel()

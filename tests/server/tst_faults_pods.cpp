@@ -1,6 +1,6 @@
-// A Pod whose pseudo-terminal vanishes while the server runs: the server traces it, keeps
-// serving its consoles and the other Pod, and opens the port again when the operator
-// re-initialises the Pod.
+// A Pod whose pseudo-terminal vanishes while the server runs: the server traces it, tells the
+// operator in its log, keeps serving its consoles and the other Pod, and opens the port again
+// when the operator re-initialises the Pod through the window.
 #include "tests/server/tcpconsole.h"
 #include "tests/server/tcpfixture.h"
 #include "tests/support/linehubharness.h"
@@ -18,6 +18,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -47,10 +50,10 @@ qint64 processCpuMs()
 class FaultsPodsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void vanishedPodIsTracedAndComesBackAtReinitialisation();
+    void vanishedPodIsLoggedAndComesBackAtReinitialisation();
 };
 
-void FaultsPodsTest::vanishedPodIsTracedAndComesBackAtReinitialisation()
+void FaultsPodsTest::vanishedPodIsLoggedAndComesBackAtReinitialisation()
 {
     // Pod A is reached through a link that a new simulator can take over; Pod B stays.
     QTemporaryDir links;
@@ -84,6 +87,16 @@ void FaultsPodsTest::vanishedPodIsTracedAndComesBackAtReinitialisation()
         QVERIFY(TcpFixture::registerFor(*console, quint8(group)));
     }
 
+    // Two of Pod A's lines ring when it goes.
+    podA->command("ring 1");
+    podA->command("ring 2");
+    QVERIFY(waitUntil(
+        [&] {
+            const auto pushes = consoleA.all(PacketKind::LineStatusPush);
+            return !pushes.isEmpty() && pushes.last().Buffer.startsWith("R00R01");
+        },
+        Timeout));
+
     // The simulator ends: its side of the pseudo-terminal closes under the open port.
     podA.reset();
     QVERIFY(!QFileInfo::exists(linkA));
@@ -104,6 +117,11 @@ void FaultsPodsTest::vanishedPodIsTracedAndComesBackAtReinitialisation()
     };
     QVERIFY(waitUntil(traced, 2000));
     QVERIFY(!w.pods()->isOpen(0));
+    // The operator log names the Pod, as the re-initialisation window lists it, and its port.
+    const QString lost =
+        QStringLiteral("Lost contact with Phone Interface # 1 (Pod A) on Serial port COM 7 (");
+    QVERIFY2(w.Text1->toPlainText().contains(lost), qPrintable(w.Text1->toPlainText()));
+    QCOMPARE(w.Grid1->item(1, 4)->text(), QStringLiteral("No"));
     QVERIFY2(cpuSpent < 500,
              qPrintable(QStringLiteral("%1 ms of CPU in a second or two").arg(cpuSpent)));
 
@@ -114,16 +132,27 @@ void FaultsPodsTest::vanishedPodIsTracedAndComesBackAtReinitialisation()
     QVERIFY(push->Buffer.startsWith("F00R01"));
     QVERIFY(consoleA.sync());
 
-    // A new Pod appears behind the same name; the operator re-initialises Pod A.
+    // A new Pod appears behind the same name; the operator re-initialises Pod A with the
+    // mouse: "&Reinitialize Hybrids" in the "&File" menu, then "&Initialize" for the first
+    // Pod of the list.
     PodsimProcess again;
     QVERIFY(!again.start({QStringLiteral("--link"), linkA}).isEmpty());
-    w.ReinitializeHybrid->trigger();
+    QMenuBar *bar = w.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {},
+                      bar->actionGeometry(w.LinehubFileMenuItem->menuAction()).center());
+    QTRY_VERIFY_WITH_TIMEOUT(w.LinehubFileMenuItem->isVisible(), Timeout);
+    QTest::mouseClick(w.LinehubFileMenuItem, Qt::LeftButton, {},
+                      w.LinehubFileMenuItem->actionGeometry(w.ReinitializeHybrid).center());
+    QTRY_VERIFY_WITH_TIMEOUT(AdminGate::of(&w)->initializeHybrid(), Timeout);
     InitializeHybrid *reinit = AdminGate::of(&w)->initializeHybrid();
-    QVERIFY(reinit);
-    reinit->DBCombo1->setEditText(QStringLiteral("Pod A"));
-    reinit->Initialize->click();
+    QCOMPARE(reinit->DBCombo1->currentText(), QStringLiteral("Pod A"));
+    QTest::mouseClick(reinit->Initialize, Qt::LeftButton);
     QVERIFY(again.waitForReceived("M"));
-    QCOMPARE(w.Grid1->item(1, 4)->text(), QStringLiteral("Yes"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.Grid1->item(1, 4)->text(), QStringLiteral("Yes"), Timeout);
+    const QString log = w.Text1->toPlainText();
+    QVERIFY2(log.indexOf(QStringLiteral("Init Hybrid on Serial port COM 7 - "), log.indexOf(lost)) >
+                 0,
+             qPrintable(log));
 
     again.command("ring 4");
     bool seen = false;

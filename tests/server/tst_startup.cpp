@@ -17,6 +17,7 @@
 #include "platform/eventwait.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -111,6 +112,38 @@ bool waitForLogLine(const QString &log, const QString &line, int timeoutMs = 300
     return false;
 }
 
+// Linehub as a service manager starts it on a machine without a display: offscreen, no
+// answers given, its lock in a runtime directory of the test's own.
+void startHeadless(QProcess &process, const QString &work, const QString &runtime)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char *name : {"LH_PROMPT_SCRIPT", "LH_PROMPT_LOG", "LINEHUB_DIR"})
+        env.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(work);
+    process.start(buildPath(QStringLiteral("server/linehub")), {});
+}
+
+// Every file of a folder with its contents.
+QMap<QString, QByteArray> folderContents(const QString &path)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(path);
+    for (const QString &name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        files.insert(name, readFile(dir.filePath(name)));
+    return files;
+}
+
+bool listeningOn(quint16 port)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    return probe.waitForConnected(200);
+}
+
 QStringList askedTexts(ScriptedPrompter &p)
 {
     QStringList texts;
@@ -135,6 +168,10 @@ private Q_SLOTS:
     void configurationWithoutStudioLeadsToTheSetUp();
     void cancelledPodNameEndsTheSetUp();
     void takenPortEndsWhenTheScriptRunsOut();
+    void headlessSecondCopyEnds_data();
+    void headlessSecondCopyEnds();
+    void headlessBoxesGoToTheErrorOutput_data();
+    void headlessBoxesGoToTheErrorOutput();
 };
 
 void StartupTest::firstStartCreatesTheConfiguration()
@@ -609,6 +646,124 @@ void StartupTest::takenPortEndsWhenTheScriptRunsOut()
     QCOMPARE(linehub.exitCode(), 0);
     QCOMPARE(readFile(work.filePath(QStringLiteral("Linehub.inf"))).left(4),
              portBytes(squatter.serverPort()));
+}
+
+void StartupTest::headlessSecondCopyEnds_data()
+{
+    // Another login has another runtime directory: the folder alone refuses its copy.
+    QTest::addColumn<bool>("sameLogin");
+    QTest::newRow("same login") << true;
+    QTest::newRow("another login, same folder") << false;
+}
+
+void StartupTest::headlessSecondCopyEnds()
+{
+    QFETCH(bool, sameLogin);
+    QTemporaryDir work;
+    QTemporaryDir runtime;
+    QTemporaryDir otherRuntime;
+    writeSeedConfig(work.filePath(QStringLiteral("StudioConfig.mdb")), simpleConfig(90));
+    const quint16 port = freePort();
+    QVERIFY(port);
+    ServerSettingsRecord record;
+    record.ListenPort = port;
+    writeServerSettings(work.filePath(QStringLiteral("Linehub.inf")), record);
+
+    QProcess first;
+    startHeadless(first, work.path(), runtime.path());
+    QVERIFY(first.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(listeningOn(port), 30000);
+
+    QProcess second;
+    startHeadless(second, work.path(), sameLogin ? runtime.path() : otherRuntime.path());
+    QVERIFY(second.waitForStarted(10000));
+    // It ends by itself (nobody can press the OK of its box) and says why.
+    const bool ended = second.waitForFinished(30000);
+    const QByteArray errors = second.readAllStandardError();
+    QVERIFY2(ended, errors.constData());
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 1);
+    const QByteArray why = QStringLiteral("linehub: Linehub is already running (process %1).  "
+                                          "This copy ends.\n")
+                               .arg(first.processId())
+                               .toUtf8();
+    QVERIFY2(errors.contains(why), errors.constData());
+    QCOMPARE(errors.count(why), 1);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    // The first one's locks go with it.
+    first.terminate();
+    QVERIFY(first.waitForFinished(20000));
+    QCOMPARE(first.exitCode(), 0);
+    QVERIFY(!QFile::exists(work.filePath(QStringLiteral("Linehub.lock"))));
+    QVERIFY(!QFile::exists(runtime.filePath(QStringLiteral("linehub.lock"))));
+}
+
+void StartupTest::headlessBoxesGoToTheErrorOutput_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("ends");
+    // A question needs an answer: Linehub ends and leaves its folder as it found it.
+    QTest::newRow("first start in an empty folder") << QStringLiteral("empty") << true;
+    QTest::newRow("listening port in use") << QStringLiteral("port in use") << true;
+    // A message is taken as read.
+    QTest::newRow("studio without lines") << QStringLiteral("no lines") << false;
+}
+
+void StartupTest::headlessBoxesGoToTheErrorOutput()
+{
+    QFETCH(QString, situation);
+    QFETCH(bool, ends);
+    QTemporaryDir work;
+    QTemporaryDir runtime;
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::Any, 0));
+    quint16 port = squatter.serverPort();
+    QString text;
+    if (situation == u"empty") {
+        text = QStringLiteral("How many total phone lines will this server control?");
+    } else {
+        SeedConfig config = simpleConfig(90);
+        if (situation == u"no lines") {
+            config.studios.first().ports.clear();
+            squatter.close();
+            text = QStringLiteral("Each Studio Group must have at least one line assigned to it.");
+        } else {
+            text = QStringLiteral("The Current Socket Port %1 is in use.  Please choose another "
+                                  "socket.")
+                       .arg(port);
+        }
+        writeSeedConfig(work.filePath(QStringLiteral("StudioConfig.mdb")), config);
+        ServerSettingsRecord record;
+        record.ListenPort = port;
+        writeServerSettings(work.filePath(QStringLiteral("Linehub.inf")), record);
+    }
+    const QMap<QString, QByteArray> before = folderContents(work.path());
+
+    QProcess linehub;
+    startHeadless(linehub, work.path(), runtime.path());
+    QVERIFY(linehub.waitForStarted(10000));
+    const QByteArray told = ("linehub: " + text + "\n").toUtf8();
+    if (ends) {
+        const bool ended = linehub.waitForFinished(60000);
+        const QByteArray errors = linehub.readAllStandardError();
+        QVERIFY2(ended, errors.constData());
+        QCOMPARE(linehub.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(linehub.exitCode(), 1);
+        QVERIFY2(errors.contains(told), errors.constData());
+        QVERIFY2(errors.contains("Linehub ends; nothing was written."), errors.constData());
+        const QMap<QString, QByteArray> after = folderContents(work.path());
+        QCOMPARE(after.keys(), before.keys());
+        QVERIFY(after == before);
+        return;
+    }
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT((errors += linehub.readAllStandardError()).contains(told), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(listeningOn(port), 30000);
+    QCOMPARE(linehub.state(), QProcess::Running);
+    linehub.terminate();
+    QVERIFY(linehub.waitForFinished(20000));
+    QCOMPARE(linehub.exitCode(), 0);
 }
 
 QTEST_MAIN(StartupTest)
