@@ -50,8 +50,9 @@ void RebuildServerTest::eighteenLineStudioAndMorningShow()
         QCOMPARE(w.formHeight(), 6970.0);
         QVERIFY(w.isVisible());
         QVERIFY(!w.standby().isVisible());
-        // The display pass went through all twenty rows without a failure.
-        QVERIFY(w.state().LineStatusString.size() >= 60);
+        // The display pass went through all twenty rows without a failure. The status string
+        // comes with its own push, which may still be on its way when the rows are laid out.
+        QTRY_VERIFY_WITH_TIMEOUT(w.state().LineStatusString.size() >= 60, LinkWait);
         QTRY_VERIFY_WITH_TIMEOUT(!w.state().FirstRefreshPending, LinkWait);
         QVERIFY(
             !console.harness().traces().join(QLatin1Char('\n')).contains(QStringLiteral("Error")));

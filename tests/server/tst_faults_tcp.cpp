@@ -322,7 +322,9 @@ void FaultsTcpTest::consoleThatNeverReadsIsClosedAtItsCap()
         qPrintable(
             QStringLiteral("peak memory grew by %1 bytes in %2 rounds").arg(grown).arg(round)));
 
-    // The others are served as before.
+    // The others are served as before. A reply leaves behind every push made before it, so
+    // an answer tells a connection that is still served from a push that went astray.
+    QVERIFY2(reader.sync(), "the reading console is not answered since the other was closed");
     const QByteArray last = "last\x02";
     reader.send(request(PacketKind::CallerDataPost, 1, 0, PacketNone, last));
     QVERIFY(waitUntil([&] { return reader.hasCallerData(1, last); }, Timeout));
