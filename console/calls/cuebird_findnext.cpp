@@ -56,8 +56,10 @@ void Cuebird::FindNext()
         return;
     // States the rows do not show yet wait for their display pass: the choice is made on the
     // rows as drawn, at the next tick (a line just gone on the air is not chosen on its old
-    // letter, nor its mark let go before the pass does it).
-    if (Timer4->isActive())
+    // letter, nor its mark let go before the pass does it). Nor while the bus link has not read
+    // the studio it registered for: its rows are the old ones, and the studio's next call may
+    // be on its way.
+    if (Timer4->isActive() || m_busStudioUnread)
         return;
     const int chosen = LongestWaiting(s.LineStatusChar.left(s.NumLines), RunningTimeCells(), 'S');
     if (chosen == s.NextCallLine)

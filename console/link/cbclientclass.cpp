@@ -72,6 +72,8 @@ void CBClientClass::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal
         if (TheMessageGroupVal != m_main.state().CurrentStudioGroup || TheNextCall == 0)
             return;
         const int row = TheNextCall - 1;
+        if (m_main.HoldPushedNextCall(row))
+            return;
         if (!m_main.IsRow(row))
             throw PlatformError(
                 ErrorCode::Generic,

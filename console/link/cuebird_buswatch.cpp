@@ -1,12 +1,16 @@
 // The bus link's watch on Linehub: Linehub leaving the bus is told to the user, as a lost TCP
 // server is, and when it is back the console registers again, as "&Network" does, so the rows
-// follow the Pods once more.
+// follow the Pods once more. A link that could not register (Linehub refused, failed, went
+// again, or a stranger held its name) tries again every few seconds until it holds.
 #include "console/shell/cuebird.h"
 
 #include "common/dbusnames.h"
 #include "console/forms/menuitem.h"
 
 #include <QDBusServiceWatcher>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -14,6 +18,13 @@ const QString LinehubLost =
     QStringLiteral("Disconnected from Server - Cuebird links again when the server is back.");
 
 } // namespace
+
+void Cuebird::connectBusRelink()
+{
+    BusRelinkTimer = new QTimer(this);
+    BusRelinkTimer->setInterval(BusRelinkIntervalMs);
+    connect(BusRelinkTimer, &QTimer::timeout, this, &Cuebird::BusRelink_Timer);
+}
 
 void Cuebird::WatchLinehub(const QDBusConnection &connection)
 {
@@ -41,28 +52,63 @@ void Cuebird::StopWatchingLinehub()
 void Cuebird::Linehub_Left()
 {
     // Only while the bus is the console's link: "&TCP/IP Winsock" leaves the bus objects held.
-    if (!NetworkConnectionOption->isChecked() || m_linehubGone)
+    if (!NetworkConnectionOption->isChecked())
         return;
-    m_linehubGone = true;
-    ShowMessage(LinehubLost);
+    m_busRegistered = false;
+    TellBusLinkDown(LinehubLost);
+    BusLinkSettled();
 }
 
 void Cuebird::Linehub_Back()
 {
-    if (!m_linehubGone)
+    if (!NetworkConnectionOption->isChecked() || m_busRegistered)
         return;
     // After the news has been delivered, never inside it: the new registration waits for
     // Linehub's answers with the console's events running.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!m_linehubGone || !NetworkConnectionOption->isChecked() || m_networkConnecting)
-                return;
-            m_linehubGone = false;
-            NetworkConnectionOption_Click();
-            // Linked again: the word of the loss has had its day.
-            if (NetworkConnectionOption->isChecked() && m_cbServerObject)
-                WithdrawMessage(LinehubLost);
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &Cuebird::BusRelink_Timer, Qt::QueuedConnection);
+}
+
+void Cuebird::BusRelink_Timer()
+{
+    if (!NetworkConnectionOption->isChecked() || m_busRegistered) {
+        BusRelinkTimer->stop();
+        return;
+    }
+    // A link under way (the user's, or a try that is still waiting for Linehub) ends first.
+    if (m_networkConnecting)
+        return;
+    LinkOnTheBus(true);
+}
+
+void Cuebird::TellLinehubLost()
+{
+    TellBusLinkDown(LinehubLost);
+}
+
+void Cuebird::TellBusLinkDown(const QString &text)
+{
+    // Once while the trouble lasts, not once per try.
+    if (m_busLinkWord == text)
+        return;
+    m_busLinkWord = text;
+    ShowMessage(text);
+}
+
+void Cuebird::BusLinkSettled()
+{
+    if (!NetworkConnectionOption->isChecked()) {
+        BusRelinkTimer->stop();
+        return;
+    }
+    if (!m_busRegistered) {
+        if (!BusRelinkTimer->isActive())
+            BusRelinkTimer->start();
+        return;
+    }
+    BusRelinkTimer->stop();
+    // Linked: the word of the trouble has had its day.
+    if (!m_busLinkWord.isEmpty())
+        WithdrawMessage(std::exchange(m_busLinkWord, QString()));
+    // A refusal told by a change of studio group is over too.
+    WithdrawMessage(QStringLiteral("Connect Failed"));
 }

@@ -21,10 +21,14 @@
 #include "platform/errors.h"
 #include "platform/timerarm.h"
 
+#include <QScopedValueRollback>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
+const QString ConnectFailed = QStringLiteral("Connect Failed");
 const QString DisconnectFailed = QStringLiteral(
     "Disconnect Failed - Please inform the Network Administrator that the Patch Bay Server "
     "Software (Crossbar) may need to be restarted!!");
@@ -71,6 +75,7 @@ void Cuebird::connectBusLinkEvents()
     connect(ShutDownTimer, &QTimer::timeout, this, &Cuebird::ShutDownTimer_Timer);
     for (int i = 0; i < StudioGr.size(); ++i)
         connectStudioGr(StudioGr[i], i);
+    connectBusRelink();
 }
 
 BusClientClass *Cuebird::busClientCallback() const
@@ -86,7 +91,7 @@ void Cuebird::ReleaseBusObjects(bool serialInput, bool serverAndCallback)
         return;
     m_cbServerObject.reset();
     StopWatchingLinehub();
-    m_linehubGone = false;
+    m_busRegistered = false;
     if (BusClientClass *callback = m_busCallback) {
         // Nothing it takes from now on reaches the window; the bus may still be delivering a
         // call to it, so it goes once that has returned.
@@ -99,6 +104,11 @@ void Cuebird::ReleaseBusObjects(bool serialInput, bool serverAndCallback)
 
 void Cuebird::NetworkConnectionOption_Click()
 {
+    LinkOnTheBus(false);
+}
+
+void Cuebird::LinkOnTheBus(bool again)
+{
     // A second "&Network" while the first still waits for Linehub would register twice.
     if (m_networkConnecting)
         return;
@@ -109,7 +119,12 @@ void Cuebird::NetworkConnectionOption_Click()
         ~Done()
         {
             w.m_networkConnecting = false;
+            w.m_busStudioUnread = false;
+            w.m_heldNextCall = -1;
             w.unsetCursor();
+            // Registered: the trouble is over; else, with "&Network" still chosen, the link
+            // tries again in a few seconds.
+            w.BusLinkSettled();
         }
     } done{*this};
 
@@ -130,7 +145,7 @@ void Cuebird::NetworkConnectionOption_Click()
         // A console holds one registration: a link made before gives its registration up
         // before the new objects are made.
         step([&] {
-            if (m_cbServerObject && m_busCallback)
+            if (m_busRegistered && m_cbServerObject && m_busCallback)
                 DropBusRegistration(m_state.CurrentStudioGroup);
             ReleaseBusObjects(true, true);
         });
@@ -138,11 +153,13 @@ void Cuebird::NetworkConnectionOption_Click()
             // Each link has a bus connection of its own: the callback object of a link let go
             // may still be on the old one for a moment.
             const std::shared_ptr<ConsoleBus> bus = ConsoleBus::open(m_busAddress);
-            auto serialInput = std::make_unique<SerialInputProxy>(bus);
+            const LinehubReach reach =
+                again ? LinehubReach::RunningOnly : LinehubReach::StartIfNeeded;
+            auto serialInput = std::make_unique<SerialInputProxy>(bus, reach);
             auto *callback = new BusClientClass(bus, this);
             std::unique_ptr<CBServerProxy> server;
             try {
-                server = std::make_unique<CBServerProxy>(bus);
+                server = std::make_unique<CBServerProxy>(bus, reach);
             } catch (...) {
                 delete callback;
                 throw;
@@ -166,14 +183,30 @@ void Cuebird::NetworkConnectionOption_Click()
             MarkStudioGroupItems();
             StudioCaption();
         });
-        step([&] {
-            if (!AddBusRegistration(m_state.CurrentStudioGroup))
-                ShowMessage(QStringLiteral("Connect Failed"));
-        });
+        // Linehub's first pushes may come before the line states are read: a next call among
+        // them waits for them.
+        m_busStudioUnread = true;
+        m_heldNextCall = -1;
+        bool registered = false;
+        step([&] { registered = AddBusRegistration(m_state.CurrentStudioGroup); });
+        if (!registered) {
+            if (again) {
+                // Nothing to read from a Linehub that refuses; the next try reads it all. The
+                // user hears of it unless the link's trouble has been told already.
+                if (m_busLinkWord.isEmpty())
+                    TellBusLinkDown(ConnectFailed);
+                return;
+            }
+            m_busLinkWord = ConnectFailed;
+            ShowMessage(ConnectFailed);
+        }
         step([&] { displayOptionForm().GetStudioStat(false, QByteArray()); });
         step([&] { RefreshStudioNames(); });
         step([&] { displayOptionForm().GetTheTimes(false, QByteArray()); });
         ReadBusStudio(step);
+        m_busStudioUnread = false;
+        if (const int held = std::exchange(m_heldNextCall, -1); held != -1 && IsRow(held))
+            MarkNextCall(held);
         step([&] {
             m_state.FirstRefreshPending = true;
             armTimer(*Timer4);
@@ -182,12 +215,27 @@ void Cuebird::NetworkConnectionOption_Click()
     } catch (const PlatformError &failure) {
         TraceError(where, failure.description());
         if (failure.code() == ErrorCode::CannotCreateObject) {
-            ShowMessage(QStringLiteral("Cannot find server"));
-            NetworkConnectionOption->setChecked(false);
+            if (again) {
+                // Linehub went again (or the name is a stranger's): the link waits for it.
+                if (m_busLinkWord.isEmpty())
+                    TellLinehubLost();
+            } else {
+                ShowMessage(QStringLiteral("Cannot find server"));
+                NetworkConnectionOption->setChecked(false);
+            }
         }
     } catch (const std::exception &failure) {
         TraceError(where, QString::fromLocal8Bit(failure.what()));
     }
+}
+
+bool Cuebird::HoldPushedNextCall(int row)
+{
+    if (!m_busStudioUnread)
+        return false;
+    // Marked (or not) once the rows it names are known.
+    m_heldNextCall = row;
+    return true;
 }
 
 SerialInputProxy &Cuebird::serialInput() const
@@ -201,14 +249,21 @@ bool Cuebird::AddBusRegistration(qint16 group)
 {
     if (!m_cbServerObject || !m_busCallback)
         objectNotSet();
-    return m_cbServerObject->AddObjectReference(*m_busCallback, group);
+    m_busRegistered = m_cbServerObject->AddObjectReference(*m_busCallback, group);
+    // A refusal outside "&Network" (a change of studio group) is tried again as well.
+    if (!m_busRegistered && !m_networkConnecting)
+        BusLinkSettled();
+    return m_busRegistered;
 }
 
 bool Cuebird::DropBusRegistration(qint16 group)
 {
     if (!m_cbServerObject || !m_busCallback)
         objectNotSet();
-    return m_cbServerObject->DropObjectReference(*m_busCallback, group);
+    const bool dropped = m_cbServerObject->DropObjectReference(*m_busCallback, group);
+    if (dropped)
+        m_busRegistered = false;
+    return dropped;
 }
 
 void Cuebird::ReadBusStudio(const std::function<void(const std::function<void()> &)> &step)
@@ -224,6 +279,9 @@ void Cuebird::ReadBusStudio(const std::function<void(const std::function<void()>
 
 void Cuebird::NetworkDisconnect()
 {
+    // The link is being left: no try to link again, nor a "&Network", runs inside its waits.
+    BusRelinkTimer->stop();
+    const QScopedValueRollback leaving(m_networkConnecting, true);
     RunTraced("Cuebird_NetworkDisconnect", [&] {
         const char *where = "Cuebird_NetworkDisconnect";
         traceThenRaise(where, [&] { Timer4->stop(); });

@@ -53,15 +53,17 @@ QString failure(const QString &member, const QDBusMessage &reply)
         .arg(member, reply.errorMessage(), reply.errorName());
 }
 
-// Makes sure Linehub owns its name, letting the bus start it: what creating one of its
-// objects means.
-void reachLinehub(const std::shared_ptr<ConsoleBus> &bus)
+// Makes sure Linehub owns its name, letting the bus start it unless `reach` says otherwise:
+// what creating one of its objects means.
+void reachLinehub(const std::shared_ptr<ConsoleBus> &bus, LinehubReach reach)
 {
     QDBusMessage ping = QDBusMessage::createMethodCall(
         LinehubBus::serviceName(), LinehubBus::serialInputPath(),
         QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-    ping.setAutoStartService(true);
-    const QDBusMessage reply = callAndWait(bus->connection(), ping, StartTimeoutMs);
+    const bool mayStart = reach == LinehubReach::StartIfNeeded;
+    ping.setAutoStartService(mayStart);
+    const QDBusMessage reply =
+        callAndWait(bus->connection(), ping, mayStart ? StartTimeoutMs : CallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
         throw PlatformError(
             ErrorCode::CannotCreateObject,
@@ -109,9 +111,10 @@ QVariant ay(const QByteArray &value)
 }
 } // namespace
 
-SerialInputProxy::SerialInputProxy(std::shared_ptr<ConsoleBus> bus) : bus_(std::move(bus))
+SerialInputProxy::SerialInputProxy(std::shared_ptr<ConsoleBus> bus, LinehubReach reach)
+    : bus_(std::move(bus))
 {
-    reachLinehub(bus_);
+    reachLinehub(bus_, reach);
 }
 
 QByteArray SerialInputProxy::text(const QString &member, const QVariantList &arguments)
@@ -175,9 +178,10 @@ void SerialInputProxy::SetMessageGroupData(qint16 MessageGroupNumber, qint32 The
                     {n(MessageGroupNumber), i(TheBackColor), i(TheForeColor), ay(VNewValue)});
 }
 
-CBServerProxy::CBServerProxy(std::shared_ptr<ConsoleBus> bus) : bus_(std::move(bus))
+CBServerProxy::CBServerProxy(std::shared_ptr<ConsoleBus> bus, LinehubReach reach)
+    : bus_(std::move(bus))
 {
-    reachLinehub(bus_);
+    reachLinehub(bus_, reach);
 }
 
 bool CBServerProxy::reference(const QString &member, const BusClientClass &Caller, qint16 StudGrp)

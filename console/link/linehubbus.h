@@ -24,10 +24,15 @@ class ConsoleBus;
 // trace. Later calls never start Linehub: a console's objects belong to the server they were
 // made with, as a registration does.
 
+// Whether making an object may have the bus start Linehub. The link's own tries to link again
+// only find a Linehub that runs: a console never starts one that was ended behind its back.
+enum class LinehubReach { StartIfNeeded, RunningOnly };
+
 // Linehub.SerialInput at /Linehub/SerialInput.
 class SerialInputProxy {
 public:
-    explicit SerialInputProxy(std::shared_ptr<ConsoleBus> bus);
+    explicit SerialInputProxy(std::shared_ptr<ConsoleBus> bus,
+                              LinehubReach reach = LinehubReach::StartIfNeeded);
 
     QByteArray GetStudioNames();
     QByteArray GetStudioStatus(qint16 StdGrp);
@@ -53,7 +58,8 @@ private:
 // answer, counts as False.
 class CBServerProxy {
 public:
-    explicit CBServerProxy(std::shared_ptr<ConsoleBus> bus);
+    explicit CBServerProxy(std::shared_ptr<ConsoleBus> bus,
+                           LinehubReach reach = LinehubReach::StartIfNeeded);
 
     bool AddObjectReference(const BusClientClass &Caller, qint16 StudGrp);
     bool DropObjectReference(const BusClientClass &Caller, qint16 StudGrp);

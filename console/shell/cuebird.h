@@ -5,9 +5,9 @@
 #include "console/shell/consolestate.h"
 
 #include "common/commandpacket.h"
+#include "console/calls/rightstable.h"
 #include "console/clocks/clocksource.h"
 #include "console/clocks/eventclock.h"
-#include "console/calls/rightstable.h"
 #include "console/clocks/showschedule.h"
 #include "console/data/callerlogbacklog.h"
 #include "console/lines/linelink.h"
@@ -664,8 +664,29 @@ private:
     void Linehub_Left();
     void Linehub_Back();
     QPointer<QDBusServiceWatcher> m_linehubWatcher;
-    // Linehub left the bus while it was the console's link, and has not been linked again.
-    bool m_linehubGone = false;
+    // "&Network" made by the user (or the start-up), or by the link itself while "&Network" is
+    // the chosen link and the console is not registered (`again`): that one never starts
+    // Linehub, never clears the mark and tells the user nothing but once.
+    void LinkOnTheBus(bool again);
+    // While "&Network" is the chosen link and no registration holds, the link tries again
+    // every few seconds; once one holds, the word of the trouble is withdrawn.
+    void BusLinkSettled();
+    void BusRelink_Timer();
+    void TellBusLinkDown(const QString &text);
+    void TellLinehubLost();
+    // A next call Linehub pushes while the link has not read the studio's line states yet is
+    // held and marked once they are known (on stale states it would look free). True when
+    // `row` (0-based) is held so.
+    bool HoldPushedNextCall(int row);
+    void connectBusRelink();
+    static constexpr int BusRelinkIntervalMs = 3000;
+    QTimer *BusRelinkTimer = nullptr;
+    // Linehub accepted the registration of the objects held, and has not left the bus since.
+    bool m_busRegistered = false;
+    // What the user has been told of a bus link that is down; told again only when it changes.
+    QString m_busLinkWord;
+    bool m_busStudioUnread = false;
+    int m_heldNextCall = -1;
     void LampGreen();
     void SetLamp(const QColor &colour);
     void ClockSet(const ClockSetResult &result);

@@ -17,8 +17,10 @@ public:
                                    qint32 TheBackColor, qint32 TheForeColor) = 0;
     virtual bool ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal) = 0;
 
-    // An apply of the configuration has discarded this console's registrations. A console on
-    // the bus is not told; a TCP connection closes, so that its console sees the link drop
-    // and registers afresh.
+    // An apply of the configuration has discarded this console's registrations: a TCP
+    // connection closes, so that its console sees the link drop and registers afresh.
     virtual void RegistrationsDiscarded() {}
+    // A console on the bus has no connection to lose and no word of a discarded registration:
+    // an apply keeps its registration with the studio group, when that still exists.
+    virtual bool KeptAcrossApply() const { return false; }
 };

@@ -3,3 +3,8 @@
 lh_add_test(tst_linkrestart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linkrestart.cpp
   LIBS linktestsupport bussupport LABELS console)
 add_dependencies(tst_linkrestart linehub podsim democonfig)
+# A bus console links again until it holds: the built Linehub restarted in quick succession,
+# asking first, after a stranger held its name; and a stand-in for Linehub in the test.
+lh_add_test(console_busrelink TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busrelink.cpp
+  LIBS linktestsupport bussupport LABELS console)
+add_dependencies(console_busrelink linehub podsim democonfig)

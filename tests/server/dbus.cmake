@@ -16,3 +16,7 @@ lh_add_test(tst_dbus SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dbus.cpp LIBS dbustes
 add_dependencies(tst_dbus dbusconsole podsim linehub)
 lh_add_test(tst_push SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_push.cpp LIBS dbustestsupport server)
 add_dependencies(tst_push dbusconsole podsim)
+# Consoles on the bus across an apply of the configuration, with podsim.
+lh_add_test(tst_dbus_apply SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dbus_apply.cpp
+  LIBS dbustestsupport server)
+add_dependencies(tst_dbus_apply dbusconsole podsim)

@@ -1,5 +1,7 @@
 #include "tests/console/linksupport/linkserver.h"
 
+#include <QTest>
+
 #include <signal.h>
 
 const QByteArray AlsCallerData = "OtherDesk\x02"
@@ -98,6 +100,12 @@ bool LinkServer::launch()
         env.insert(QStringLiteral("COM%1").arg(n),
                    m_dir.filePath(QStringLiteral("no-pod-COM%1").arg(n)));
     env.remove(QStringLiteral("LINEHUB_DIR"));
+    for (auto it = m_extraEnv.cbegin(); it != m_extraEnv.cend(); ++it) {
+        if (it.value().isEmpty())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(m_dir.path());
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -116,6 +124,19 @@ bool LinkServer::restart()
 {
     kill();
     return launch();
+}
+
+bool LinkServer::restartRapidly(int times, const QList<int> &pausesMs)
+{
+    for (int i = 0; i < times; ++i) {
+        kill();
+        m_process.start(buildPath(QStringLiteral("server/linehub")), {});
+        if (!m_process.waitForStarted(10000))
+            return false;
+        // The pace of the scenario, not a wait for a result.
+        QTest::qWait(pausesMs.value(i % qMax(1, int(pausesMs.size())), 100));
+    }
+    return restart();
 }
 
 void LinkServer::kill()

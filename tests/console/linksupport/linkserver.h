@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -55,6 +56,11 @@ public:
     void setHybrid2Off(int studio) { m_hybrid2Off.append(studio); }
     // Starts it again in the same directory, on the same port, with the same Pod.
     bool restart();
+    // Kills it and starts it again `times` times, each start killed `pauses` later (taken in
+    // turn), and then starts it for good as restart() does.
+    bool restartRapidly(int times, const QList<int> &pausesMs);
+    // Variables set for the starts that follow (an empty value removes one).
+    void setEnvironment(const QString &name, const QString &value) { m_extraEnv[name] = value; }
     // Stops it and waits until it ended.
     void kill();
     // SIGSTOP and SIGCONT: the server stops answering while its connections stay open.
@@ -80,6 +86,7 @@ private:
     bool m_eighteenLines = false;
     QList<SeedRights> m_rights;
     QList<int> m_hybrid2Off;
+    QMap<QString, QString> m_extraEnv;
 };
 
 // `console` as another console of studio group `group` of the server on `port`: connected,

@@ -1,0 +1,288 @@
+// A bus console ("&Network") links again until it holds. Against the built Linehub with its
+// Pods on a private bus that starts no program: Linehub killed and started again five times in
+// quick succession, a start that asks a question first, a stranger that held Linehub's name
+// and left; after each, a ring and a call on the air reach the console's rows. Against a
+// stand-in for Linehub in the test: a refused registration is tried again, with one word to
+// the user that goes when it holds, and a next call pushed before the line states are read
+// is marked once they are.
+#include "common/dbusnames.h"
+#include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
+#include "console/shell/cuebird.h"
+#include "tests/console/linksupport/linkserver.h"
+#include "tests/console/startupsupport/shellfixture.h"
+#include "tests/support/privatebus.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString LinehubLost =
+    QStringLiteral("Disconnected from Server - Cuebird links again when the server is back.");
+const QString ConnectFailed = QStringLiteral("Connect Failed");
+
+// Linehub's CBServerClass as a stand-in: refuses the first `refusals` registrations, and may
+// push a next call to the console before it answers one it takes.
+class FakeCBServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "Linehub.CBServerClass")
+public:
+    explicit FakeCBServer(QDBusConnection bus) : bus_(std::move(bus)) {}
+    int refusals = 0;
+    int asked = 0;
+    bool accepted = false;
+    qint16 pushedNextCall = 0;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE bool AddObjectReference(const QString &service, const QDBusObjectPath &path,
+                                         qint16 group)
+    {
+        ++asked;
+        if (asked <= refusals)
+            return false;
+        accepted = true;
+        if (pushedNextCall != 0) {
+            QDBusMessage push =
+                QDBusMessage::createMethodCall(service, path.path(), LinehubBus::clientInterface(),
+                                               QStringLiteral("ReturnNextCall"));
+            push.setArguments({QVariant::fromValue(pushedNextCall), QVariant::fromValue(group)});
+            bus_.send(push);
+        }
+        return true;
+    }
+    Q_SCRIPTABLE bool DropObjectReference(const QString &, const QDBusObjectPath &, qint16)
+    {
+        return accepted;
+    }
+
+private:
+    QDBusConnection bus_;
+};
+
+// Linehub's SerialInput as a stand-in: a ten-line studio whose line states the test gives; the
+// line states are read only after `statesAfter` passes of events (a Linehub that is slow to
+// answer between the registration and the read).
+class FakeSerialInput : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "Linehub.SerialInput")
+public:
+    QByteArray states = "F00F01F02F03F04F05F06F07F08F09";
+    QList<qint16> posted;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE QByteArray GetStudioNames() { return "Morning Show\x03"; }
+    Q_SCRIPTABLE QByteArray GetStudioStatus(qint16)
+    {
+        return "1\x03"
+               "2\x03"
+               "3\x03"
+               "4\x03"
+               "5\x03"
+               "6\x03"
+               "7\x03"
+               "8\x03"
+               "9\x03"
+               "10\x03True\x03True\x03True\x03True\x03";
+    }
+    Q_SCRIPTABLE QByteArray GetTimes(qint16) { return {}; }
+    Q_SCRIPTABLE QByteArray OutputSerialPort(qint16)
+    {
+        // Slow: the pushes that follow the registration arrive first.
+        QTest::qWait(200);
+        return states;
+    }
+    Q_SCRIPTABLE qint16 GetPodType(qint16) { return 1; }
+    Q_SCRIPTABLE QByteArray GetLineNumbers(qint16) { return QByteArray(100, ' '); }
+    Q_SCRIPTABLE void SetNextCall(qint16 line, qint16) { posted << line; }
+};
+
+// The stand-in on a bus of its own, under Linehub's name.
+struct StandIn {
+    explicit StandIn(const PrivateBus &bus)
+        : connection(bus.connect(QStringLiteral("stand-in"))), server(connection)
+    {
+    }
+    ~StandIn() { QDBusConnection::disconnectFromBus(QStringLiteral("stand-in")); }
+    bool start()
+    {
+        return connection.registerObject(LinehubBus::serialInputPath(), &serialInput,
+                                         QDBusConnection::ExportScriptableSlots) &&
+               connection.registerObject(LinehubBus::serverClassPath(), &server,
+                                         QDBusConnection::ExportScriptableSlots) &&
+               connection.registerService(LinehubBus::serviceName());
+    }
+    QDBusConnection connection;
+    FakeSerialInput serialInput;
+    FakeCBServer server;
+};
+
+// A port nobody listens on now.
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+} // namespace
+
+class BusRelinkTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void linksAgainUntilItHolds_data();
+    void linksAgainUntilItHolds();
+
+    void refusedRegistrationIsTriedAgain();
+    void nextCallPushedBeforeTheStatesIsKept();
+
+private:
+    // A ring on line 4 and the call on the air: both reach the bus console's rows.
+    void ringAndAirReachTheRows();
+
+    std::unique_ptr<PrivateBus> bus_;
+    QByteArray sessionBus_;
+    std::unique_ptr<LinkServer> server_;
+    std::unique_ptr<ShellConsole> console_;
+    Cuebird *w_ = nullptr;
+};
+
+void BusRelinkTest::initTestCase()
+{
+    // The bus starts no program: Linehub is only ever the one the test starts and kills.
+    bus_ = std::make_unique<PrivateBus>();
+    QVERIFY(bus_->startWithoutServices());
+    sessionBus_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().toLocal8Bit());
+    server_ = std::make_unique<LinkServer>();
+    QVERIFY(server_->start(false));
+    console_ = std::make_unique<ShellConsole>();
+    SettingsRecord r = ShellConsole::tcpRecord(server_->port());
+    r.LinkChoice = 99;
+    console_->writeSettings(r);
+    w_ = &console_->load({}, [&](Cuebird &window) { window.setBusAddress(bus_->address()); });
+    QVERIFY(w_->busClientCallback());
+    QTRY_COMPARE_WITH_TIMEOUT(w_->state().LineStatusString,
+                              QByteArray("F00F01F02F03F04F05F06F07F08F09"), LinkWait);
+}
+
+void BusRelinkTest::cleanupTestCase()
+{
+    console_.reset();
+    server_.reset();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBus_);
+    bus_.reset();
+}
+
+void BusRelinkTest::ringAndAirReachTheRows()
+{
+    server_->pod().command("state 4 R");
+    QTRY_COMPARE_WITH_TIMEOUT(w_->state().LineStatusString.mid(9, 3), QByteArray("R03"), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w_->state().LineStatusChar.at(3), 'R', LinkWait);
+    server_->pod().command("state 4 N");
+    QTRY_COMPARE_WITH_TIMEOUT(w_->state().LineStatusChar.at(3), 'N', LinkWait);
+    server_->pod().command("state 4 F");
+    QTRY_COMPARE_WITH_TIMEOUT(w_->state().LineStatusString.mid(9, 3), QByteArray("F03"), LinkWait);
+    QVERIFY(w_->NetworkConnectionOption->isChecked());
+    // Linked: no word of trouble is left standing.
+    QTRY_COMPARE_WITH_TIMEOUT(console_->message(), QString(), LinkWait);
+}
+
+void BusRelinkTest::linksAgainUntilItHolds_data()
+{
+    QTest::addColumn<QString>("disruption");
+    QTest::newRow("killed and started five times in quick succession") << "restarts";
+    QTest::newRow("a stranger held the name, then left") << "stranger";
+    // Last: Linehub listens elsewhere from then on.
+    QTest::newRow("a start that asks for another TCP port first") << "question";
+}
+
+void BusRelinkTest::linksAgainUntilItHolds()
+{
+    QFETCH(QString, disruption);
+    ringAndAirReachTheRows();
+    if (disruption == QLatin1String("restarts")) {
+        QVERIFY(server_->restartRapidly(5, {100, 300, 150, 250, 200}));
+    } else if (disruption == QLatin1String("question")) {
+        // Its port is taken: the start-up asks for another one before it builds its studios.
+        server_->kill();
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::Any, server_->port()));
+        QTemporaryDir dir;
+        const QString script = dir.filePath(QStringLiteral("answers"));
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("text:" + QByteArray::number(freePort()) + '\n');
+        file.close();
+        server_->setEnvironment(QStringLiteral("LH_PROMPT_SCRIPT"), script);
+        const auto noScript = qScopeGuard(
+            [&] { server_->setEnvironment(QStringLiteral("LH_PROMPT_SCRIPT"), QString()); });
+        QVERIFY(server_->restart());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile(server_->dir() + QStringLiteral("/prompts.log")).size() > 0,
+                                 LinkWait);
+    } else {
+        server_->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(console_->message(), LinehubLost, LinkWait);
+        // Someone else takes the name and refuses the console, which keeps trying.
+        StandIn stranger(*bus_);
+        stranger.server.refusals = 1000;
+        QVERIFY(stranger.start());
+        QTRY_VERIFY_WITH_TIMEOUT(stranger.server.asked >= 2, LinkWait);
+        QCOMPARE(console_->message(), LinehubLost);
+        QVERIFY(stranger.connection.unregisterService(LinehubBus::serviceName()));
+        QVERIFY(server_->restart());
+    }
+    ringAndAirReachTheRows();
+}
+
+void BusRelinkTest::refusedRegistrationIsTriedAgain()
+{
+    PrivateBus bus;
+    QVERIFY(bus.startWithoutServices());
+    StandIn linehub(bus);
+    linehub.server.refusals = 2;
+    QVERIFY(linehub.start());
+    ShellConsole console;
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus.address()); });
+    w.NetworkConnectionOption->trigger();
+    // Told once; tried again every few seconds until Linehub takes it; the word then goes.
+    QCOMPARE(console.message(), ConnectFailed);
+    QTRY_VERIFY_WITH_TIMEOUT(linehub.server.accepted, LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(console.message(), QString(), LinkWait);
+    QCOMPARE(linehub.server.asked, 3);
+    QVERIFY(w.NetworkConnectionOption->isChecked());
+}
+
+void BusRelinkTest::nextCallPushedBeforeTheStatesIsKept()
+{
+    PrivateBus bus;
+    QVERIFY(bus.startWithoutServices());
+    StandIn linehub(bus);
+    // Lines 2 and 3 wait ready; the studio's next call is line 3.
+    linehub.serialInput.states = "F00S01S02F03F04F05F06F07F08F09";
+    linehub.server.pushedNextCall = 3;
+    QVERIFY(linehub.start());
+    ShellConsole console;
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus.address()); });
+    w.NetworkConnectionOption->trigger();
+    QVERIFY(linehub.server.accepted);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(2)->caption(), QStringLiteral("Next"), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(1), 'S', LinkWait);
+    QCOMPARE(w.state().NextCallLine, qint16(2));
+    QVERIFY(w.state().NextCallFixed);
+    // The console's own choice never posted over the studio's.
+    QVERIFY(!linehub.serialInput.posted.contains(qint16(2)));
+}
+
+QTEST_MAIN(BusRelinkTest)
+#include "tst_busrelink.moc"
