@@ -27,6 +27,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -107,6 +108,15 @@ public:
                    p.Buffer == data;
         });
     }
+    // The caller data of the last push for studio line `line` (1-based), if one arrived.
+    std::optional<QByteArray> latestCallerData(int line) const
+    {
+        for (auto p = received_.crbegin(); p != received_.crend(); ++p) {
+            if (p->kind() == PacketKind::CallerDataPush && p->LineNo == line - 1)
+                return p->Buffer;
+        }
+        return std::nullopt;
+    }
     // Whether a line-status push arrived whose slot for Pod port `port` (1-based) shows `report`.
     bool hasStatus(int port, const QByteArray &report) const
     {
@@ -149,6 +159,22 @@ qint64 processCpuMs()
 int openDescriptors()
 {
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+// Whether the console was pushed what studio A (group 1) holds for its line `line` after
+// `posted` was stored there: `posted` itself, or the line cleared. A Pod's report of a free
+// line clears its caller data even when the report repeats the stored state, and Linehub's
+// query of each port after a Pod has started is answered with such a report; handled between
+// the post and its push, it leaves the push the cleared line to carry, and `posted` reaches
+// no console.
+bool showsPosted(const RawConsole &console, int line, const QByteArray &posted)
+{
+    if (console.hasCallerData(line, posted))
+        return true;
+    const StudioItem *studio = Model().studio(1);
+    const LineItem *stored = studio ? Model().line(studio->LiteralLineNum[line]) : nullptr;
+    return stored && stored->Line_Data.isEmpty() && !stored->LineDataChanged &&
+           console.latestCallerData(line) == QByteArray();
 }
 
 int lostUserLines(const Linehub &w)
@@ -308,7 +334,7 @@ void FaultsTcpTest::consoleThatNeverReadsIsClosedAtItsCap()
         for (quint8 line = 0; line < 10; ++line)
             reader.send(request(PacketKind::CallerDataPost, 1, line, PacketNone, data));
         QVERIFY2(
-            waitUntil([&] { return reader.hasCallerData(10, data); }, Timeout),
+            waitUntil([&] { return showsPosted(reader, 10, data); }, Timeout),
             qPrintable(QStringLiteral("round %1 did not reach the reading console").arg(round)));
         reader.clearReceived();
     }
@@ -327,7 +353,7 @@ void FaultsTcpTest::consoleThatNeverReadsIsClosedAtItsCap()
     QVERIFY2(reader.sync(), "the reading console is not answered since the other was closed");
     const QByteArray last = "last\x02";
     reader.send(request(PacketKind::CallerDataPost, 1, 0, PacketNone, last));
-    QVERIFY(waitUntil([&] { return reader.hasCallerData(1, last); }, Timeout));
+    QVERIFY(waitUntil([&] { return showsPosted(reader, 1, last); }, Timeout));
     QVERIFY(otherStudio.sync());
     fixture_.podA().command("ring 4");
     QTRY_VERIFY_WITH_TIMEOUT(reader.hasStatus(4, "R03"), Timeout);
