@@ -4,7 +4,10 @@ lh_add_test(tst_linkrestart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linkrestart.cp
   LIBS linktestsupport bussupport LABELS console)
 add_dependencies(tst_linkrestart linehub podsim democonfig)
 # A bus console links again until it holds: the built Linehub restarted in quick succession,
-# asking first, after a stranger held its name; and a stand-in for Linehub in the test.
+# asking first, after a stranger held its name, its configuration applied at its window; and a
+# stand-in for Linehub in the test. The Linehub window whose "&Configure" a test drives:
+add_executable(linehubwindow ${CMAKE_CURRENT_LIST_DIR}/linksupport/linehubwindow.cpp)
+target_link_libraries(linehubwindow PRIVATE server Qt6::Test)
 lh_add_test(console_busrelink TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busrelink.cpp
   LIBS linktestsupport bussupport LABELS console)
-add_dependencies(console_busrelink linehub podsim democonfig)
+add_dependencies(console_busrelink linehub linehubwindow podsim democonfig)

@@ -1,7 +1,8 @@
 // A bus console ("&Network") links again until it holds. Against the built Linehub with its
 // Pods on a private bus that starts no program: Linehub killed and started again five times in
 // quick succession, a start that asks a question first, a stranger that held Linehub's name
-// and left; after each, a ring and a call on the air reach the console's rows. Against a
+// (refusing the console, or never answering it) and left, the configuration applied at
+// Linehub's window; after each, a ring and a call on the air reach the console's rows. Against a
 // stand-in for Linehub in the test: a refused registration is tried again, with one word to
 // the user that goes when it holds, and a next call pushed before the line states are read
 // is marked once they are.
@@ -14,6 +15,7 @@
 #include "tests/support/privatebus.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QFile>
@@ -21,6 +23,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -31,13 +34,13 @@ const QString LinehubLost =
 const QString ConnectFailed = QStringLiteral("Connect Failed");
 
 // Linehub's CBServerClass as a stand-in: refuses the first `refusals` registrations, and may
-// push a next call to the console before it answers one it takes.
-class FakeCBServer : public QObject {
+// push a next call to the console before it answers one it takes. A silent one never answers.
+class FakeCBServer : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "Linehub.CBServerClass")
 public:
-    explicit FakeCBServer(QDBusConnection bus) : bus_(std::move(bus)) {}
     int refusals = 0;
+    bool silent = false;
     int asked = 0;
     bool accepted = false;
     qint16 pushedNextCall = 0;
@@ -47,6 +50,10 @@ public Q_SLOTS:
                                          qint16 group)
     {
         ++asked;
+        if (silent) {
+            setDelayedReply(true);
+            return false;
+        }
         if (asked <= refusals)
             return false;
         accepted = true;
@@ -55,7 +62,7 @@ public Q_SLOTS:
                 QDBusMessage::createMethodCall(service, path.path(), LinehubBus::clientInterface(),
                                                QStringLiteral("ReturnNextCall"));
             push.setArguments({QVariant::fromValue(pushedNextCall), QVariant::fromValue(group)});
-            bus_.send(push);
+            connection().send(push);
         }
         return true;
     }
@@ -63,9 +70,6 @@ public Q_SLOTS:
     {
         return accepted;
     }
-
-private:
-    QDBusConnection bus_;
 };
 
 // Linehub's SerialInput as a stand-in: a ten-line studio whose line states the test gives; the
@@ -108,10 +112,16 @@ public Q_SLOTS:
 // The stand-in on a bus of its own, under Linehub's name.
 struct StandIn {
     explicit StandIn(const PrivateBus &bus)
-        : connection(bus.connect(QStringLiteral("stand-in"))), server(connection)
+        : connection(bus.connect(QStringLiteral("stand-in")))
     {
     }
-    ~StandIn() { QDBusConnection::disconnectFromBus(QStringLiteral("stand-in")); }
+    ~StandIn() { leave(); }
+    // Its connection ends, as when its program ends.
+    void leave()
+    {
+        connection = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(QStringLiteral("stand-in"));
+    }
     bool start()
     {
         return connection.registerObject(LinehubBus::serialInputPath(), &serialInput,
@@ -203,6 +213,8 @@ void BusRelinkTest::linksAgainUntilItHolds_data()
     QTest::addColumn<QString>("disruption");
     QTest::newRow("killed and started five times in quick succession") << "restarts";
     QTest::newRow("a stranger held the name, then left") << "stranger";
+    QTest::newRow("a stranger held the name without answering, then left") << "silent";
+    QTest::newRow("its configuration applied through \"&Configure\", \"E&xit\"") << "apply";
     // Last: Linehub listens elsewhere from then on.
     QTest::newRow("a start that asks for another TCP port first") << "question";
 }
@@ -230,6 +242,44 @@ void BusRelinkTest::linksAgainUntilItHolds()
         QVERIFY(server_->restart());
         QTRY_VERIFY_WITH_TIMEOUT(QFile(server_->dir() + QStringLiteral("/prompts.log")).size() > 0,
                                  LinkWait);
+    } else if (disruption == QLatin1String("apply")) {
+        // The Linehub window a user works at, in the same folder, on the same bus.
+        server_->setProgram(QStringLiteral("tests/console/linehubwindow"));
+        const auto built =
+            qScopeGuard([&] { server_->setProgram(QStringLiteral("server/linehub")); });
+        QVERIFY(server_->restart());
+        // Registered with it before its configuration is applied.
+        ringAndAirReachTheRows();
+        server_->tell("apply");
+        QTRY_VERIFY_WITH_TIMEOUT(server_->output().contains("applied\n"), LinkWait);
+    } else if (disruption == QLatin1String("silent")) {
+        server_->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(console_->message(), LinehubLost, LinkWait);
+        // Someone else takes the name and never answers the registration. While the console
+        // waits for it (its wait cursor shows), the window's events run: its clock goes on.
+        // Then the stranger's program ends.
+        StandIn stranger(*bus_);
+        stranger.server.silent = true;
+        QVERIFY(stranger.start());
+        QString clockAtCall;
+        bool left = false;
+        QTimer watch;
+        watch.setInterval(50);
+        connect(&watch, &QTimer::timeout, [&] {
+            if (stranger.server.asked == 0 || w_->cursor().shape() != Qt::WaitCursor)
+                return;
+            if (clockAtCall.isEmpty()) {
+                clockAtCall = w_->RealTime->caption();
+            } else if (w_->RealTime->caption() != clockAtCall) {
+                watch.stop();
+                stranger.leave();
+                left = true;
+            }
+        });
+        watch.start();
+        QTRY_VERIFY_WITH_TIMEOUT(left, LinkWait);
+        QCOMPARE(console_->message(), LinehubLost);
+        QVERIFY(server_->restart());
     } else {
         server_->kill();
         QTRY_COMPARE_WITH_TIMEOUT(console_->message(), LinehubLost, LinkWait);

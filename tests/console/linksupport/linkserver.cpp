@@ -111,13 +111,25 @@ bool LinkServer::launch()
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const int queriesBefore = m_pod.receivedCount("Q09");
     const int sharedQueriesBefore = m_sharedPod.receivedCount("Q09");
-    m_process.start(buildPath(QStringLiteral("server/linehub")), {});
+    m_process.start(buildPath(m_program), {});
     if (!m_process.waitForStarted(10000))
         return false;
+    m_output.clear();
     const bool listening = waitUntilListening(m_port, 60000);
     // The server asks each Pod for lines 00 to 09 once it has opened its port.
     return listening && m_pod.waitForReceived("Q09", queriesBefore + 1, 60000) &&
            m_sharedPod.waitForReceived("Q09", sharedQueriesBefore + 1, 60000);
+}
+
+void LinkServer::tell(const QByteArray &line)
+{
+    m_process.write(line + '\n');
+}
+
+QByteArray LinkServer::output()
+{
+    m_output += m_process.readAllStandardOutput();
+    return m_output;
 }
 
 bool LinkServer::restart()
@@ -130,7 +142,7 @@ bool LinkServer::restartRapidly(int times, const QList<int> &pausesMs)
 {
     for (int i = 0; i < times; ++i) {
         kill();
-        m_process.start(buildPath(QStringLiteral("server/linehub")), {});
+        m_process.start(buildPath(m_program), {});
         if (!m_process.waitForStarted(10000))
             return false;
         // The pace of the scenario, not a wait for a result.

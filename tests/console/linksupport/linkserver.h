@@ -59,6 +59,12 @@ public:
     // Kills it and starts it again `times` times, each start killed `pauses` later (taken in
     // turn), and then starts it for good as restart() does.
     bool restartRapidly(int times, const QList<int> &pausesMs);
+    // The program the starts that follow run, under the build directory: the built Linehub
+    // ("server/linehub") unless a test chooses another.
+    void setProgram(const QString &path) { m_program = path; }
+    // A line to the running program's input; what it has written to its output so far.
+    void tell(const QByteArray &line);
+    QByteArray output();
     // Variables set for the starts that follow (an empty value removes one).
     void setEnvironment(const QString &name, const QString &value) { m_extraEnv[name] = value; }
     // Stops it and waits until it ended.
@@ -87,6 +93,8 @@ private:
     QList<SeedRights> m_rights;
     QList<int> m_hybrid2Off;
     QMap<QString, QString> m_extraEnv;
+    QString m_program = QStringLiteral("server/linehub");
+    QByteArray m_output;
 };
 
 // `console` as another console of studio group `group` of the server on `port`: connected,
