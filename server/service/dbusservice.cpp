@@ -6,7 +6,9 @@
 
 #include "common/trace.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 
 BusService::BusService(QObject *parent)
     : QObject(parent), serialInput_(new BusSerialInput(this)),
@@ -39,11 +41,35 @@ bool BusService::start(const QDBusConnection &connection)
         stop();
         return false;
     }
-    ownsName_ = bus.registerService(LinehubBus::serviceName());
-    if (!ownsName_)
+    // Another process may hold the name for a while (a Linehub that is still ending, or a
+    // stranger): Linehub waits in the name's queue instead of giving up on the bus for good.
+    QDBusConnectionInterface *names = bus.interface();
+    connect(names, &QDBusConnectionInterface::serviceRegistered, this, &BusService::nameAcquired,
+            Qt::UniqueConnection);
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        names->registerService(LinehubBus::serviceName(), QDBusConnectionInterface::QueueService,
+                               QDBusConnectionInterface::DontAllowReplacement);
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+        ownsName_ = true;
+    } else if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceQueued) {
+        queued_ = true;
+        WriteTrace(QStringLiteral("Linehub_BusService Error - %1 is owned by another process; "
+                                  "Linehub takes it when that process lets it go")
+                       .arg(LinehubBus::serviceName()));
+    } else {
         WriteTrace(QStringLiteral("Linehub_BusService Error - Cannot own %1: %2")
-                       .arg(LinehubBus::serviceName(), bus.lastError().message()));
+                       .arg(LinehubBus::serviceName(), reply.error().message()));
+    }
     return ownsName_;
+}
+
+void BusService::nameAcquired(const QString &name)
+{
+    if (name != LinehubBus::serviceName() || !queued_)
+        return;
+    queued_ = false;
+    ownsName_ = true;
+    WriteTrace(QStringLiteral("Linehub_BusService - %1 is now owned by Linehub").arg(name));
 }
 
 void BusService::stop()
@@ -51,9 +77,12 @@ void BusService::stop()
     if (!connection_)
         return;
     QDBusConnection bus = *connection_;
-    if (ownsName_)
+    if (QDBusConnectionInterface *names = bus.interface())
+        names->disconnect(this);
+    if (ownsName_ || queued_)
         bus.unregisterService(LinehubBus::serviceName());
     ownsName_ = false;
+    queued_ = false;
     bus.unregisterObject(LinehubBus::serialInputPath());
     bus.unregisterObject(LinehubBus::serverClassPath());
     connection_.reset();

@@ -18,14 +18,18 @@ public:
 
     // Exports both objects, then takes the name, so a call that finds the name finds the
     // objects. False, traced, when the bus cannot be reached or another process owns the
-    // name; the objects stay reachable by Linehub's unique name in the second case.
+    // name; in the second case Linehub waits in the name's queue and takes it as soon as that
+    // process lets it go (traced), the objects reachable by its unique name meanwhile.
     bool start(const QDBusConnection &connection);
     // Gives the name back and withdraws the objects.
     void stop();
+    bool ownsName() const { return ownsName_; }
 
 private:
+    void nameAcquired(const QString &name);
     BusSerialInput *serialInput_;
     BusCBServerClass *serverClass_;
     std::optional<QDBusConnection> connection_;
     bool ownsName_ = false;
+    bool queued_ = false;
 };

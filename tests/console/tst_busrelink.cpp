@@ -111,10 +111,7 @@ public Q_SLOTS:
 
 // The stand-in on a bus of its own, under Linehub's name.
 struct StandIn {
-    explicit StandIn(const PrivateBus &bus)
-        : connection(bus.connect(QStringLiteral("stand-in")))
-    {
-    }
+    explicit StandIn(const PrivateBus &bus) : connection(bus.connect(QStringLiteral("stand-in"))) {}
     ~StandIn() { leave(); }
     // Its connection ends, as when its program ends.
     void leave()
@@ -214,6 +211,7 @@ void BusRelinkTest::linksAgainUntilItHolds_data()
     QTest::newRow("killed and started five times in quick succession") << "restarts";
     QTest::newRow("a stranger held the name, then left") << "stranger";
     QTest::newRow("a stranger held the name without answering, then left") << "silent";
+    QTest::newRow("a stranger held the name when Linehub started, then left") << "queued";
     QTest::newRow("its configuration applied through \"&Configure\", \"E&xit\"") << "apply";
     // Last: Linehub listens elsewhere from then on.
     QTest::newRow("a start that asks for another TCP port first") << "question";
@@ -280,6 +278,18 @@ void BusRelinkTest::linksAgainUntilItHolds()
         QTRY_VERIFY_WITH_TIMEOUT(left, LinkWait);
         QCOMPARE(console_->message(), LinehubLost);
         QVERIFY(server_->restart());
+    } else if (disruption == QLatin1String("queued")) {
+        server_->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(console_->message(), LinehubLost, LinkWait);
+        // Linehub starts while someone else holds its name: it waits for the name and takes
+        // it when the stranger's program ends.
+        StandIn stranger(*bus_);
+        stranger.server.refusals = 1000;
+        QVERIFY(stranger.start());
+        QVERIFY(server_->restart());
+        QTRY_VERIFY_WITH_TIMEOUT(stranger.server.asked >= 2, LinkWait);
+        QCOMPARE(console_->message(), LinehubLost);
+        stranger.leave();
     } else {
         server_->kill();
         QTRY_COMPARE_WITH_TIMEOUT(console_->message(), LinehubLost, LinkWait);
