@@ -55,24 +55,22 @@ int main(int argc, char **argv)
     // program, however it ends.
     SingleInstance login(QStringLiteral("linehub"));
     SingleInstance folder(QStringLiteral("Linehub"), QDir::currentPath());
-    Linehub::setEndProgram([&login, &folder](int status) {
+    const auto end = [&login, &folder](int status) {
         folder.unlock();
         login.unlock();
         ::_exit(status);
-    });
+    };
+    Linehub::setEndProgram(end);
 
     // Where no box can be seen (a headless server) and no script answers them, the boxes go
     // to the error output and a question ends Linehub: a service manager then sees it end
     // instead of a Linehub that waits for ever.
     Linehub *window = nullptr;
-    DialogPrompter::setUnseenQuestionEnd([&window, &login, &folder](const QString &) {
-        if (window) {
+    DialogPrompter::setUnseenQuestionEnd([&window, end](const QString &) {
+        if (window)
             window->EndUnanswered();
-            return;
-        }
-        folder.unlock();
-        login.unlock();
-        ::_exit(1);
+        else
+            end(1);
     });
 
     // A second copy ends at once and says why, on the error output and in a message box.
