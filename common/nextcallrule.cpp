@@ -29,3 +29,8 @@ bool LetsNextCallGo(char letter, int podType)
     }
     return false;
 }
+
+bool PutsOffRing(char letter, char previous, int podType)
+{
+    return podType == ThirtyLinePod && letter == 'R' && (previous == 'H' || previous == 'S');
+}

@@ -106,8 +106,7 @@ void Cuebird::displayRow(int i)
         // The next-call mark goes or stays by the rule Linehub keeps the studio's next call
         // by, before the letter's block draws the row. A free report for a row that shows
         // nothing touches nothing, and a ring put off waits for the pass that acts on it.
-        const bool putOff =
-            c == 'R' && RingPutOff(s.StudioPodType, previous, rowOf(s.RingDeferred, i));
+        const bool putOff = RingPutOff(c, previous, s.StudioPodType, rowOf(s.RingDeferred, i));
         if (!putOff && !(c == 'F' && previous.isEmpty()) && LetsNextCallGo(c, s.StudioPodType))
             releaseNextCall(i);
         if (c == 'F')

@@ -93,7 +93,7 @@ void Cuebird::readyBlock(int i, const QByteArray &previous)
 bool Cuebird::ringBlock(int i, const QByteArray &previous)
 {
     ConsoleState &s = m_state;
-    if (RingPutOff(s.StudioPodType, previous, rowOf(s.RingDeferred, i))) {
+    if (RingPutOff('R', previous, s.StudioPodType, rowOf(s.RingDeferred, i))) {
         rowOf(s.RingDeferred, i) = -1;
         return false;
     }

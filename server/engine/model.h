@@ -24,6 +24,9 @@ struct StudioItem {
     qint16 NextCall = 0;
     bool MessageChangedFlag = false;
     bool NextCallChangedFlag = false;
+    // The studio line whose ring, after a hold or a ready state on a 30-line Pod, waits to be
+    // judged at the next report stored for the Pod (common/nextcallrule); 0 none.
+    qint16 RingPutOffLine = 0;
     QList<std::shared_ptr<ClientCallback>> Client_Collection;
     QByteArray Current_Status;
 };

@@ -67,8 +67,9 @@ Q_SIGNALS:
     // A key pressed on the Pod on serial port `commPort` ("U" and two digits).
     void KeyEvent(const QByteArray &TheCommand, int TheCommandPort);
     // A report that changed Pod `podNumber`'s slot for port `port1` was stored; `letter` is the
-    // report's own letter, before the storing turned "W" into "H" or "L" into "K".
-    void ReportStored(int podNumber, int port1, char letter);
+    // report's own letter, before the storing turned "W" into "H" or "L" into "K"; `previous`
+    // is the letter the slot held before (as stored; 0 when it had none).
+    void ReportStored(int podNumber, int port1, char letter, char previous);
 
 private:
     void addPortMember();

@@ -150,7 +150,8 @@ void PodPorts::handleReport(int Index, const QByteArray &report, int port1)
     else if (rule->time == LineTime::Empty)
         line->Timer.clear();
 
-    if (SlotOf(pod->Current_Status, port1) == stored)
+    const QByteArray previous = SlotOf(pod->Current_Status, port1);
+    if (previous == stored)
         return;
     SetSlot(pod->Current_Status, port1, stored);
     window_->SetStatusCell(Index + 1, pod->Current_Status);
@@ -166,7 +167,7 @@ void PodPorts::handleReport(int Index, const QByteArray &report, int port1)
         }
     }
 
-    Q_EMIT ReportStored(Index + 1, port1, report.at(0));
+    Q_EMIT ReportStored(Index + 1, port1, report.at(0), previous.isEmpty() ? '\0' : previous.at(0));
     MirrorReport(Index + 1, stored, port1, pod->LineNum[port1]);
     armTimer(*CommTimer.at(Index));
 }

@@ -84,10 +84,11 @@ PushTimers::PushTimers(PodPorts *pods, QObject *parent) : QObject(parent), pods_
         connect(pods_, &PodPorts::KeyEvent, this, &PushTimers::UCommand);
         // A next call whose line stopped waiting is let go, and the studio told "none" once
         // it has the line's new state (after the Pod's next line-status push).
-        connect(pods_, &PodPorts::ReportStored, this, [this](int pod, int port1, char letter) {
-            if (EndNextCallsOnReport(Model(), pod, port1, letter))
-                nextCallEndedOnPod_.insert(pod);
-        });
+        connect(pods_, &PodPorts::ReportStored, this,
+                [this](int pod, int port1, char letter, char previous) {
+                    if (EndNextCallsOnReport(Model(), pod, port1, letter, previous))
+                        nextCallEndedOnPod_.insert(pod);
+                });
     }
 }
 

@@ -3,12 +3,15 @@
 #include <QTest>
 
 // Every state letter a console can show, on each Pod type: whether the next call on the line
-// is let go. Pod types 1, 3 and 4 decide alike; a 30-line Pod (type 2) keeps it on "E".
+// is let go. Pod types 1, 3 and 4 decide alike; a 30-line Pod (type 2) keeps it on "E". And
+// which turns are put off for a look: only a ring after a hold or a ready state on a 30-line Pod.
 class TestNextCallRule : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void letterByPodType_data();
     void letterByPodType();
+    void ringPutOff_data();
+    void ringPutOff();
 };
 
 void TestNextCallRule::letterByPodType_data()
@@ -47,6 +50,46 @@ void TestNextCallRule::letterByPodType()
     for (const int podType : {1, 3, 4})
         QCOMPARE(LetsNextCallGo(letter, podType), letGoElsewhere);
     QCOMPARE(LetsNextCallGo(letter, 2), letGoOnThirtyLine);
+}
+
+void TestNextCallRule::ringPutOff_data()
+{
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<char>("previous");
+    QTest::addColumn<bool>("putOffOnThirtyLine"); // never on the other Pod types
+
+    // clang-format off
+    QTest::newRow("R after H")               << 'R' << 'H' << true;
+    QTest::newRow("R after S")               << 'R' << 'S' << true;
+    QTest::newRow("R after E")               << 'R' << 'E' << false;
+    QTest::newRow("R after N")               << 'R' << 'N' << false;
+    QTest::newRow("R after C")               << 'R' << 'C' << false;
+    QTest::newRow("R after L")               << 'R' << 'L' << false;
+    QTest::newRow("R after K")               << 'R' << 'K' << false;
+    QTest::newRow("R after Y")               << 'R' << 'Y' << false;
+    QTest::newRow("R after P")               << 'R' << 'P' << false;
+    QTest::newRow("R after numbered phone")  << 'R' << char(131) << false;
+    QTest::newRow("R after F")               << 'R' << 'F' << false;
+    QTest::newRow("R after B")               << 'R' << 'B' << false;
+    QTest::newRow("R after blank")           << 'R' << ' ' << false;
+    QTest::newRow("R after no letter")       << 'R' << '\0' << false;
+    QTest::newRow("R after R")               << 'R' << 'R' << false;
+    QTest::newRow("lower case r after H")    << 'r' << 'H' << false;
+    QTest::newRow("N after H")               << 'N' << 'H' << false;
+    QTest::newRow("F after S")               << 'F' << 'S' << false;
+    QTest::newRow("E after H")               << 'E' << 'H' << false;
+    QTest::newRow("H after R")               << 'H' << 'R' << false;
+    // clang-format on
+}
+
+void TestNextCallRule::ringPutOff()
+{
+    QFETCH(char, letter);
+    QFETCH(char, previous);
+    QFETCH(bool, putOffOnThirtyLine);
+    for (const int podType : {0, 1, 3, 4})
+        QVERIFY(!PutsOffRing(letter, previous, podType));
+    QCOMPARE(PutsOffRing(letter, previous, 2), putOffOnThirtyLine);
 }
 
 QTEST_GUILESS_MAIN(TestNextCallRule)

@@ -190,6 +190,8 @@ void LineDisplayTest::nextCallLooks_data()
     QTest::newRow("E releases it, 6-line")         << 3 << 'S' << 'E' << false << "" << "white" << -1 << 1;
     QTest::newRow("R put off, 30-line")            << 2 << 'H' << 'R' << false << "Held" << "white" << 0 << 1;
     QTest::newRow("R acted on, 30-line")           << 2 << 'H' << 'R' << false << "" << "white" << -1 << 2;
+    QTest::newRow("R after S put off, 30-line")    << 2 << 'S' << 'R' << false << "Ready" << "white" << 0 << 1;
+    QTest::newRow("R after E at once, 30-line")    << 2 << 'E' << 'R' << false << "" << "white" << -1 << 1;
     // clang-format on
 }
 

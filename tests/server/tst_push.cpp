@@ -267,24 +267,38 @@ void PushTest::changesBeforeATimerFiresArePushedOnce()
 // or taken on a screener phone it stays the next call, and so does a line a 30-line Pod reports
 // in use elsewhere (a screener picked it up): nothing is pushed, and a console registering
 // afterwards is told the line. Studio B's next call, the same studio line on another Pod, is
-// left alone.
+// left alone. A 30-line Pod's ring after a hold or a ready state is judged at the next report
+// Linehub stores for the Pod, as the consoles' display pass judges it at its next pass: the
+// line back to held or ready keeps the next call; still ringing then, it lets it go.
 void PushTest::nextCallEndsWhenItsLineStopsWaiting_data()
 {
     QTest::addColumn<int>("group");
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("letter");
+    QTest::addColumn<QByteArray>("then"); // a later report: port and letter; empty none
     QTest::addColumn<bool>("ends");
+    const QByteArray none;
     for (const char *letter : {"N", "C", "F", "R", "B", "E"})
-        QTest::addRow("10-line S-%s", letter) << 1 << QByteArray("S") << QByteArray(letter) << true;
+        QTest::addRow("10-line S-%s", letter)
+            << 1 << QByteArray("S") << QByteArray(letter) << none << true;
     // "W" is stored as "H", and "K" as it comes: held and locked, as the consoles see them.
     for (const char *letter : {"H", "W", "P", "O", "L", "K", "Y"})
         QTest::addRow("10-line S-%s", letter)
-            << 1 << QByteArray("S") << QByteArray(letter) << false;
+            << 1 << QByteArray("S") << QByteArray(letter) << none << false;
     for (const char *letter : {"E", "Y", "S"})
         QTest::addRow("30-line H-%s", letter)
-            << 3 << QByteArray("H") << QByteArray(letter) << false;
-    for (const char *letter : {"N", "R"})
-        QTest::addRow("30-line H-%s", letter) << 3 << QByteArray("H") << QByteArray(letter) << true;
+            << 3 << QByteArray("H") << QByteArray(letter) << none << false;
+    QTest::addRow("30-line H-N") << 3 << QByteArray("H") << QByteArray("N") << none << true;
+    QTest::addRow("30-line E-R") << 3 << QByteArray("E") << QByteArray("R") << none << true;
+    // The ring put off: the next call stays while it is; line 1 is port 1 of the 30-line Pod.
+    QTest::addRow("30-line H-R-H")
+        << 3 << QByteArray("H") << QByteArray("R") << QByteArray("17 H") << false;
+    QTest::addRow("30-line S-R-S")
+        << 3 << QByteArray("S") << QByteArray("R") << QByteArray("17 S") << false;
+    QTest::addRow("30-line H-R, line 1 rings")
+        << 3 << QByteArray("H") << QByteArray("R") << QByteArray("1 R") << true;
+    QTest::addRow("30-line S-R-N")
+        << 3 << QByteArray("S") << QByteArray("R") << QByteArray("17 N") << true;
 }
 
 void PushTest::nextCallEndsWhenItsLineStopsWaiting()
@@ -292,6 +306,7 @@ void PushTest::nextCallEndsWhenItsLineStopsWaiting()
     QFETCH(int, group);
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, letter);
+    QFETCH(QByteArray, then);
     QFETCH(bool, ends);
     // Studio line 2 is port 2 of Pod A, port 17 of the 30-line Pod C.
     const bool thirtyLine = group == 3;
@@ -299,9 +314,10 @@ void PushTest::nextCallEndsWhenItsLineStopsWaiting()
     const int podNumber = thirtyLine ? 3 : 1;
     const int port1 = thirtyLine ? 17 : 2;
     const int firstCalls = thirtyLine ? 4 : 5;
-    const auto letterOfLine2 = [&] {
-        return Model().pod(podNumber)->Current_Status.mid(3 * (port1 - 1), 1);
+    const auto letterOfPort = [&](int port) {
+        return Model().pod(podNumber)->Current_Status.mid(3 * (port - 1), 1);
     };
+    const auto letterOfLine2 = [&] { return letterOfPort(port1); };
     const QByteArray portWord = QByteArray::number(port1);
     auto console = registered(group, firstCalls);
     QVERIFY(console);
@@ -316,6 +332,12 @@ void PushTest::nextCallEndsWhenItsLineStopsWaiting()
 
     pod.command("state " + portWord + ' ' + letter);
     QTRY_COMPARE_WITH_TIMEOUT(letterOfLine2(), letter == "W" ? QByteArray("H") : letter, 15000);
+    if (!then.isEmpty()) {
+        QCOMPARE(Model().studio(group)->NextCall, qint16(2)); // put off
+        const QList<QByteArray> report = then.split(' ');
+        pod.command("state " + then);
+        QTRY_COMPARE_WITH_TIMEOUT(letterOfPort(report.first().toInt()), report.last(), 15000);
+    }
     QCOMPARE(Model().studio(group)->NextCall, qint16(ends ? 0 : 2));
     QCOMPARE(Model().studio(2)->NextCall, qint16(2));
 
@@ -349,17 +371,17 @@ void PushTest::nextCallOfAThirtyLineStudioEndsByItsPort()
     studio->PodLineNum[4] = 17;
     studio->NextCall = 4;
     model.StudioCollection << studio;
-    QVERIFY(!EndNextCallsOnReport(model, 3, 4, 'N'));
-    QVERIFY(!EndNextCallsOnReport(model, 2, 17, 'N'));
-    QVERIFY(!EndNextCallsOnReport(model, 3, 17, 'H'));
+    QVERIFY(!EndNextCallsOnReport(model, 3, 4, 'N', 'H'));
+    QVERIFY(!EndNextCallsOnReport(model, 2, 17, 'N', 'H'));
+    QVERIFY(!EndNextCallsOnReport(model, 3, 17, 'H', 'S'));
     QCOMPARE(studio->NextCall, qint16(4));
     QVERIFY(!studio->NextCallChangedFlag);
-    QVERIFY(EndNextCallsOnReport(model, 3, 17, 'N'));
+    QVERIFY(EndNextCallsOnReport(model, 3, 17, 'N', 'H'));
     QCOMPARE(studio->NextCall, qint16(0));
     QVERIFY(studio->NextCallChangedFlag);
     // A none that came over TCP (kept as 256) names no line.
     studio->NextCall = 256;
-    QVERIFY(!EndNextCallsOnReport(model, 3, 17, 'F'));
+    QVERIFY(!EndNextCallsOnReport(model, 3, 17, 'F', 'N'));
     QCOMPARE(studio->NextCall, qint16(256));
 }
 
