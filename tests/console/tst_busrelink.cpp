@@ -250,7 +250,12 @@ void BusRelinkTest::ringAndAirReachTheRows()
 void BusRelinkTest::applyAtTheWindow(int count)
 {
     server_->tell("apply");
-    QTRY_VERIFY_WITH_TIMEOUT(server_->output().count("applied\n") >= count, LinkWait);
+    QFile prompts(server_->dir() + QStringLiteral("/prompts.log"));
+    QTRY_VERIFY2_WITH_TIMEOUT(server_->output().count("applied\n") >= count,
+                              (prompts.open(QIODevice::ReadOnly) ? prompts.readAll() : QByteArray())
+                                  .right(2000)
+                                  .constData(),
+                              LinkWait);
 }
 
 namespace {
@@ -341,9 +346,11 @@ void BusRelinkTest::followsTheStudioAtItsNumberAfterAnApply()
         server_->sharedPod().command("state 5 R");
         QTRY_COMPARE_WITH_TIMEOUT(late.state().LineStatusChar.at(0), 'R', LinkWait);
         server_->sharedPod().command("state 5 F");
-        QTRY_COMPARE_WITH_TIMEOUT(late.state().LineStatusChar.at(0), 'F', LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(late.state().LineStatusString.at(0), 'F', LinkWait);
     };
     lateRings();
+    if (QTest::currentTestFailed())
+        return;
 
     // "Late Talk" removed: its console is refused and says so; the first console's studio is
     // unchanged and it follows its Pod as before.
@@ -360,6 +367,8 @@ void BusRelinkTest::followsTheStudioAtItsNumberAfterAnApply()
     applyAtTheWindow(2);
     QTRY_COMPARE_WITH_TIMEOUT(lateConsole.message(), QString(), LinkWait);
     lateRings();
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(rowLabels(late), lateTalk);
     ringAndAirReachTheRows();
 
@@ -384,7 +393,7 @@ void BusRelinkTest::followsTheStudioAtItsNumberAfterAnApply()
     server_->sharedPod().command("state 1 R");
     QTRY_COMPARE_WITH_TIMEOUT(w_->state().LineStatusChar.at(0), 'R', LinkWait);
     server_->sharedPod().command("state 1 F");
-    QTRY_COMPARE_WITH_TIMEOUT(w_->state().LineStatusChar.at(0), 'F', LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w_->state().LineStatusString.at(0), 'F', LinkWait);
     watch.stop();
     QVERIFY(!oldRowsNewStates);
     QCOMPARE(console_->message(), QString());
