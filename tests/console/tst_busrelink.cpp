@@ -1,8 +1,11 @@
 // A bus console ("&Network") links again until it holds. Against the built Linehub with its
 // Pods on a private bus that starts no program: Linehub killed and started again five times in
 // quick succession, a start that asks a question first, a stranger that held Linehub's name
-// (refusing the console, or never answering it) and left, the configuration applied at
-// Linehub's window; after each, a ring and a call on the air reach the console's rows. Against a
+// (refusing the console, never answering it, or answering every call wrongly) and left, the
+// configuration applied at Linehub's window; after each, a ring and a call on the air reach the
+// console's rows. Applies at that window that remove a console's studio, make its number again
+// and renumber the studios: each console follows the studio at its number, or says it is
+// refused and keeps trying. Against a
 // stand-in for Linehub in the test: a refused registration is tried again, with one word to
 // the user that goes when it holds, and a next call pushed before the line states are read
 // is marked once they are.
