@@ -26,6 +26,13 @@ inline QString serverClassInterface()
 {
     return QStringLiteral("Linehub.CBServerClass");
 }
+// The signal Linehub's CBServerClass object sends after every apply of the configuration
+// (good, refused or failed): the apply has discarded every console's registration, and a
+// console on the bus registers again for its studio group in the new model.
+inline QString configurationAppliedSignal()
+{
+    return QStringLiteral("ConfigurationApplied");
+}
 // The callback object a console exports at a path of its choosing and registers by its bus
 // name and that path.
 inline QString clientInterface()

@@ -27,6 +27,15 @@ BusClientClass::BusClientClass(std::shared_ptr<ConsoleBus> bus, QObject *parent)
         if (owner.isValid())
             linehubOwner_ = owner.value();
     }
+    // Linehub's word of an apply: the bus sends only the owner's signals, and the slot checks
+    // the sender once more against the owner it follows.
+    if (!connection.connect(LinehubBus::serviceName(), LinehubBus::serverClassPath(),
+                            LinehubBus::serverClassInterface(),
+                            LinehubBus::configurationAppliedSignal(), this,
+                            SLOT(takeConfigurationApplied(QDBusMessage))))
+        throw PlatformError(ErrorCode::Generic,
+                            QStringLiteral("Linehub's word of an apply cannot be heard: %1")
+                                .arg(connection.lastError().message()));
     if (!connection.registerObject(LinehubBus::cuebirdClientPath(), this,
                                    QDBusConnection::ExportScriptableSlots))
         throw PlatformError(ErrorCode::Generic,
@@ -47,6 +56,17 @@ QString BusClientClass::busName() const
 QDBusObjectPath BusClientClass::path() const
 {
     return QDBusObjectPath(LinehubBus::cuebirdClientPath());
+}
+
+void BusClientClass::takeConfigurationApplied(const QDBusMessage &message)
+{
+    if (linehubOwner_.isEmpty() || message.service() != linehubOwner_) {
+        WriteTrace(QStringLiteral("CBClientClass_ConfigurationApplied Error - Ignored a sender "
+                                  "that is not Linehub (%1)")
+                       .arg(message.service().left(300)));
+        return;
+    }
+    Q_EMIT configurationApplied();
 }
 
 bool BusClientClass::takeCall(const char *member, const QVariantList &echoes)

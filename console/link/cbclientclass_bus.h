@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
@@ -21,6 +22,10 @@ class ConsoleBus;
 // Linehub.Server at that moment, followed as the owner changes. Any other caller gets
 // AccessDenied and nothing is handed on, so another program on the bus cannot put line
 // states, caller data or key presses on the console's screen.
+//
+// It also hears Linehub's word that an apply of its configuration has discarded every
+// registration (the signal ConfigurationApplied of Linehub's CBServerClass object), from that
+// same owner only, and hands it on as configurationApplied.
 //
 // The bus still holds the object while a signal's handlers run: a handler that ends the link
 // lets the object go with deleteLater, never with delete.
@@ -47,6 +52,7 @@ Q_SIGNALS:
     void messageDataArrived(const QByteArray &MessageString, qint16 MessageGroupValue,
                             qint32 TheBackColor, qint32 TheForeColor);
     void nextCallArrived(qint16 TheNextCall, qint16 TheMessageGroupVal);
+    void configurationApplied();
 
 public Q_SLOTS:
     Q_SCRIPTABLE void ReturnCallerData(const QByteArray &ReturnData, qint16 ALinenumber,
@@ -60,6 +66,9 @@ public Q_SLOTS:
                                         qint32 &outTheBackColor, qint32 &outTheForeColor);
     Q_SCRIPTABLE void ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal,
                                      qint16 &outTheNextCall, qint16 &outTheMessageGroupVal);
+
+private Q_SLOTS:
+    void takeConfigurationApplied(const QDBusMessage &message);
 
 private:
     // True when the call now running may be handed on; answers it at once (echoing

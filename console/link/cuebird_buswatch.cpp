@@ -1,7 +1,9 @@
 // The bus link's watch on Linehub: Linehub leaving the bus is told to the user, as a lost TCP
 // server is, and when it is back the console registers again, as "&Network" does, so the rows
-// follow the Pods once more. A link that could not register (Linehub refused, failed, went
-// again, or a stranger held its name) tries again every few seconds until it holds.
+// follow the Pods once more; so it does at once when Linehub says that an apply of its
+// configuration has discarded the registrations. A link that could not register (Linehub
+// refused, failed or answered wrongly, went again, or a stranger held its name) tries again
+// every few seconds until it holds.
 #include "console/shell/cuebird.h"
 
 #include "common/dbusnames.h"
@@ -68,9 +70,22 @@ void Cuebird::Linehub_Back()
     QMetaObject::invokeMethod(this, &Cuebird::BusRelink_Timer, Qt::QueuedConnection);
 }
 
+void Cuebird::Linehub_Applied()
+{
+    if (!NetworkConnectionOption->isChecked())
+        return;
+    // Registered again for the studio group of Writ.inf in the new configuration, with that
+    // studio's line count, names, line states, Pod type and labels read anew, as a console
+    // started now would be; refused (no studio has the number now), the user is told and the
+    // link tries again until one has. A link under way registers again once it has ended.
+    m_busApplied = true;
+    if (!m_networkConnecting)
+        QMetaObject::invokeMethod(this, &Cuebird::BusRelink_Timer, Qt::QueuedConnection);
+}
+
 void Cuebird::BusRelink_Timer()
 {
-    if (!NetworkConnectionOption->isChecked() || m_busRegistered) {
+    if (!NetworkConnectionOption->isChecked() || (m_busRegistered && !m_busApplied)) {
         BusRelinkTimer->stop();
         return;
     }
@@ -98,6 +113,11 @@ void Cuebird::BusLinkSettled()
 {
     if (!NetworkConnectionOption->isChecked()) {
         BusRelinkTimer->stop();
+        return;
+    }
+    if (m_busApplied) {
+        // Linehub applied its configuration while the link was being made.
+        QMetaObject::invokeMethod(this, &Cuebird::BusRelink_Timer, Qt::QueuedConnection);
         return;
     }
     if (!m_busRegistered) {

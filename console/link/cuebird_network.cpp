@@ -121,12 +121,19 @@ void Cuebird::LinkOnTheBus(bool again)
             w.m_networkConnecting = false;
             w.m_busStudioUnread = false;
             w.m_heldNextCall = -1;
+            // The link's objects wait for Linehub as long as the bus lets them from now on.
+            if (w.m_serialInputObject)
+                w.m_serialInputObject->setWait(LinehubWait::Full);
+            if (w.m_cbServerObject)
+                w.m_cbServerObject->setWait(LinehubWait::Full);
             w.unsetCursor();
             // Registered: the trouble is over; else, with "&Network" still chosen, the link
             // tries again in a few seconds.
             w.BusLinkSettled();
         }
     } done{*this};
+    // This try registers in the configuration that Linehub has now.
+    m_busApplied = false;
 
     const char *where = "Cuebird_NetworkConnectionOption_Click";
     const auto step = [where](auto body) { traceThenRaise(where, body); };
@@ -172,6 +179,8 @@ void Cuebird::LinkOnTheBus(bool again)
                     &cuebird::CBClientClass::ReturnMessageData);
             connect(callback, &BusClientClass::nextCallArrived, m_clientCallback.get(),
                     &cuebird::CBClientClass::ReturnNextCall);
+            connect(callback, &BusClientClass::configurationApplied, this,
+                    &Cuebird::Linehub_Applied);
             m_serialInputObject = std::move(serialInput);
             m_busCallback = callback;
             m_cbServerObject = std::move(server);
@@ -214,19 +223,29 @@ void Cuebird::LinkOnTheBus(bool again)
         });
     } catch (const PlatformError &failure) {
         TraceError(where, failure.description());
-        if (failure.code() == ErrorCode::CannotCreateObject) {
-            if (again) {
-                // Linehub went again (or the name is a stranger's): the link waits for it.
-                if (m_busLinkWord.isEmpty())
-                    TellLinehubLost();
-            } else {
-                ShowMessage(QStringLiteral("Cannot find server"));
-                NetworkConnectionOption->setChecked(false);
-            }
+        if (failure.code() != ErrorCode::CannotCreateObject) {
+            BusLinkFailed();
+        } else if (again) {
+            // Linehub went again (or the name is a stranger's): the link waits for it.
+            if (m_busLinkWord.isEmpty())
+                TellLinehubLost();
+        } else {
+            ShowMessage(QStringLiteral("Cannot find server"));
+            NetworkConnectionOption->setChecked(false);
         }
     } catch (const std::exception &failure) {
         TraceError(where, QString::fromLocal8Bit(failure.what()));
+        BusLinkFailed();
     }
+}
+
+void Cuebird::BusLinkFailed()
+{
+    // A try that failed before a registration held (an error, an answer of the wrong kind, no
+    // answer in time) is one more failed try: the user hears of it unless a word stands, and
+    // the link tries again.
+    if (!m_busRegistered && m_busLinkWord.isEmpty())
+        TellBusLinkDown(ConnectFailed);
 }
 
 bool Cuebird::HoldPushedNextCall(int row)

@@ -7,14 +7,18 @@
 #include "platform/errors.h"
 #include "platform/eventwait.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
+#include <QDBusReply>
 
 namespace {
 // Linehub answers between its other events; a nested wait of its own may hold an answer a
 // while, but not this long.
 constexpr int CallTimeoutMs = 25000;
+// A try of the link's own waits this long for an answer.
+constexpr int BriefTimeoutMs = 5000;
 // Starting Linehub opens its databases and its Pods before it first lets events run.
 constexpr int StartTimeoutMs = 60000;
 // The bus ends a call that gets no answer itself; this only guards against a lost wake-up.
@@ -47,6 +51,16 @@ QDBusMessage linehubCall(const QString &path, const QString &interface, const QS
     return call;
 }
 
+int timeoutFor(LinehubWait wait)
+{
+    return wait == LinehubWait::Brief ? BriefTimeoutMs : CallTimeoutMs;
+}
+
+LinehubWait waitFor(LinehubReach reach)
+{
+    return reach == LinehubReach::RunningOnly ? LinehubWait::Brief : LinehubWait::Full;
+}
+
 QString failure(const QString &member, const QDBusMessage &reply)
 {
     return QStringLiteral("%1 failed: %2 (%3)")
@@ -62,26 +76,23 @@ void reachLinehub(const std::shared_ptr<ConsoleBus> &bus, LinehubReach reach)
         QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
     const bool mayStart = reach == LinehubReach::StartIfNeeded;
     ping.setAutoStartService(mayStart);
-    const QDBusMessage reply =
-        callAndWait(bus->connection(), ping, mayStart ? StartTimeoutMs : CallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage)
+    const QDBusMessage reply = callAndWait(bus->connection(), ping,
+                                           mayStart ? StartTimeoutMs : timeoutFor(waitFor(reach)));
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return;
+    const QString why = QStringLiteral(" (%1: %2)").arg(reply.errorName(), reply.errorMessage());
+    // A name that someone holds is there, however badly it answered (an error, no answer in
+    // time): the link has failed, and tries again, but the server has been found.
+    QDBusConnectionInterface *daemon = bus->connection().interface();
+    const QDBusReply<bool> held =
+        daemon ? daemon->isServiceRegistered(LinehubBus::serviceName()) : QDBusReply<bool>();
+    if (held.isValid() && held.value())
         throw PlatformError(
-            ErrorCode::CannotCreateObject,
-            PlatformError::standardDescription(ErrorCode::CannotCreateObject) +
-                QStringLiteral(" (%1: %2)").arg(reply.errorName(), reply.errorMessage()));
-}
-
-QDBusMessage callSerialInput(const std::shared_ptr<ConsoleBus> &bus, const QString &member,
-                             const QVariantList &arguments)
-{
-    const QDBusMessage reply =
-        callAndWait(bus->connection(),
-                    linehubCall(LinehubBus::serialInputPath(), LinehubBus::serialInputInterface(),
-                                member, arguments),
-                    CallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        throw PlatformError(ErrorCode::Generic, failure(member, reply));
-    return reply;
+            ErrorCode::Generic,
+            QStringLiteral("%1 did not answer as Linehub does").arg(LinehubBus::serviceName()) +
+                why);
+    throw PlatformError(ErrorCode::CannotCreateObject,
+                        PlatformError::standardDescription(ErrorCode::CannotCreateObject) + why);
 }
 
 // The result of a reply, which must be of type T.
@@ -112,14 +123,26 @@ QVariant ay(const QByteArray &value)
 } // namespace
 
 SerialInputProxy::SerialInputProxy(std::shared_ptr<ConsoleBus> bus, LinehubReach reach)
-    : bus_(std::move(bus))
+    : bus_(std::move(bus)), wait_(waitFor(reach))
 {
     reachLinehub(bus_, reach);
 }
 
+QDBusMessage SerialInputProxy::call(const QString &member, const QVariantList &arguments)
+{
+    const QDBusMessage reply =
+        callAndWait(bus_->connection(),
+                    linehubCall(LinehubBus::serialInputPath(), LinehubBus::serialInputInterface(),
+                                member, arguments),
+                    timeoutFor(wait_));
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw PlatformError(ErrorCode::Generic, failure(member, reply));
+    return reply;
+}
+
 QByteArray SerialInputProxy::text(const QString &member, const QVariantList &arguments)
 {
-    return result<QByteArray>(member, callSerialInput(bus_, member, arguments));
+    return result<QByteArray>(member, call(member, arguments));
 }
 
 QByteArray SerialInputProxy::GetStudioNames()
@@ -145,7 +168,7 @@ QByteArray SerialInputProxy::OutputSerialPort(qint16 StudGrp)
 qint16 SerialInputProxy::GetPodType(qint16 StudGrp)
 {
     const QString member = QStringLiteral("GetPodType");
-    return result<qint16>(member, callSerialInput(bus_, member, {n(StudGrp)}));
+    return result<qint16>(member, call(member, {n(StudGrp)}));
 }
 
 QByteArray SerialInputProxy::GetLineNumbers(qint16 StudGrp)
@@ -155,31 +178,29 @@ QByteArray SerialInputProxy::GetLineNumbers(qint16 StudGrp)
 
 void SerialInputProxy::SetNextCall(qint16 TheNextCallValue, qint16 TheMessageGroupVal)
 {
-    callSerialInput(bus_, QStringLiteral("SetNextCall"),
-                    {n(TheNextCallValue), n(TheMessageGroupVal)});
+    call(QStringLiteral("SetNextCall"), {n(TheNextCallValue), n(TheMessageGroupVal)});
 }
 
 void SerialInputProxy::SetInputSerialPort(qint16 StudGrp, const QByteArray &VNewValue)
 {
-    callSerialInput(bus_, QStringLiteral("SetInputSerialPort"), {n(StudGrp), ay(VNewValue)});
+    call(QStringLiteral("SetInputSerialPort"), {n(StudGrp), ay(VNewValue)});
 }
 
 void SerialInputProxy::SetCallerDataServer(qint16 Linenumber, qint16 StudGrp,
                                            const QByteArray &VNewValue)
 {
-    callSerialInput(bus_, QStringLiteral("SetCallerDataServer"),
-                    {n(Linenumber), n(StudGrp), ay(VNewValue)});
+    call(QStringLiteral("SetCallerDataServer"), {n(Linenumber), n(StudGrp), ay(VNewValue)});
 }
 
 void SerialInputProxy::SetMessageGroupData(qint16 MessageGroupNumber, qint32 TheBackColor,
                                            qint32 TheForeColor, const QByteArray &VNewValue)
 {
-    callSerialInput(bus_, QStringLiteral("SetMessageGroupData"),
-                    {n(MessageGroupNumber), i(TheBackColor), i(TheForeColor), ay(VNewValue)});
+    call(QStringLiteral("SetMessageGroupData"),
+         {n(MessageGroupNumber), i(TheBackColor), i(TheForeColor), ay(VNewValue)});
 }
 
 CBServerProxy::CBServerProxy(std::shared_ptr<ConsoleBus> bus, LinehubReach reach)
-    : bus_(std::move(bus))
+    : bus_(std::move(bus)), wait_(waitFor(reach))
 {
     reachLinehub(bus_, reach);
 }
@@ -190,7 +211,7 @@ bool CBServerProxy::reference(const QString &member, const BusClientClass &Calle
         bus_->connection(),
         linehubCall(LinehubBus::serverClassPath(), LinehubBus::serverClassInterface(), member,
                     {Caller.busName(), QVariant::fromValue(Caller.path()), n(StudGrp)}),
-        CallTimeoutMs);
+        timeoutFor(wait_));
     if (reply.type() != QDBusMessage::ReplyMessage)
         return false;
     const QVariant first = reply.arguments().value(0);

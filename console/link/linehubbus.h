@@ -8,6 +8,7 @@
 
 class BusClientClass;
 class ConsoleBus;
+class QDBusMessage;
 
 // Linehub's objects as the console uses them, on the console's own bus connection: calls to
 // the well-known name Linehub.Server, texts as byte arrays, Integer as 16 bits and Long as 32.
@@ -28,6 +29,13 @@ class ConsoleBus;
 // only find a Linehub that runs: a console never starts one that was ended behind its back.
 enum class LinehubReach { StartIfNeeded, RunningOnly };
 
+// How long a call waits for Linehub's answer. The user's own "&Network" and the calls of a link
+// that has been made wait as long as the bus lets them (Full); the link's own tries to link
+// again give up after a few seconds (Brief): a holder of Linehub's name that never answers
+// must not hold a try up, the next try comes anyway. Objects made for such a try (RunningOnly)
+// start Brief.
+enum class LinehubWait { Full, Brief };
+
 // Linehub.SerialInput at /Linehub/SerialInput.
 class SerialInputProxy {
 public:
@@ -47,10 +55,14 @@ public:
     void SetMessageGroupData(qint16 MessageGroupNumber, qint32 TheBackColor, qint32 TheForeColor,
                              const QByteArray &VNewValue);
 
+    void setWait(LinehubWait wait) { wait_ = wait; }
+
 private:
     QByteArray text(const QString &member, const QVariantList &arguments);
+    QDBusMessage call(const QString &member, const QVariantList &arguments);
 
     std::shared_ptr<ConsoleBus> bus_;
+    LinehubWait wait_;
 };
 
 // Linehub.CBServerClass at /Linehub/CBServerClass. Registrations name the console's callback
@@ -64,8 +76,11 @@ public:
     bool AddObjectReference(const BusClientClass &Caller, qint16 StudGrp);
     bool DropObjectReference(const BusClientClass &Caller, qint16 StudGrp);
 
+    void setWait(LinehubWait wait) { wait_ = wait; }
+
 private:
     bool reference(const QString &member, const BusClientClass &Caller, qint16 StudGrp);
 
     std::shared_ptr<ConsoleBus> bus_;
+    LinehubWait wait_;
 };

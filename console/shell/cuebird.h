@@ -663,6 +663,8 @@ private:
     void StopWatchingLinehub();
     void Linehub_Left();
     void Linehub_Back();
+    // Linehub applied its configuration: every registration is gone, this console's too.
+    void Linehub_Applied();
     QPointer<QDBusServiceWatcher> m_linehubWatcher;
     // "&Network" made by the user (or the start-up), or by the link itself while "&Network" is
     // the chosen link and the console is not registered (`again`): that one never starts
@@ -673,6 +675,7 @@ private:
     void BusLinkSettled();
     void BusRelink_Timer();
     void TellBusLinkDown(const QString &text);
+    void BusLinkFailed();
     void TellLinehubLost();
     // A next call Linehub pushes while the link has not read the studio's line states yet is
     // held and marked once they are known (on stale states it would look free). True when
@@ -683,6 +686,9 @@ private:
     QTimer *BusRelinkTimer = nullptr;
     // Linehub accepted the registration of the objects held, and has not left the bus since.
     bool m_busRegistered = false;
+    // Linehub has applied its configuration since the link's last try began: the registration
+    // is gone (one made during the apply is dropped first) and the link registers again.
+    bool m_busApplied = false;
     // What the user has been told of a bus link that is down; told again only when it changes.
     QString m_busLinkWord;
     bool m_busStudioUnread = false;

@@ -7,12 +7,11 @@
 #include "server/engine/model.h"
 #include "server/engine/podports.h"
 #include "server/service/clientcallback.h"
-#include "server/service/pushtimers.h"
+#include "server/service/dbusservice.h"
 
 #include "common/podprotocol.h"
 #include "common/trace.h"
 #include "platform/prompter.h"
-#include "platform/timerarm.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -25,7 +24,10 @@ struct ApplyAborted : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Tells the consoles whose registrations an apply discarded, when the apply ends.
+// Tells the consoles that an apply discarded their registrations, when the apply ends: each
+// TCP console that held one (its connection then closes, so it registers afresh instead of
+// waiting for pushes that never come), and every console on the bus, which has no connection
+// of Linehub's to lose, by a signal: it registers again for its studio group in the new model.
 class ConsolesTold {
 public:
     explicit ConsolesTold(QList<std::shared_ptr<ClientCallback>> consoles)
@@ -38,56 +40,11 @@ public:
     {
         for (const auto &console : std::as_const(consoles_))
             RunTraced("Configure_ExitButton_Click", [&] { console->RegistrationsDiscarded(); });
+        BusService::TellConfigurationApplied();
     }
 
 private:
     QList<std::shared_ptr<ClientCallback>> consoles_;
-};
-
-// The registrations of the consoles on the bus, which no apply discards: each comes back to
-// its studio group when the new model has that group, with the first pushes of a new
-// registration (the studio's caller data, flash message and next call, now the new model's),
-// as a console that registers again would get them. A TCP console, whose connection the apply
-// closes, registers afresh instead.
-class BusRegistrationsKept {
-public:
-    explicit BusRegistrationsKept(const RunTimeModel &model)
-    {
-        for (qsizetype g = 0; g < model.StudioCollection.size(); ++g) {
-            for (const auto &console : model.StudioCollection.at(g)->Client_Collection) {
-                if (console && console->KeptAcrossApply())
-                    kept_.append({console, qint16(g + 1)});
-            }
-        }
-    }
-    BusRegistrationsKept(const BusRegistrationsKept &) = delete;
-    BusRegistrationsKept &operator=(const BusRegistrationsKept &) = delete;
-    ~BusRegistrationsKept() { restore(); }
-
-    bool any() const { return !kept_.isEmpty(); }
-
-    // Once the new studios are built (all of them, or those up to a refusal or a failure).
-    void restore()
-    {
-        if (std::exchange(restored_, true))
-            return;
-        RunTimeModel &model = Model();
-        bool queued = false;
-        for (const NewClient &entry : std::as_const(kept_)) {
-            StudioItem *studio = model.studio(entry.Studio_Group_Num);
-            if (!studio)
-                continue;
-            studio->Client_Collection.append(entry.CallerObject);
-            model.NewClientQueue.append(entry);
-            queued = true;
-        }
-        if (queued && Pushes())
-            Pushes()->armSendInfo();
-    }
-
-private:
-    QList<NewClient> kept_;
-    bool restored_ = false;
 };
 
 void reportFailure(QWidget *parent, const QString &description)
@@ -102,12 +59,9 @@ void Configure::ExitButton_Click()
 {
     QPointer<Configure> self(this);
     RunTimeModel &model = Model();
-    // The apply discards every registration but those of the consoles on the bus, which are
-    // kept with their studio groups. Once it is over, whatever its outcome, each console that
-    // held one is told (a TCP connection then closes, so its console registers afresh instead
-    // of waiting for pushes that never come).
+    // The apply discards every registration. Once it is over, whatever its outcome, the
+    // consoles are told.
     const ConsolesTold discarded(model.registeredConsoles());
-    BusRegistrationsKept busConsoles(model);
     model.StudioCollection.clear();
     model.PodCollection.clear();
     model.LineCollection.clear();
@@ -131,7 +85,6 @@ void Configure::ExitButton_Click()
             }
             Data4->moveNext();
         }
-        busConsoles.restore();
 
         Data5->moveFirst();
         while (!Data5->eof()) {
@@ -177,14 +130,6 @@ void Configure::ExitButton_Click()
         MainWindow()->pods()->InitializeSerial();
         if (!self)
             return;
-        // The consoles kept on the bus still show the old line states: each Pod's string of
-        // the new model is pushed to them (the queries then bring the Pods' own states).
-        if (busConsoles.any()) {
-            PodPorts *pods = MainWindow()->pods();
-            for (qsizetype i = 0; i < model.PodCollection.size() && i < pods->CommTimer.size(); ++i)
-                armTimer(*pods->CommTimer.at(i));
-        }
-
         unsetCursor();
         // The new configuration is in force from here on; a security store that cannot be
         // brought into step is the operator's to know, but does not undo the apply.

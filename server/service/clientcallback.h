@@ -20,7 +20,4 @@ public:
     // An apply of the configuration has discarded this console's registrations: a TCP
     // connection closes, so that its console sees the link drop and registers afresh.
     virtual void RegistrationsDiscarded() {}
-    // A console on the bus has no connection to lose and no word of a discarded registration:
-    // an apply keeps its registration with the studio group, when that still exists.
-    virtual bool KeptAcrossApply() const { return false; }
 };

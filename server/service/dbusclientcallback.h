@@ -31,7 +31,6 @@ public:
     bool ReturnMessageData(const QByteArray &MessageString, qint16 MessageGroupValue,
                            qint32 TheBackColor, qint32 TheForeColor) override;
     bool ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal) override;
-    bool KeptAcrossApply() const override { return true; }
 
 private:
     bool invoke(const QString &member, const QVariantList &arguments);

@@ -7,6 +7,7 @@
 #include "common/trace.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 
@@ -41,6 +42,7 @@ bool BusService::start(const QDBusConnection &connection)
         stop();
         return false;
     }
+    serving_ = this;
     // Another process may hold the name for a while (a Linehub that is still ending, or a
     // stranger): Linehub waits in the name's queue instead of giving up on the bus for good.
     QDBusConnectionInterface *names = bus.interface();
@@ -72,8 +74,23 @@ void BusService::nameAcquired(const QString &name)
     WriteTrace(QStringLiteral("Linehub_BusService - %1 is now owned by Linehub").arg(name));
 }
 
+void BusService::TellConfigurationApplied()
+{
+    if (!serving_ || !serving_->connection_)
+        return;
+    QDBusConnection bus = *serving_->connection_;
+    if (!bus.send(QDBusMessage::createSignal(LinehubBus::serverClassPath(),
+                                             LinehubBus::serverClassInterface(),
+                                             LinehubBus::configurationAppliedSignal())))
+        WriteTrace(QStringLiteral("Linehub_BusService Error - The consoles on the bus could not "
+                                  "be told of the apply: ") +
+                   bus.lastError().message());
+}
+
 void BusService::stop()
 {
+    if (serving_ == this)
+        serving_ = nullptr;
     if (!connection_)
         return;
     QDBusConnection bus = *connection_;

@@ -25,6 +25,11 @@ public:
     void stop();
     bool ownsName() const { return ownsName_; }
 
+    // After every apply of the configuration, whatever its outcome: the service that has its
+    // objects on a bus tells the consoles there that their registrations are gone (the
+    // ConfigurationApplied signal of its CBServerClass object), so that each registers again.
+    static void TellConfigurationApplied();
+
 private:
     void nameAcquired(const QString &name);
     BusSerialInput *serialInput_;
@@ -32,4 +37,6 @@ private:
     std::optional<QDBusConnection> connection_;
     bool ownsName_ = false;
     bool queued_ = false;
+    // The service whose objects are on a bus, if any.
+    static inline BusService *serving_ = nullptr;
 };

@@ -1,8 +1,11 @@
 // A bus console ("&Network") links again until it holds. Against the built Linehub with its
 // Pods on a private bus that starts no program: Linehub killed and started again five times in
 // quick succession, a start that asks a question first, a stranger that held Linehub's name
-// (refusing the console, or never answering it) and left, the configuration applied at
-// Linehub's window; after each, a ring and a call on the air reach the console's rows. Against a
+// (refusing the console, never answering it, or answering every call wrongly) and left, the
+// configuration applied at Linehub's window; after each, a ring and a call on the air reach the
+// console's rows. Applies at that window that remove a console's studio, make its number again
+// and renumber the studios: each console follows the studio at its number, or says it is
+// refused and keeps trying. Against a
 // stand-in for Linehub in the test: a refused registration is tried again, with one word to
 // the user that goes when it holds, and a next call pushed before the line states are read
 // is marked once they are.
@@ -14,12 +17,17 @@
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/support/privatebus.h"
 
+#include "platform/database.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVirtualObject>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -109,6 +117,29 @@ public Q_SLOTS:
     Q_SCRIPTABLE void SetNextCall(qint16 line, qint16) { posted << line; }
 };
 
+// A holder of Linehub's name that answers every call to Linehub's objects wrongly: with an
+// error reply, or with a reply of another signature.
+class WrongAnswers : public QDBusVirtualObject {
+public:
+    bool wrongSignature = false;
+    int answered = 0;
+    int registrations = 0;
+
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        ++answered;
+        if (message.member() == QLatin1String("AddObjectReference"))
+            ++registrations;
+        QDBusConnection bus = connection;
+        if (wrongSignature)
+            bus.send(message.createReply(QVariantList{QStringLiteral("no")}));
+        else
+            bus.send(message.createErrorReply(QDBusError::Failed, QStringLiteral("Not Linehub")));
+        return true;
+    }
+};
+
 // The stand-in on a bus of its own, under Linehub's name.
 struct StandIn {
     explicit StandIn(const PrivateBus &bus) : connection(bus.connect(QStringLiteral("stand-in"))) {}
@@ -127,9 +158,17 @@ struct StandIn {
                                          QDBusConnection::ExportScriptableSlots) &&
                connection.registerService(LinehubBus::serviceName());
     }
+    // Under Linehub's name with objects that answer every call wrongly.
+    bool startAnsweringWrongly()
+    {
+        return connection.registerVirtualObject(LinehubBus::serialInputPath(), &wrong) &&
+               connection.registerVirtualObject(LinehubBus::serverClassPath(), &wrong) &&
+               connection.registerService(LinehubBus::serviceName());
+    }
     QDBusConnection connection;
     FakeSerialInput serialInput;
     FakeCBServer server;
+    WrongAnswers wrong;
 };
 
 // A port nobody listens on now.
@@ -147,15 +186,21 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
 
+    // First: the "question" row below moves Linehub's TCP port for good.
+    void followsTheStudioAtItsNumberAfterAnApply();
+
     void linksAgainUntilItHolds_data();
     void linksAgainUntilItHolds();
 
     void refusedRegistrationIsTriedAgain();
+    void wrongAnswersAreTriedAgain();
     void nextCallPushedBeforeTheStatesIsKept();
 
 private:
     // A ring on line 4 and the call on the air: both reach the bus console's rows.
     void ringAndAirReachTheRows();
+    // "&Configure", "E&xit" at the Linehub window, the `count`th apply of the running program.
+    void applyAtTheWindow(int count);
 
     std::unique_ptr<PrivateBus> bus_;
     QByteArray sessionBus_;
@@ -205,6 +250,160 @@ void BusRelinkTest::ringAndAirReachTheRows()
     QTRY_COMPARE_WITH_TIMEOUT(console_->message(), QString(), LinkWait);
 }
 
+void BusRelinkTest::applyAtTheWindow(int count)
+{
+    server_->tell("apply");
+    QFile prompts(server_->dir() + QStringLiteral("/prompts.log"));
+    QTRY_VERIFY2_WITH_TIMEOUT(server_->output().count("applied\n") >= count,
+                              (prompts.open(QIODevice::ReadOnly) ? prompts.readAll() : QByteArray())
+                                  .right(2000)
+                                  .constData(),
+                              LinkWait);
+}
+
+namespace {
+// The labels of a console's rows.
+QStringList rowLabels(Cuebird &w)
+{
+    QStringList labels;
+    for (int i = 0; i < w.state().NumLines; ++i)
+        labels << w.LineNumb(i)->caption();
+    return labels;
+}
+
+// A studio of StudioConfig.mdb taken out of it, its rows renumbered as the editor leaves them,
+// and put back as the last studio.
+class StudioRow {
+public:
+    explicit StudioRow(const QString &path) : path_(path) {}
+    void remove(int number)
+    {
+        Database db = Database::open(path_);
+        QSqlQuery row = db.exec(
+            QStringLiteral("SELECT * FROM StudioDefs WHERE \"Studio Number\" = ?"), {number});
+        QVERIFY(row.next());
+        record_ = row.record();
+        db.exec(QStringLiteral("DELETE FROM StudioDefs WHERE \"Studio Number\" = ?"), {number});
+        db.exec(QStringLiteral("UPDATE StudioDefs SET \"Studio Number\" = \"Studio Number\" - 1 "
+                               "WHERE \"Studio Number\" > ?"),
+                {number});
+    }
+    void putBack(int number)
+    {
+        Database db = Database::open(path_);
+        QStringList names;
+        QStringList marks;
+        QVariantList values;
+        for (int i = 0; i < record_.count(); ++i) {
+            if (record_.fieldName(i) == QLatin1String("CountID"))
+                continue;
+            names << QLatin1Char('"') + record_.fieldName(i) + QLatin1Char('"');
+            marks << QStringLiteral("?");
+            values << (record_.fieldName(i) == QLatin1String("Studio Number") ? QVariant(number)
+                                                                              : record_.value(i));
+        }
+        db.exec(QStringLiteral("INSERT INTO StudioDefs (%1) VALUES (%2)")
+                    .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                values);
+    }
+
+private:
+    QString path_;
+    QSqlRecord record_;
+};
+} // namespace
+
+void BusRelinkTest::followsTheStudioAtItsNumberAfterAnApply()
+{
+    // The Linehub window a user works at, in the same folder, on the same bus; its
+    // configuration as it was, and the built Linehub, once the test is over.
+    const QString config = server_->dir() + QStringLiteral("/StudioConfig.mdb");
+    const QString saved = server_->dir() + QStringLiteral("/StudioConfig.saved");
+    QVERIFY(QFile::copy(config, saved));
+    server_->setProgram(QStringLiteral("tests/console/linehubwindow"));
+    const auto restore = qScopeGuard([&] {
+        server_->kill();
+        QFile::remove(config);
+        QFile::rename(saved, config);
+        server_->setProgram(QStringLiteral("server/linehub"));
+        if (server_->restart())
+            ringAndAirReachTheRows();
+    });
+    QVERIFY(server_->restart());
+    ringAndAirReachTheRows();
+    const QStringList morningShow = rowLabels(*w_);
+    QCOMPARE(w_->state().StudioPodType, qint16(1));
+
+    // A second console, of studio group 3: "Late Talk", on the 30-line Pod.
+    ShellConsole lateConsole;
+    SettingsRecord r = ShellConsole::tcpRecord(server_->port());
+    r.LinkChoice = 99;
+    r.StudioGroup = 3;
+    lateConsole.writeSettings(r);
+    Cuebird &late =
+        lateConsole.load({}, [&](Cuebird &window) { window.setBusAddress(bus_->address()); });
+    QTRY_COMPARE_WITH_TIMEOUT(late.state().LineStatusString.size(), 90, LinkWait);
+    const QStringList lateTalk = rowLabels(late);
+    QVERIFY(lateTalk.contains(QStringLiteral("Talk 1")));
+    const auto lateRings = [&] {
+        server_->sharedPod().command("state 5 R");
+        QTRY_COMPARE_WITH_TIMEOUT(late.state().LineStatusChar.at(0), 'R', LinkWait);
+        server_->sharedPod().command("state 5 F");
+        QTRY_COMPARE_WITH_TIMEOUT(late.state().LineStatusString.at(0), 'F', LinkWait);
+    };
+    lateRings();
+    if (QTest::currentTestFailed())
+        return;
+
+    // "Late Talk" removed: its console is refused and says so; the first console's studio is
+    // unchanged and it follows its Pod as before.
+    StudioRow row(config);
+    row.remove(3);
+    applyAtTheWindow(1);
+    QTRY_COMPARE_WITH_TIMEOUT(lateConsole.message(), ConnectFailed, LinkWait);
+    QVERIFY(late.NetworkConnectionOption->isChecked());
+    ringAndAirReachTheRows();
+    QCOMPARE(rowLabels(*w_), morningShow);
+
+    // A studio has number 3 again: the console that kept trying follows it.
+    row.putBack(3);
+    applyAtTheWindow(2);
+    QTRY_COMPARE_WITH_TIMEOUT(lateConsole.message(), QString(), LinkWait);
+    lateRings();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(rowLabels(late), lateTalk);
+    ringAndAirReachTheRows();
+
+    // "Morning Show" removed: "Newsroom" is studio group 1 now. The first console follows it
+    // with its line count, names, Pod type and line states; never are the 30-line Pod's
+    // states shown on the rows of "Morning Show".
+    bool oldRowsNewStates = false;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, [&] {
+        if (w_->state().LineStatusString.size() == 90 && rowLabels(*w_) == morningShow)
+            oldRowsNewStates = true;
+    });
+    watch.start();
+    StudioRow morning(config);
+    morning.remove(1);
+    applyAtTheWindow(3);
+    QTRY_COMPARE_WITH_TIMEOUT(w_->state().StudioPodType, qint16(2), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w_->state().LineStatusString.size(), 90, LinkWait);
+    const QStringList newsroom = rowLabels(*w_);
+    QVERIFY2(newsroom.contains(QStringLiteral("News 1")), qPrintable(newsroom.join(", ")));
+    server_->sharedPod().command("state 1 R");
+    QTRY_COMPARE_WITH_TIMEOUT(w_->state().LineStatusChar.at(0), 'R', LinkWait);
+    server_->sharedPod().command("state 1 F");
+    QTRY_COMPARE_WITH_TIMEOUT(w_->state().LineStatusString.at(0), 'F', LinkWait);
+    watch.stop();
+    QVERIFY(!oldRowsNewStates);
+    QCOMPARE(console_->message(), QString());
+    // Two studios are left: group 3 is gone again.
+    QTRY_COMPARE_WITH_TIMEOUT(lateConsole.message(), ConnectFailed, LinkWait);
+}
+
 void BusRelinkTest::linksAgainUntilItHolds_data()
 {
     QTest::addColumn<QString>("disruption");
@@ -212,6 +411,8 @@ void BusRelinkTest::linksAgainUntilItHolds_data()
     QTest::newRow("a stranger held the name, then left") << "stranger";
     QTest::newRow("a stranger held the name without answering, then left") << "silent";
     QTest::newRow("a stranger held the name when Linehub started, then left") << "queued";
+    QTest::newRow("a stranger answered with errors, then with another signature, then left")
+        << "wrong answers";
     QTest::newRow("its configuration applied through \"&Configure\", \"E&xit\"") << "apply";
     // Last: Linehub listens elsewhere from then on.
     QTest::newRow("a start that asks for another TCP port first") << "question";
@@ -278,6 +479,22 @@ void BusRelinkTest::linksAgainUntilItHolds()
         QTRY_VERIFY_WITH_TIMEOUT(left, LinkWait);
         QCOMPARE(console_->message(), LinehubLost);
         QVERIFY(server_->restart());
+    } else if (disruption == QLatin1String("wrong answers")) {
+        server_->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(console_->message(), LinehubLost, LinkWait);
+        // Someone else takes the name and answers every call with an error, then with replies
+        // of another signature: the console keeps trying through both, and links once the
+        // stranger has left and Linehub runs again.
+        StandIn stranger(*bus_);
+        QVERIFY(stranger.startAnsweringWrongly());
+        QTRY_VERIFY_WITH_TIMEOUT(stranger.wrong.answered >= 2, LinkWait);
+        const int errors = stranger.wrong.answered;
+        stranger.wrong.wrongSignature = true;
+        QTRY_VERIFY_WITH_TIMEOUT(stranger.wrong.answered >= errors + 2, LinkWait);
+        const int answered = stranger.wrong.answered;
+        QTRY_VERIFY_WITH_TIMEOUT(stranger.wrong.answered >= answered + 2, LinkWait);
+        stranger.leave();
+        QVERIFY(server_->restart());
     } else if (disruption == QLatin1String("queued")) {
         server_->kill();
         QTRY_COMPARE_WITH_TIMEOUT(console_->message(), LinehubLost, LinkWait);
@@ -320,6 +537,35 @@ void BusRelinkTest::refusedRegistrationIsTriedAgain()
     QTRY_VERIFY_WITH_TIMEOUT(linehub.server.accepted, LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(console.message(), QString(), LinkWait);
     QCOMPARE(linehub.server.asked, 3);
+    QVERIFY(w.NetworkConnectionOption->isChecked());
+}
+
+void BusRelinkTest::wrongAnswersAreTriedAgain()
+{
+    // The user chooses "&Network" while a stranger holds Linehub's name and answers every call
+    // with an error, then with replies of another signature: the console keeps its link
+    // chosen, says so once and tries again until a Linehub takes the registration.
+    PrivateBus bus;
+    QVERIFY(bus.startWithoutServices());
+    ShellConsole console;
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus.address()); });
+    {
+        StandIn stranger(bus);
+        QVERIFY(stranger.startAnsweringWrongly());
+        w.NetworkConnectionOption->trigger();
+        QVERIFY(w.NetworkConnectionOption->isChecked());
+        const QString word = console.message();
+        QVERIFY(!word.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(stranger.wrong.registrations >= 2, LinkWait);
+        stranger.wrong.wrongSignature = true;
+        const int errors = stranger.wrong.registrations;
+        QTRY_VERIFY_WITH_TIMEOUT(stranger.wrong.registrations >= errors + 2, LinkWait);
+        QCOMPARE(console.message(), word);
+    }
+    StandIn linehub(bus);
+    QVERIFY(linehub.start());
+    QTRY_VERIFY_WITH_TIMEOUT(linehub.server.accepted, LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(console.message(), QString(), LinkWait);
     QVERIFY(w.NetworkConnectionOption->isChecked());
 }
 

@@ -1,6 +1,7 @@
-// Consoles on the bus across an apply of the configuration ("&Configure", then "E&xit"): their
-// registrations stay with their studio groups, each gets the first pushes of a new
-// registration from the new model, and the Pods' states reach them again.
+// Consoles on the bus across an apply of the configuration ("&Configure", then "E&xit"): the
+// apply discards their registrations, as every other, and tells them so by a signal once it is
+// over, good or refused; a console that registers again gets the new model's first pushes and
+// the Pods' states.
 #include "tests/server/dbusconsole/consoleprocess.h"
 #include "tests/support/linehubharness.h"
 #include "tests/support/podsimprocess.h"
@@ -12,6 +13,8 @@
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
 #include "server/service/dbusservice.h"
+
+#include "common/dbusnames.h"
 
 #include "platform/database.h"
 
@@ -35,6 +38,25 @@ SeedConfig twoStudios()
 const QString Refusal = QStringLiteral("Each Studio Group must have at least one line assigned "
                                        "to it.");
 
+// Linehub's word of an apply, as a console on the bus hears it.
+class ApplyListener : public QObject {
+    Q_OBJECT
+public:
+    explicit ApplyListener(const QDBusConnection &connection) : connection_(connection)
+    {
+        connection_.connect(LinehubBus::serviceName(), LinehubBus::serverClassPath(),
+                            LinehubBus::serverClassInterface(),
+                            LinehubBus::configurationAppliedSignal(), this, SLOT(heard()));
+    }
+    int count = 0;
+
+public Q_SLOTS:
+    void heard() { ++count; }
+
+private:
+    QDBusConnection connection_;
+};
+
 bool hasCall(const ConsoleProcess &console, const QByteArray &start, const QByteArray &part = {})
 {
     for (const QByteArray &call : console.calls()) {
@@ -52,8 +74,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void busConsolesKeepTheirRegistrations_data();
-    void busConsolesKeepTheirRegistrations();
+    void busConsolesAreToldOfTheApply_data();
+    void busConsolesAreToldOfTheApply();
 
 private:
     std::unique_ptr<PrivateBus> bus_;
@@ -90,16 +112,17 @@ void DbusApplyTest::cleanup()
     pod_.reset();
 }
 
-void DbusApplyTest::busConsolesKeepTheirRegistrations_data()
+void DbusApplyTest::busConsolesAreToldOfTheApply_data()
 {
     QTest::addColumn<bool>("refused");
     QTest::newRow("good apply") << false;
     QTest::newRow("refused apply") << true;
 }
 
-void DbusApplyTest::busConsolesKeepTheirRegistrations()
+void DbusApplyTest::busConsolesAreToldOfTheApply()
 {
     QFETCH(bool, refused);
+    ApplyListener listener(bus_->connect(QStringLiteral("listener")));
     ConsoleProcess a(bus_->childEnvironment());
     ConsoleProcess b(bus_->childEnvironment());
     QVERIFY(a.start({QStringLiteral("--group"), QStringLiteral("1")}));
@@ -131,24 +154,26 @@ void DbusApplyTest::busConsolesKeepTheirRegistrations()
     else
         QTRY_VERIFY_WITH_TIMEOUT(!Forms::configureIfLoaded(), 30000);
 
-    // Each console is registered with its studio group of the new model and hears its first
-    // pushes again: the next call "none" of the new model ends them.
-    for (ConsoleProcess *console : {&a, &b}) {
-        QTRY_VERIFY_WITH_TIMEOUT(hasCall(*console, "ReturnNextCall 0 "), 30000);
-        QVERIFY(!hasCall(*console, "REFUSED"));
-    }
-    QCOMPARE(Model().studio(1)->Client_Collection.size(), 1);
-    QCOMPARE(Model().studio(2)->Client_Collection.size(), 1);
+    // The apply has discarded both registrations and says so on the bus, once.
+    QTRY_COMPARE_WITH_TIMEOUT(listener.count, 1, 30000);
+    for (const auto &studio : Model().StudioCollection)
+        QVERIFY(studio->Client_Collection.isEmpty());
+
+    // A console that registers again gets the first pushes of the new model.
+    a.clear();
+    a.send("add 1");
+    QVERIFY(a.waitForLine("ADD true"));
+    QTRY_VERIFY_WITH_TIMEOUT(hasCall(a, "ReturnNextCall 0 "), 30000);
+    QVERIFY(!hasCall(a, "REFUSED"));
     if (refused)
         return;
-
-    // The Pod's states reach them as before the apply: a ring on line 2.
+    // The Pod's states reach it: a ring on line 2. The console that has not registered again
+    // hears nothing of the Pod it shares.
     a.clear();
+    b.clear();
     pod_->command("state 2 R");
     QTRY_VERIFY_WITH_TIMEOUT(hasCall(a, "ReturnCommand ", "R01"), 30000);
-    // A console that drops its registration finds it.
-    a.send("drop 1");
-    QVERIFY(a.waitForLine("DROP true"));
+    QCOMPARE(b.calls(), QList<QByteArray>());
 }
 
 QTEST_MAIN(DbusApplyTest)
