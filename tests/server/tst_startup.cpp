@@ -906,9 +906,9 @@ void StartupTest::lockThatNamesNoRunningLinehub()
     startHeadless(linehub, work.path(), runtime.path());
     QVERIFY(linehub.waitForStarted(10000));
     if (refusal.isEmpty()) {
-        QByteArray errors;
-        QTRY_VERIFY2_WITH_TIMEOUT(listeningOn(port),
-                                  (errors += linehub.readAllStandardError()).constData(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            listeningOn(port) || linehub.state() == QProcess::NotRunning, 30000);
+        QVERIFY2(linehub.state() == QProcess::Running, linehub.readAllStandardError().constData());
         // Its own lock stands in the place, a file naming it; what a link pointed to is
         // as it was.
         QVERIFY(!QFileInfo(lock).isSymLink());
