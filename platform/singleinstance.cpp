@@ -2,7 +2,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QSysInfo>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
 
 namespace {
 
@@ -24,13 +35,54 @@ QString lockFileName(QString name)
     return name + QStringLiteral(".lock");
 }
 
+QString programName()
+{
+    return QCoreApplication::applicationName();
+}
+
+// A lock file holds the holder's process number, its program, its host name and its machine's
+// id, a line each. QLockFile judges a lock whose host name or machine id is not this
+// machine's as another computer's; this judges alike.
+QString otherComputer(const QString &path, const QString &host)
+{
+    const QString here = QSysInfo::machineHostName();
+    if (!host.isEmpty() && host != here)
+        return QStringLiteral("the computer \"%1\"").arg(host);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QByteArray machine;
+    for (int line = 0; line < 4 && !file.atEnd(); ++line)
+        machine = file.readLine();
+    machine = machine.trimmed();
+    const QByteArray thisMachine = QSysInfo::machineUniqueId();
+    if (machine.isEmpty() || thisMachine.isEmpty() || machine == thisMachine)
+        return {};
+    return QStringLiteral("another computer named \"%1\"").arg(here);
+}
+
+// Whether `pid` is a running `program` of this machine. A number that went to another
+// program since does not count: QLockFile judges by the program's file name too, and so a
+// process whose program cannot be looked up (another user's) counts as another program.
+bool programRuns(qint64 pid, const QString &program)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    if (::kill(pid_t(pid), 0) == -1 && errno == ESRCH)
+        return false;
+    QString running = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    if (running.endsWith(QLatin1String(" (deleted)")))
+        running.chop(10);
+    return !running.isEmpty() && QFileInfo(running).fileName() == QFileInfo(program).fileName();
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString &name, const QString &directory)
     : m_path(QDir(directory.isEmpty() ? lockDirectory() : directory).filePath(lockFileName(name))),
       m_lock(std::make_unique<QLockFile>(m_path))
 {
-    // Age alone never makes a lock stale: only a dead holder does.
+    // Age alone never makes a lock stale: only a holder that no longer runs does.
     m_lock->setStaleLockTime(0);
 }
 
@@ -40,7 +92,131 @@ bool SingleInstance::tryLock()
 {
     if (m_lock->isLocked())
         return true;
-    return m_lock->tryLock(0);
+    m_refusal.clear();
+    m_blocked = false;
+    // A leftover removed here may be replaced by another copy that starts at the same moment:
+    // the next pass judges what stands there then.
+    for (int pass = 0; pass < 3; ++pass) {
+        switch (takeOverOrRefuse()) {
+        case Step::Locked:
+            m_refusal.clear();
+            m_blocked = false;
+            return true;
+        case Step::Refused:
+            return false;
+        case Step::TryAgain:
+            break;
+        }
+    }
+    if (m_refusal.isEmpty())
+        refuse(QStringLiteral("The lock file %1 could not be taken: another file keeps taking "
+                              "its place.")
+                   .arg(m_path),
+               true);
+    return false;
+}
+
+SingleInstance::Step SingleInstance::takeOverOrRefuse()
+{
+    // QLockFile makes only plain files, and reading anything else could wait for ever (a
+    // pipe): a link or a special file in the lock's place is no lock and goes first.
+    const QFileInfo standing(m_path);
+    if (standing.isSymLink())
+        return removeLeftover(QStringLiteral("a link, not a lock file"), false);
+    if (standing.isDir()) {
+        refuse(QStringLiteral("The lock file %1 is a directory, not a lock file. Remove it and "
+                              "start %2 again.")
+                   .arg(m_path, programName()),
+               true);
+        return Step::Refused;
+    }
+    if (standing.exists() && !standing.isFile())
+        return removeLeftover(QStringLiteral("not a lock file"), false);
+
+    // A lock of a holder on this machine that has died, or whose number has gone to another
+    // program, QLockFile takes over by itself.
+    if (m_lock->tryLock(0))
+        return Step::Locked;
+    switch (m_lock->error()) {
+    case QLockFile::NoError:
+    case QLockFile::LockFailedError:
+        break;
+    case QLockFile::PermissionError:
+        refuse(QStringLiteral("Cannot make the lock file %1: permission denied.").arg(m_path),
+               false);
+        return Step::Refused;
+    case QLockFile::UnknownError:
+        refuse(QStringLiteral("Cannot make the lock file %1.").arg(m_path), false);
+        return Step::Refused;
+    }
+
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    if (!m_lock->getLockInfo(&pid, &host, &program)) {
+        QFile file(m_path);
+        if (file.exists() && !file.open(QIODevice::ReadOnly)) {
+            // What it says cannot be known: it may be the live lock of another user's copy.
+            refuse(QStringLiteral("The lock file %1 cannot be read (%2). If no %3 runs with it, "
+                                  "delete it and start %3 again.")
+                       .arg(m_path, file.errorString(), programName()),
+                   true);
+            return Step::Refused;
+        }
+        return removeLeftover(QStringLiteral("it names no process"), true);
+    }
+    const QString computer = otherComputer(m_path, host);
+    if (!computer.isEmpty()) {
+        refuse(QStringLiteral("The lock file %1 names process %2 on %3, which cannot be checked "
+                              "from here. If %4 no longer runs there, delete the lock file and "
+                              "start %4 again.")
+                   .arg(m_path)
+                   .arg(pid)
+                   .arg(computer, programName()),
+               true);
+        return Step::Refused;
+    }
+    if (programRuns(pid, program)) {
+        refuse(QStringLiteral("%1 is already running (process %2).").arg(programName()).arg(pid),
+               true);
+        return Step::Refused;
+    }
+    // QLockFile judged it stale too but could not remove it.
+    return removeLeftover(QStringLiteral("no %1 runs as process %2").arg(programName()).arg(pid),
+                          true);
+}
+
+SingleInstance::Step SingleInstance::removeLeftover(const QString &why, bool lockFile)
+{
+    const QByteArray native = QFile::encodeName(m_path);
+    // QLockFile holds its file's own lock from the moment it makes the file, before it writes
+    // what it holds: a file whose lock is held is being made or held by a running process.
+    // (O_NOFOLLOW: a link put in its place meanwhile is removed, never what it points to.)
+    const int fd =
+        lockFile ? ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        refuse(QStringLiteral("Another running process holds the lock file %1.").arg(m_path),
+               true);
+        return Step::TryAgain;
+    }
+    const bool removed = ::unlink(native.constData()) == 0 || errno == ENOENT;
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (removed)
+        return Step::TryAgain;
+    refuse(QStringLiteral("The lock file %1 is left over (%2) but cannot be removed: %3. Delete "
+                          "it and start %4 again.")
+               .arg(m_path, why, qt_error_string(error), programName()),
+           true);
+    return Step::Refused;
+}
+
+void SingleInstance::refuse(const QString &why, bool blocked)
+{
+    m_refusal = why;
+    m_blocked = blocked;
 }
 
 void SingleInstance::unlock()
@@ -49,33 +225,14 @@ void SingleInstance::unlock()
         m_lock->unlock();
 }
 
-bool SingleInstance::heldElsewhere() const
+bool SingleInstance::blocked() const
 {
-    return m_lock->error() == QLockFile::LockFailedError;
+    return m_blocked;
 }
 
 QString SingleInstance::refusal() const
 {
-    switch (m_lock->error()) {
-    case QLockFile::NoError:
-        return {};
-    case QLockFile::LockFailedError: {
-        qint64 pid = 0;
-        QString host;
-        QString program;
-        if (m_lock->getLockInfo(&pid, &host, &program))
-            return QStringLiteral("%1 is already running (process %2).")
-                .arg(QCoreApplication::applicationName())
-                .arg(pid);
-        return QStringLiteral("%1 is already running (lock file %2).")
-            .arg(QCoreApplication::applicationName(), m_path);
-    }
-    case QLockFile::PermissionError:
-        return QStringLiteral("Cannot make the lock file %1: permission denied.").arg(m_path);
-    case QLockFile::UnknownError:
-        break;
-    }
-    return QStringLiteral("Cannot make the lock file %1.").arg(m_path);
+    return m_refusal;
 }
 
 QString SingleInstance::lockFilePath() const

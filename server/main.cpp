@@ -5,6 +5,7 @@
 
 #include "common/trace.h"
 #include "platform/descriptorlimit.h"
+#include "platform/displaystart.h"
 #include "platform/dialogprompter.h"
 #include "platform/prompter.h"
 #include "platform/singleinstance.h"
@@ -44,7 +45,11 @@ int main(int argc, char **argv)
     // is left as it is.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
+    watchDisplayStart("linehub", "Linehub",
+                      "Start it on a desktop, or with QT_QPA_PLATFORM=offscreen to run it "
+                      "without a window.");
     QApplication app(argc, argv);
+    displayStarted();
     QApplication::setApplicationName(QStringLiteral("Linehub"));
     SetTraceModule(QStringLiteral("Module1"));
     if (!enterWorkingDirectory())
@@ -73,7 +78,8 @@ int main(int argc, char **argv)
             end(1);
     });
 
-    // A second copy ends at once and says why, on the error output and in a message box.
+    // A copy that may not run (a second one, a lock it cannot take) ends at once and says why,
+    // on the error output and in a message box.
     const auto refuse = [](const QString &reason) {
         const QString why = reason + QStringLiteral("  This copy ends.");
         if (!Prompter::instance().writesToErrorOutput())
@@ -84,7 +90,7 @@ int main(int argc, char **argv)
     if (!login.tryLock())
         return refuse(login.refusal());
     if (!folder.tryLock()) {
-        if (folder.heldElsewhere())
+        if (folder.blocked())
             return refuse(folder.refusal());
         // A folder that takes no new file still serves (its settings are not saved either).
         std::fprintf(stderr, "linehub: %s  A second Linehub in this folder is not refused.\n",

@@ -1,7 +1,8 @@
 // The exit, against a server that only captures what the console sends: with the lamp green
 // the settings are saved and the console leaves its group and stores its profile; yellow or
 // red, nothing; the D-Bus registration is dropped whatever the lamp; SIGTERM to a console
-// running as a child process does the same.
+// running as a child process does the same. Without a display the console ends at once and
+// says why.
 #include "common/commandpacket.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
@@ -13,6 +14,7 @@
 #include "tests/console/support/consoleharness.h"
 #include "tests/support/podsimprocess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,6 +31,7 @@ private Q_SLOTS:
     void profileOfOddLengthIsPadded();
     void sigtermToAChildConsole_data();
     void sigtermToAChildConsole();
+    void withoutADisplayEndsWithItsReason();
 };
 
 namespace {
@@ -239,6 +242,33 @@ void ShellExitTest::sigtermToAChildConsole()
         QVERIFY(!server.waitForPacket(PacketKind::StudioUnregister, 500));
         QCOMPARE(readFile(dir.filePath(QStringLiteral("Writ.inf"))), before);
     }
+}
+
+void ShellExitTest::withoutADisplayEndsWithItsReason()
+{
+    QTemporaryDir dir;
+    QTemporaryDir runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("LH_PROMPT_LOG"), dir.filePath(QStringLiteral("prompts.log")));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(dir.path());
+    child.start(buildPath(QStringLiteral("console/cuebird")), {});
+    QVERIFY(child.waitForStarted(10000));
+    const bool ended = child.waitForFinished(30000);
+    const QByteArray errors = child.readAllStandardError();
+    QVERIFY2(ended, errors.constData());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 1);
+    QVERIFY2(errors.contains("cuebird: Cuebird needs a display and cannot open one (DISPLAY is "
+                             "not set). Start it on a desktop.\n"),
+             errors.constData());
+    QVERIFY2(!errors.contains("Reinstalling"), errors.constData());
+    // Nothing was written.
+    QVERIFY(QDir(dir.path()).isEmpty());
 }
 
 QTEST_MAIN(ShellExitTest)

@@ -7,12 +7,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/file.h>
+
 class TestSingleInstance : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void secondLockFailsWhileTheFirstIsHeld();
     void lockOfADeadProcessIsTakenOver();
+    void fileItsMakerHoldsIsLeftAlone();
     void defaultsToTheProgramName();
 };
 
@@ -66,6 +69,27 @@ void TestSingleInstance::lockOfADeadProcessIsTakenOver()
         stale.write(content);
     }
     QVERIFY(instance.tryLock());
+}
+
+void TestSingleInstance::fileItsMakerHoldsIsLeftAlone()
+{
+    // Another copy has just made its lock file and not yet written it: the file names no
+    // process, but its maker holds the file's own lock.
+    QTemporaryDir dir;
+    SingleInstance instance(QStringLiteral("Linehub"), dir.path());
+    QFile making(instance.lockFilePath());
+    QVERIFY(making.open(QIODevice::WriteOnly));
+    QCOMPARE(::flock(making.handle(), LOCK_EX | LOCK_NB), 0);
+    QVERIFY(!instance.tryLock());
+    QVERIFY(instance.blocked());
+    QCOMPARE(instance.refusal(), QStringLiteral("Another running process holds the lock file %1.")
+                                     .arg(instance.lockFilePath()));
+    QVERIFY(QFile::exists(instance.lockFilePath()));
+
+    // Its maker went without writing it: a leftover, taken over.
+    making.close();
+    QVERIFY(instance.tryLock());
+    QVERIFY(instance.refusal().isEmpty());
 }
 
 void TestSingleInstance::defaultsToTheProgramName()

@@ -1,4 +1,5 @@
-// Linehub's start-up in an empty or seeded directory, its settings file and its shut-downs.
+// Linehub's start-up in an empty or seeded directory, its locks, its settings file and its
+// shut-downs.
 #include "tests/support/linehubharness.h"
 #include "tests/support/podsimprocess.h"
 #include "tests/support/seedconfig.h"
@@ -21,12 +22,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 struct SilentConsole : ClientCallback {
@@ -113,8 +118,10 @@ bool waitForLogLine(const QString &log, const QString &line, int timeoutMs = 300
 }
 
 // Linehub as a service manager starts it on a machine without a display: offscreen, no
-// answers given, its lock in a runtime directory of the test's own.
-void startHeadless(QProcess &process, const QString &work, const QString &runtime)
+// answers given, its lock in a runtime directory of the test's own; `asUser` is a command
+// that runs it as another user.
+void startHeadless(QProcess &process, const QString &work, const QString &runtime,
+                   const QStringList &asUser = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
@@ -123,7 +130,37 @@ void startHeadless(QProcess &process, const QString &work, const QString &runtim
         env.remove(QString::fromLatin1(name));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(work);
-    process.start(buildPath(QStringLiteral("server/linehub")), {});
+    const QString linehub = buildPath(QStringLiteral("server/linehub"));
+    if (asUser.isEmpty())
+        process.start(linehub, {});
+    else
+        process.start(asUser.first(), asUser.mid(1) << linehub);
+}
+
+// A folder Linehub serves from at once: a studio and a free listening port, which it returns.
+quint16 seedServingFolder(const QString &work)
+{
+    writeSeedConfig(QDir(work).filePath(QStringLiteral("StudioConfig.mdb")), simpleConfig(90));
+    const quint16 port = freePort();
+    ServerSettingsRecord record;
+    record.ListenPort = port;
+    writeServerSettings(QDir(work).filePath(QStringLiteral("Linehub.inf")), record);
+    return port;
+}
+
+// The lines of a lock file: process number, program, host name, machine id.
+QByteArray lockText(qint64 pid, const QByteArray &host, const QByteArray &machine)
+{
+    return QByteArray::number(pid) + "\nlinehub\n" + host + '\n' + machine + '\n';
+}
+
+// The number of a process that has ended.
+qint64 deadPid()
+{
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    shell.waitForFinished(10000);
+    return shell.readAllStandardOutput().trimmed().toLongLong();
 }
 
 // Every file of a folder with its contents.
@@ -172,6 +209,11 @@ private Q_SLOTS:
     void headlessSecondCopyEnds();
     void headlessBoxesGoToTheErrorOutput_data();
     void headlessBoxesGoToTheErrorOutput();
+    void lockThatNamesNoRunningLinehub_data();
+    void lockThatNamesNoRunningLinehub();
+    void leftOverLockInAFolderThatTakesNoFile();
+    void withoutADisplayEndsWithItsReason_data();
+    void withoutADisplayEndsWithItsReason();
 };
 
 void StartupTest::firstStartCreatesTheConfiguration()
@@ -764,6 +806,229 @@ void StartupTest::headlessBoxesGoToTheErrorOutput()
     linehub.terminate();
     QVERIFY(linehub.waitForFinished(20000));
     QCOMPARE(linehub.exitCode(), 0);
+}
+
+void StartupTest::lockThatNamesNoRunningLinehub_data()
+{
+    QTest::addColumn<bool>("inRuntime");
+    QTest::addColumn<QString>("standing");
+    // Empty: Linehub takes the lock over and serves. "<lock>" is the lock file's path,
+    // "<pid>" the process it names.
+    QTest::addColumn<QString>("refusal");
+    const QString running = QStringLiteral("Linehub is already running (process <pid>).");
+    const QString directory =
+        QStringLiteral("The lock file <lock> is a directory, not a lock file. Remove it and "
+                       "start Linehub again.");
+    const QString elsewhere = QStringLiteral(
+        "The lock file <lock> names process 4242 on %1, which cannot be checked from here. If "
+        "Linehub no longer runs there, delete the lock file and start Linehub again.");
+    const QString otherHost = elsewhere.arg(QStringLiteral("the computer \"elsewhere.example\""));
+    const QString twin = elsewhere.arg(
+        QStringLiteral("another computer named \"%1\"").arg(QSysInfo::machineHostName()));
+
+    for (const bool inRuntime : {false, true}) {
+        const auto row = [inRuntime](const char *standing, const QString &refusal) {
+            QTest::addRow("%s lock: %s", inRuntime ? "login" : "folder", standing)
+                << inRuntime << QString::fromLatin1(standing) << refusal;
+        };
+        row("empty", {});
+        row("dangling link", {});
+        row("dead process", {});
+        row("directory", directory);
+        row("another host", otherHost);
+        if (inRuntime)
+            continue;
+        row("garbage", {});
+        row("link to a file", {});
+        row("pipe", {});
+        row("live process of another program", {});
+        row("live Linehub", running);
+        row("another computer of the same name", twin);
+    }
+}
+
+void StartupTest::lockThatNamesNoRunningLinehub()
+{
+    QFETCH(bool, inRuntime);
+    QFETCH(QString, standing);
+    QFETCH(QString, refusal);
+    QTemporaryDir work;
+    QTemporaryDir runtime;
+    QTemporaryDir elsewhere;
+    const quint16 port = seedServingFolder(work.path());
+    QVERIFY(port);
+    const QString lock = inRuntime ? runtime.filePath(QStringLiteral("linehub.lock"))
+                                   : work.filePath(QStringLiteral("Linehub.lock"));
+    // What a link points to.
+    const QString target = elsewhere.filePath(QStringLiteral("target"));
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const QByteArray machine = QSysInfo::machineUniqueId();
+    QTemporaryDir liveWork;
+    QTemporaryDir liveRuntime;
+    QProcess live;
+    qint64 named = 4242;
+    if (standing == u"empty") {
+        writeText(lock, {});
+    } else if (standing == u"garbage") {
+        writeText(lock, "\x01\x02 not a lock\n\n");
+    } else if (standing == u"dangling link") {
+        QVERIFY(QFile::link(target, lock));
+    } else if (standing == u"link to a file") {
+        writeText(target, "kept as it is\n");
+        QVERIFY(QFile::link(target, lock));
+    } else if (standing == u"pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+    } else if (standing == u"dead process") {
+        named = deadPid();
+        QVERIFY(named > 0);
+        writeText(lock, lockText(named, host, machine));
+    } else if (standing == u"live process of another program") {
+        named = QCoreApplication::applicationPid();
+        writeText(lock, lockText(named, host, machine));
+    } else if (standing == u"live Linehub") {
+        const quint16 livePort = seedServingFolder(liveWork.path());
+        startHeadless(live, liveWork.path(), liveRuntime.path());
+        QVERIFY(live.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(listeningOn(livePort), 30000);
+        named = live.processId();
+        writeText(lock, lockText(named, host, machine));
+    } else if (standing == u"directory") {
+        QVERIFY(QDir().mkdir(lock));
+    } else if (standing == u"another host") {
+        writeText(lock, lockText(named, "elsewhere.example", {}));
+    } else if (standing == u"another computer of the same name") {
+        writeText(lock, lockText(named, host, "0123456789abcdef0123456789abcdef"));
+    }
+    const bool plainFile = QFileInfo(lock).isFile() && !QFileInfo(lock).isSymLink();
+    const QByteArray before = plainFile ? readFile(lock) : QByteArray();
+
+    QProcess linehub;
+    startHeadless(linehub, work.path(), runtime.path());
+    QVERIFY(linehub.waitForStarted(10000));
+    if (refusal.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            listeningOn(port) || linehub.state() == QProcess::NotRunning, 30000);
+        QVERIFY2(linehub.state() == QProcess::Running, linehub.readAllStandardError().constData());
+        // Its own lock stands in the place, a file naming it; what a link pointed to is
+        // as it was.
+        QVERIFY(!QFileInfo(lock).isSymLink());
+        QCOMPARE(readFile(lock).split('\n').first(), QByteArray::number(linehub.processId()));
+        if (standing == u"dangling link")
+            QVERIFY(!QFileInfo::exists(target));
+        if (standing == u"link to a file")
+            QCOMPARE(readFile(target), QByteArray("kept as it is\n"));
+        linehub.terminate();
+        QVERIFY(linehub.waitForFinished(20000));
+        QCOMPARE(linehub.exitCode(), 0);
+        QVERIFY(!QFileInfo(lock).exists() && !QFileInfo(lock).isSymLink());
+        if (standing == u"link to a file")
+            QCOMPARE(readFile(target), QByteArray("kept as it is\n"));
+    } else {
+        const bool ended = linehub.waitForFinished(30000);
+        const QByteArray errors = linehub.readAllStandardError();
+        QVERIFY2(ended, errors.constData());
+        QCOMPARE(linehub.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(linehub.exitCode(), 1);
+        const QString why = QString(refusal)
+                                .replace(QStringLiteral("<lock>"), lock)
+                                .replace(QStringLiteral("<pid>"), QString::number(named));
+        const QByteArray told = ("linehub: " + why + "  This copy ends.\n").toUtf8();
+        QVERIFY2(errors.contains(told), errors.constData());
+        // What stands there is left as it was.
+        QCOMPARE(QFileInfo(lock).isDir(), standing == u"directory");
+        if (plainFile)
+            QCOMPARE(readFile(lock), before);
+    }
+    if (live.state() == QProcess::Running) {
+        live.terminate();
+        QVERIFY(live.waitForFinished(20000));
+    }
+}
+
+void StartupTest::leftOverLockInAFolderThatTakesNoFile()
+{
+    QTemporaryDir work;
+    QTemporaryDir runtime;
+    const QString lock = work.filePath(QStringLiteral("Linehub.lock"));
+    const qint64 dead = deadPid();
+    QVERIFY(dead > 0);
+    writeText(lock, lockText(dead, QSysInfo::machineHostName().toUtf8(),
+                             QSysInfo::machineUniqueId()));
+    const QByteArray before = readFile(lock);
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(work.path(), readOnly));
+    QStringList asUser;
+    if (::geteuid() == 0) {
+        // Root writes into every folder: Linehub runs as nobody, for whom root's folder is
+        // one that takes no new file.
+        asUser = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                             QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+        QCOMPARE(::chown(QFile::encodeName(runtime.path()).constData(), 65534, 65534), 0);
+    }
+
+    QProcess linehub;
+    startHeadless(linehub, work.path(), runtime.path(), asUser);
+    QVERIFY(linehub.waitForStarted(10000));
+    const bool ended = linehub.waitForFinished(30000);
+    const QByteArray errors = linehub.readAllStandardError();
+    QVERIFY(QFile::setPermissions(work.path(), readOnly | QFile::WriteOwner));
+    QVERIFY2(ended, errors.constData());
+    QCOMPARE(linehub.exitCode(), 1);
+    const QByteArray told =
+        QStringLiteral("linehub: The lock file %1 is left over (no Linehub runs as process %2) "
+                       "but cannot be removed: Permission denied. Delete it and start Linehub "
+                       "again.  This copy ends.\n")
+            .arg(lock)
+            .arg(dead)
+            .toUtf8();
+    QVERIFY2(errors.contains(told), errors.constData());
+    QCOMPARE(readFile(lock), before);
+}
+
+void StartupTest::withoutADisplayEndsWithItsReason_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no display named") << QString() << QStringLiteral("DISPLAY is not set");
+    QTest::newRow("a display that does not answer")
+        << QStringLiteral(":4711") << QStringLiteral("the display \":4711\" does not answer");
+}
+
+void StartupTest::withoutADisplayEndsWithItsReason()
+{
+    QFETCH(QString, display);
+    QFETCH(QString, reason);
+    QTemporaryDir work;
+    QTemporaryDir runtime;
+    seedServingFolder(work.path());
+    const QMap<QString, QByteArray> before = folderContents(work.path());
+
+    QProcess linehub;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE",
+                             "LH_PROMPT_SCRIPT", "LH_PROMPT_LOG", "LINEHUB_DIR"})
+        env.remove(QString::fromLatin1(name));
+    if (!display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    linehub.setProcessEnvironment(env);
+    linehub.setWorkingDirectory(work.path());
+    linehub.start(buildPath(QStringLiteral("server/linehub")), {});
+    QVERIFY(linehub.waitForStarted(10000));
+    const bool ended = linehub.waitForFinished(30000);
+    const QByteArray errors = linehub.readAllStandardError();
+    QVERIFY2(ended, errors.constData());
+    QCOMPARE(linehub.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(linehub.exitCode(), 1);
+    const QByteArray told = ("linehub: Linehub needs a display and cannot open one (" + reason +
+                             "). Start it on a desktop, or with QT_QPA_PLATFORM=offscreen to run "
+                             "it without a window.\n")
+                                .toUtf8();
+    QVERIFY2(errors.contains(told), errors.constData());
+    QVERIFY2(!errors.contains("Reinstalling"), errors.constData());
+    QVERIFY(folderContents(work.path()) == before);
+    QVERIFY(folderContents(runtime.path()).isEmpty());
 }
 
 QTEST_MAIN(StartupTest)
