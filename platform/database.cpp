@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSqlError>
 
+#include <sys/statvfs.h>
+
 namespace {
 
 constexpr int MaxTextSize = 255;
@@ -33,41 +35,90 @@ bool isLocked(const QSqlError &error)
     return numeric && (primary == 5 || primary == 6);
 }
 
-// Whether a statement failed because the disk holding the file has no room left: SQLite's
-// full result, or the I/O error it gives when the shared-memory file beside a write-ahead log
-// cannot be grown.
-bool isFull(const QSqlError &error)
+// The result code of a failed statement (SQLite's extended code), -1 when it has none.
+int resultCode(const QSqlError &error)
 {
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric);
-    constexpr int Full = 13;
-    constexpr int ShmSizeError = 10 | (19 << 8);
-    return numeric && ((code & 0xff) == Full || code == ShmSizeError);
+    return numeric ? code : -1;
 }
 
-// A statement that failed: a lock and a full disk are told apart, so a caller can try again
-// later.
-[[noreturn]] void failQuery(const QSqlError &error, const QString &description)
+// Whether the disk holding `path` has no room left: no block, or no file it could make (a
+// write-ahead log or its shared-memory file beside the database).
+bool diskHasNoRoom(const QString &path)
+{
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &disk) != 0)
+        return false;
+    // A file system that counts no files (f_files 0) has no limit on them.
+    return (disk.f_blocks > 0 && disk.f_bavail == 0) || (disk.f_files > 0 && disk.f_favail == 0);
+}
+
+// Whether a statement on the file at `path` failed because its disk has no room left: SQLite's
+// full result, the I/O error it gives when the shared-memory file beside a write-ahead log
+// cannot be grown, or a file beside it that cannot be made or written on a disk that is full.
+bool isFull(const QSqlError &error, const QString &path)
+{
+    const int code = resultCode(error);
+    constexpr int Full = 13;
+    constexpr int IoError = 10;
+    constexpr int CantOpen = 14;
+    constexpr int ShmSizeError = IoError | (19 << 8);
+    if (code < 0)
+        return false;
+    if ((code & 0xff) == Full || code == ShmSizeError)
+        return true;
+    return ((code & 0xff) == IoError || (code & 0xff) == CantOpen) && diskHasNoRoom(path);
+}
+
+// Whether a file that is there cannot be read now, whatever it holds: an I/O error, a file
+// beside it that cannot be opened or made, no memory, no permission.
+bool isUnreadable(const QSqlError &error)
+{
+    const int code = resultCode(error);
+    if (code < 0)
+        return false;
+    switch (code & 0xff) {
+    case 3:  // permission denied
+    case 7:  // out of memory
+    case 8:  // read-only where the reader must write (a shared-memory file)
+    case 10: // I/O error
+    case 14: // cannot open
+    case 15: // file locking protocol
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A statement on the file at `path` that failed: a lock and a full disk are told apart, so a
+// caller can try again later.
+[[noreturn]] void failQuery(const QSqlError &error, const QString &description, const QString &path)
 {
     if (isLocked(error))
         throw PlatformError(ErrorCode::DatabaseLocked, description);
-    if (isFull(error))
+    if (isFull(error, path))
         throw PlatformError(ErrorCode::DiskFull, description);
     fail(description);
 }
 
-// The first 100 bytes of a database file (its header) and its size, read once.
+// The first 100 bytes of a database file (its header) and its size, read once; why the file
+// could not be read, when it could not.
 struct FileHead {
     QByteArray header;
     qint64 size = 0;
+    QString unreadable;
 };
 
 FileHead readHead(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return {file.read(100), file.size()};
+        return {{}, 0, file.errorString()};
+    FileHead head{file.read(100), file.size(), {}};
+    if (head.header.size() < qMin<qint64>(100, head.size))
+        head.unreadable = file.errorString();
+    return head;
 }
 
 bool looksLikeSqlite(const FileHead &head)
@@ -114,8 +165,9 @@ QString cutShort(const QString &path, const FileHead &head)
     return {};
 }
 
-// Opens the connection; a connection that failed is removed again.
-void openConnection(const QString &path, const QString &name, int busyTimeoutMs = 1000)
+// Opens the connection; a connection that failed is removed again and throws `failure`.
+void openConnection(const QString &path, const QString &name, int busyTimeoutMs = 1000,
+                    ErrorCode failure = ErrorCode::Generic)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
@@ -126,7 +178,7 @@ void openConnection(const QString &path, const QString &name, int busyTimeoutMs 
         const QString why = db.lastError().text();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
-        fail(QStringLiteral("Cannot open database %1: %2").arg(path, why));
+        throw PlatformError(failure, QStringLiteral("Cannot open database %1: %2").arg(path, why));
     }
 }
 
@@ -177,13 +229,17 @@ Database Database::open(const QString &path, int busyTimeoutMs)
     // Only a file that already says it is an SQLite database is handed to
     // SQLite, so a foreign file is never changed.
     const FileHead head = info.isFile() ? readHead(found) : FileHead{};
+    // A file that is there but cannot be read now says nothing of what it holds.
+    if (!head.unreadable.isEmpty())
+        throw PlatformError(ErrorCode::DeviceIO,
+                            QStringLiteral("'%1' cannot be read: %2").arg(found, head.unreadable));
     if (!info.isFile() || !looksLikeSqlite(head))
         fail(QStringLiteral("'%1' is not a valid database file.").arg(found));
     if (const QString cut = cutShort(found, head); !cut.isEmpty())
         fail(QStringLiteral("'%1' is not a valid database file: %2.").arg(found, cut));
 
     const QString name = newConnectionName();
-    openConnection(found, name, busyTimeoutMs);
+    openConnection(found, name, busyTimeoutMs, ErrorCode::DeviceIO);
     Database db(found, name);
     QSqlQuery check(db.connection());
     if (!check.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
@@ -191,10 +247,13 @@ Database Database::open(const QString &path, int busyTimeoutMs)
         if (isLocked(error))
             throw PlatformError(ErrorCode::DatabaseLocked,
                                 QStringLiteral("'%1' is locked: %2").arg(found, error.text()));
-        if (isFull(error))
+        if (isFull(error, found))
             throw PlatformError(ErrorCode::DiskFull,
                                 QStringLiteral("'%1' cannot be read: the disk is full (%2)")
                                     .arg(found, error.text()));
+        if (isUnreadable(error))
+            throw PlatformError(ErrorCode::DeviceIO,
+                                QStringLiteral("'%1' cannot be read: %2").arg(found, error.text()));
         fail(QStringLiteral("'%1' is not a valid database file: %2").arg(found, error.text()));
     }
     check.finish();
@@ -280,11 +339,11 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params) const
         fail(QStringLiteral("The database is closed."));
     QSqlQuery query(connection());
     if (!query.prepare(sql))
-        failQuery(query.lastError(), query.lastError().text());
+        failQuery(query.lastError(), query.lastError().text(), m_path);
     for (const QVariant &param : params)
         query.addBindValue(storedValue(param));
     if (!query.exec())
-        failQuery(query.lastError(), query.lastError().text());
+        failQuery(query.lastError(), query.lastError().text(), m_path);
     return query;
 }
 

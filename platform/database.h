@@ -19,7 +19,9 @@ public:
     // regard to case. `busyTimeoutMs` is how long a statement waits while
     // another program holds the file locked; a statement that still finds it
     // locked throws PlatformError(DatabaseLocked); one that finds no room on
-    // the disk throws PlatformError(DiskFull).
+    // the disk throws PlatformError(DiskFull). A file that is there but cannot
+    // be read now (an I/O error, a file beside it that cannot be opened)
+    // throws PlatformError(DeviceIO).
     static Database open(const QString &path, int busyTimeoutMs = 1000);
     // Makes a new, empty database file; refuses (Generic) when it exists.
     static Database create(const QString &path);

@@ -22,6 +22,8 @@ QString PlatformError::standardDescription(ErrorCode code)
         return QStringLiteral("Operation failed.");
     case ErrorCode::FileNotFoundOnDisk:
         return QStringLiteral("File not found");
+    case ErrorCode::DeviceIO:
+        return QStringLiteral("Device I/O error");
     case ErrorCode::DiskFull:
         return QStringLiteral("Disk full");
     case ErrorCode::ControlArrayElementMissing:

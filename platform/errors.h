@@ -9,6 +9,8 @@
 enum class ErrorCode : int {
     Generic = 0,
     FileNotFoundOnDisk = 53,
+    // A file that is there cannot be read now (an I/O error, no file can be opened).
+    DeviceIO = 57,
     // The disk holding a file has no room left for a write.
     DiskFull = 61,
     DeviceUnavailable = 68,

@@ -42,6 +42,26 @@ QString describe(const std::exception &failure)
     return QString::fromLocal8Bit(failure.what());
 }
 
+// Why the log could not be opened or written, as the platform's error tells it.
+CallerLog::Failure failureOf(const std::exception &thrown)
+{
+    const auto *platform = dynamic_cast<const PlatformError *>(&thrown);
+    if (!platform)
+        return CallerLog::Failure::Refused;
+    switch (platform->code()) {
+    case ErrorCode::DatabaseLocked:
+        return CallerLog::Failure::Locked;
+    case ErrorCode::DiskFull:
+        return CallerLog::Failure::DiskFull;
+    case ErrorCode::FileNotFound:
+        return CallerLog::Failure::Missing;
+    case ErrorCode::DeviceIO:
+        return CallerLog::Failure::Unreadable;
+    default:
+        return CallerLog::Failure::Refused;
+    }
+}
+
 // The table's columns; throws when the file holds no caller log.
 QList<Column> callerColumns(const Database &db)
 {
@@ -121,37 +141,30 @@ bool CallerLog::AddEntry(const CallerLogEntry &entry, QString *error, Failure *f
             *failure = Failure::None;
         return true;
     } catch (const std::exception &thrown) {
-        if (const auto *platform = dynamic_cast<const PlatformError *>(&thrown);
-            platform && failure) {
-            switch (platform->code()) {
-            case ErrorCode::DatabaseLocked:
-                *failure = Failure::Locked;
-                break;
-            case ErrorCode::DiskFull:
-                *failure = Failure::DiskFull;
-                break;
-            case ErrorCode::FileNotFound:
-                *failure = Failure::Missing;
-                break;
-            default:
-                break;
-            }
-        }
+        if (failure)
+            *failure = failureOf(thrown);
         return failWith(error, describe(thrown));
     }
 }
 
-QString CallerLog::userFieldName(QString *error) const
+QString CallerLog::userFieldName(QString *error, Failure *failure) const
 {
+    if (failure)
+        *failure = Failure::Refused;
     if (!isChosen()) {
         failWith(error, QStringLiteral("No caller log is chosen."));
         return {};
     }
     try {
         const Database db = Database::open(m_databaseName);
-        return callerColumns(db)[UserFieldPosition].name;
-    } catch (const std::exception &failure) {
-        failWith(error, describe(failure));
+        const QString name = callerColumns(db)[UserFieldPosition].name;
+        if (failure)
+            *failure = Failure::None;
+        return name;
+    } catch (const std::exception &thrown) {
+        if (failure)
+            *failure = failureOf(thrown);
+        failWith(error, describe(thrown));
         return {};
     }
 }

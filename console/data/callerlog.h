@@ -50,10 +50,11 @@ public:
     // Why a row did not go into the log.
     enum class Failure {
         None,
-        Locked,   // another program holds the file locked
-        DiskFull, // the disk holding the file has no room left
-        Missing,  // the file is not there
-        Refused,  // anything else: no log chosen, no caller log, read-only, damaged
+        Locked,     // another program holds the file locked
+        DiskFull,   // the disk holding the file has no room left
+        Missing,    // the file is not there
+        Unreadable, // the file is there but cannot be read now (an I/O error)
+        Refused,    // anything else: no log chosen, no caller log, read-only, damaged
     };
 
     // Adds one row to "Caller Records" of the chosen file. The user field goes to the field at
@@ -69,8 +70,10 @@ public:
     static constexpr int RetryLockWaitMs = 0;
 
     // The name of the field at position 13 of the chosen file's table; empty with the reason in
-    // *error when it cannot be read.
-    QString userFieldName(QString *error = nullptr) const;
+    // *error when it cannot be read, and in *failure (when given) why: the file is missing, it
+    // cannot be read now (locked, its disk full, an I/O error), or it holds no caller log
+    // (Refused).
+    QString userFieldName(QString *error = nullptr, Failure *failure = nullptr) const;
 
     // Whether `title` (blanks trimmed) may name the user field: 1 to 30 characters, no control
     // codes, and not the name of one of the other thirteen fields in any letter case. False

@@ -80,6 +80,23 @@ QString unwrittenText(const CallerLogBacklog::Waiting &log)
     }
 }
 
+// What the user reads when the log is there but cannot be read now: no call waits for it yet.
+QString unreadableText(const QString &path, CallerLog::Failure failure, const QString &error)
+{
+    switch (failure) {
+    case CallerLog::Failure::Locked:
+        return QStringLiteral("The caller log %1 is locked by another program. Calls that end "
+                              "are kept and written to it once it is free.")
+            .arg(path);
+    case CallerLog::Failure::DiskFull:
+        return QStringLiteral("The caller log %1 cannot be written: its disk is full. Calls that "
+                              "end are kept and written to it once there is room.")
+            .arg(path);
+    default:
+        return QStringLiteral("The caller log %1 cannot be read: %2").arg(path, error);
+    }
+}
+
 // A log and why its calls wait, as one text.
 QString causeOf(const CallerLogBacklog::Waiting &log)
 {
@@ -126,6 +143,17 @@ void Cuebird::TellCallerLogRefused(const QString &path, const QString &error)
         return;
     m_callerLogFailureTold = path;
     ShowMessage(QStringLiteral("The caller log %1 cannot be written: %2").arg(path, error));
+}
+
+void Cuebird::TellCallerLogUnreadable(const char *context, const QString &path,
+                                      CallerLog::Failure failure, const QString &error)
+{
+    TraceError(context, error);
+    const QString cause = path + QLatin1Char('\n') + QString::number(int(failure));
+    if (m_callerLogUnreadTold == cause || m_callerLogBacklog.waiting(path) > 0)
+        return;
+    m_callerLogUnreadTold = cause;
+    ShowMessage(unreadableText(path, failure, error));
 }
 
 void Cuebird::TellCallerLogWaiting()

@@ -70,7 +70,8 @@ void Cuebird::Data1_Refresh()
 {
     // A database that is not there is the platform's error 3024. A saved path that names a
     // file holding no caller log is treated the same way: it is not opened, and its callers
-    // forget it, so rows never go anywhere but into a caller log's table.
+    // forget it, so rows never go anywhere but into a caller log's table. A log that is there
+    // but cannot be read now is kept: only the user hears of it.
     const QString path = CallerLogPath(m_state.Data1DatabaseName);
     if (!QFileInfo(path).isFile())
         throw PlatformError(
@@ -79,9 +80,24 @@ void Cuebird::Data1_Refresh()
     CallerLog log;
     log.setDatabaseName(path);
     QString why;
-    if (log.userFieldName(&why).isEmpty())
-        throw PlatformError(ErrorCode::FileNotFound,
-                            QStringLiteral("%1 holds no caller log: %2").arg(path, why));
+    CallerLog::Failure failure = CallerLog::Failure::Refused;
+    log.userFieldName(&why, &failure);
+    switch (failure) {
+    case CallerLog::Failure::None:
+        m_callerLogUnreadTold.clear();
+        return;
+    case CallerLog::Failure::Locked:
+    case CallerLog::Failure::DiskFull:
+    case CallerLog::Failure::Unreadable:
+        TellCallerLogUnreadable("Cuebird_Data1_Refresh", m_state.Data1DatabaseName, failure, why);
+        return;
+    case CallerLog::Failure::Missing:
+        throw PlatformError(ErrorCode::FileNotFound, why);
+    case CallerLog::Failure::Refused:
+        break;
+    }
+    throw PlatformError(ErrorCode::FileNotFound,
+                        QStringLiteral("%1 holds no caller log: %2").arg(path, why));
 }
 
 void Cuebird::CreateDatabase(const QString &path)
@@ -111,7 +127,18 @@ void Cuebird::DatabasePathMenuItem_Click()
         CallerLog log;
         log.setDatabaseName(CallerLogPath(path));
         QString why;
-        const QString field = TrimBlanks(log.userFieldName(&why));
+        CallerLog::Failure failure = CallerLog::Failure::Refused;
+        const QString field = TrimBlanks(log.userFieldName(&why, &failure));
+        if (failure == CallerLog::Failure::Locked || failure == CallerLog::Failure::DiskFull ||
+            failure == CallerLog::Failure::Unreadable) {
+            // A caller log that cannot be read now is chosen all the same, and the user is
+            // told why; its title cannot be checked until it is chosen again.
+            m_state.Data1DatabaseName = path;
+            m_state.Data1RecordSource = CallerRecords;
+            m_callerLogUnreadTold.clear();
+            TellCallerLogUnreadable("Cuebird_DatabasePathMenuItem_Click", path, failure, why);
+            return;
+        }
         if (field.isEmpty()) {
             ShowMessage(QStringLiteral("%1 is not a caller log, so the caller log stays as it "
                                        "was.")

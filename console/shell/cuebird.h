@@ -367,7 +367,9 @@ public:
     // ---- Caller data and flash messages (console/data)
     void AutoDataEntry_Click();
     // Opens the caller log named by the data control; a missing file, or one that holds no
-    // caller log, throws FileNotFound.
+    // caller log, throws FileNotFound. A log that is there but cannot be read now (another
+    // program holds it locked, its disk is full, an I/O error) keeps its name: the user is told
+    // why, once, and calls that end meanwhile go to it as to any caller log.
     void Data1_Refresh();
     void LogDataForm_UserCheck_Caption(const QString &title);
     void CreateDatabase(const QString &path);
@@ -895,6 +897,12 @@ private:
     QString m_callerLogWaitTold;
     QStringList m_callerLogWaitCauses;
     void TellCallerLogRefused(const QString &path, const QString &error);
+    // The log and reason last told by TellCallerLogUnreadable; empty once the log was read.
+    QString m_callerLogUnreadTold;
+    // Traces that the caller log at `path` cannot be read now and tells the user why, once per
+    // log and reason, unless calls already wait for it (their own word tells it).
+    void TellCallerLogUnreadable(const char *context, const QString &path,
+                                 CallerLog::Failure failure, const QString &error);
     // Tells, brings up to date or withdraws the word that calls wait, from the backlog.
     void TellCallerLogWaiting();
     int m_connectWaitMs = 5000;

@@ -1,6 +1,6 @@
 # The console shell: its small windows, the identity, the serial and socket controls, and the
 # start-up, settings, user profile and exit of a whole console (with podsim and a Linehub child
-# process).
+# process), and the saved caller log it cannot read at start or in a profile.
 lh_add_test(tst_shellparts SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_shellparts.cpp
   LIBS console testsupport LABELS console)
 
@@ -18,7 +18,7 @@ target_link_libraries(shelltestsupport PUBLIC consoletestsupport podsimsupport c
 target_include_directories(shelltestsupport PUBLIC ${CMAKE_SOURCE_DIR})
 set_target_properties(shelltestsupport PROPERTIES AUTOMOC ON)
 
-foreach(name shellsettings startuppod startupserver shellexit shellprofile)
+foreach(name shellsettings startuppod startupserver shellexit shellprofile savedcallerlog)
   lh_add_test(tst_${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp
     LIBS shelltestsupport LABELS console)
 endforeach()

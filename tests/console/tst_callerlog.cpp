@@ -6,21 +6,17 @@
 #include "console/shell/cuebird.h"
 #include "console/shell/mymsgbox.h"
 #include "platform/database.h"
+#include "tests/console/support/callerlogtrouble.h"
 #include "tests/console/support/consoleharness.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
-
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 namespace {
 
@@ -60,80 +56,6 @@ QList<QStringList> rowsOf(const QString &path)
 }
 
 constexpr int Wait = 20000;
-
-// A small disk of the test's own: a tmpfs mounted on a temporary folder, which a filler file
-// fills to the last byte.
-class SmallDisk {
-public:
-    SmallDisk()
-    {
-        m_mounted = m_dir.isValid() && ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(),
-                                               "tmpfs", 0, "size=1m") == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk &) = delete;
-    SmallDisk &operator=(const SmallDisk &) = delete;
-
-    bool mounted() const { return m_mounted; }
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-
-    // Writes the filler until the disk takes no byte more.
-    bool fill() const
-    {
-        const int fd = ::open(QFile::encodeName(path(QStringLiteral("filler"))).constData(),
-                              O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (fd < 0)
-            return false;
-        const QByteArray block(4096, 'x');
-        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
-        }
-        while (::write(fd, block.constData(), 1) > 0) {
-        }
-        ::close(fd);
-        return QStorageInfo(m_dir.path()).bytesAvailable() == 0;
-    }
-    bool free() const { return QFile::remove(path(QStringLiteral("filler"))); }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
-
-// Another connection holding the log locked inside a write transaction until release().
-class LogLock {
-public:
-    explicit LogLock(const QString &path)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
-        db.setDatabaseName(path);
-        m_held = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
-    }
-    ~LogLock() { release(); }
-    LogLock(const LogLock &) = delete;
-    LogLock &operator=(const LogLock &) = delete;
-
-    bool held() const { return m_held; }
-    void release()
-    {
-        if (!QSqlDatabase::contains(Name))
-            return;
-        {
-            QSqlDatabase db = QSqlDatabase::database(Name, false);
-            QSqlQuery(db).exec(QStringLiteral("COMMIT"));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(Name);
-        m_held = false;
-    }
-
-private:
-    inline static const QString Name = QStringLiteral("log-lock");
-    bool m_held = false;
-};
 
 // Why calls wait, as the console tells it while they do and at the exit.
 enum class Trouble { None, Locked, DiskFull, FileGone };

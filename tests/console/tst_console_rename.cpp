@@ -2,12 +2,14 @@
 // real caller-log files: the four captions, the question, the field renamed in place with its
 // values, and the titles and files it refuses.
 #include "console/data/logdataform.h"
+#include "tests/console/support/callerlogtrouble.h"
 #include "tests/console/support/consoleharness.h"
 
 #include "console/data/callerlog.h"
 #include "console/forms/controls.h"
 #include "console/layout/displayoptionform.h"
 #include "console/shell/cuebird.h"
+#include "console/shell/mymsgbox.h"
 #include "platform/database.h"
 
 #include <QDir>
@@ -97,6 +99,7 @@ private Q_SLOTS:
     void missingFile();
     void readOnlyFile();
     void fileThatRefusesTheChange();
+    void lockedFileStaysTheLog();
 };
 
 void ConsoleRenameTest::blanksCancel()
@@ -290,6 +293,30 @@ void ConsoleRenameTest::fileThatRefusesTheChange()
     QCOMPARE(fields(path).at(13), QStringLiteral("User"));
     QCOMPARE(fields(path).size(), 14);
     QCOMPARE(userValues(path, QStringLiteral("User")), (QStringList{"first", "second"}));
+}
+
+void ConsoleRenameTest::lockedFileStaysTheLog()
+{
+    // Another program holds the log locked: the field is not renamed and the rename's box says
+    // so; the data control opened again keeps the log, and the message window tells why.
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    const QString path = callerLog(h);
+    w.state().Data1DatabaseName = path;
+    LogLock lock(path, true);
+    QVERIFY(lock.held());
+    h.prompter().addAnswers({QStringLiteral("text:Town"), QStringLiteral("yes")});
+    rename(w);
+    QVERIFY(questionTexts(h).last().startsWith(
+        QStringLiteral("The field of the caller log was not renamed: ")));
+    QCOMPARE(w.state().Data1DatabaseName, path);
+    QVERIFY(w.messageBox() && w.messageBox()->isVisible());
+    QCOMPARE(w.messageBox()->Label1->caption(),
+             QStringLiteral("The caller log %1 is locked by another program. Calls that end are "
+                            "kept and written to it once it is free.")
+                 .arg(path));
+    lock.release();
+    QCOMPARE(fields(path).at(13), QStringLiteral("User"));
 }
 
 QTEST_MAIN(ConsoleRenameTest)

@@ -6,6 +6,7 @@
 // its input line and sent to a loopback server.
 #include "tests/console/startupsupport/captureserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
+#include "tests/console/support/callerlogtrouble.h"
 #include "tests/console/support/consoleharness.h"
 
 #include "common/cp1252.h"
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void databasePathTitleCheck_data();
     void databasePathTitleCheck();
     void databasePathRefusals();
+    void databasePathChoosesALockedLog();
     void savedPathOnlyOpensACallerLog();
     void viewerEditsInPlace();
     void flashLayouts_data();
@@ -537,6 +539,44 @@ void DataWindowsTest::databasePathRefusals()
     w.DatabasePathMenuItem->trigger();
     QVERIFY(!QFile::exists(clash));
     QCOMPARE(w.state().Data1DatabaseName, longTitle);
+}
+
+// A log that another program holds locked is chosen all the same: the user is told why, its
+// title is checked at a later pick, and a call that ends meanwhile is written once it is free.
+void DataWindowsTest::databasePathChoosesALockedLog()
+{
+    ShellConsole console;
+    Cuebird &w = console.load();
+    const QString log = console.path(QStringLiteral("locked.mdb"));
+    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("Prize")));
+    LogLock lock(log, true);
+    QVERIFY(lock.held());
+    const QString told = QStringLiteral("The caller log %1 is locked by another program. Calls "
+                                        "that end are kept and written to it once it is free.")
+                             .arg(log);
+    ScriptedPrompter &prompter = console.harness().prompter();
+    for (int pick = 0; pick < 2; ++pick) {
+        prompter.addAnswer(QStringLiteral("text:") + log);
+        const int asked = int(prompter.questions().size());
+        w.DatabasePathMenuItem->trigger();
+        // The dialog and no title question; told at every pick.
+        QCOMPARE(prompter.questions().size(), asked + 1);
+        QCOMPARE(w.state().Data1DatabaseName, log);
+        QCOMPARE(console.message(), told);
+        w.messageBox()->OKButton_Click();
+    }
+    QCOMPARE(w.CaptionLabel(12)->caption(), QStringLiteral("User"));
+
+    w.state().CallerRecord[0].Name = "Al";
+    w.LineName(0)->setCaption(QStringLiteral("Al"));
+    w.WriteCallerLogEntry(0);
+    QCOMPARE(w.callerLogBacklog().waiting(log), 1);
+    lock.release();
+    QTRY_VERIFY_WITH_TIMEOUT(w.callerLogBacklog().isEmpty(), 20000);
+    Database db = Database::open(log);
+    QSqlQuery query = db.exec(QStringLiteral("SELECT \"Caller Name\" FROM \"Caller Records\""));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), QStringLiteral("Al"));
 }
 
 void DataWindowsTest::savedPathOnlyOpensACallerLog()
