@@ -1,6 +1,6 @@
 // The built Linehub on a private bus while a careless or hostile peer floods its bus methods for
-// half a minute: it lives, its memory stays bounded, and a TCP console's line-status pushes
-// keep coming within seconds, during the flood and after it.
+// half a minute: it lives, its memory and its stack stay bounded, and a TCP console's
+// line-status pushes keep coming within seconds, during the flood and after it.
 #include "tests/server/tcpconsole.h"
 #include "tests/support/podsimprocess.h"
 #include "tests/support/privatebus.h"
@@ -28,7 +28,10 @@ constexpr int FloodSeconds = 30;
 constexpr int PushBoundMs = 5000;
 // What Linehub may take beyond what it had a few seconds into the flood: the data of the pushes
 // under way and Qt's caches, not a store that grows with every call.
-constexpr qint64 RssGrowthBoundKiB = 64 * 1024;
+constexpr qint64 RssGrowthBoundKiB = 32 * 1024;
+// How far its stack may grow under the flood: work nested inside other work without bound
+// grows it until the program ends.
+constexpr qint64 StackGrowthBoundKiB = 1024;
 
 quint16 freeTcpPort()
 {
@@ -46,15 +49,15 @@ bool listening(quint16 port)
     return probe.waitForConnected(200);
 }
 
-// VmRSS of the process, in KiB; 0 when it cannot be read.
-qint64 residentKiB(qint64 pid)
+// A size from /proc/<pid>/status ("VmRSS:", "VmStk:"), in KiB; 0 when it cannot be read.
+qint64 statusKiB(qint64 pid, const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
 }
@@ -88,6 +91,7 @@ void BusFloodTest::initTestCase()
     writeSeedConfig(work_.filePath(QStringLiteral("StudioConfig.mdb")), simpleConfig(5));
     ServerSettingsRecord settings;
     settings.ListenPort = freeTcpPort();
+    settings.PasswordRequired = false;
     QVERIFY(settings.ListenPort != 0);
     writeServerSettings(work_.filePath(QStringLiteral("Linehub.inf")), settings);
 
@@ -155,6 +159,7 @@ void BusFloodTest::linehubLivesAndKeepsPushing()
     const qint64 pid = linehub_.processId();
     const qint64 quiet = pushLatencyMs('R');
     QVERIFY(quiet >= 0);
+    const qint64 stackBefore = statusKiB(pid, "VmStk:");
 
     QProcess flooder;
     flooder.setProcessEnvironment(bus_.childEnvironment());
@@ -168,6 +173,7 @@ void BusFloodTest::linehubLivesAndKeepsPushing()
     // A report every second or so while the flood lasts; what Linehub holds is read with each.
     QList<qint64> during;
     QList<qint64> resident;
+    QList<qint64> stack;
     qint64 settled = 0;
     QElapsedTimer flood;
     flood.start();
@@ -176,7 +182,8 @@ void BusFloodTest::linehubLivesAndKeepsPushing()
            flood.elapsed() < (FloodSeconds + 30) * 1000) {
         during << pushLatencyMs(letter);
         letter = letter == 'N' ? 'R' : 'N';
-        resident << residentKiB(pid);
+        resident << statusKiB(pid, "VmRSS:");
+        stack << statusKiB(pid, "VmStk:");
         // A few seconds in, the flood is at full strength: what Linehub holds then is the mark.
         if (!settled && flood.elapsed() >= 4000)
             settled = resident.last();
@@ -206,12 +213,16 @@ void BusFloodTest::linehubLivesAndKeepsPushing()
     qInfo("push latency (ms) before the flood: %lld; during: %s; after: %s", quiet,
           qPrintable(show(during)), qPrintable(show(after)));
     qInfo("Linehub VmRSS (KiB) during the flood: %s", qPrintable(show(resident)));
+    qInfo("Linehub VmStk (KiB) before the flood: %lld; during: %s", stackBefore,
+          qPrintable(show(stack)));
     QVERIFY(during.size() >= FloodSeconds / 3);
     for (const qint64 latency : during + after)
         QVERIFY2(latency >= 0 && latency <= PushBoundMs, qPrintable(show(during + after)));
-    QVERIFY(settled > 0);
+    QVERIFY(settled > 0 && stackBefore > 0);
     const qint64 peak = *std::max_element(resident.cbegin(), resident.cend());
     QVERIFY2(peak <= settled + RssGrowthBoundKiB, qPrintable(show(resident)));
+    const qint64 deepest = *std::max_element(stack.cbegin(), stack.cend());
+    QVERIFY2(deepest <= stackBefore + StackGrowthBoundKiB, qPrintable(show(stack)));
 
     // And it still answers on the bus.
     QDBusConnection probe = bus_.connect(QStringLiteral("probe"));

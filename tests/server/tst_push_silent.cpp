@@ -84,6 +84,7 @@ void SilentConsoleTest::initTestCase()
     QVERIFY(silent_->waitForLine("ADD true"));
     QVERIFY(silent_->waitForCalls(12));
 
+    w_->setPasswordRequired(false);
     tcp_ = std::make_unique<TcpConsole>();
     QVERIFY(tcp_->connectTo(w_->listenPort()));
     tcp_->send(request(PacketKind::PasswordARequest, 1));
@@ -150,40 +151,42 @@ void SilentConsoleTest::othersArePushedAsWithoutIt()
         return latency.tcpMs >= 0 && latency.tcpMs <= PushBoundMs && latency.busMs >= 0 &&
                latency.busMs <= PushBoundMs;
     };
-    const auto report = [&] { return qPrintable(figures.join(QStringLiteral("; "))); };
+    const auto report = [&] { return figures.join(QStringLiteral("; ")).toLocal8Bit(); };
     char letter = 'R';
     const auto nextLetter = [&] { return letter = letter == 'R' ? 'N' : 'R'; };
 
     // All three answer.
     for (int k = 0; k < 3; ++k)
-        QVERIFY2(record("answering", push(nextLetter())), report());
+        QVERIFY2(record("answering", push(nextLetter())), report().constData());
 
     // It stops: every push is made to it first, fails after a second, and is tried again.
+    QVERIFY(silent_->waitForCalls(12 + 3));
+    silent_->clear();
     silent_->freeze();
     int whileRetried = 0;
     QElapsedTimer clock;
     clock.start();
     while (lostUserLines(*w_) == 0 && clock.elapsed() < GivenUpWithinMs) {
-        QVERIFY2(record("silent", push(nextLetter())), report());
+        QVERIFY2(record("silent", push(nextLetter())), report().constData());
         if (lostUserLines(*w_) == 0)
             ++whileRetried;
         QTest::qWait(500);
     }
-    QVERIFY2(whileRetried >= 3, report());
+    QVERIFY2(whileRetried >= 3, report().constData());
     QTRY_COMPARE_WITH_TIMEOUT(lostUserLines(*w_), 1, GivenUpWithinMs);
     QCOMPARE(Model().studio(1)->Client_Collection.size(), 2);
 
     // Given up, it is called no more.
     for (int k = 0; k < 3; ++k)
-        QVERIFY2(record("given up", push(nextLetter())), report());
-    qInfo("push latency (ms): %s", report());
+        QVERIFY2(record("given up", push(nextLetter())), report().constData());
+    qInfo("push latency (ms): %s", report().constData());
 
     // Let go on, it reads what came meanwhile: the one push it was tried with, eleven times
     // (each try with the state of its moment), and nothing after it was given up.
     silent_->thaw();
-    QVERIFY(silent_->waitForCalls(12 + 11, 20000));
-    const QList<QByteArray> tries = silent_->calls().mid(12);
-    QCOMPARE(tries.size(), 11);
+    QVERIFY(silent_->waitForCalls(11, 20000));
+    const QList<QByteArray> tries = silent_->calls();
+    QVERIFY2(tries.size() == 11, tries.join('\n').constData());
     for (const QByteArray &call : tries)
         QVERIFY2(call.startsWith("ReturnCommand "), call.constData());
     QCOMPARE(lostUserLines(*w_), 1);

@@ -5,10 +5,11 @@
 //
 // It keeps 64 calls waiting for their answers, each a new one drawn at random: registrations
 // and drops of bus names that are not on the bus, of its own name for an object it does not
-// have, and of names of another connection; studio groups from -3 to 40; caller data and flash
-// messages of 0 to 32768 bytes; next calls and line commands out of range; calls of the wrong
-// signature and of members that do not exist; the getters. Prints "FLOOD <unique name>" when it
-// begins and "DONE <calls answered> <errors>" when the time is over and every call answered.
+// have, and of names of another connection; studio groups from -3 to 40 (half of them group
+// 1); caller data and flash messages of 0 to 32768 bytes; next calls and line commands out of
+// range; calls of the wrong signature and of members that do not exist; the getters. Prints
+// "FLOOD <unique name>" when it begins and "DONE <calls answered> <errors>" when the time is
+// over and every call answered.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -54,17 +55,22 @@ public:
     }
 
 private:
-    qint16 group() { return qint16(random_.bounded(-3, 41)); }
+    // Half of the time studio group 1, which every configuration has.
+    qint16 group() { return qint16(random_.bounded(2) ? 1 : random_.bounded(-3, 41)); }
     QVariant n(int value) { return QVariant::fromValue(qint16(value)); }
     QVariant i32(qint32 value) { return QVariant::fromValue(value); }
     QByteArray text()
     {
-        // Every size up to the largest, the small ones as often as the large.
+        // Every size up to the largest, the small ones as often as the large; the bytes are
+        // a piece of random bytes drawn once, so that drawing costs the flood nothing.
+        if (pool_.isEmpty()) {
+            QList<quint32> words(2 * MaxText / int(sizeof(quint32)));
+            random_.fillRange(words.data(), words.size());
+            pool_ = QByteArray(reinterpret_cast<const char *>(words.constData()),
+                               words.size() * qsizetype(sizeof(quint32)));
+        }
         const int size = random_.bounded(2) ? random_.bounded(64) : random_.bounded(MaxText + 1);
-        QByteArray bytes(size, Qt::Uninitialized);
-        for (char &c : bytes)
-            c = char(random_.bounded(256));
-        return bytes;
+        return pool_.mid(random_.bounded(MaxText), size);
     }
     QVariant ay() { return QVariant::fromValue(text()); }
     QVariant path() { return QVariant::fromValue(QDBusObjectPath(QStringLiteral("/NoObject"))); }
@@ -166,6 +172,7 @@ private:
     int seconds_;
     QRandomGenerator random_;
     QDBusConnection other_;
+    QByteArray pool_;
     QElapsedTimer clock_;
     int waiting_ = 0;
     qint64 answered_ = 0;
