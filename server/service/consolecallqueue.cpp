@@ -88,8 +88,8 @@ void ConsoleCallQueue::done()
 void ConsoleCallQueue::giveUpConsole(const std::shared_ptr<ClientCallback> &console)
 {
     TraceError("Linehub_BusConsole",
-               QStringLiteral("%1 bytes of calls wait for a console that does not answer; "
-                              "its registrations are dropped")
+               QStringLiteral("%1 bytes of calls wait for a console on the bus that does not "
+                              "take them; its registrations are dropped")
                    .arg(bytes_));
     // A call that is out, or waits for its pause to end, keeps its place; being no longer
     // registered, the console is not called again.

@@ -37,8 +37,8 @@ public:
     // `attempt` in its queue, made when its turn comes, so `attempt` holds copies of what it
     // reads outside the model. `size` is what the call carries, in bytes.
     template <typename Attempt>
-    void step(qint16 studioNumber, const std::shared_ptr<ClientCallback> &console,
-              qsizetype size, const Attempt &attempt)
+    void step(qint16 studioNumber, const std::shared_ptr<ClientCallback> &console, qsizetype size,
+              const Attempt &attempt)
     {
         if (ConsoleCallQueue *queue = console->callQueue()) {
             ++queued_;

@@ -198,8 +198,7 @@ void PushTimers::LineDataTimer_Timer()
                                       const StudioItem *now = Model().studio(s);
                                       if (!now || now->PodNumber != podNumber ||
                                           !registeredThere(now->Client_Collection, target) ||
-                                          j > StudioLineCount(*now) ||
-                                          now->LiteralLineNum[j] != i)
+                                          j > StudioLineCount(*now) || now->LiteralLineNum[j] != i)
                                           return std::nullopt;
                                       return target->ReturnCallerData(data, qint16(j), qint16(s));
                                   });
@@ -224,12 +223,11 @@ void PushTimers::MessageTimer_Timer()
         const QByteArray message = studio->Message;
         const qint32 back = studio->BackColor;
         const qint32 fore = studio->ForeColor;
-        toEachConsole(
-            *run, s, message.size(),
-            [message, back, fore, s](const StudioItem &, ClientCallback &console) {
-                return std::optional<bool>(
-                    console.ReturnMessageData(message, qint16(s), back, fore));
-            });
+        toEachConsole(*run, s, message.size(),
+                      [message, back, fore, s](const StudioItem &, ClientCallback &console) {
+                          return std::optional<bool>(
+                              console.ReturnMessageData(message, qint16(s), back, fore));
+                      });
     }
     run->walked();
 }
@@ -278,8 +276,8 @@ void PushTimers::SendInfoTimer_Timer()
                           const LineItem *line = Model().line(now->LiteralLineNum[j]);
                           if (!line)
                               return std::nullopt;
-                          return target->ReturnCallerData(firstPushData(line->Line_Data),
-                                                          qint16(j), g);
+                          return target->ReturnCallerData(firstPushData(line->Line_Data), qint16(j),
+                                                          g);
                       });
         }
         run->step(g, console, studio->Message.size(), [g, target]() -> std::optional<bool> {

@@ -40,9 +40,9 @@ void say(const QByteArray &line)
 class Flooder {
 public:
     Flooder(QDBusConnection bus, int seconds, quint32 seed)
-        : bus_(bus), seconds_(seconds), random_(seed), other_(QDBusConnection::connectToBus(
-                                                            QDBusConnection::SessionBus,
-                                                            QStringLiteral("other")))
+        : bus_(bus), seconds_(seconds), random_(seed),
+          other_(
+              QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other")))
     {
     }
 
@@ -109,7 +109,8 @@ private:
         case 0:
             return server(QStringLiteral("AddObjectReference"), {absentName(), path(), n(group())});
         case 1:
-            return server(QStringLiteral("DropObjectReference"), {absentName(), path(), n(group())});
+            return server(QStringLiteral("DropObjectReference"),
+                          {absentName(), path(), n(group())});
         case 2:
             return server(QStringLiteral("AddObjectReference"), {own, path(), n(group())});
         case 3:
