@@ -6,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QHash>
 
 #include <unistd.h>
@@ -47,5 +48,29 @@ bool BusCallerAllowed(const QDBusContext &context, const char *member)
             .arg(QLatin1String(member), uid ? QString::number(*uid) : QStringLiteral("unknown")));
     context.sendErrorReply(QDBusError::AccessDenied,
                            QStringLiteral("Linehub serves only its own user"));
+    return false;
+}
+
+bool BusCallerOwns(const QDBusContext &context, const QString &name, const char *member)
+{
+    if (!context.calledFromDBus())
+        return true;
+    const QString sender = context.message().service();
+    if (name == sender)
+        return true;
+    // A well-known name is the caller's while the bus gives the caller as its owner; a unique
+    // name is only ever its own connection's.
+    if (!name.startsWith(QLatin1Char(':'))) {
+        if (QDBusConnectionInterface *bus = context.connection().interface()) {
+            const QDBusReply<QString> owner = bus->serviceOwner(name);
+            if (owner.isValid() && owner.value() == sender)
+                return true;
+        }
+    }
+    WriteTrace(QStringLiteral("%1 Error - Refused a bus name that is not the caller's (%2 "
+                              "named %3)")
+                   .arg(QLatin1String(member), sender, name.left(300)));
+    context.sendErrorReply(QDBusError::AccessDenied,
+                           QStringLiteral("A console may name only its own bus name"));
     return false;
 }

@@ -20,6 +20,8 @@ bool BusCBServerClass::AddObjectReference(const QString &CallerService,
                    CallerService.left(300));
         return false;
     }
+    if (!BusCallerOwns(*this, CallerService, "CBServerClass_AddObjectReference"))
+        return false;
     return register_.AddObjectReference(
         BusClientCallback::forObject(connection(), CallerService, CallerPath.path()), StudGrp);
 }
@@ -39,6 +41,8 @@ bool BusCBServerClass::DropObjectReference(const QString &CallerService,
                    CallerService.left(300));
         return false;
     }
+    if (!BusCallerOwns(*this, CallerService, "CBServerClass_DropObjectReference"))
+        return false;
     return register_.DropObjectReference(
         BusClientCallback::forObject(connection(), CallerService, CallerPath.path()), StudGrp);
 }

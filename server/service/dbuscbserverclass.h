@@ -9,8 +9,8 @@
 
 // CBServerClass on the session bus, interface Linehub.CBServerClass. A console names its
 // callback object by its bus name and object path (the object exports Cuebird.CBClientClass);
-// the same name and path always stand for the same registered object. Every parameter comes
-// back as an out value after the result.
+// the same name and path always stand for the same registered object. The name must be the
+// caller's own. Every parameter comes back as an out value after the result.
 class BusCBServerClass : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "Linehub.CBServerClass")

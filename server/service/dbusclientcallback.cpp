@@ -3,12 +3,13 @@
 #include "common/dbusnames.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QHash>
 #include <QRegularExpression>
 
 namespace {
-// A console answers a callback at once; one that neither answers nor vanishes holds its
-// studio's push this long per try, and the retry rule tries it eleven times before it is lost.
+// A console answers a callback at once; one that neither answers nor vanishes has its own
+// pushes wait this long per try, and the retry rule tries it eleven times before it is lost.
 constexpr int CallTimeoutMs = 1000;
 constexpr int MaxBusNameLength = 255;
 
@@ -68,8 +69,15 @@ bool BusClientCallback::invoke(const QString &member, const QVariantList &argume
     call.setArguments(arguments);
     // A push never starts a console program.
     call.setAutoStartService(false);
-    const QDBusMessage reply = connection_.call(call, QDBus::BlockWithGui, CallTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    auto *watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call, CallTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, attempt = queue_.currentTry(), console = weak_from_this()] {
+                         watcher->deleteLater();
+                         const bool ok = watcher->reply().type() == QDBusMessage::ReplyMessage;
+                         if (const std::shared_ptr<BusClientCallback> held = console.lock())
+                             held->queue_.answered(attempt, ok);
+                     });
+    return true;
 }
 
 bool BusClientCallback::ReturnCallerData(const QByteArray &ReturnData, qint16 ALineNumber,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/service/clientcallback.h"
+#include "server/service/consolecallqueue.h"
 
 #include <QDBusConnection>
 #include <QString>
@@ -8,10 +9,11 @@
 #include <memory>
 
 // A console's callback object on the bus, reached by the bus name and object path the console
-// registered. Each call waits for the console's answer while the program's other events run
-// (other consoles' calls included), and answers false when the console gave no answer: gone
-// from the bus, no such object, an error reply, or no reply in time.
-class BusClientCallback : public ClientCallback {
+// registered. Its calls come from its queue, one at a time: each is sent without waiting, and
+// the console's answer goes to the queue when it comes. A call fails when the console gives no
+// answer: gone from the bus, no such object, an error reply, or no reply in time.
+class BusClientCallback : public ClientCallback,
+                          public std::enable_shared_from_this<BusClientCallback> {
 public:
     BusClientCallback(const QDBusConnection &connection, const QString &service,
                       const QString &path);
@@ -31,11 +33,14 @@ public:
     bool ReturnMessageData(const QByteArray &MessageString, qint16 MessageGroupValue,
                            qint32 TheBackColor, qint32 TheForeColor) override;
     bool ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal) override;
+    ConsoleCallQueue *callQueue() override { return &queue_; }
 
 private:
+    // Sends the call for the queue's current try; true once it is on its way.
     bool invoke(const QString &member, const QVariantList &arguments);
 
     QDBusConnection connection_;
     QString service_;
     QString path_;
+    ConsoleCallQueue queue_;
 };

@@ -3,33 +3,48 @@
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
 
-#include "platform/eventwait.h"
-
 #include <QRandomGenerator>
 
 namespace {
 constexpr int RetryLimit = 10;
-constexpr int MaxPausePasses = 2000;
+constexpr int MaxPauseMs = 200;
 } // namespace
 
-int PushRun::pausePasses()
+std::shared_ptr<PushRun> PushRun::start(OnGivingUp rule)
 {
-    return qRound(MaxPausePasses * QRandomGenerator::global()->generateDouble());
+    return std::shared_ptr<PushRun>(new PushRun(rule));
+}
+
+int PushRun::pauseMs()
+{
+    return int(QRandomGenerator::global()->bounded(MaxPauseMs + 1));
 }
 
 bool PushRun::failed(qint16 studioNumber, const std::shared_ptr<ClientCallback> &console)
 {
-    if (failures_ < RetryLimit) {
-        ++failures_;
-        for (int pass = pausePasses(); pass > 0; --pass)
-            letEventsRun();
+    int &failures = failures_[console.get()];
+    if (failures < RetryLimit) {
+        ++failures;
         return true;
     }
     if (rule_ == OnGivingUp::LoseConsole) {
-        failures_ = 0;
+        failures = 0;
         lost_.append({studioNumber, console});
     }
     return false;
+}
+
+void PushRun::walked()
+{
+    walked_ = true;
+    if (queued_ == 0)
+        finish();
+}
+
+void PushRun::callDone()
+{
+    if (--queued_ == 0 && walked_)
+        finish();
 }
 
 void PushRun::finish()
@@ -45,4 +60,5 @@ void PushRun::finish()
             MainWindow()->AppendLog(QStringLiteral("Disconnected Lost User\r\n"));
     }
     lost_.clear();
+    failures_.clear();
 }

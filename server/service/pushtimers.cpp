@@ -9,12 +9,21 @@
 
 #include "platform/timerarm.h"
 
+#include <algorithm>
+
 namespace {
 constexpr qsizetype PrefetchAhead = 2;
 
 int studioCount()
 {
     return int(Model().StudioCollection.size());
+}
+
+bool registeredThere(const QList<std::shared_ptr<ClientCallback>> &clients,
+                     const ClientCallback *console)
+{
+    return std::any_of(clients.cbegin(), clients.cend(),
+                       [console](const auto &client) { return client.get() == console; });
 }
 
 // The studio's line-status string: its own on a 30-line Pod, its Pod's otherwise.
@@ -28,10 +37,11 @@ std::optional<QByteArray> lineStatus(const StudioItem &studio)
 
 // Makes `call` on every console registered for the studio when its turn comes, in the order
 // of registration. Before each try the studio is looked up again and the console must still
-// be registered there: an unregistration or an apply inside the run ends its pushes. `call`
-// copies what it sends out of the studio before it calls out, because the studio may be gone
-// once the call lets events run. `call` answers as PushRun::step's attempt does.
-template <typename Call> void toEachConsole(PushRun &run, int number, const Call &call)
+// be registered there: an unregistration or an apply since the run started ends its pushes.
+// `call` holds copies of what it sends, since a console on the bus is called later, and
+// answers as PushRun::step's attempt does.
+template <typename Call>
+void toEachConsole(PushRun &run, int number, qsizetype size, const Call &call)
 {
     const StudioItem *studio = Model().studio(number);
     if (!studio)
@@ -43,15 +53,17 @@ template <typename Call> void toEachConsole(PushRun &run, int number, const Call
         // to many consoles from waiting on each in turn.
         if (i + PrefetchAhead < consoles.size())
             __builtin_prefetch(consoles.at(i + PrefetchAhead).get());
-        run.step(qint16(number), console, [&]() -> std::optional<bool> {
+        ClientCallback *const target = console.get();
+        run.step(qint16(number), console, size, [call, number, i, target]() -> std::optional<bool> {
             const StudioItem *now = Model().studio(number);
             if (!now)
                 return std::nullopt;
             // Mostly the register is as the run found it, and the console still in its place.
             const auto &clients = now->Client_Collection;
-            if (!(i < clients.size() && clients.at(i) == console) && !clients.contains(console))
+            if (!(i < clients.size() && clients.at(i).get() == target) &&
+                !registeredThere(clients, target))
                 return std::nullopt;
-            return call(*now, *console);
+            return call(*now, *target);
         });
     }
 }
@@ -117,22 +129,25 @@ void PushTimers::CommTimer_Timer(int Index)
     if (pods_ && Index >= 0 && Index < pods_->CommTimer.size())
         disarmTimer(*pods_->CommTimer.at(Index));
     const int podNumber = Index + 1;
-    PushRun run(PushRun::OnGivingUp::LoseConsole);
+    const auto run = PushRun::start(PushRun::OnGivingUp::LoseConsole);
     const int studios = studioCount();
     for (int s = 1; s <= studios; ++s) {
         const StudioItem *studio = Model().studio(s);
         if (!studio || studio->PodNumber != podNumber)
             continue;
-        toEachConsole(run, s, [&](const StudioItem &now, ClientCallback &console) {
-            if (now.PodNumber != podNumber)
-                return std::optional<bool>();
-            const std::optional<QByteArray> status = lineStatus(now);
-            if (!status)
-                return std::optional<bool>();
-            return std::optional<bool>(console.ReturnCommand(*status, qint16(s)));
-        });
+        const std::optional<QByteArray> status = lineStatus(*studio);
+        toEachConsole(*run, s, status ? status->size() : 0,
+                      [podNumber, s](const StudioItem &now, ClientCallback &console) {
+                          if (now.PodNumber != podNumber)
+                              return std::optional<bool>();
+                          // The state as it is when the call is made.
+                          const std::optional<QByteArray> status = lineStatus(now);
+                          if (!status)
+                              return std::optional<bool>();
+                          return std::optional<bool>(console.ReturnCommand(*status, qint16(s)));
+                      });
     }
-    run.finish();
+    run->walked();
     if (nextCallEndedOnPod_.remove(podNumber))
         armNextCall();
 }
@@ -140,25 +155,26 @@ void PushTimers::CommTimer_Timer(int Index)
 void PushTimers::UCommand(const QByteArray &TheCommand, int TheCommandPort)
 {
     const QByteArray command = TheCommand;
-    PushRun run(PushRun::OnGivingUp::LoseConsole);
+    const auto run = PushRun::start(PushRun::OnGivingUp::LoseConsole);
     const int studios = studioCount();
     for (int s = 1; s <= studios; ++s) {
         const StudioItem *studio = Model().studio(s);
         if (!studio || studio->CommPort != TheCommandPort)
             continue;
-        toEachConsole(run, s, [&](const StudioItem &now, ClientCallback &console) {
-            if (now.CommPort != TheCommandPort)
-                return std::optional<bool>();
-            return std::optional<bool>(console.ReturnCommand(command, qint16(s)));
-        });
+        toEachConsole(*run, s, command.size(),
+                      [command, TheCommandPort, s](const StudioItem &now, ClientCallback &console) {
+                          if (now.CommPort != TheCommandPort)
+                              return std::optional<bool>();
+                          return std::optional<bool>(console.ReturnCommand(command, qint16(s)));
+                      });
     }
-    run.finish();
+    run->walked();
 }
 
 void PushTimers::LineDataTimer_Timer()
 {
     disarmTimer(LineDataTimer);
-    PushRun run(PushRun::OnGivingUp::LoseConsole);
+    const auto run = PushRun::start(PushRun::OnGivingUp::LoseConsole);
     const int lines = int(Model().LineCollection.size());
     for (int i = 1; i <= lines; ++i) {
         LineItem *line = Model().line(i);
@@ -176,27 +192,29 @@ void PushTimers::LineDataTimer_Timer()
                 const int n = StudioLineCount(*studio);
                 const auto consoles = studio->Client_Collection;
                 for (const auto &console : consoles) {
+                    ClientCallback *const target = console.get();
                     for (int j = 1; j <= n; ++j) {
-                        run.step(qint16(s), console, [&]() -> std::optional<bool> {
-                            const StudioItem *now = Model().studio(s);
-                            if (!now || now->PodNumber != podNumber ||
-                                !now->Client_Collection.contains(console) ||
-                                j > StudioLineCount(*now) || now->LiteralLineNum[j] != i)
-                                return std::nullopt;
-                            return console->ReturnCallerData(data, qint16(j), qint16(s));
-                        });
+                        run->step(qint16(s), console, data.size(),
+                                  [data, podNumber, s, i, j, target]() -> std::optional<bool> {
+                                      const StudioItem *now = Model().studio(s);
+                                      if (!now || now->PodNumber != podNumber ||
+                                          !registeredThere(now->Client_Collection, target) ||
+                                          j > StudioLineCount(*now) || now->LiteralLineNum[j] != i)
+                                          return std::nullopt;
+                                      return target->ReturnCallerData(data, qint16(j), qint16(s));
+                                  });
                     }
                 }
             }
         }
     }
-    run.finish();
+    run->walked();
 }
 
 void PushTimers::MessageTimer_Timer()
 {
     disarmTimer(MessageTimer);
-    PushRun run(PushRun::OnGivingUp::LoseConsole);
+    const auto run = PushRun::start(PushRun::OnGivingUp::LoseConsole);
     const int studios = studioCount();
     for (int s = 1; s <= studios; ++s) {
         StudioItem *studio = Model().studio(s);
@@ -206,17 +224,19 @@ void PushTimers::MessageTimer_Timer()
         const QByteArray message = studio->Message;
         const qint32 back = studio->BackColor;
         const qint32 fore = studio->ForeColor;
-        toEachConsole(run, s, [&](const StudioItem &, ClientCallback &console) {
-            return std::optional<bool>(console.ReturnMessageData(message, qint16(s), back, fore));
-        });
+        toEachConsole(*run, s, message.size(),
+                      [message, back, fore, s](const StudioItem &, ClientCallback &console) {
+                          return std::optional<bool>(
+                              console.ReturnMessageData(message, qint16(s), back, fore));
+                      });
     }
-    run.finish();
+    run->walked();
 }
 
 void PushTimers::NextCallTimer_Timer()
 {
     disarmTimer(NextCallTimer);
-    PushRun run(PushRun::OnGivingUp::LoseConsole);
+    const auto run = PushRun::start(PushRun::OnGivingUp::LoseConsole);
     const int studios = studioCount();
     for (int s = 1; s <= studios; ++s) {
         StudioItem *studio = Model().studio(s);
@@ -224,53 +244,58 @@ void PushTimers::NextCallTimer_Timer()
             continue;
         studio->NextCallChangedFlag = false;
         const qint16 nextCall = studio->NextCall;
-        toEachConsole(run, s, [&](const StudioItem &, ClientCallback &console) {
+        toEachConsole(*run, s, 0, [nextCall, s](const StudioItem &, ClientCallback &console) {
             return std::optional<bool>(console.ReturnNextCall(nextCall, qint16(s)));
         });
     }
-    run.finish();
+    run->walked();
 }
 
 void PushTimers::SendInfoTimer_Timer()
 {
     disarmTimer(SendInfoTimer);
-    // The run takes the consoles queued so far. One that registers while the run waits on a
-    // call stays queued for the next run instead of being lost with this run's entries.
+    // The run takes the consoles queued so far; one that registers later waits for the next.
     QList<NewClient> entries;
     entries.swap(Model().NewClientQueue);
-    PushRun run(PushRun::OnGivingUp::SkipCall);
+    const auto run = PushRun::start(PushRun::OnGivingUp::SkipCall);
     for (const NewClient &entry : std::as_const(entries)) {
         const std::shared_ptr<ClientCallback> &console = entry.CallerObject;
         const qint16 g = entry.Studio_Group_Num;
         const StudioItem *studio = Model().studio(g);
         if (!studio || !console)
             continue;
+        ClientCallback *const target = console.get();
         const int n = StudioLineCount(*studio);
         for (int j = 1; j <= n; ++j) {
-            run.step(g, console, [&]() -> std::optional<bool> {
-                const StudioItem *now = Model().studio(g);
-                if (!now || j > StudioLineCount(*now) || now->LiteralLineNum[j] == 0)
-                    return std::nullopt;
-                const LineItem *line = Model().line(now->LiteralLineNum[j]);
-                if (!line)
-                    return std::nullopt;
-                return console->ReturnCallerData(firstPushData(line->Line_Data), qint16(j), g);
-            });
+            const LineItem *line =
+                studio->LiteralLineNum[j] ? Model().line(studio->LiteralLineNum[j]) : nullptr;
+            run->step(g, console, line ? line->Line_Data.size() : 0,
+                      [g, j, target]() -> std::optional<bool> {
+                          const StudioItem *now = Model().studio(g);
+                          if (!now || j > StudioLineCount(*now) || now->LiteralLineNum[j] == 0)
+                              return std::nullopt;
+                          const LineItem *line = Model().line(now->LiteralLineNum[j]);
+                          if (!line)
+                              return std::nullopt;
+                          return target->ReturnCallerData(firstPushData(line->Line_Data), qint16(j),
+                                                          g);
+                      });
         }
-        run.step(g, console, [&]() -> std::optional<bool> {
+        run->step(g, console, studio->Message.size(), [g, target]() -> std::optional<bool> {
             const StudioItem *now = Model().studio(g);
             if (!now)
                 return std::nullopt;
             const QByteArray message = now->Message;
-            return console->ReturnMessageData(message, g, now->BackColor, now->ForeColor);
+            return target->ReturnMessageData(message, g, now->BackColor, now->ForeColor);
         });
-        run.step(g, console, [&]() -> std::optional<bool> {
+        run->step(g, console, 0, [g, target]() -> std::optional<bool> {
             const StudioItem *now = Model().studio(g);
             if (!now)
                 return std::nullopt;
-            return console->ReturnNextCall(now->NextCall, g);
+            return target->ReturnNextCall(now->NextCall, g);
         });
     }
+    run->walked();
     if (!Model().NewClientQueue.isEmpty())
         armSendInfo();
 }

@@ -20,3 +20,19 @@ add_dependencies(tst_push dbusconsole podsim)
 lh_add_test(tst_dbus_apply SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dbus_apply.cpp
   LIBS dbustestsupport server)
 add_dependencies(tst_dbus_apply dbusconsole podsim)
+# A console on the bus that registers and then stops answering, beside a TCP console and a
+# working one.
+lh_add_test(tst_push_silent SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_push_silent.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tcpconsole.cpp ${CMAKE_CURRENT_LIST_DIR}/tcpconsole.h
+  LIBS dbustestsupport server)
+add_dependencies(tst_push_silent dbusconsole podsim)
+
+# A careless or hostile peer that calls Linehub's bus methods as fast as it answers, and the
+# built Linehub under its flood with a TCP console.
+add_executable(busflooder ${CMAKE_CURRENT_LIST_DIR}/busflooder/main.cpp)
+target_link_libraries(busflooder PRIVATE Qt6::Core Qt6::DBus)
+set_target_properties(busflooder PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/server)
+lh_add_test(tst_busflood SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busflood.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tcpconsole.cpp ${CMAKE_CURRENT_LIST_DIR}/tcpconsole.h
+  LIBS dbustestsupport server)
+add_dependencies(tst_busflood busflooder podsim linehub)

@@ -71,6 +71,8 @@ private Q_SLOTS:
 
     void membersInTheirOrder();
     void registrationByBusNameAndPath();
+    void onlyTheCallersOwnNameIsRegistered_data();
+    void onlyTheCallersOwnNameIsRegistered();
     void lineCommandReachesThePod_data();
     void lineCommandReachesThePod();
     void otherUsersAreRefused();
@@ -206,6 +208,70 @@ void DbusTest::registrationByBusNameAndPath()
                      QVariant::fromValue(qint16(1))});
     QCOMPARE(refused.arguments().value(0).toBool(), false);
     QVERIFY(Model().studio(1)->Client_Collection.isEmpty());
+}
+
+void DbusTest::onlyTheCallersOwnNameIsRegistered_data()
+{
+    QTest::addColumn<QString>("whose");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("another console's unique name") << QStringLiteral("console") << false;
+    QTest::newRow("a unique name not on the bus") << QStringLiteral(":1.999999") << false;
+    QTest::newRow("a well-known name not on the bus") << QStringLiteral("Absent.Console") << false;
+    QTest::newRow("another's well-known name") << QStringLiteral("Other.Console") << false;
+    QTest::newRow("its own unique name") << QStringLiteral("own") << true;
+    QTest::newRow("a well-known name it owns") << QStringLiteral("Probe.Console") << true;
+}
+
+// No program on the bus can unregister another console, register another console's object for
+// a studio of its choosing, or have Linehub push to a name that is not there.
+void DbusTest::onlyTheCallersOwnNameIsRegistered()
+{
+    QFETCH(QString, whose);
+    QFETCH(bool, accepted);
+    startLinehub(simpleConfig(90), {QStringLiteral("D")});
+    auto console = startConsole();
+    QVERIFY(console);
+    console->send("add 1");
+    QVERIFY(console->waitForLine("ADD true"));
+    const auto registered = [] { return Model().studio(1)->Client_Collection.size(); };
+    QCOMPARE(registered(), 1);
+
+    QDBusConnection probe = bus_->connect(QStringLiteral("probe"));
+    QDBusConnection other = bus_->connect(QStringLiteral("other"));
+    QVERIFY(probe.interface()->registerService(QStringLiteral("Probe.Console")).isValid());
+    QVERIFY(other.interface()->registerService(QStringLiteral("Other.Console")).isValid());
+    const QString name = whose == QLatin1String("console") ? QString::fromLatin1(console->busName())
+                         : whose == QLatin1String("own")   ? probe.baseService()
+                                                           : whose;
+    const auto call = [&](const char *member) {
+        return callLinehub(probe, QStringLiteral("/Linehub/CBServerClass"),
+                           QStringLiteral("Linehub.CBServerClass"), QLatin1String(member),
+                           {name, QVariant::fromValue(QDBusObjectPath("/Console")),
+                            QVariant::fromValue(qint16(1))});
+    };
+    const auto answer = [](const QDBusMessage &reply) {
+        return reply.type() == QDBusMessage::ReplyMessage
+                   ? QStringLiteral("true/false ") + reply.arguments().value(0).toString()
+                   : reply.errorName();
+    };
+
+    for (const char *member : {"AddObjectReference", "DropObjectReference"}) {
+        const QDBusMessage reply = call(member);
+        if (accepted) {
+            QCOMPARE(answer(reply), QStringLiteral("true/false true"));
+            QCOMPARE(registered(), member[0] == 'A' ? 2 : 1);
+        } else {
+            QCOMPARE(answer(reply), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+            QCOMPARE(registered(), 1);
+            const QByteArray log = readFile(harness_->path(QStringLiteral("LHDebug.txt")));
+            QVERIFY(log.contains(QByteArray("CBServerClass_") + member +
+                                 " Error - Refused a bus name that is not the caller's"));
+        }
+    }
+    // The console's own registration is where it was.
+    console->send("drop 1");
+    QVERIFY(console->waitForLine("DROP true"));
+    QCOMPARE(registered(), 0);
 }
 
 void DbusTest::lineCommandReachesThePod_data()

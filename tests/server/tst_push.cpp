@@ -421,13 +421,12 @@ void PushTest::unreachableConsolesAreGivenUp()
     good->send("message 1 0 0 hello");
     QVERIFY(good->waitForCalls(1));
     QCOMPARE(good->calls(), QList<QByteArray>{"ReturnMessageData hello 1 0 0"});
-    // Each is called once and retried ten times: the count went back to 0 when the first was
-    // given up.
+    // Each is called once and retried ten times, its failures counted on their own.
     if (!exits) {
         for (auto &console : bad)
-            QCOMPARE(console->refusedCount(), 11);
+            QTRY_COMPARE_WITH_TIMEOUT(console->refusedCount(), 11, 30000);
     }
-    QTRY_COMPARE(lostUserLines(*w_), unreachable);
+    QTRY_COMPARE_WITH_TIMEOUT(lostUserLines(*w_), unreachable, 30000);
     QCOMPARE(Model().studio(1)->Client_Collection,
              QList<std::shared_ptr<ClientCallback>>{goodCallback});
     QCOMPARE(Model().studio(2)->Client_Collection.size(), 1);
@@ -452,13 +451,14 @@ void PushTest::aConsoleThatNeverAnswersCostsSeconds()
     hung->send("podtype 1");
     QVERIFY(hung->waitForLine("PODTYPE 1"));
 
-    // Each call to it waits for an answer that never comes; eleven of them before it is given
-    // up must not hold the studio for minutes.
+    // Each call to it waits a second for an answer that never comes; its eleven tries before it
+    // is given up hold up no other console: the other has its push while they go on.
     good->send("message 1 0 0 hello");
     QVERIFY2(good->waitForCalls(1, 40000), "the push waited on the frozen console too long");
     QCOMPARE(good->calls(), QList<QByteArray>{"ReturnMessageData hello 1 0 0"});
-    QVERIFY(hung->waitForCalls(11));
-    QTRY_COMPARE(lostUserLines(*w_), 1);
+    QCOMPARE(lostUserLines(*w_), 0);
+    QVERIFY(hung->waitForCalls(11, 40000));
+    QTRY_COMPARE_WITH_TIMEOUT(lostUserLines(*w_), 1, 40000);
     QCOMPARE(Model().studio(1)->Client_Collection.size(), 1);
 
     // Given up, it holds nothing up any more.
@@ -475,9 +475,10 @@ void PushTest::consoleRegisteringDuringAFirstPushGetsItsOwn()
     QTRY_VERIFY(!Model().line(1)->LineDataChanged);
 
     // The first console keeps its answers back, so its first push is under way while the
-    // second registers. The run waits inside the event loop, so what happens meanwhile is
-    // driven by the consoles' output as it arrives. The second is running already: a call
-    // waits only a second for its answer, too short to start a program in on a busy machine.
+    // second registers: its calls wait for its answers one at a time, and what happens
+    // meanwhile is driven by the consoles' output as it arrives. The second is running
+    // already: a call waits only a second for its answer, too short to start a program in on a
+    // busy machine.
     auto slow = std::make_unique<ConsoleProcess>(bus_->childEnvironment());
     auto late = std::make_unique<ConsoleProcess>(bus_->childEnvironment());
     QVERIFY(late->start());

@@ -4,6 +4,9 @@
 
 #include "platform/eventwait.h"
 
+#include <csignal>
+#include <sys/types.h>
+
 ConsoleProcess::ConsoleProcess(const QProcessEnvironment &environment, QObject *parent)
     : QObject(parent)
 {
@@ -15,6 +18,7 @@ ConsoleProcess::ConsoleProcess(const QProcessEnvironment &environment, QObject *
 ConsoleProcess::~ConsoleProcess()
 {
     if (process_.state() != QProcess::NotRunning) {
+        thaw();
         process_.closeWriteChannel();
         if (!process_.waitForFinished(5000)) {
             process_.kill();
@@ -64,6 +68,16 @@ void ConsoleProcess::kill()
 {
     process_.kill();
     process_.waitForFinished(5000);
+}
+
+void ConsoleProcess::freeze()
+{
+    ::kill(pid_t(process_.processId()), SIGSTOP);
+}
+
+void ConsoleProcess::thaw()
+{
+    ::kill(pid_t(process_.processId()), SIGCONT);
 }
 
 void ConsoleProcess::readOutput()

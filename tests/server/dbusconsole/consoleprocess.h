@@ -33,6 +33,10 @@ public:
 
     // Ends the process at once, as a console that crashed.
     void kill();
+    // Stops the process where it is, as a console that hangs: it reads nothing from the bus
+    // and answers nothing until it is let go on.
+    void freeze();
+    void thaw();
 
 Q_SIGNALS:
     // Each output line as it comes.

@@ -1,0 +1,196 @@
+// A console on the bus that registers and then stops answering (hung, swapped out or hostile):
+// the studio's other consoles, over TCP and on the bus, get every push within seconds while it
+// is tried again, and it is given up with "Disconnected Lost User" in the operator log.
+#include "tests/server/dbusconsole/consoleprocess.h"
+#include "tests/server/tcpconsole.h"
+#include "tests/support/linehubharness.h"
+#include "tests/support/podsimprocess.h"
+#include "tests/support/privatebus.h"
+#include "tests/support/seedconfig.h"
+
+#include "server/engine/linehub.h"
+#include "server/engine/model.h"
+#include "server/engine/podports.h"
+#include "server/service/dbusservice.h"
+
+#include "platform/eventwait.h"
+
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+// A line-status push follows the Pod's report after 5 ms; a few seconds are generous.
+constexpr int PushBoundMs = 5000;
+// Eleven tries of a second each, with their pauses, and the machine's load.
+constexpr int GivenUpWithinMs = 60000;
+
+int lostUserLines(const Linehub &w)
+{
+    return int(w.Text1->toPlainText()
+                   .split(QLatin1Char('\n'))
+                   .count(QStringLiteral("Disconnected Lost User")));
+}
+
+struct Latency {
+    qint64 tcpMs = -1;
+    qint64 busMs = -1;
+};
+} // namespace
+
+class SilentConsoleTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void othersArePushedAsWithoutIt();
+
+private:
+    // Makes port 2 of the Pod report `letter` and measures how long each console waited for the
+    // line-status push that shows it (-1: none came within a generous time).
+    Latency push(char letter);
+
+    PrivateBus bus_;
+    std::unique_ptr<PodsimProcess> pod_;
+    std::unique_ptr<LinehubHarness> harness_;
+    std::unique_ptr<BusService> service_;
+    Linehub *w_ = nullptr;
+    std::unique_ptr<ConsoleProcess> silent_;
+    std::unique_ptr<ConsoleProcess> working_;
+    std::unique_ptr<TcpConsole> tcp_;
+};
+
+void SilentConsoleTest::initTestCase()
+{
+    QVERIFY(bus_.start());
+    pod_ = std::make_unique<PodsimProcess>();
+    const QString device = pod_->start();
+    QVERIFY(!device.isEmpty());
+    qputenv("COM5", device.toLocal8Bit());
+    harness_ = std::make_unique<LinehubHarness>();
+    writeSeedConfig(harness_->path(QStringLiteral("StudioConfig.mdb")), simpleConfig(5));
+    service_ = std::make_unique<BusService>();
+    QVERIFY(service_->start(bus_.connect(QStringLiteral("linehub"))));
+    w_ = &harness_->start();
+    // Only what the test makes the Pod report reaches the server from now on.
+    w_->pods()->QueryTimer->stop();
+    QVERIFY(w_->pods()->isOpen(0));
+
+    // Registered first, so every push of the studio is made to it before the others.
+    silent_ = std::make_unique<ConsoleProcess>(bus_.childEnvironment());
+    QVERIFY(silent_->start({QStringLiteral("--group"), QStringLiteral("1")}));
+    QVERIFY(silent_->waitForLine("ADD true"));
+    QVERIFY(silent_->waitForCalls(12));
+
+    w_->setPasswordRequired(false);
+    tcp_ = std::make_unique<TcpConsole>();
+    QVERIFY(tcp_->connectTo(w_->listenPort()));
+    tcp_->send(request(PacketKind::PasswordARequest, 1));
+    const auto login = tcp_->take(PacketKind::PasswordAReply);
+    QVERIFY(login && login->AltInfo == 'F');
+    tcp_->send(request(PacketKind::StudioRegister, 1, PacketNone, 5));
+    QVERIFY(tcp_->take(PacketKind::StudioStatusReply));
+    QVERIFY(tcp_->take(PacketKind::NextCallPush));
+
+    working_ = std::make_unique<ConsoleProcess>(bus_.childEnvironment());
+    QVERIFY(working_->start({QStringLiteral("--group"), QStringLiteral("1")}));
+    QVERIFY(working_->waitForLine("ADD true"));
+    QVERIFY(working_->waitForCalls(12));
+    QCOMPARE(Model().studio(1)->Client_Collection.size(), 3);
+}
+
+void SilentConsoleTest::cleanupTestCase()
+{
+    silent_.reset();
+    working_.reset();
+    tcp_.reset();
+    service_.reset();
+    harness_.reset();
+    pod_.reset();
+}
+
+Latency SilentConsoleTest::push(char letter)
+{
+    const qsizetype tcpBefore = tcp_->received().size();
+    const qsizetype busBefore = working_->calls().size();
+    const QByteArray state(1, letter);
+    Latency latency;
+    QElapsedTimer clock;
+    clock.start();
+    pod_->command("state 2 " + state);
+    waitUntil(
+        [&] {
+            const QList<CommandPacket> &packets = tcp_->received();
+            for (qsizetype k = tcpBefore; latency.tcpMs < 0 && k < packets.size(); ++k) {
+                if (packets.at(k).kind() == PacketKind::LineStatusPush &&
+                    packets.at(k).Buffer.mid(3, 1) == state)
+                    latency.tcpMs = clock.elapsed();
+            }
+            // "ReturnCommand <status> 1"
+            const QList<QByteArray> calls = working_->calls();
+            for (qsizetype k = busBefore; latency.busMs < 0 && k < calls.size(); ++k) {
+                if (calls.at(k).startsWith("ReturnCommand ") && calls.at(k).mid(17, 1) == state)
+                    latency.busMs = clock.elapsed();
+            }
+            return latency.tcpMs >= 0 && latency.busMs >= 0;
+        },
+        GivenUpWithinMs);
+    return latency;
+}
+
+void SilentConsoleTest::othersArePushedAsWithoutIt()
+{
+    QStringList figures;
+    const auto record = [&](const char *when, const Latency &latency) {
+        figures << QStringLiteral("%1 tcp %2 bus %3")
+                       .arg(QLatin1String(when))
+                       .arg(latency.tcpMs)
+                       .arg(latency.busMs);
+        return latency.tcpMs >= 0 && latency.tcpMs <= PushBoundMs && latency.busMs >= 0 &&
+               latency.busMs <= PushBoundMs;
+    };
+    const auto report = [&] { return figures.join(QStringLiteral("; ")).toLocal8Bit(); };
+    char letter = 'R';
+    const auto nextLetter = [&] { return letter = letter == 'R' ? 'N' : 'R'; };
+
+    // All three answer.
+    for (int k = 0; k < 3; ++k)
+        QVERIFY2(record("answering", push(nextLetter())), report().constData());
+
+    // It stops: every push is made to it first, fails after a second, and is tried again.
+    QVERIFY(silent_->waitForCalls(12 + 3));
+    silent_->clear();
+    silent_->freeze();
+    int whileRetried = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (lostUserLines(*w_) == 0 && clock.elapsed() < GivenUpWithinMs) {
+        QVERIFY2(record("silent", push(nextLetter())), report().constData());
+        if (lostUserLines(*w_) == 0)
+            ++whileRetried;
+        QTest::qWait(500);
+    }
+    QVERIFY2(whileRetried >= 3, report().constData());
+    QTRY_COMPARE_WITH_TIMEOUT(lostUserLines(*w_), 1, GivenUpWithinMs);
+    QCOMPARE(Model().studio(1)->Client_Collection.size(), 2);
+
+    // Given up, it is called no more.
+    for (int k = 0; k < 3; ++k)
+        QVERIFY2(record("given up", push(nextLetter())), report().constData());
+    qInfo("push latency (ms): %s", report().constData());
+
+    // Let go on, it reads what came meanwhile: the one push it was tried with, eleven times
+    // (each try with the state of its moment), and nothing after it was given up.
+    silent_->thaw();
+    QVERIFY(silent_->waitForCalls(11, 20000));
+    const QList<QByteArray> tries = silent_->calls();
+    QVERIFY2(tries.size() == 11, tries.join('\n').constData());
+    for (const QByteArray &call : tries)
+        QVERIFY2(call.startsWith("ReturnCommand "), call.constData());
+    QCOMPARE(lostUserLines(*w_), 1);
+}
+
+QTEST_MAIN(SilentConsoleTest)
+#include "tst_push_silent.moc"
