@@ -21,7 +21,9 @@ endfunction()
 # LH_TEST_PCH names it.
 function(lh_add_test_pch name)
   if(LH_PRECOMPILE)
-    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp "// The test programs' precompiled header.\n")
+    # Written only when its text changes: a new time at every configure would rebuild it.
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp
+         CONTENT "// The test programs' precompiled header.\n")
     add_library(${name} OBJECT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
     target_link_libraries(${name} PRIVATE ${ARGN} Qt6::Test)
     target_precompile_headers(${name} PRIVATE ${LH_PCH_HEADERS} <QSignalSpy> <QTemporaryDir> <QTest>)

@@ -5,7 +5,8 @@
 // port given, as the demo first called it): the TCP link to Linehub on 127.0.0.1:<port>, studio
 // group 1 (the Morning Show), the producer's mode on screener phone 1 with automatic data entry,
 // line names, both clocks and the time synchronisation on, the design's window size and the
-// default columns.
+// default columns. A talent's console has no automatic data entry: the caller-data window is the
+// screener's.
 //
 //   --host H        Linehub's address for the TCP link
 //   --dbus          the bus link instead of TCP (the session bus of the environment)
@@ -98,7 +99,7 @@ int main(int argc, char **argv)
     r.ServerPort = port;
     r.StudioGroup = qint16(group);
     r.Mode = mode == QStringLiteral("talent") ? 1 : 2;
-    r.AutoEntryOn = -1;
+    r.AutoEntryOn = r.Mode == 2 ? -1 : 0;
     r.LineNamesOn = -1;
     r.EventClockOn = -1;
     r.TimeClockOn = -1;
