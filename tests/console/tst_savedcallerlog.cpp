@@ -8,6 +8,7 @@
 #include "console/data/callerlog.h"
 #include "console/forms/controls.h"
 #include "console/shell/cuebird.h"
+#include "console/shell/mymsgbox.h"
 #include "console/shell/settingsrecord.h"
 #include "platform/database.h"
 #include "tests/console/startupsupport/captureserver.h"
@@ -241,6 +242,16 @@ void SavedCallerLogTest::logThatCannotBeReadNowIsKept()
              qPrintable(console.message()));
     const QString kept = trouble == Trouble::Missing ? QString() : log;
     QCOMPARE(w.state().Data1DatabaseName, kept);
+
+    // Told once: the log opened again (as a later login's profile or the rename opens it) tells
+    // nothing new.
+    if (trouble != Trouble::Missing) {
+        if (w.messageBox())
+            w.messageBox()->OKButton_Click();
+        w.Data1_Refresh();
+        QCOMPARE(console.message(), QString());
+        QCOMPARE(w.state().Data1DatabaseName, log);
+    }
 
     // A call ends meanwhile: it waits for the log, or is refused as any write that fails so.
     endCall(w, 0, "Al");
