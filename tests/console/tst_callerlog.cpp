@@ -132,21 +132,6 @@ struct LogConsole {
         w.state().Data1DatabaseName = log;
         h.recordTraces();
     }
-    // The log in this journal mode.
-    bool setJournal(const QString &mode) const
-    {
-        bool set = false;
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("journal"));
-            db.setDatabaseName(log);
-            QSqlQuery query(db);
-            set = db.open() && query.exec(QStringLiteral("PRAGMA journal_mode=%1").arg(mode)) &&
-                  query.next() && query.value(0).toString().compare(mode, Qt::CaseInsensitive) == 0;
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("journal"));
-        return set;
-    }
     // What keeps the log from taking rows: the disk filled, the file deleted (its bytes kept
     // here to bring it back).
     bool bring(Trouble trouble)
@@ -436,7 +421,7 @@ void TestCallerLog::callsWaitThroughAFullDiskOrAFileGone()
     if (!c.disk.mounted())
         QSKIP("No tmpfs could be mounted here.");
     QVERIFY(!c.log.isEmpty());
-    QVERIFY(c.setJournal(journal));
+    QVERIFY(setJournal(c.log, journal));
     Cuebird &w = c.w;
 
     LogLock lock(c.log);

@@ -102,21 +102,6 @@ bool callWaits(Trouble trouble)
     return trouble != Trouble::Unopenable && trouble != Trouble::Missing;
 }
 
-bool setJournal(const QString &log, const QString &mode)
-{
-    bool set = false;
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("journal"));
-        db.setDatabaseName(log);
-        QSqlQuery query(db);
-        set = db.open() && query.exec(QStringLiteral("PRAGMA journal_mode=%1").arg(mode)) &&
-              query.next() && query.value(0).toString().compare(mode, Qt::CaseInsensitive) == 0;
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("journal"));
-    return set;
-}
-
 // The caller name of every row of the log.
 QStringList namesIn(const QString &log)
 {

@@ -15,6 +15,22 @@
 // What keeps a caller log from being read or written, made for real: a small disk of the test's
 // own that fills, and a lock that another connection holds.
 
+// Puts the log at `log` in journal mode `mode` (e.g. "DELETE", "WAL"); true when it took.
+inline bool setJournal(const QString &log, const QString &mode)
+{
+    bool set = false;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("journal"));
+        db.setDatabaseName(log);
+        QSqlQuery query(db);
+        set = db.open() && query.exec(QStringLiteral("PRAGMA journal_mode=%1").arg(mode)) &&
+              query.next() && query.value(0).toString().compare(mode, Qt::CaseInsensitive) == 0;
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("journal"));
+    return set;
+}
+
 // A small disk of the test's own: a tmpfs mounted on a temporary folder (1 MiB, and at most
 // `files` files when given), which a filler file fills to the last byte or empty files fill to
 // the last file.
