@@ -33,6 +33,21 @@ inline QString configurationAppliedSignal()
 {
     return QStringLiteral("ConfigurationApplied");
 }
+// The signal Linehub's CBServerClass object sends to one console alone (addressed to the bus
+// name it registered) when Linehub gives up that console's registrations: it did not answer,
+// it was over its bound, or its peer left. The console counts itself unregistered, says so on
+// its screen and registers again for its studio group, as after an apply.
+inline QString registrationDroppedSignal()
+{
+    return QStringLiteral("RegistrationDropped");
+}
+// The method of Linehub.CBServerClass a linked bus console calls now and then to learn that its
+// registration still holds: (CallerService s, CallerPath o, StudGrp n) -> b, true while Linehub
+// holds that registration of the caller's own bus name for that studio group.
+inline QString registrationCheckMethod()
+{
+    return QStringLiteral("HasObjectReference");
+}
 // The callback object a console exports at a path of its choosing and registers by its bus
 // name and that path.
 inline QString clientInterface()
