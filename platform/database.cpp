@@ -326,6 +326,22 @@ void Database::close()
     m_connection.clear();
 }
 
+void Database::closeAllConnections()
+{
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (!db.isOpen())
+            continue;
+        if (db.driverName() == QLatin1String("QSQLITE")) {
+            // A checkpoint waits at most the busy time-out for another program's readers and
+            // changes nothing that program relies on (the journal mode stays WAL).
+            QSqlQuery checkpoint(db);
+            checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        db.close();
+    }
+}
+
 QVariant Database::storedValue(const QVariant &value)
 {
     if (value.typeId() == QMetaType::Bool)

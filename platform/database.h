@@ -39,6 +39,11 @@ public:
     QSqlDatabase connection() const;
     bool isOpen() const;
     void close();
+    // At the program's end, which runs no destructors: every connection of the process writes
+    // what its write-ahead log holds into the database file (as far as other programs' readers
+    // allow) and closes, so the file alone holds the data; the last connection to close
+    // removes the log and its index.
+    static void closeAllConnections();
 
     // Runs one statement with its values bound in order (bool goes in as -1
     // or 0). Throws PlatformError with the driver's text on failure.

@@ -695,6 +695,13 @@ private:
     QString m_busLinkWord;
     bool m_busStudioUnread = false;
     int m_heldNextCall = -1;
+    // The TCP link has registered and not yet read the line states; nor has the studio's
+    // next call come (the last of the first pushes after a registration).
+    bool m_tcpLinesUnread = false;
+    bool m_tcpNextCallAwaited = false;
+    // A next call held while the line states were unread is marked now, by the rule for
+    // pushed marks.
+    void MarkHeldNextCall();
     void LampGreen();
     void SetLamp(const QColor &colour);
     void ClockSet(const ClockSetResult &result);
