@@ -194,9 +194,13 @@ SingleInstance::Step SingleInstance::takeOverOrRefuse()
                true);
         return Step::Refused;
     }
-    if (!fileLockHeld(m_path))
-        return removeLeftover(QStringLiteral("no process holds it"), true);
     if (programRuns(pid, program)) {
+        // The process it names runs, but a lock file nobody holds is not its lock: a copy of
+        // its folder's lock, or a leftover whose number went to another copy.
+        if (!fileLockHeld(m_path))
+            return removeLeftover(
+                QStringLiteral("%1 runs as process %2 but does not hold it").arg(programName()).arg(pid),
+                true);
         refuse(QStringLiteral("%1 is already running (process %2).").arg(programName()).arg(pid),
                true);
         return Step::Refused;

@@ -250,7 +250,7 @@ void Cuebird::BusLinkFailed()
 
 bool Cuebird::HoldPushedNextCall(int row)
 {
-    if (!m_busStudioUnread && !m_tcpLinesUnread)
+    if (!m_busStudioUnread && !(m_tcpLinesUnread && WinsockMenu->isChecked()))
         return false;
     // Marked (or not) once the rows it names are known.
     m_heldNextCall = row;

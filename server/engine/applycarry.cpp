@@ -85,6 +85,7 @@ void CarryLiveState(const LiveState &before, RunTimeModel &model)
     }
 
     // Studios, by name.
+    QSet<const StudioItem *> carriedStudios;
     for (const auto &studio : std::as_const(model.StudioCollection)) {
         const StudioItem *old = sameStudio(before.studios, *studio);
         if (!old)
@@ -99,16 +100,21 @@ void CarryLiveState(const LiveState &before, RunTimeModel &model)
         studio->NextCall = old->NextCall;
         studio->NextCallChangedFlag = old->NextCallChangedFlag;
         studio->RingPutOff = old->RingPutOff;
+        if (old->Current_Status.size() == studio->Current_Status.size())
+            studio->Current_Status = old->Current_Status;
+        carriedStudios.insert(studio.get());
     }
 
-    // A studio on a 30-line Pod whose states came through shows them in its own string.
+    // A studio on a 30-line Pod whose states came through, with lines changed, shows in its own
+    // string each line that is not free, as a report of the Pod would have put it there.
     for (const auto &studio : std::as_const(model.StudioCollection)) {
         const PodItem *pod = model.pod(studio->PodNumber);
-        if (studio->PodType != 2 || !pod || !carriedPorts.contains(pod->Comm_Port))
+        if (studio->PodType != 2 || !pod || !carriedPorts.contains(pod->Comm_Port) ||
+            carriedStudios.contains(studio.get()))
             continue;
         for (int j = 1; j <= 20; ++j) {
             const QByteArray slot = SlotOf(pod->Current_Status, studio->PodLineNum[j]);
-            if (!slot.isEmpty())
+            if (!slot.isEmpty() && slot.at(0) != 'F')
                 SetSlot(studio->Current_Status, j, slot);
         }
     }

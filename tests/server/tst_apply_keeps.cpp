@@ -8,6 +8,7 @@
 #include "server/admin/forms.h"
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
+#include "server/engine/podports.h"
 
 #include "common/datetimetext.h"
 #include "common/podprotocol.h"

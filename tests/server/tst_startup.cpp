@@ -536,7 +536,7 @@ void StartupTest::secondCopyEndsAndSigtermSaves()
     QCOMPARE(saved.size(), 21);
     QCOMPARE(saved.left(4), portBytes(port));
     // Each database is whole in its own file: no write-ahead log or index left beside it.
-    for (const QString name : {QStringLiteral("StudioConfig.mdb"), QStringLiteral("Security.mdb")}) {
+    for (const QString &name : {QStringLiteral("StudioConfig.mdb"), QStringLiteral("Security.mdb")}) {
         QVERIFY2(QFileInfo::exists(work.filePath(name)), qPrintable(name));
         for (const char *suffix : {"-wal", "-shm"}) {
             const QFileInfo beside(work.filePath(name + QLatin1String(suffix)));
