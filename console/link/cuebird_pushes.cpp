@@ -170,6 +170,9 @@ void Cuebird::LineStatusPush(const CommandPacket &packet)
     if (packet.LineNo == PacketNone) {
         m_state.LineStatusString = text;
         armTimer(*Timer4);
+        // The whole string: the line states are in.
+        if (std::exchange(m_tcpLinesUnread, false))
+            MarkHeldNextCall();
         return;
     }
     // A report for one line (the phone system's server sends these).
@@ -224,8 +227,13 @@ void Cuebird::FlashMessagePush(const CommandPacket &packet)
 
 void Cuebird::MarkHeldNextCall()
 {
-    if (const int held = std::exchange(m_heldNextCall, -1); held != -1 && IsRow(held))
-        MarkNextCall(held);
+    const int held = std::exchange(m_heldNextCall, -1);
+    if (held == -1)
+        return;
+    if (!IsRow(held))
+        badPacket(
+            QStringLiteral("Next call on row %1, which this console does not have").arg(held));
+    MarkNextCall(held);
 }
 
 void Cuebird::NextCallPush(const CommandPacket &packet)
