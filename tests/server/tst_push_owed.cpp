@@ -281,10 +281,11 @@ void OwedPushTest::aPeerThatNeverReadsCostsTheOthersNothing()
 
     QStringList figures;
     qint64 worst = 0;
+    // Each report a state other than the one before.
+    char letter = 'N';
     const auto measure = [&](const char *when, int seconds) {
         QElapsedTimer span;
         span.start();
-        char letter = 'N';
         while (span.elapsed() < seconds * 1000) {
             const qint64 latency = pushLatencyMs(*working, letter);
             letter = letter == 'N' ? 'R' : 'N';

@@ -13,8 +13,7 @@
 //
 // --drops: alternates unregistrations of a well-known name that is not on the bus
 // ("org.x<n>.y", "/p", group 1) with caller data of 32 KiB for line 1 of group 1, none of them
-// asking for a reply, in batches of 32 pairs, each batch after Linehub has answered a request
-// that followed the one before. Prints "DONE <batches> 0" at the end.
+// asking for a reply, four pairs every 5 ms. Prints "DONE <batches> 0" at the end.
 //
 // --register N: sends N registrations of objects (/p0 ... /pN-1) under its own name for group 1
 // without asking for replies, prints "REGISTERED N" once Linehub has answered a request that
@@ -27,6 +26,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -208,6 +208,7 @@ private:
         });
     }
 
+    // Four pairs every 5 ms, whatever Linehub does with them.
     void dropBatch()
     {
         if (clock_.elapsed() >= qint64(seconds_) * 1000) {
@@ -216,7 +217,7 @@ private:
             return;
         }
         QByteArray data(32 * 1024, 'x');
-        for (int k = 0; k < 32; ++k) {
+        for (int k = 0; k < 4; ++k) {
             QDBusMessage drop = QDBusMessage::createMethodCall(
                 Service, ServerClassPath, ServerClassInterface, QStringLiteral("DropObjectReference"));
             drop.setArguments({QStringLiteral("org.x%1.y").arg(random_.bounded(1000000)),
@@ -228,15 +229,8 @@ private:
             set.setArguments({n(1), n(1), QVariant::fromValue(data)});
             bus_.send(set);
         }
-        QDBusMessage names = QDBusMessage::createMethodCall(Service, SerialInputPath,
-                                                            SerialInputInterface,
-                                                            QStringLiteral("GetStudioNames"));
-        auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(names, CallTimeoutMs));
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [this, watcher] {
-            watcher->deleteLater();
-            ++answered_;
-            dropBatch();
-        });
+        ++answered_;
+        QTimer::singleShot(5, [this] { dropBatch(); });
     }
 
     QDBusConnection bus_;
