@@ -106,6 +106,9 @@ public:
     void ExitMenu_Click();
     // The main window's unload: saves and tells the server while the link is live, then ends.
     void Form_Unload();
+    // Whether a link to the server is live as the exit runs: the TCP lamp is green, or Linehub
+    // holds the bus link's registration. Only then does the exit save the settings.
+    bool LinkLiveAtExit() const;
     void Form_GotFocus();
     // SIGTERM and SIGINT: the exit, without questions.
     void TerminateWithoutQuestions();
@@ -904,6 +907,8 @@ private:
     QString m_callerLogWaitTold;
     QStringList m_callerLogWaitCauses;
     void TellCallerLogRefused(const QString &path, const QString &error);
+    // A row went into a caller log: the marks of trouble already told are cleared.
+    void CallerLogTookRows();
     // The log and reason last told by TellCallerLogUnreadable; empty once the log was read.
     QString m_callerLogUnreadTold;
     // Traces that the caller log at `path` cannot be read now and tells the user why, once per
