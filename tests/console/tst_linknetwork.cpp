@@ -240,8 +240,8 @@ void LinkNetworkTest::networkStartsLinehubAndShowsTheStudio()
     QVERIFY(!w.OrbitPhoneMenu->isVisible());
     QCOMPARE(w.state().LineStatusString.size(), 30);
     QCOMPARE(w.state().LineStatusString.mid(3, 1), QByteArray("R"));
-    // The link lamp is the TCP link's: the bus link leaves it as it was.
-    QCOMPARE(w.Shape1->fillColor(), QColor(255, 0, 0));
+    // Registered: the link lamp is green.
+    QCOMPARE(w.Shape1->fillColor(), QColor(0, 255, 0));
     // "&Line Names" off: the labels are the line numbers.
     w.PodLineNumMenu->setChecked(false);
     w.SetBusLineLabels(w.serialInputObject()->GetLineNumbers(1));
