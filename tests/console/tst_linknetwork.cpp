@@ -470,13 +470,14 @@ void LinkNetworkTest::exitDropsTheRegistration()
     QPointer<BusClientClass> callback = w.busClientCallback();
     QSignalSpy pushes(callback.data(), &BusClientClass::commandArrived);
 
-    // The lamp is red (the bus link never lights it): nothing is saved, but Linehub lets the
-    // registration go.
+    // Registered, the lamp is green: the settings are saved, as a linked TCP console's are,
+    // and Linehub lets the registration go.
+    QCOMPARE(w.Shape1->fillColor(), QColor(0, 255, 0));
     w.ExitMenu_Click();
     QVERIFY(console.ended());
     QVERIFY(!w.cbServerObject() && !w.busClientCallback() && !w.serialInputObject());
     QVERIFY(!console.message().startsWith(QStringLiteral("Disconnect Failed")));
-    QCOMPARE(console.settingsBytes(), settings);
+    QVERIFY(console.settingsBytes() != settings);
 
     // No call comes after the exit.
     Witness witness(bus_->address(), 1);
