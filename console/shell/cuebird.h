@@ -670,6 +670,21 @@ private:
     void Linehub_Back();
     // Linehub applied its configuration: every registration is gone, this console's too.
     void Linehub_Applied();
+    // Linehub gave this console's registration up (its word, or the link's check).
+    void Linehub_Dropped();
+    // The bus link holds no registration now: the rows let the studio go, the lamp turns red
+    // and `word`, unless empty, is told.
+    void BusLinkLost(const QString &word);
+    // While linked by "&Network", the link asks Linehub every few seconds, without waiting,
+    // whether it still holds the registration, as the TCP link's watchdog checks its link.
+    void connectBusCheck();
+    void BusCheck_Timer();
+    static constexpr int BusCheckIntervalMs = 5000;
+    QTimer *BusCheckTimer = nullptr;
+    bool m_busCheckPending = false;
+    // Grows with every registration made, dropped or let go: a check's answer counts only for
+    // the registration it asked about.
+    quint64 m_busRegistrationSerial = 0;
     QPointer<QDBusServiceWatcher> m_linehubWatcher;
     // "&Network" made by the user (or the start-up), or by the link itself while "&Network" is
     // the chosen link and the console is not registered (`again`): that one never starts
@@ -707,6 +722,10 @@ private:
     void MarkHeldNextCall();
     void LampGreen();
     void SetLamp(const QColor &colour);
+    // Every row emptied of its call, as a console that has no studio yet shows them: no letter,
+    // times, caller data, marks or icons, no next call. No call ends by it (nothing is logged
+    // or sent): the link, not the line, went.
+    void EmptyRows();
     void ClockSet(const ClockSetResult &result);
     // Shared by the TCP pushes and the callback object.
     friend class cuebird::CBClientClass;
