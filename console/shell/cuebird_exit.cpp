@@ -99,8 +99,8 @@ bool Cuebird::ExitStep(const std::function<void()> &step, QString *why)
 
 bool Cuebird::LinkLiveAtExit() const
 {
-    // The TCP link lights the lamp; the bus link never does, and counts while Linehub holds
-    // its registration.
+    // The lamp is green while either link is live; a bus console also counts while Linehub
+    // holds its registration.
     return Shape1->fillColor() == QColor(0, 255, 0) ||
            (NetworkConnectionOption->isChecked() && m_busRegistered);
 }
