@@ -117,16 +117,6 @@ bool callWaits(Trouble trouble)
     return trouble != Trouble::Missing;
 }
 
-// The caller name of every row of the log.
-QStringList namesIn(const QString &log)
-{
-    QStringList names;
-    Database db = Database::open(log);
-    QSqlQuery query = db.exec(QStringLiteral("SELECT \"Caller Name\" FROM \"Caller Records\""));
-    while (query.next())
-        names << query.value(0).toString();
-    return names;
-}
 
 // A user's profile as the login reply carries it: fields 1 to 9, the caller log in field 6 and
 // the first warning time (33) last.

@@ -10,6 +10,7 @@
 #include "tests/console/linksupport/linkrelay.h"
 #include "tests/console/linksupport/linkserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
+#include "tests/console/support/callerlogtrouble.h"
 #include "tests/console/support/consoleharness.h"
 #include "tests/server/tcpconsole.h"
 
@@ -23,21 +24,6 @@ class ShellReloginTest : public QObject {
 private Q_SLOTS:
     void accountsProfileSurvivesF7FromANewConsole();
 };
-
-namespace {
-
-// The caller name of every row of the log.
-QStringList namesIn(const QString &log)
-{
-    QStringList names;
-    Database db = Database::open(log);
-    QSqlQuery query = db.exec(QStringLiteral("SELECT \"Caller Name\" FROM \"Caller Records\""));
-    while (query.next())
-        names << query.value(0).toString();
-    return names;
-}
-
-} // namespace
 
 void ShellReloginTest::accountsProfileSurvivesF7FromANewConsole()
 {

@@ -40,12 +40,6 @@ SeedConfig threeStudios()
     return config;
 }
 
-int lostUserLines(const Linehub &w)
-{
-    return int(w.Text1->toPlainText()
-                   .split(QLatin1Char('\n'))
-                   .count(QStringLiteral("Disconnected Lost User")));
-}
 } // namespace
 
 class PushTest : public QObject {

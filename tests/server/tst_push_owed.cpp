@@ -28,12 +28,6 @@ constexpr int LargestCallerData = 32767;
 // A line-status push follows the Pod's report after 5 ms; seconds are generous.
 constexpr int PushBoundMs = 5000;
 
-int lostUserLines(const Linehub &w)
-{
-    return int(w.Text1->toPlainText()
-                   .split(QLatin1Char('\n'))
-                   .count(QStringLiteral("Disconnected Lost User")));
-}
 
 // Caller data of the largest size that names its sequence number at the front.
 QByteArray numbered(int sequence, char fill)

@@ -28,12 +28,6 @@ constexpr int PushBoundMs = 5000;
 // Eleven tries of a second each, with their pauses, and the machine's load.
 constexpr int GivenUpWithinMs = 60000;
 
-int lostUserLines(const Linehub &w)
-{
-    return int(w.Text1->toPlainText()
-                   .split(QLatin1Char('\n'))
-                   .count(QStringLiteral("Disconnected Lost User")));
-}
 
 struct Latency {
     qint64 tcpMs = -1;

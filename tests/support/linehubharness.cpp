@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QFile>
 
 LinehubHarness::LinehubHarness()
@@ -53,4 +54,11 @@ Linehub &LinehubHarness::start(const QStringList &arguments)
     window_ = std::make_unique<Linehub>();
     window_->Form_Load(arguments);
     return *window_;
+}
+
+int lostUserLines(const Linehub &w)
+{
+    return int(w.Text1->toPlainText()
+                   .split(QLatin1Char('\n'))
+                   .count(QStringLiteral("Disconnected Lost User")));
 }

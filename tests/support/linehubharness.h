@@ -9,6 +9,9 @@
 
 class Linehub;
 
+// How many times the operator log says "Disconnected Lost User".
+int lostUserLines(const Linehub &w);
+
 // A Linehub main window running in the test process, in a fresh temporary directory that
 // is the current directory while it lives. Questions are answered from `answers`; the end
 // of the program is recorded instead of ending the test.

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/database.h"
+
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStorageInfo>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -16,6 +19,17 @@
 // What keeps a caller log from being read or written, made for real: a small disk of the test's
 // own that fills or turns read-only, a lock that another connection holds, and a folder that
 // the test's own user cannot search.
+
+// The caller name of every row of the log.
+inline QStringList namesIn(const QString &log)
+{
+    QStringList names;
+    Database db = Database::open(log);
+    QSqlQuery query = db.exec(QStringLiteral("SELECT \"Caller Name\" FROM \"Caller Records\""));
+    while (query.next())
+        names << query.value(0).toString();
+    return names;
+}
 
 // Puts the log at `log` in journal mode `mode` (e.g. "DELETE", "WAL"); true when it took.
 inline bool setJournal(const QString &log, const QString &mode)
