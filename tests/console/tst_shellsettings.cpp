@@ -400,8 +400,14 @@ void acceptFontDialog(const std::function<void(QFontDialog &)> &choose = {})
     auto *poll = new QTimer();
     poll->setInterval(20);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, choose] {
-        auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
+        // Looked for among the windows, not as the active modal one: a box another part of
+        // the console opened meanwhile must not hide it.
+        QFontDialog *dialog = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *font = qobject_cast<QFontDialog *>(top); font && font->isVisible())
+                dialog = font;
+        }
+        if (!dialog)
             return;
         poll->stop();
         poll->deleteLater();
