@@ -293,6 +293,7 @@ QList<ConsoleView> Soak::lookAll()
             v.nextRow = w.value(4).toInt();
             // A user answers the link's question once Linehub serves again (its studio's
             // plain console has registered).
+            v.asking = w.value(5) == "P";
             const PlainConsole &plain = m_plains[v.studio - 1];
             if (w.value(5) == "P" && plain.socket &&
                 plain.socket->stage() == LoadConsole::Stage::Ready)

@@ -38,7 +38,8 @@ QString ConsoleView::text() const
         .arg(group)
         .arg(rows)
         .arg(QString::fromLatin1(letters))
-        .arg(nextRow < 0 ? QStringLiteral("none") : QString::number(nextRow + 1));
+        .arg(nextRow < 0 ? QStringLiteral("none") : QString::number(nextRow + 1)) +
+           (asking ? QStringLiteral(", asks \"Reconnect?\"") : QString());
 }
 
 QByteArray PodTruth::studioLetters(int studio) const

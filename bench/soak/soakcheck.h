@@ -20,6 +20,7 @@ struct ConsoleView {
     int rows = 0;          // the rows it shows
     QByteArray letters;    // each row's state letter, '.' for none
     int nextRow = -1;      // the row marked as the next caller, 0-based
+    bool asking = false;   // the link's "Reconnect?" question shows
 
     QString text() const;
 };
