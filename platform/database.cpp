@@ -9,6 +9,10 @@
 #include <QRegularExpression>
 #include <QSqlError>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace {
@@ -219,13 +223,32 @@ Database::Database(QString path, QString connection)
 {
 }
 
+Database::Look Database::look(const QString &path, QString *why)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0)
+        return Look::There;
+    const int error = errno;
+    if (why)
+        *why = QString::fromLocal8Bit(std::strerror(error));
+    return error == ENOENT || error == ENOTDIR ? Look::Missing : Look::Unreadable;
+}
+
 Database Database::open(const QString &path, int busyTimeoutMs)
 {
     const QString found = findFileIgnoringCase(path);
-    const QFileInfo info(found);
-    if (!info.exists())
+    QString why;
+    switch (look(found, &why)) {
+    case Look::Missing:
         throw PlatformError(ErrorCode::FileNotFound,
                             QStringLiteral("Could not find file '%1'.").arg(path));
+    case Look::Unreadable:
+        throw PlatformError(ErrorCode::DeviceIO,
+                            QStringLiteral("'%1' cannot be read: %2").arg(found, why));
+    case Look::There:
+        break;
+    }
+    const QFileInfo info(found);
     // Only a file that already says it is an SQLite database is handed to
     // SQLite, so a foreign file is never changed.
     const FileHead head = info.isFile() ? readHead(found) : FileHead{};
@@ -324,6 +347,22 @@ void Database::close()
     }
     QSqlDatabase::removeDatabase(m_connection);
     m_connection.clear();
+}
+
+void Database::closeAllConnections()
+{
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (!db.isOpen())
+            continue;
+        if (db.driverName() == QLatin1String("QSQLITE")) {
+            // A checkpoint waits at most the busy time-out for another program's readers and
+            // changes nothing that program relies on (the journal mode stays WAL).
+            QSqlQuery checkpoint(db);
+            checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        db.close();
+    }
 }
 
 QVariant Database::storedValue(const QVariant &value)

@@ -12,6 +12,13 @@
 
 class Database {
 public:
+    // What a look at the file at `path` finds. Missing only when nothing is there (no such
+    // file or folder); any other failed look (a folder that cannot be searched, an I/O error,
+    // a stale handle of a network share) is Unreadable: the file may be there but cannot be
+    // read now. `why` (when given) receives the system's reason for a failed look.
+    enum class Look { There, Missing, Unreadable };
+    static Look look(const QString &path, QString *why = nullptr);
+
     // Opens an existing database. A missing file throws
     // PlatformError(FileNotFound) (SQLite would create it silently); a file
     // that is not an SQLite database throws a Generic PlatformError saying so
@@ -21,7 +28,8 @@ public:
     // locked throws PlatformError(DatabaseLocked); one that finds no room on
     // the disk throws PlatformError(DiskFull). A file that is there but cannot
     // be read now (an I/O error, a file beside it that cannot be opened)
-    // throws PlatformError(DeviceIO).
+    // throws PlatformError(DeviceIO), and so does a file that cannot be looked
+    // at (look() says Unreadable).
     static Database open(const QString &path, int busyTimeoutMs = 1000);
     // Makes a new, empty database file; refuses (Generic) when it exists.
     static Database create(const QString &path);
@@ -39,6 +47,11 @@ public:
     QSqlDatabase connection() const;
     bool isOpen() const;
     void close();
+    // At the program's end, which runs no destructors: every connection of the process writes
+    // what its write-ahead log holds into the database file (as far as other programs' readers
+    // allow) and closes, so the file alone holds the data; the last connection to close
+    // removes the log and its index.
+    static void closeAllConnections();
 
     // Runs one statement with its values bound in order (bool goes in as -1
     // or 0). Throws PlatformError with the driver's text on failure.

@@ -58,7 +58,25 @@ QString otherComputer(const QString &path, const QString &host)
     const QByteArray thisMachine = QSysInfo::machineUniqueId();
     if (machine.isEmpty() || thisMachine.isEmpty() || machine == thisMachine)
         return {};
-    return QStringLiteral("another computer named \"%1\"").arg(here);
+    // The same name, another machine: the ids tell the two apart.
+    return QStringLiteral("a computer that has this computer's name \"%1\" but the machine id "
+                          "%2 (this computer's is %3)")
+        .arg(here, QString::fromLatin1(machine.left(64)),
+             QString::fromLatin1(thisMachine));
+}
+
+// Whether a process holds the lock file's own lock: QLockFile takes it when it makes the file
+// and keeps it while it holds the lock. A file that nobody holds is a leftover, or a copy of
+// another folder's lock, whatever process it names.
+bool fileLockHeld(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true; // what cannot be looked at is judged by what it says
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 // Whether `pid` is a running `program` of this machine. A number that went to another
@@ -177,6 +195,12 @@ SingleInstance::Step SingleInstance::takeOverOrRefuse()
         return Step::Refused;
     }
     if (programRuns(pid, program)) {
+        // The process it names runs, but a lock file nobody holds is not its lock: a copy of
+        // its folder's lock, or a leftover whose number went to another copy.
+        if (!fileLockHeld(m_path))
+            return removeLeftover(
+                QStringLiteral("%1 runs as process %2 but does not hold it").arg(programName()).arg(pid),
+                true);
         refuse(QStringLiteral("%1 is already running (process %2).").arg(programName()).arg(pid),
                true);
         return Step::Refused;

@@ -4,6 +4,7 @@
 #include "server/service/dbusservice.h"
 
 #include "common/trace.h"
+#include "platform/database.h"
 #include "platform/descriptorlimit.h"
 #include "platform/displaystart.h"
 #include "platform/dialogprompter.h"
@@ -61,6 +62,7 @@ int main(int argc, char **argv)
     SingleInstance login(QStringLiteral("linehub"));
     SingleInstance folder(QStringLiteral("Linehub"), QDir::currentPath());
     const auto end = [&login, &folder](int status) {
+        Database::closeAllConnections();
         folder.unlock();
         login.unlock();
         ::_exit(status);

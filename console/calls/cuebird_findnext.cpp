@@ -58,8 +58,9 @@ void Cuebird::FindNext()
     // rows as drawn, at the next tick (a line just gone on the air is not chosen on its old
     // letter, nor its mark let go before the pass does it). Nor while the bus link has not read
     // the studio it registered for: its rows are the old ones, and the studio's next call may
-    // be on its way.
-    if (Timer4->isActive() || m_busStudioUnread)
+    // be on its way. Likewise on TCP until the line states and the studio's next call are in.
+    const bool tcpUnread = WinsockMenu->isChecked() && (m_tcpLinesUnread || m_tcpNextCallAwaited);
+    if (Timer4->isActive() || m_busStudioUnread || tcpUnread)
         return;
     const int chosen = LongestWaiting(s.LineStatusChar.left(s.NumLines), RunningTimeCells(), 'S');
     if (chosen == s.NextCallLine)

@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <utility>
 
-bool CallerLogBacklog::keepsFor(CallerLog::Failure failure)
+bool CallerLogBacklog::waitsFor(CallerLog::Failure failure)
 {
     return failure == CallerLog::Failure::Locked || failure == CallerLog::Failure::DiskFull ||
-           failure == CallerLog::Failure::Missing;
+           failure == CallerLog::Failure::Unreadable;
+}
+
+bool CallerLogBacklog::keepsFor(CallerLog::Failure failure)
+{
+    return waitsFor(failure) || failure == CallerLog::Failure::Missing;
 }
 
 void CallerLogBacklog::keep(const QString &path, const CallerLogEntry &entry,

@@ -8,18 +8,23 @@
 
 #include <functional>
 
-// The rows of calls that ended while their caller log could not take them: another program
-// held it locked or its disk was full. Each row is kept with the log it was meant for, in the
-// order the calls ended, and written oldest first once that log takes rows again; a log chosen
-// meanwhile gets none of them. While rows wait for a log, a lock, a full disk and a missing
-// file (deleted or moved away meanwhile) all keep them.
+// The rows of calls that ended while their caller log could not take them: the log was there
+// but could not be used now (another program held it locked, its disk was full, it could not
+// be read). Each row is kept with the log it was meant for, in the order the calls ended, and
+// written oldest first once that log takes rows again; a log chosen meanwhile gets none of
+// them. While rows wait for a log, a missing file (deleted or moved away meanwhile) keeps them
+// too.
 class CallerLogBacklog {
 public:
     // Writes one row into the log at `path`, as CallerLog::AddEntry does.
     using Writer = std::function<bool(const QString &path, const CallerLogEntry &entry,
                                       QString *error, CallerLog::Failure *failure)>;
 
-    // Whether rows kept for a log stay kept after a try that failed this way.
+    // Whether a log that failed this way is there but cannot be used now: the console keeps
+    // its path, and a call that ends meanwhile is kept for it. The one rule for both.
+    static bool waitsFor(CallerLog::Failure failure);
+    // Whether rows kept for a log stay kept after a try that failed this way: as waitsFor, and
+    // a file that went away meanwhile.
     static bool keepsFor(CallerLog::Failure failure);
 
     // A row given up: its log refused it for another reason (it turned read-only, it is no

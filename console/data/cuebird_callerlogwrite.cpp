@@ -1,6 +1,6 @@
 // The caller log's writer: the row of a call that ended goes into the chosen caller log, or,
-// while that log cannot take it (another program holds it locked, its disk is full), waits and
-// is written when the log can take it again.
+// while that log is there but cannot take it (another program holds it locked, its disk is
+// full, it cannot be read now), waits and is written when the log can take it again.
 #include "console/shell/cuebird.h"
 
 #include "common/trace.h"
@@ -54,6 +54,10 @@ QString waitingText(const CallerLogBacklog::Waiting &log)
         return QStringLiteral("The caller log %1 cannot be found. %2 and written to it once the "
                               "file is back.")
             .arg(log.path, kept);
+    case CallerLog::Failure::Unreadable:
+        return QStringLiteral("The caller log %1 cannot be read now. %2 and written to it once "
+                              "it can be read.")
+            .arg(log.path, kept);
     default:
         return QStringLiteral("The caller log %1 is locked by another program. %2 and written "
                               "to it once it is free.")
@@ -73,6 +77,10 @@ QString unwrittenText(const CallerLogBacklog::Waiting &log)
         return QStringLiteral("%1 could not be written to the caller log %2, which cannot be "
                               "found.")
             .arg(calls(log.count), log.path);
+    case CallerLog::Failure::Unreadable:
+        return QStringLiteral("%1 could not be written to the caller log %2, which still cannot "
+                              "be read.")
+            .arg(calls(log.count), log.path);
     default:
         return QStringLiteral("%1 could not be written to the caller log %2, which another "
                               "program still holds locked.")
@@ -80,8 +88,9 @@ QString unwrittenText(const CallerLogBacklog::Waiting &log)
     }
 }
 
-// What the user reads when the log is there but cannot be read now: no call waits for it yet.
-QString unreadableText(const QString &path, CallerLog::Failure failure, const QString &error)
+// What the user reads when the log is there but cannot be used now: no call waits for it yet.
+// The reason goes to the trace only.
+QString unreadableText(const QString &path, CallerLog::Failure failure)
 {
     switch (failure) {
     case CallerLog::Failure::Locked:
@@ -93,7 +102,9 @@ QString unreadableText(const QString &path, CallerLog::Failure failure, const QS
                               "end are kept and written to it once there is room.")
             .arg(path);
     default:
-        return QStringLiteral("The caller log %1 cannot be read: %2").arg(path, error);
+        return QStringLiteral("The caller log %1 cannot be read now. Calls that end are kept and "
+                              "written to it once it can be read.")
+            .arg(path);
     }
 }
 
@@ -121,11 +132,13 @@ bool Cuebird::LogCallerEntry(const QString &path, const CallerLogEntry &entry)
     }
     QString error;
     CallerLog::Failure failure = CallerLog::Failure::Refused;
-    if (writeRow(path, entry, &error, &failure))
+    if (writeRow(path, entry, &error, &failure)) {
+        CallerLogTookRows();
         return true;
+    }
     // A log that cannot be found when the call ends is refused: only rows already kept wait
     // for a file to come back.
-    if (failure != CallerLog::Failure::Locked && failure != CallerLog::Failure::DiskFull) {
+    if (!CallerLogBacklog::waitsFor(failure)) {
         TraceError("Cuebird_WriteCallerLogEntry", error);
         TellCallerLogRefused(path, error);
         return false;
@@ -136,9 +149,16 @@ bool Cuebird::LogCallerEntry(const QString &path, const CallerLogEntry &entry)
     return true;
 }
 
+void Cuebird::CallerLogTookRows()
+{
+    // The log took a row: its next trouble is a new one, and is told.
+    m_callerLogFailureTold.clear();
+    m_callerLogUnreadTold.clear();
+}
+
 void Cuebird::TellCallerLogRefused(const QString &path, const QString &error)
 {
-    // Told the first time for this log; every failure is traced.
+    // Told the first time in a stretch of trouble for this log; every failure is traced.
     if (m_callerLogFailureTold == path)
         return;
     m_callerLogFailureTold = path;
@@ -153,7 +173,7 @@ void Cuebird::TellCallerLogUnreadable(const char *context, const QString &path,
     if (m_callerLogUnreadTold == cause || m_callerLogBacklog.waiting(path) > 0)
         return;
     m_callerLogUnreadTold = cause;
-    ShowMessage(unreadableText(path, failure, error));
+    ShowMessage(unreadableText(path, failure));
 }
 
 void Cuebird::TellCallerLogWaiting()
@@ -196,6 +216,8 @@ void Cuebird::CallerLogRetry_Timer()
 {
     RunTraced("Cuebird_CallerLogRetry_Timer", [&] {
         const CallerLogBacklog::Pass pass = m_callerLogBacklog.flush(retryRow);
+        if (pass.written > 0)
+            CallerLogTookRows();
         for (const CallerLogBacklog::Refused &refused : pass.refused) {
             TraceError("Cuebird_WriteCallerLogEntry", refused.error);
             TellCallerLogRefused(refused.path, refused.error);

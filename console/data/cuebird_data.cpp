@@ -4,6 +4,7 @@
 #include "console/shell/cuebird.h"
 
 #include "console/data/callerlog.h"
+#include "console/data/callerlogbacklog.h"
 #include "console/data/databaseviewer.h"
 #include "console/data/flashmessa.h"
 #include "console/data/form4.h"
@@ -13,6 +14,7 @@
 
 #include "common/trace.h"
 #include "common/trimblanks.h"
+#include "platform/database.h"
 #include "platform/errors.h"
 #include "platform/pathcase.h"
 #include "platform/prompter.h"
@@ -72,8 +74,12 @@ void Cuebird::Data1_Refresh()
     // file holding no caller log is treated the same way: it is not opened, and its callers
     // forget it, so rows never go anywhere but into a caller log's table. A log that is there
     // but cannot be read now is kept: only the user hears of it.
+    // Only a file that is not there is missing; one that cannot be looked at now (a folder that
+    // cannot be searched, an I/O error) is left to the open below, which tells it as unreadable.
     const QString path = CallerLogPath(m_state.Data1DatabaseName);
-    if (!QFileInfo(path).isFile())
+    const Database::Look look = Database::look(path);
+    if (look == Database::Look::Missing ||
+        (look == Database::Look::There && !QFileInfo(path).isFile()))
         throw PlatformError(
             ErrorCode::FileNotFound,
             QStringLiteral("Could not find file '%1'.").arg(m_state.Data1DatabaseName));
@@ -82,20 +88,16 @@ void Cuebird::Data1_Refresh()
     QString why;
     CallerLog::Failure failure = CallerLog::Failure::Refused;
     log.userFieldName(&why, &failure);
-    switch (failure) {
-    case CallerLog::Failure::None:
+    if (failure == CallerLog::Failure::None) {
         m_callerLogUnreadTold.clear();
         return;
-    case CallerLog::Failure::Locked:
-    case CallerLog::Failure::DiskFull:
-    case CallerLog::Failure::Unreadable:
+    }
+    if (CallerLogBacklog::waitsFor(failure)) {
         TellCallerLogUnreadable("Cuebird_Data1_Refresh", m_state.Data1DatabaseName, failure, why);
         return;
-    case CallerLog::Failure::Missing:
-        throw PlatformError(ErrorCode::FileNotFound, why);
-    case CallerLog::Failure::Refused:
-        break;
     }
+    if (failure == CallerLog::Failure::Missing)
+        throw PlatformError(ErrorCode::FileNotFound, why);
     throw PlatformError(ErrorCode::FileNotFound,
                         QStringLiteral("%1 holds no caller log: %2").arg(path, why));
 }
@@ -121,16 +123,15 @@ void Cuebird::DatabasePathMenuItem_Click()
         if (!chosen || chosen->isEmpty())
             return;
         const QString path = *chosen;
-        // Only a name picked here makes a new caller log.
-        if (!QFileInfo::exists(CallerLogPath(path)))
+        // Only a name picked here makes a new caller log, and only where nothing is.
+        if (Database::look(CallerLogPath(path)) == Database::Look::Missing)
             CreateDatabase(path);
         CallerLog log;
         log.setDatabaseName(CallerLogPath(path));
         QString why;
         CallerLog::Failure failure = CallerLog::Failure::Refused;
         const QString field = TrimBlanks(log.userFieldName(&why, &failure));
-        if (failure == CallerLog::Failure::Locked || failure == CallerLog::Failure::DiskFull ||
-            failure == CallerLog::Failure::Unreadable) {
+        if (CallerLogBacklog::waitsFor(failure)) {
             // A caller log that cannot be read now is chosen all the same, and the user is
             // told why; its title cannot be checked until it is chosen again.
             m_state.Data1DatabaseName = path;

@@ -36,6 +36,10 @@ void Cuebird::Timer4_Timer()
         return;
     }
     disarmTimer(*Timer4);
+    // The bus link is reading a studio: the rows are drawn once all of it is in (the link arms
+    // the pass then), never from a part of it.
+    if (m_busStudioUnread)
+        return;
     m_passRunning = true;
     m_passErrors = 0;
     try {

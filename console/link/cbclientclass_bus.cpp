@@ -27,12 +27,16 @@ BusClientClass::BusClientClass(std::shared_ptr<ConsoleBus> bus, QObject *parent)
         if (owner.isValid())
             linehubOwner_ = owner.value();
     }
-    // Linehub's word of an apply: the bus sends only the owner's signals, and the slot checks
-    // the sender once more against the owner it follows.
+    // Linehub's word of an apply, and of this console given up: the bus sends only the owner's
+    // signals, and the slots check the sender once more against the owner it follows.
     if (!connection.connect(LinehubBus::serviceName(), LinehubBus::serverClassPath(),
                             LinehubBus::serverClassInterface(),
                             LinehubBus::configurationAppliedSignal(), this,
-                            SLOT(takeConfigurationApplied(QDBusMessage))))
+                            SLOT(takeConfigurationApplied(QDBusMessage))) ||
+        !connection.connect(LinehubBus::serviceName(), LinehubBus::serverClassPath(),
+                            LinehubBus::serverClassInterface(),
+                            LinehubBus::registrationDroppedSignal(), this,
+                            SLOT(takeRegistrationDropped(QDBusMessage))))
         throw PlatformError(ErrorCode::Generic,
                             QStringLiteral("Linehub's word of an apply cannot be heard: %1")
                                 .arg(connection.lastError().message()));
@@ -58,15 +62,25 @@ QDBusObjectPath BusClientClass::path() const
     return QDBusObjectPath(LinehubBus::cuebirdClientPath());
 }
 
+bool BusClientClass::fromLinehub(const char *member, const QDBusMessage &message) const
+{
+    if (!linehubOwner_.isEmpty() && message.service() == linehubOwner_)
+        return true;
+    WriteTrace(QStringLiteral("CBClientClass_%1 Error - Ignored a sender that is not Linehub (%2)")
+                   .arg(QLatin1String(member), message.service().left(300)));
+    return false;
+}
+
 void BusClientClass::takeConfigurationApplied(const QDBusMessage &message)
 {
-    if (linehubOwner_.isEmpty() || message.service() != linehubOwner_) {
-        WriteTrace(QStringLiteral("CBClientClass_ConfigurationApplied Error - Ignored a sender "
-                                  "that is not Linehub (%1)")
-                       .arg(message.service().left(300)));
-        return;
-    }
-    Q_EMIT configurationApplied();
+    if (fromLinehub("ConfigurationApplied", message))
+        Q_EMIT configurationApplied();
+}
+
+void BusClientClass::takeRegistrationDropped(const QDBusMessage &message)
+{
+    if (fromLinehub("RegistrationDropped", message))
+        Q_EMIT registrationDropped();
 }
 
 bool BusClientClass::takeCall(const char *member, const QVariantList &echoes)

@@ -24,8 +24,10 @@ class ConsoleBus;
 // states, caller data or key presses on the console's screen.
 //
 // It also hears Linehub's word that an apply of its configuration has discarded every
-// registration (the signal ConfigurationApplied of Linehub's CBServerClass object), from that
-// same owner only, and hands it on as configurationApplied.
+// registration (the signal ConfigurationApplied of Linehub's CBServerClass object), and that
+// Linehub gave this console's registrations up (RegistrationDropped, sent to this console
+// alone), from that same owner only, and hands them on as configurationApplied and
+// registrationDropped.
 //
 // The bus still holds the object while a signal's handlers run: a handler that ends the link
 // lets the object go with deleteLater, never with delete.
@@ -53,6 +55,7 @@ Q_SIGNALS:
                             qint32 TheBackColor, qint32 TheForeColor);
     void nextCallArrived(qint16 TheNextCall, qint16 TheMessageGroupVal);
     void configurationApplied();
+    void registrationDropped();
 
 public Q_SLOTS:
     Q_SCRIPTABLE void ReturnCallerData(const QByteArray &ReturnData, qint16 ALinenumber,
@@ -69,11 +72,14 @@ public Q_SLOTS:
 
 private Q_SLOTS:
     void takeConfigurationApplied(const QDBusMessage &message);
+    void takeRegistrationDropped(const QDBusMessage &message);
 
 private:
     // True when the call now running may be handed on; answers it at once (echoing
     // `echoes`) or refuses it.
     bool takeCall(const char *member, const QVariantList &echoes);
+    // True when `message`, a signal, comes from Linehub; else traced as `member`'s error.
+    bool fromLinehub(const char *member, const QDBusMessage &message) const;
 
     std::shared_ptr<ConsoleBus> bus_;
     QString linehubOwner_;

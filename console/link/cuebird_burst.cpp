@@ -22,6 +22,11 @@ void Cuebird::SockConnecter(int ConnectMode)
         SetLamp(QColor(255, 0, 0));
         m_state.LinkConfirmed = false;
 
+        // Linehub's first pushes may come before the line states: a next call among them waits
+        // for them, and the console chooses none of its own until it knows the studio's.
+        m_tcpLinesUnread = true;
+        m_tcpNextCallAwaited = true;
+        m_heldNextCall = -1;
         const QList<CommandPacket> burst =
             RegistrationBurst(m_state.CurrentStudioGroup, m_state.ConsoleNumber,
                               ScreenerMode->isChecked(), ConnectMode == 1);

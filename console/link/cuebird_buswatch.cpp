@@ -1,14 +1,16 @@
 // The bus link's watch on Linehub: Linehub leaving the bus is told to the user, as a lost TCP
 // server is, and when it is back the console registers again, as "&Network" does, so the rows
 // follow the Pods once more; so it does at once when Linehub says that an apply of its
-// configuration has discarded the registrations. A link that could not register (Linehub
-// refused, failed or answered wrongly, went again, or a stranger held its name) tries again
-// every few seconds until it holds.
+// configuration has discarded the registrations, or that it gave this console up. A link that
+// could not register (Linehub refused, failed or answered wrongly, went again, or a stranger
+// held its name) tries again every few seconds until it holds. While no registration holds,
+// the rows show no calls and the lamp is red.
 #include "console/shell/cuebird.h"
 
 #include "common/dbusnames.h"
 #include "console/forms/menuitem.h"
 
+#include <QColor>
 #include <QDBusServiceWatcher>
 #include <QTimer>
 
@@ -18,6 +20,10 @@ namespace {
 
 const QString LinehubLost =
     QStringLiteral("Disconnected from Server - Cuebird links again when the server is back.");
+const QString RegistrationLost =
+    QStringLiteral("Disconnected from Server - Cuebird is linking again.");
+const QColor Red(255, 0, 0);
+const QColor Green(0, 255, 0);
 
 } // namespace
 
@@ -26,6 +32,7 @@ void Cuebird::connectBusRelink()
     BusRelinkTimer = new QTimer(this);
     BusRelinkTimer->setInterval(BusRelinkIntervalMs);
     connect(BusRelinkTimer, &QTimer::timeout, this, &Cuebird::BusRelink_Timer);
+    connectBusCheck();
 }
 
 void Cuebird::WatchLinehub(const QDBusConnection &connection)
@@ -57,7 +64,7 @@ void Cuebird::Linehub_Left()
     if (!NetworkConnectionOption->isChecked())
         return;
     m_busRegistered = false;
-    TellBusLinkDown(LinehubLost);
+    BusLinkLost(LinehubLost);
     BusLinkSettled();
 }
 
@@ -79,8 +86,31 @@ void Cuebird::Linehub_Applied()
     // started now would be; refused (no studio has the number now), the user is told and the
     // link tries again until one has. A link under way registers again once it has ended.
     m_busApplied = true;
+    BusLinkLost(QString());
     if (!m_networkConnecting)
         QMetaObject::invokeMethod(this, &Cuebird::BusRelink_Timer, Qt::QueuedConnection);
+}
+
+void Cuebird::Linehub_Dropped()
+{
+    if (!NetworkConnectionOption->isChecked())
+        return;
+    // Linehub holds nothing of this console any more: it registers again at once, as after an
+    // apply, and the user hears of it meanwhile.
+    m_busRegistered = false;
+    m_busApplied = true;
+    BusLinkLost(RegistrationLost);
+    if (!m_networkConnecting)
+        QMetaObject::invokeMethod(this, &Cuebird::BusRelink_Timer, Qt::QueuedConnection);
+}
+
+void Cuebird::BusLinkLost(const QString &word)
+{
+    ++m_busRegistrationSerial;
+    EmptyRows();
+    SetLamp(Red);
+    if (!word.isEmpty())
+        TellBusLinkDown(word);
 }
 
 void Cuebird::BusRelink_Timer()
@@ -121,11 +151,15 @@ void Cuebird::BusLinkSettled()
         return;
     }
     if (!m_busRegistered) {
+        SetLamp(Red);
         if (!BusRelinkTimer->isActive())
             BusRelinkTimer->start();
         return;
     }
     BusRelinkTimer->stop();
+    SetLamp(Green);
+    if (!BusCheckTimer->isActive())
+        BusCheckTimer->start();
     // Linked: the word of the trouble has had its day.
     if (!m_busLinkWord.isEmpty())
         WithdrawMessage(std::exchange(m_busLinkWord, QString()));

@@ -92,6 +92,7 @@ void Cuebird::ReleaseBusObjects(bool serialInput, bool serverAndCallback)
     m_cbServerObject.reset();
     StopWatchingLinehub();
     m_busRegistered = false;
+    ++m_busRegistrationSerial;
     if (BusClientClass *callback = m_busCallback) {
         // Nothing it takes from now on reaches the window; the bus may still be delivering a
         // call to it, so it goes once that has returned.
@@ -181,6 +182,8 @@ void Cuebird::LinkOnTheBus(bool again)
                     &cuebird::CBClientClass::ReturnNextCall);
             connect(callback, &BusClientClass::configurationApplied, this,
                     &Cuebird::Linehub_Applied);
+            connect(callback, &BusClientClass::registrationDropped, this,
+                    &Cuebird::Linehub_Dropped);
             m_serialInputObject = std::move(serialInput);
             m_busCallback = callback;
             m_cbServerObject = std::move(server);
@@ -192,6 +195,9 @@ void Cuebird::LinkOnTheBus(bool again)
             MarkStudioGroupItems();
             StudioCaption();
         });
+        // Nothing of a studio read before stays on the rows (a relink may find another studio
+        // at the group's number); until the reads are in, the rows show no calls.
+        step([&] { BusLinkLost(QString()); });
         // Linehub's first pushes may come before the line states are read: a next call among
         // them waits for them.
         m_busStudioUnread = true;
@@ -216,6 +222,9 @@ void Cuebird::LinkOnTheBus(bool again)
         m_busStudioUnread = false;
         if (const int held = std::exchange(m_heldNextCall, -1); held != -1 && IsRow(held))
             MarkNextCall(held);
+        // Refused, or lost while reading: the rows show no calls until a registration holds.
+        if (!m_busRegistered)
+            step([&] { EmptyRows(); });
         step([&] {
             m_state.FirstRefreshPending = true;
             armTimer(*Timer4);
@@ -250,7 +259,7 @@ void Cuebird::BusLinkFailed()
 
 bool Cuebird::HoldPushedNextCall(int row)
 {
-    if (!m_busStudioUnread)
+    if (!m_busStudioUnread && !(m_tcpLinesUnread && WinsockMenu->isChecked()))
         return false;
     // Marked (or not) once the rows it names are known.
     m_heldNextCall = row;
@@ -269,6 +278,7 @@ bool Cuebird::AddBusRegistration(qint16 group)
     if (!m_cbServerObject || !m_busCallback)
         objectNotSet();
     m_busRegistered = m_cbServerObject->AddObjectReference(*m_busCallback, group);
+    ++m_busRegistrationSerial;
     // A refusal outside "&Network" (a change of studio group) is tried again as well.
     if (!m_busRegistered && !m_networkConnecting)
         BusLinkSettled();
@@ -280,6 +290,7 @@ bool Cuebird::DropBusRegistration(qint16 group)
     if (!m_cbServerObject || !m_busCallback)
         objectNotSet();
     const bool dropped = m_cbServerObject->DropObjectReference(*m_busCallback, group);
+    ++m_busRegistrationSerial;
     if (dropped)
         m_busRegistered = false;
     return dropped;
@@ -318,6 +329,8 @@ void Cuebird::NetworkDisconnect()
         else
             ShowMessage(DisconnectFailed);
         ReleaseBusObjects(true, false);
+        // No server link now: the lamp says so.
+        SetLamp(QColor(255, 0, 0));
     });
 }
 
@@ -329,8 +342,16 @@ void Cuebird::RefreshStudioNames()
         retry.run([&] { names = serialInput().GetStudioNames(); });
         ComboBox *selector = displayOptionForm().MessageGroupSelector;
         selector->clear();
-        // No names add nothing; a last name without its character 3 is taken as it is.
-        for (const QByteArray &name : ListedItems(names))
+        // No names add nothing; a last name without its character 3 is taken as it is. Studio
+        // groups are numbered in one byte: as over TCP, names past that are left out.
+        qsizetype dropped = 0;
+        const QList<QByteArray> listed = ListedNames(names, &dropped);
+        if (dropped > 0)
+            TraceError("Cuebird_RefreshStudioNames",
+                       QStringLiteral("%1 studio group names past the %2th left out")
+                           .arg(dropped)
+                           .arg(MaxListedNames));
+        for (const QByteArray &name : listed)
             selector->addItem(FromAnsi(name));
         const int entry = m_state.CurrentStudioGroup - 1;
         // The list box selects its first entry by itself; the platform's selects none.

@@ -24,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 [[noreturn]] void badPacket(const QString &what)
@@ -168,6 +170,9 @@ void Cuebird::LineStatusPush(const CommandPacket &packet)
     if (packet.LineNo == PacketNone) {
         m_state.LineStatusString = text;
         armTimer(*Timer4);
+        // The whole string: the line states are in.
+        if (std::exchange(m_tcpLinesUnread, false))
+            MarkHeldNextCall();
         return;
     }
     // A report for one line (the phone system's server sends these).
@@ -220,11 +225,26 @@ void Cuebird::FlashMessagePush(const CommandPacket &packet)
     ShowFlashMessage(FromAnsi(shown), qint32(backValue), qint32(foreValue), true);
 }
 
+void Cuebird::MarkHeldNextCall()
+{
+    const int held = std::exchange(m_heldNextCall, -1);
+    if (held == -1)
+        return;
+    if (!IsRow(held))
+        badPacket(
+            QStringLiteral("Next call on row %1, which this console does not have").arg(held));
+    MarkNextCall(held);
+}
+
 void Cuebird::NextCallPush(const CommandPacket &packet)
 {
     if (packet.GroupNo != m_state.CurrentStudioGroup)
         return;
+    // The studio's choice is known from here on; until the line states are in, a row it names
+    // waits for them.
+    m_tcpNextCallAwaited = false;
     if (packet.LineNo == PacketNone) {
+        m_heldNextCall = -1;
         // No next call: the marked row gets its own look back.
         const int old = m_state.NextCallLine;
         m_state.NextCallLine = -1;
@@ -232,6 +252,8 @@ void Cuebird::NextCallPush(const CommandPacket &packet)
         return;
     }
     const int row = packet.LineNo;
+    if (HoldPushedNextCall(row))
+        return;
     if (!IsRow(row))
         badPacket(QStringLiteral("Next call on row %1, which this console does not have").arg(row));
     MarkNextCall(row);

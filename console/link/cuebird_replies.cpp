@@ -16,6 +16,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 void Cuebird::SetLamp(const QColor &colour)
 {
     Shape1->setFillColor(colour);
@@ -34,6 +36,8 @@ void Cuebird::LineStatusTableReply(const CommandPacket &packet)
     armTimer(*Timer4);
     m_state.LastReplyCode = 6;
     LampGreen();
+    if (std::exchange(m_tcpLinesUnread, false))
+        MarkHeldNextCall();
 }
 
 void Cuebird::StudioNamesReply(const CommandPacket &packet)

@@ -227,3 +227,26 @@ bool CBServerProxy::DropObjectReference(const BusClientClass &Caller, qint16 Stu
 {
     return reference(QStringLiteral("DropObjectReference"), Caller, StudGrp);
 }
+
+QDBusPendingCall CBServerProxy::HasObjectReference(const BusClientClass &Caller, qint16 StudGrp)
+{
+    return bus_->connection().asyncCall(
+        linehubCall(LinehubBus::serverClassPath(), LinehubBus::serverClassInterface(),
+                    LinehubBus::registrationCheckMethod(),
+                    {Caller.busName(), QVariant::fromValue(Caller.path()), n(StudGrp)}),
+        BriefTimeoutMs);
+}
+
+RegistrationCheck RegistrationCheckOf(const QDBusMessage &reply)
+{
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")
+                   ? RegistrationCheck::Held
+                   : RegistrationCheck::Unknown;
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return RegistrationCheck::Unknown;
+    const QVariant first = reply.arguments().value(0);
+    if (first.metaType() != QMetaType::fromType<bool>())
+        return RegistrationCheck::Unknown;
+    return first.toBool() ? RegistrationCheck::Held : RegistrationCheck::Dropped;
+}

@@ -9,6 +9,7 @@
 class BusClientClass;
 class ConsoleBus;
 class QDBusMessage;
+class QDBusPendingCall;
 
 // Linehub's objects as the console uses them, on the console's own bus connection: calls to
 // the well-known name Linehub.Server, texts as byte arrays, Integer as 16 bits and Long as 32.
@@ -75,6 +76,9 @@ public:
 
     bool AddObjectReference(const BusClientClass &Caller, qint16 StudGrp);
     bool DropObjectReference(const BusClientClass &Caller, qint16 StudGrp);
+    // Asks, without waiting, whether Linehub still holds this registration; the answer is
+    // read by RegistrationCheckOf. It gives up after a few seconds.
+    QDBusPendingCall HasObjectReference(const BusClientClass &Caller, qint16 StudGrp);
 
     void setWait(LinehubWait wait) { wait_ = wait; }
 
@@ -84,3 +88,10 @@ private:
     std::shared_ptr<ConsoleBus> bus_;
     LinehubWait wait_;
 };
+
+// What Linehub's answer to HasObjectReference says of the console's registration. Only a plain
+// False is Dropped. A Linehub without the method (an error UnknownMethod) counts as Held, so an
+// older Linehub never makes its consoles link again; no answer in time, any other error or an
+// answer of another type tell nothing (Unknown).
+enum class RegistrationCheck { Held, Dropped, Unknown };
+RegistrationCheck RegistrationCheckOf(const QDBusMessage &reply);

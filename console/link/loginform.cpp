@@ -165,8 +165,11 @@ void LoginForm::ConnectButton_Click()
             ReLogin = false;
             if (socket.state() != Winsock::sckClosed) {
                 // The settings go to the server as the previous user's profile, over the old
-                // connection; closing it ends that user's registration.
-                m_main.SendUserProfile(PreviousLogin);
+                // connection, and only when there was a previous user: a console without a
+                // login name would store them under the name just typed, over that account's
+                // own profile. Closing the connection ends that user's registration.
+                if (!TrimBlanks(PreviousLogin).isEmpty())
+                    m_main.SendUserProfile(PreviousLogin);
                 socket.Close();
             }
             letEventsRun();

@@ -106,6 +106,9 @@ public:
     void ExitMenu_Click();
     // The main window's unload: saves and tells the server while the link is live, then ends.
     void Form_Unload();
+    // Whether a link to the server is live as the exit runs: the TCP lamp is green, or Linehub
+    // holds the bus link's registration. Only then does the exit save the settings.
+    bool LinkLiveAtExit() const;
     void Form_GotFocus();
     // SIGTERM and SIGINT: the exit, without questions.
     void TerminateWithoutQuestions();
@@ -667,6 +670,21 @@ private:
     void Linehub_Back();
     // Linehub applied its configuration: every registration is gone, this console's too.
     void Linehub_Applied();
+    // Linehub gave this console's registration up (its word, or the link's check).
+    void Linehub_Dropped();
+    // The bus link holds no registration now: the rows let the studio go, the lamp turns red
+    // and `word`, unless empty, is told.
+    void BusLinkLost(const QString &word);
+    // While linked by "&Network", the link asks Linehub every few seconds, without waiting,
+    // whether it still holds the registration, as the TCP link's watchdog checks its link.
+    void connectBusCheck();
+    void BusCheck_Timer();
+    static constexpr int BusCheckIntervalMs = 5000;
+    QTimer *BusCheckTimer = nullptr;
+    bool m_busCheckPending = false;
+    // Grows with every registration made, dropped or let go: a check's answer counts only for
+    // the registration it asked about.
+    quint64 m_busRegistrationSerial = 0;
     QPointer<QDBusServiceWatcher> m_linehubWatcher;
     // "&Network" made by the user (or the start-up), or by the link itself while "&Network" is
     // the chosen link and the console is not registered (`again`): that one never starts
@@ -695,8 +713,19 @@ private:
     QString m_busLinkWord;
     bool m_busStudioUnread = false;
     int m_heldNextCall = -1;
+    // The TCP link has registered and not yet read the line states; nor has the studio's
+    // next call come (the last of the first pushes after a registration).
+    bool m_tcpLinesUnread = false;
+    bool m_tcpNextCallAwaited = false;
+    // A next call held while the line states were unread is marked now, by the rule for
+    // pushed marks.
+    void MarkHeldNextCall();
     void LampGreen();
     void SetLamp(const QColor &colour);
+    // Every row emptied of its call, as a console that has no studio yet shows them: no letter,
+    // times, caller data, marks or icons, no next call. No call ends by it (nothing is logged
+    // or sent): the link, not the line, went.
+    void EmptyRows();
     void ClockSet(const ClockSetResult &result);
     // Shared by the TCP pushes and the callback object.
     friend class cuebird::CBClientClass;
@@ -897,6 +926,8 @@ private:
     QString m_callerLogWaitTold;
     QStringList m_callerLogWaitCauses;
     void TellCallerLogRefused(const QString &path, const QString &error);
+    // A row went into a caller log: the marks of trouble already told are cleared.
+    void CallerLogTookRows();
     // The log and reason last told by TellCallerLogUnreadable; empty once the log was read.
     QString m_callerLogUnreadTold;
     // Traces that the caller log at `path` cannot be read now and tells the user why, once per

@@ -97,6 +97,14 @@ bool Cuebird::ExitStep(const std::function<void()> &step, QString *why)
     return false;
 }
 
+bool Cuebird::LinkLiveAtExit() const
+{
+    // The TCP link lights the lamp; the bus link never does, and counts while Linehub holds
+    // its registration.
+    return Shape1->fillColor() == QColor(0, 255, 0) ||
+           (NetworkConnectionOption->isChecked() && m_busRegistered);
+}
+
 void Cuebird::Form_Unload()
 {
     if (m_unloading || m_ended)
@@ -132,7 +140,7 @@ void Cuebird::Form_Unload()
     });
     // The schedule file is held by its path: nothing stays open to close.
 
-    if (Shape1->fillColor() != QColor(0, 255, 0)) {
+    if (!LinkLiveAtExit()) {
         // A D-Bus registration is dropped whatever the lamp shows: the server would go on
         // calling a console that is gone.
         if (NetworkConnectionOption->isChecked())

@@ -2,6 +2,7 @@
 #include "server/admin/configure.h"
 #include "server/admin/forms.h"
 #include "server/admin/userdata.h"
+#include "server/engine/applycarry.h"
 #include "server/engine/configfields.h"
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
@@ -47,6 +48,14 @@ private:
     QList<std::shared_ptr<ClientCallback>> consoles_;
 };
 
+// The live state of the last complete model, kept until an apply builds a new one: a refused
+// apply leaves no Pods to take it from, and the apply that follows still carries it over.
+LiveState &keptState()
+{
+    static LiveState state;
+    return state;
+}
+
 void reportFailure(QWidget *parent, const QString &description)
 {
     // The operator must learn that the server still runs the previous configuration.
@@ -62,6 +71,8 @@ void Configure::ExitButton_Click()
     // The apply discards every registration. Once it is over, whatever its outcome, the
     // consoles are told.
     const ConsolesTold discarded(model.registeredConsoles());
+    if (!model.PodCollection.isEmpty())
+        keptState() = {model.StudioCollection, model.PodCollection, model.LineCollection};
     model.StudioCollection.clear();
     model.PodCollection.clear();
     model.LineCollection.clear();
@@ -119,6 +130,10 @@ void Configure::ExitButton_Click()
             model.LineCollection.append(line);
             Data1->moveNext();
         }
+
+        // What the new configuration leaves as it was keeps its live state: no console sees
+        // a line that rings or is on the air go free, nor a caller lose its data.
+        CarryLiveState(std::exchange(keptState(), {}), model);
 
         // The names before the Pods' ports: their start-up waits let consoles' calls in, and a
         // console that the bus started Linehub for asks for the names in one of them.

@@ -24,9 +24,10 @@ struct StudioItem {
     qint16 NextCall = 0;
     bool MessageChangedFlag = false;
     bool NextCallChangedFlag = false;
-    // The studio line whose ring, after a hold or a ready state on a 30-line Pod, waits to be
-    // judged at the next report stored for the Pod (common/nextcallrule); 0 none.
-    qint16 RingPutOffLine = 0;
+    // The studio lines whose ring, after a hold or a ready state on a 30-line Pod, the Pod's
+    // last stored report put off: judged at the next report stored for the Pod
+    // (common/nextcallrule). Element 0 is unused.
+    std::array<bool, 21> RingPutOff{};
     QList<std::shared_ptr<ClientCallback>> Client_Collection;
     QByteArray Current_Status;
 };
@@ -39,6 +40,10 @@ struct PodItem {
     std::array<qint16, 31> LineNum{};
     std::array<QByteArray, 31> NotifyPending;
     QByteArray Current_Status;
+    // Ports whose state came through an apply and have not reported since: a first report
+    // that repeats the state (the answer to the query after the reopening) leaves the line's
+    // time and caller data as they are.
+    std::array<bool, 31> StateCarried{};
 };
 
 struct LineItem {

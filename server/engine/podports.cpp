@@ -60,6 +60,7 @@ void PodPorts::addPortMember()
     PODCOM.append(port);
     reading_.append(false);
     handedOn_.append(false);
+    QueryCounter.append(-1);
 
     auto *push = new QTimer(this);
     push->setSingleShot(true);
@@ -155,7 +156,8 @@ void PodPorts::OpenPort(int ThePort)
             throw std::runtime_error(error.toStdString());
         port->discardInput();
 
-        armTimer(*QueryTimer);
+        // Whatever the Pod did while its port was closed is asked for, from its first port.
+        startQueryPass(ThePort, PassStart::FromFirstPort);
         PortInitDone = true;
         window_->AppendLog(
             QStringLiteral("Init Hybrid on Serial port COM %1 - ").arg(portNumber) +
@@ -188,21 +190,35 @@ void PodPorts::onDeviceLost(int index, const QString &reason)
                        LineEnd());
 }
 
+void PodPorts::startQueryPass(int index, PassStart how)
+{
+    if (index < 0 || index >= QueryCounter.size())
+        return;
+    if (how == PassStart::FromFirstPort || QueryCounter.at(index) < 0)
+        QueryCounter[index] = 0;
+    armTimer(*QueryTimer);
+}
+
 void PodPorts::QueryTimer_Timer()
 {
     RunTraced("Linehub_QueryTimer_Timer", [this] {
-        // The tick that finds the pass complete still sends its query, for port 00.
-        if (QueryCounter == 20) {
-            QueryCounter = 0;
-            QueryTimer->stop();
-        }
-        const QByteArray query = QueryMessage(QueryCounter + 1);
-        if (query.isEmpty())
-            throw std::runtime_error("Query count out of range: " + std::to_string(QueryCounter));
+        bool running = false;
         for (int i = 0; i < PODCOM.size(); ++i) {
-            if (isOpen(i))
-                writeToPod(i, query);
+            const qint16 port0 = QueryCounter.at(i);
+            if (port0 < 0)
+                continue;
+            // A Pod is asked for the ports it has: 10, 30 or 6.
+            const PodItem *pod = Model().pod(i + 1);
+            const int ports = pod ? int(pod->Current_Status.size()) / 3 : 0;
+            if (!isOpen(i) || port0 >= ports) {
+                QueryCounter[i] = -1;
+                continue;
+            }
+            writeToPod(i, QueryMessage(port0 + 1));
+            QueryCounter[i] = port0 + 1 < ports ? qint16(port0 + 1) : qint16(-1);
+            running = running || QueryCounter.at(i) >= 0;
         }
-        ++QueryCounter;
+        if (!running)
+            QueryTimer->stop();
     });
 }

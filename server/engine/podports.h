@@ -41,11 +41,17 @@ public:
     // The push timer of each Pod (5 ms, one-shot): armed when a report changed a string.
     QList<QTimer *> CommTimer;
 
-    // Asks every open Pod for the state of its ports 00 to 19, one port a second. The count
-    // is shared by all Pods and kept from one pass to the next.
+    // Asks every open Pod for the state of each of its ports, one port a second. Each Pod has
+    // a pass of its own: an opening starts it from the Pod's first port, a resynchronisation
+    // starts one when none runs, and it ends after the Pod's last port. The timer runs while
+    // any pass does.
     QTimer *QueryTimer = nullptr;
-    qint16 QueryCounter = 0;
+    // The 0-based port each Pod is asked next (index as PODCOM); -1 when no pass runs.
+    QList<qint16> QueryCounter;
     void QueryTimer_Timer();
+    // Starts Pod `index`'s pass from its first port, or only when none runs.
+    enum class PassStart { FromFirstPort, UnlessRunning };
+    void startQueryPass(int index, PassStart how);
 
     // The receive event of PODCOM(Index): reads and handles every waiting report. It runs from
     // the event loop, never inside the port's own signal, so that a recovery may close and

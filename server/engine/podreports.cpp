@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 constexpr char Where[] = "Linehub_PODCOM_OnComm";
@@ -140,17 +141,22 @@ void PodPorts::handleReport(int Index, const QByteArray &report, int port1)
     if (!line)
         throw failure(QStringLiteral("No line %1").arg(lineNumber));
 
-    // The effect on the line applies also when the report repeats the stored state.
+    // The effect on the line applies also when the report repeats the stored state, except
+    // for the first report of a port whose state an apply carried over: the call it repeats
+    // is the one the line's time and caller data belong to.
     const QByteArray stored = StoredForm(report, SlotOf(pod->Current_Status, port1));
-    const auto rule = PodLetterFor(report.at(0));
-    if (rule->clearsCallerData)
-        line->Line_Data.clear();
-    if (rule->time == LineTime::Now)
-        line->Timer = FormatDateTime(QDateTime::currentDateTime());
-    else if (rule->time == LineTime::Empty)
-        line->Timer.clear();
-
     const QByteArray previous = SlotOf(pod->Current_Status, port1);
+    const bool carriedRepeat = std::exchange(pod->StateCarried[port1], false) && previous == stored;
+    const auto rule = PodLetterFor(report.at(0));
+    if (!carriedRepeat) {
+        if (rule->clearsCallerData)
+            line->Line_Data.clear();
+        if (rule->time == LineTime::Now)
+            line->Timer = FormatDateTime(QDateTime::currentDateTime());
+        else if (rule->time == LineTime::Empty)
+            line->Timer.clear();
+    }
+
     if (previous == stored)
         return;
     SetSlot(pod->Current_Status, port1, stored);
@@ -186,7 +192,7 @@ void PodPorts::resynchronise(int Index)
     }
     port->discardInput();
     letEventsRun();
-    armTimer(*QueryTimer);
+    startQueryPass(Index, PassStart::UnlessRunning);
 }
 
 void PodPorts::reinitialise(int Index)

@@ -3,13 +3,10 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-class ConsoleCallQueue;
-
 // The callback interface every registered console offers: the console's own object on
 // the bus, or the forwarder of a TCP connection that turns each call into a packet.
-// Each call answers false when the console could not be reached. A console that answers
-// later (on the bus) takes its calls through its own queue, which the push runs hand them
-// to; its calls then answer whether the call went out, and the answer comes to the queue.
+// Each call answers false when the console could not be reached. A console on the bus never
+// fails a call: what it is owed waits for it on its peer's side, which keeps the failure rule.
 class ClientCallback {
 public:
     virtual ~ClientCallback() = default;
@@ -20,9 +17,6 @@ public:
     virtual bool ReturnMessageData(const QByteArray &MessageString, qint16 MessageGroupValue,
                                    qint32 TheBackColor, qint32 TheForeColor) = 0;
     virtual bool ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal) = 0;
-
-    // The queue of a console that answers later; nullptr for one that takes each call at once.
-    virtual ConsoleCallQueue *callQueue() { return nullptr; }
 
     // An apply of the configuration has discarded this console's registrations: a TCP
     // connection closes, so that its console sees the link drop and registers afresh.

@@ -2,71 +2,114 @@
 
 #include "common/trace.h"
 
-#include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusContext>
-#include <QDBusMessage>
-#include <QDBusReply>
-#include <QHash>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 #include <unistd.h>
 
 namespace {
-// A unique bus name is never given out twice on one bus, so its user id can be kept. The
-// cache is emptied now and then so that a long run with many short-lived callers stays small.
-constexpr int MaxRemembered = 1000;
-
-std::optional<uint> callerUid(const QDBusContext &context)
-{
-    static QHash<QString, uint> known;
-    const QString sender = context.message().service();
-    const auto found = known.constFind(sender);
-    if (found != known.constEnd())
-        return *found;
-    QDBusConnectionInterface *bus = context.connection().interface();
-    if (!bus)
-        return std::nullopt;
-    const QDBusReply<uint> uid = bus->serviceUid(sender);
-    if (!uid.isValid())
-        return std::nullopt;
-    if (known.size() >= MaxRemembered)
-        known.clear();
-    known.insert(sender, uid.value());
-    return uid.value();
-}
+// Users of unique names known now. A unique name is never given out twice on one bus, and a name
+// that leaves the bus is forgotten; past this many the store starts afresh, which costs only a
+// question to the bus per caller.
+constexpr qsizetype MaxKnownCallers = 4096;
+// Calls that may wait for the bus to tell a caller's user: per caller, and callers in all.
+constexpr qsizetype MaxWaitingPerCaller = 8;
+constexpr qsizetype MaxWaitingCallers = 32;
 } // namespace
 
-bool BusCallerAllowed(const QDBusContext &context, const char *member)
+BusCallerGate::BusCallerGate(QObject *parent) : QObject(parent) {}
+
+bool BusCallerGate::allowedUid(uint uid)
 {
-    if (!context.calledFromDBus())
-        return true;
-    const auto uid = callerUid(context);
-    if (uid && (*uid == ::geteuid() || *uid == 0))
-        return true;
-    WriteTrace(
-        QStringLiteral("%1 Error - Refused a caller of another user (%2)")
-            .arg(QLatin1String(member), uid ? QString::number(*uid) : QStringLiteral("unknown")));
-    context.sendErrorReply(QDBusError::AccessDenied,
-                           QStringLiteral("Linehub serves only its own user"));
-    return false;
+    return uid == ::geteuid() || uid == 0;
 }
 
-bool BusCallerOwns(const QDBusContext &context, const QString &name, const char *member)
+void BusCallerGate::refuse(const QDBusConnection &connection, const QDBusMessage &call,
+                           const char *member, const QString &uidText)
+{
+    WriteTrace(QStringLiteral("%1 Error - Refused a caller of another user (%2)")
+                   .arg(QLatin1String(member), uidText));
+    connection.send(call.createErrorReply(QDBusError::AccessDenied,
+                                          QStringLiteral("Linehub serves only its own user")));
+}
+
+BusCallerGate::Admission BusCallerGate::admit(QDBusContext &context, const char *member,
+                                              std::function<QVariantList()> later)
+{
+    if (!context.calledFromDBus())
+        return Admission::Now;
+    const QString sender = context.message().service();
+    const auto known = uids_.constFind(sender);
+    if (known != uids_.constEnd()) {
+        if (allowedUid(*known))
+            return Admission::Now;
+        refuse(context.connection(), context.message(), member, QString::number(*known));
+        return Admission::Refused;
+    }
+    auto waiting = waiting_.find(sender);
+    const bool asking = waiting != waiting_.end();
+    if ((asking && waiting->size() >= MaxWaitingPerCaller) ||
+        (!asking && waiting_.size() >= MaxWaitingCallers)) {
+        context.sendErrorReply(QDBusError::LimitsExceeded,
+                               QStringLiteral("Too many calls wait for Linehub"));
+        return Admission::Refused;
+    }
+    context.setDelayedReply(true);
+    Waiting entry{context.message(), context.connection(), std::move(later), member};
+    if (asking) {
+        waiting->append(std::move(entry));
+        return Admission::Later;
+    }
+    waiting_.insert(sender, {std::move(entry)});
+    QDBusConnection bus = context.connection();
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixUser"));
+    ask.setArguments({sender});
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, sender] {
+        watcher->deleteLater();
+        const QDBusPendingReply<uint> uid = *watcher;
+        learned(sender, uid.isValid() ? std::optional<uint>(uid.value()) : std::nullopt);
+    });
+    return Admission::Later;
+}
+
+void BusCallerGate::learned(const QString &sender, std::optional<uint> uid)
+{
+    const QList<Waiting> calls = waiting_.take(sender);
+    if (uid) {
+        if (uids_.size() >= MaxKnownCallers)
+            uids_.clear();
+        uids_.insert(sender, *uid);
+    }
+    for (const Waiting &call : calls) {
+        if (!uid) {
+            // The caller has left the bus: nobody waits for the reply.
+            continue;
+        }
+        if (!allowedUid(*uid)) {
+            refuse(call.connection, call.call, call.member, QString::number(*uid));
+            continue;
+        }
+        // The reply carries the result, then every argument back, as an immediate one does.
+        call.connection.send(call.call.createReply(call.later() + call.call.arguments()));
+    }
+}
+
+void BusCallerGate::forget(const QString &name)
+{
+    uids_.remove(name);
+}
+
+bool BusCallerOwns(QDBusContext &context, const QString &name, const char *member)
 {
     if (!context.calledFromDBus())
         return true;
     const QString sender = context.message().service();
     if (name == sender)
         return true;
-    // A well-known name is the caller's while the bus gives the caller as its owner; a unique
-    // name is only ever its own connection's.
-    if (!name.startsWith(QLatin1Char(':'))) {
-        if (QDBusConnectionInterface *bus = context.connection().interface()) {
-            const QDBusReply<QString> owner = bus->serviceOwner(name);
-            if (owner.isValid() && owner.value() == sender)
-                return true;
-        }
-    }
     WriteTrace(QStringLiteral("%1 Error - Refused a bus name that is not the caller's (%2 "
                               "named %3)")
                    .arg(QLatin1String(member), sender, name.left(300)));

@@ -1,17 +1,84 @@
 #pragma once
 
-class QDBusContext;
-class QString;
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
 
-// Whether the caller of the bus method now running may use Linehub: only processes of the
-// user Linehub runs as, or of root. A bus that other users can reach (a TCP address, a
-// shared bus) must not let them drive the Pods or read caller data. A refused caller gets an
-// AccessDenied error as its reply and the refusal is traced.
-bool BusCallerAllowed(const QDBusContext &context, const char *member);
+#include <functional>
+#include <optional>
 
-// Whether `name` is the bus name of the caller of the bus method now running: its unique name,
-// or a well-known name it owns now. A console registers and unregisters only its own object, so
-// that no program on the bus can take another console's pushes away or send them to another
-// studio, nor have Linehub call a name that is not on the bus. A refused caller gets an
-// AccessDenied error as its reply and the refusal is traced.
-bool BusCallerOwns(const QDBusContext &context, const QString &name, const char *member);
+// Who may use Linehub on the bus: only processes of the user Linehub runs as, or of root. A bus
+// that other users can reach (a TCP address, a shared bus) must not let them drive the Pods or
+// read caller data. A caller's user is asked of the bus without waiting: the first calls of a
+// caller whose user is not known yet get their answer once the bus has told it (a delayed
+// reply), so nothing a peer sends makes Linehub wait on the bus. What waits for that answer is
+// bounded per caller and in all; past it a call is refused with LimitsExceeded. A refused
+// caller gets AccessDenied and the refusal is traced.
+class BusCallerGate : public QObject {
+    Q_OBJECT
+public:
+    explicit BusCallerGate(QObject *parent = nullptr);
+
+    enum class Admission { Now, Later, Refused };
+    // For the bus method now running: Now when the caller may go on at once; Later when its
+    // reply is delayed and `later` runs (answering the reply's leading values) once the caller's
+    // user is known to be allowed; Refused when an error reply was sent.
+    Admission admit(QDBusContext &context, const char *member,
+                    std::function<QVariantList()> later);
+
+    // A bus name has left the bus: what was known of it goes.
+    void forget(const QString &name);
+
+private:
+    struct Waiting {
+        QDBusMessage call;
+        QDBusConnection connection;
+        std::function<QVariantList()> later;
+        const char *member;
+    };
+    void learned(const QString &sender, std::optional<uint> uid);
+    static bool allowedUid(uint uid);
+    static void refuse(const QDBusConnection &connection, const QDBusMessage &call,
+                       const char *member, const QString &uidText);
+
+    QHash<QString, uint> uids_;
+    QHash<QString, QList<Waiting>> waiting_;
+};
+
+// Runs `body` for the bus method now running when the caller may use Linehub: at once, or
+// later with a delayed reply (the reply then carries the result and the call's own arguments,
+// as every member sends them back). `refused` is what the method answers when the caller is
+// refused or its answer is delayed. `body` must not touch the QDBusContext.
+template <typename Result, typename Body>
+Result ServeBusCall(BusCallerGate &gate, QDBusContext &context, const char *member,
+                    Result refused, Body body)
+{
+    switch (gate.admit(context, member, [body] { return QVariantList{QVariant::fromValue(body())}; })) {
+    case BusCallerGate::Admission::Now:
+        return body();
+    default:
+        return refused;
+    }
+}
+
+template <typename Body>
+void ServeBusAction(BusCallerGate &gate, QDBusContext &context, const char *member, Body body)
+{
+    if (gate.admit(context, member, [body] {
+            body();
+            return QVariantList{};
+        }) == BusCallerGate::Admission::Now)
+        body();
+}
+
+// Whether `name` is the caller's own bus name: its unique name, which is what a console passes.
+// A console registers, unregisters and checks only its own object, so that no program on the bus
+// can take another console's pushes away or send them to another studio, nor have Linehub call
+// a name that is not on the bus. Needs no call to the bus. A refused caller gets an AccessDenied
+// error as its reply and the refusal is traced.
+bool BusCallerOwns(QDBusContext &context, const QString &name, const char *member);

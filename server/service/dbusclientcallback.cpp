@@ -1,16 +1,9 @@
 #include "server/service/dbusclientcallback.h"
 
-#include "common/dbusnames.h"
-
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QHash>
 #include <QRegularExpression>
 
 namespace {
-// A console answers a callback at once; one that neither answers nor vanishes has its own
-// pushes wait this long per try, and the retry rule tries it eleven times before it is lost.
-constexpr int CallTimeoutMs = 1000;
 constexpr int MaxBusNameLength = 255;
 
 QHash<QString, std::weak_ptr<BusClientCallback>> &known()
@@ -29,11 +22,20 @@ void forgetReleased()
             ++it;
     }
 }
+
+QString keyOf(const QDBusConnection &connection, const QString &service, const QString &path)
+{
+    return connection.name() + QLatin1Char('\n') + service + QLatin1Char('\n') + path;
+}
+
+bool isKeyEvent(const QByteArray &code)
+{
+    return code.size() == 3 && code.startsWith('U');
+}
 } // namespace
 
-BusClientCallback::BusClientCallback(const QDBusConnection &connection, const QString &service,
-                                     const QString &path)
-    : connection_(connection), service_(service), path_(path)
+BusClientCallback::BusClientCallback(std::shared_ptr<BusConsole> console, const QString &path)
+    : console_(std::move(console)), path_(path)
 {
 }
 
@@ -42,12 +44,20 @@ std::shared_ptr<BusClientCallback> BusClientCallback::forObject(const QDBusConne
                                                                 const QString &path)
 {
     forgetReleased();
-    const QString key = connection.name() + QLatin1Char('\n') + service + QLatin1Char('\n') + path;
+    const QString key = keyOf(connection, service, path);
     if (auto existing = known().value(key).lock())
         return existing;
-    auto made = std::make_shared<BusClientCallback>(connection, service, path);
+    auto made =
+        std::make_shared<BusClientCallback>(BusConsole::forName(connection, service), path);
     known().insert(key, made);
     return made;
+}
+
+std::shared_ptr<BusClientCallback> BusClientCallback::find(const QDBusConnection &connection,
+                                                           const QString &service,
+                                                           const QString &path)
+{
+    return known().value(keyOf(connection, service, path)).lock();
 }
 
 bool BusClientCallback::isValidBusName(const QString &name)
@@ -62,48 +72,41 @@ bool BusClientCallback::isValidBusName(const QString &name)
     return (name.startsWith(QLatin1Char(':')) ? unique : wellKnown).match(name).hasMatch();
 }
 
-bool BusClientCallback::invoke(const QString &member, const QVariantList &arguments)
+bool BusClientCallback::owe(qint16 group, BusConsole::Kind kind, qint16 line,
+                            const QString &member, const QVariantList &arguments)
 {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(service_, path_, LinehubBus::clientInterface(), member);
-    call.setArguments(arguments);
-    // A push never starts a console program.
-    call.setAutoStartService(false);
-    auto *watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call, CallTimeoutMs));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [watcher, attempt = queue_.currentTry(), console = weak_from_this()] {
-                         watcher->deleteLater();
-                         const bool ok = watcher->reply().type() == QDBusMessage::ReplyMessage;
-                         if (const std::shared_ptr<BusClientCallback> held = console.lock())
-                             held->queue_.answered(attempt, ok);
-                     });
+    console_->owe(shared_from_this(), path_, group, kind, line, member, arguments);
     return true;
 }
 
 bool BusClientCallback::ReturnCallerData(const QByteArray &ReturnData, qint16 ALineNumber,
                                          qint16 AGroup)
 {
-    return invoke(QStringLiteral("ReturnCallerData"),
-                  {QVariant::fromValue(ReturnData), QVariant::fromValue(ALineNumber),
-                   QVariant::fromValue(AGroup)});
+    return owe(AGroup, BusConsole::Kind::CallerData, ALineNumber,
+               QStringLiteral("ReturnCallerData"),
+               {QVariant::fromValue(ReturnData), QVariant::fromValue(ALineNumber),
+                QVariant::fromValue(AGroup)});
 }
 
 bool BusClientCallback::ReturnCommand(const QByteArray &ReturnCode, qint16 AGroup)
 {
-    return invoke(QStringLiteral("ReturnCommand"),
-                  {QVariant::fromValue(ReturnCode), QVariant::fromValue(AGroup)});
+    return owe(AGroup, isKeyEvent(ReturnCode) ? BusConsole::Kind::Key : BusConsole::Kind::Status,
+               0, QStringLiteral("ReturnCommand"),
+               {QVariant::fromValue(ReturnCode), QVariant::fromValue(AGroup)});
 }
 
 bool BusClientCallback::ReturnMessageData(const QByteArray &MessageString, qint16 MessageGroupValue,
                                           qint32 TheBackColor, qint32 TheForeColor)
 {
-    return invoke(QStringLiteral("ReturnMessageData"),
-                  {QVariant::fromValue(MessageString), QVariant::fromValue(MessageGroupValue),
-                   QVariant::fromValue(TheBackColor), QVariant::fromValue(TheForeColor)});
+    return owe(MessageGroupValue, BusConsole::Kind::Message, 0,
+               QStringLiteral("ReturnMessageData"),
+               {QVariant::fromValue(MessageString), QVariant::fromValue(MessageGroupValue),
+                QVariant::fromValue(TheBackColor), QVariant::fromValue(TheForeColor)});
 }
 
 bool BusClientCallback::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal)
 {
-    return invoke(QStringLiteral("ReturnNextCall"),
-                  {QVariant::fromValue(TheNextCall), QVariant::fromValue(TheMessageGroupVal)});
+    return owe(TheMessageGroupVal, BusConsole::Kind::NextCall, 0,
+               QStringLiteral("ReturnNextCall"),
+               {QVariant::fromValue(TheNextCall), QVariant::fromValue(TheMessageGroupVal)});
 }

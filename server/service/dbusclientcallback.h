@@ -1,7 +1,7 @@
 #pragma once
 
+#include "server/service/busconsole.h"
 #include "server/service/clientcallback.h"
-#include "server/service/consolecallqueue.h"
 
 #include <QDBusConnection>
 #include <QString>
@@ -9,38 +9,38 @@
 #include <memory>
 
 // A console's callback object on the bus, reached by the bus name and object path the console
-// registered. Its calls come from its queue, one at a time: each is sent without waiting, and
-// the console's answer goes to the queue when it comes. A call fails when the console gives no
-// answer: gone from the bus, no such object, an error reply, or no reply in time.
+// registered. A push to it never waits: it becomes what the object is owed by its peer's
+// BusConsole, which makes the calls one at a time and gives the peer up when it does not
+// answer.
 class BusClientCallback : public ClientCallback,
                           public std::enable_shared_from_this<BusClientCallback> {
 public:
-    BusClientCallback(const QDBusConnection &connection, const QString &service,
-                      const QString &path);
+    BusClientCallback(std::shared_ptr<BusConsole> console, const QString &path);
 
     // The one callback for a console object while anything holds it, so that registering and
     // unregistering the same object meet the same entry of a studio's register.
     static std::shared_ptr<BusClientCallback>
     forObject(const QDBusConnection &connection, const QString &service, const QString &path);
+    // That callback if anything holds it now, else nullptr.
+    static std::shared_ptr<BusClientCallback>
+    find(const QDBusConnection &connection, const QString &service, const QString &path);
     // A name a console can be reached by: a unique name (":1.42") or a well-known one.
     static bool isValidBusName(const QString &name);
 
-    QString service() const { return service_; }
+    QString service() const { return console_->name(); }
     QString path() const { return path_; }
+    const std::shared_ptr<BusConsole> &console() const { return console_; }
 
     bool ReturnCallerData(const QByteArray &ReturnData, qint16 ALineNumber, qint16 AGroup) override;
     bool ReturnCommand(const QByteArray &ReturnCode, qint16 AGroup) override;
     bool ReturnMessageData(const QByteArray &MessageString, qint16 MessageGroupValue,
                            qint32 TheBackColor, qint32 TheForeColor) override;
     bool ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal) override;
-    ConsoleCallQueue *callQueue() override { return &queue_; }
 
 private:
-    // Sends the call for the queue's current try; true once it is on its way.
-    bool invoke(const QString &member, const QVariantList &arguments);
+    bool owe(qint16 group, BusConsole::Kind kind, qint16 line, const QString &member,
+             const QVariantList &arguments);
 
-    QDBusConnection connection_;
-    QString service_;
+    std::shared_ptr<BusConsole> console_;
     QString path_;
-    ConsoleCallQueue queue_;
 };

@@ -2,17 +2,11 @@
 
 #include "server/service/dbuscaller.h"
 
-bool BusSerialInput::allowed(const char *member) const
-{
-    return BusCallerAllowed(*this, member);
-}
 
 QByteArray BusSerialInput::InputSerialPort(qint16 StudGrp, qint16 &outStudGrp)
 {
     outStudGrp = StudGrp;
-    if (!allowed("SerialInput_InputSerialPort"))
-        return {};
-    return input_.InputSerialPort(StudGrp);
+    return ServeBusCall(*gate_, *this, "SerialInput_InputSerialPort", QByteArray(), [=, this] { return input_.InputSerialPort(StudGrp); });
 }
 
 void BusSerialInput::SetInputSerialPort(qint16 StudGrp, const QByteArray &VNewValue,
@@ -20,16 +14,13 @@ void BusSerialInput::SetInputSerialPort(qint16 StudGrp, const QByteArray &VNewVa
 {
     outStudGrp = StudGrp;
     outVNewValue = VNewValue;
-    if (allowed("SerialInput_InputSerialPort_Let"))
-        input_.setInputSerialPort(StudGrp, VNewValue);
+    ServeBusAction(*gate_, *this, "SerialInput_InputSerialPort_Let", [=, this] { input_.setInputSerialPort(StudGrp, VNewValue); });
 }
 
 QByteArray BusSerialInput::OutputSerialPort(qint16 StudGrp, qint16 &outStudGrp)
 {
     outStudGrp = StudGrp;
-    if (!allowed("SerialInput_OutputSerialPort"))
-        return {};
-    return input_.OutputSerialPort(StudGrp);
+    return ServeBusCall(*gate_, *this, "SerialInput_OutputSerialPort", QByteArray(), [=, this] { return input_.OutputSerialPort(StudGrp); });
 }
 
 void BusSerialInput::SetOutputSerialPort(qint16 StudGrp, const QByteArray &VNewValue,
@@ -37,8 +28,7 @@ void BusSerialInput::SetOutputSerialPort(qint16 StudGrp, const QByteArray &VNewV
 {
     outStudGrp = StudGrp;
     outVNewValue = VNewValue;
-    if (allowed("SerialInput_OutputSerialPort_Let"))
-        input_.setOutputSerialPort(StudGrp, VNewValue);
+    ServeBusAction(*gate_, *this, "SerialInput_OutputSerialPort_Let", [=, this] { input_.setOutputSerialPort(StudGrp, VNewValue); });
 }
 
 QByteArray BusSerialInput::CallerDataServer(qint16 Linenumber, qint16 StudGrp,
@@ -46,9 +36,7 @@ QByteArray BusSerialInput::CallerDataServer(qint16 Linenumber, qint16 StudGrp,
 {
     outLinenumber = Linenumber;
     outStudGrp = StudGrp;
-    if (!allowed("SerialInput_CallerDataServer"))
-        return {};
-    return input_.CallerDataServer(Linenumber, StudGrp);
+    return ServeBusCall(*gate_, *this, "SerialInput_CallerDataServer", QByteArray(), [=, this] { return input_.CallerDataServer(Linenumber, StudGrp); });
 }
 
 void BusSerialInput::SetCallerDataServer(qint16 Linenumber, qint16 StudGrp,
@@ -58,8 +46,7 @@ void BusSerialInput::SetCallerDataServer(qint16 Linenumber, qint16 StudGrp,
     outLinenumber = Linenumber;
     outStudGrp = StudGrp;
     outVNewValue = VNewValue;
-    if (allowed("SerialInput_CallerDataServer"))
-        input_.setCallerDataServer(Linenumber, StudGrp, VNewValue);
+    ServeBusAction(*gate_, *this, "SerialInput_CallerDataServer", [=, this] { input_.setCallerDataServer(Linenumber, StudGrp, VNewValue); });
 }
 
 QByteArray BusSerialInput::MessageGroupData(qint16 MessageGroupNumber, qint32 TheBackColor,
@@ -69,9 +56,7 @@ QByteArray BusSerialInput::MessageGroupData(qint16 MessageGroupNumber, qint32 Th
     outMessageGroupNumber = MessageGroupNumber;
     outTheBackColor = TheBackColor;
     outTheForeColor = TheForeColor;
-    if (!allowed("SerialInput_MessageGroupData"))
-        return {};
-    return input_.MessageGroupData(MessageGroupNumber, TheBackColor, TheForeColor);
+    return ServeBusCall(*gate_, *this, "SerialInput_MessageGroupData", QByteArray(), [=, this] { return input_.MessageGroupData(MessageGroupNumber, TheBackColor, TheForeColor); });
 }
 
 void BusSerialInput::SetMessageGroupData(qint16 MessageGroupNumber, qint32 TheBackColor,
@@ -83,8 +68,7 @@ void BusSerialInput::SetMessageGroupData(qint16 MessageGroupNumber, qint32 TheBa
     outTheBackColor = TheBackColor;
     outTheForeColor = TheForeColor;
     outVNewValue = VNewValue;
-    if (allowed("SerialInput_MessageGroupData"))
-        input_.setMessageGroupData(MessageGroupNumber, TheBackColor, TheForeColor, VNewValue);
+    ServeBusAction(*gate_, *this, "SerialInput_MessageGroupData", [=, this] { input_.setMessageGroupData(MessageGroupNumber, TheBackColor, TheForeColor, VNewValue); });
 }
 
 void BusSerialInput::SetNextCall(qint16 TheNextCallValue, qint16 TheMessageGroupVal,
@@ -92,45 +76,34 @@ void BusSerialInput::SetNextCall(qint16 TheNextCallValue, qint16 TheMessageGroup
 {
     outTheNextCallValue = TheNextCallValue;
     outTheMessageGroupVal = TheMessageGroupVal;
-    if (allowed("SerialInput_SetNextCall"))
-        input_.SetNextCall(TheNextCallValue, TheMessageGroupVal);
+    ServeBusAction(*gate_, *this, "SerialInput_SetNextCall", [=, this] { input_.SetNextCall(TheNextCallValue, TheMessageGroupVal); });
 }
 
 QByteArray BusSerialInput::GetStudioNames()
 {
-    if (!allowed("SerialInput_GetStudioNames"))
-        return {};
-    return input_.GetStudioNames();
+    return ServeBusCall(*gate_, *this, "SerialInput_GetStudioNames", QByteArray(), [=, this] { return input_.GetStudioNames(); });
 }
 
 QByteArray BusSerialInput::GetStudioStatus(qint16 StdGrp, qint16 &outStdGrp)
 {
     outStdGrp = StdGrp;
-    if (!allowed("SerialInput_GetStudioStatus"))
-        return {};
-    return input_.GetStudioStatus(StdGrp);
+    return ServeBusCall(*gate_, *this, "SerialInput_GetStudioStatus", QByteArray(), [=, this] { return input_.GetStudioStatus(StdGrp); });
 }
 
 QByteArray BusSerialInput::GetTimes(qint16 StdGrp, qint16 &outStdGrp)
 {
     outStdGrp = StdGrp;
-    if (!allowed("SerialInput_GetTimes"))
-        return {};
-    return input_.GetTimes(StdGrp);
+    return ServeBusCall(*gate_, *this, "SerialInput_GetTimes", QByteArray(), [=, this] { return input_.GetTimes(StdGrp); });
 }
 
 qint16 BusSerialInput::GetPodType(qint16 StudGrp, qint16 &outStudGrp)
 {
     outStudGrp = StudGrp;
-    if (!allowed("SerialInput_GetPodType"))
-        return 0;
-    return input_.GetPodType(StudGrp);
+    return ServeBusCall(*gate_, *this, "SerialInput_GetPodType", qint16(0), [=, this] { return input_.GetPodType(StudGrp); });
 }
 
 QByteArray BusSerialInput::GetLineNumbers(qint16 StudGrp, qint16 &outStudGrp)
 {
     outStudGrp = StudGrp;
-    if (!allowed("SerialInput_GetLineNumbers"))
-        return {};
-    return input_.GetLineNumbers(StudGrp);
+    return ServeBusCall(*gate_, *this, "SerialInput_GetLineNumbers", QByteArray(), [=, this] { return input_.GetLineNumbers(StudGrp); });
 }

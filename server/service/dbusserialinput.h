@@ -6,6 +6,8 @@
 #include <QDBusContext>
 #include <QObject>
 
+class BusCallerGate;
+
 // SerialInput on the session bus, interface Linehub.SerialInput. Members keep their order;
 // a property's get is the member of its name, its put is "Set" and the name, with the new
 // value last. Every parameter comes back as an out value after the result, as a console
@@ -15,7 +17,7 @@ class BusSerialInput : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "Linehub.SerialInput")
 public:
-    using QObject::QObject;
+    BusSerialInput(BusCallerGate *gate, QObject *parent) : QObject(parent), gate_(gate) {}
 
 public Q_SLOTS:
     Q_SCRIPTABLE QByteArray InputSerialPort(qint16 StudGrp, qint16 &outStudGrp);
@@ -45,7 +47,6 @@ public Q_SLOTS:
     Q_SCRIPTABLE QByteArray GetLineNumbers(qint16 StudGrp, qint16 &outStudGrp);
 
 private:
-    bool allowed(const char *member) const;
-
+    BusCallerGate *gate_;
     SerialInput input_;
 };

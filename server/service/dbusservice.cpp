@@ -1,6 +1,8 @@
 #include "server/service/dbusservice.h"
 
 #include "common/dbusnames.h"
+#include "server/service/busconsole.h"
+#include "server/service/dbuscaller.h"
 #include "server/service/dbuscbserverclass.h"
 #include "server/service/dbusserialinput.h"
 
@@ -12,8 +14,9 @@
 #include <QDBusReply>
 
 BusService::BusService(QObject *parent)
-    : QObject(parent), serialInput_(new BusSerialInput(this)),
-      serverClass_(new BusCBServerClass(this))
+    : QObject(parent), gate_(new BusCallerGate(this)),
+      serialInput_(new BusSerialInput(gate_, this)),
+      serverClass_(new BusCBServerClass(gate_, this))
 {
     // The object path parameters must be known by name before the bus asks what the
     // objects offer.
@@ -43,6 +46,10 @@ bool BusService::start(const QDBusConnection &connection)
         return false;
     }
     serving_ = this;
+    // Peers that leave the bus, told by the bus daemon itself: their registrations go at once.
+    bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+                SLOT(nameOwnerChanged(QString, QString, QString)));
     // Another process may hold the name for a while (a Linehub that is still ending, or a
     // stranger): Linehub waits in the name's queue instead of giving up on the bus for good.
     QDBusConnectionInterface *names = bus.interface();
@@ -74,6 +81,16 @@ void BusService::nameAcquired(const QString &name)
     WriteTrace(QStringLiteral("Linehub_BusService - %1 is now owned by Linehub").arg(name));
 }
 
+void BusService::nameOwnerChanged(const QString &name, const QString &oldOwner,
+                                  const QString &newOwner)
+{
+    Q_UNUSED(oldOwner)
+    if (!newOwner.isEmpty() || !name.startsWith(QLatin1Char(':')))
+        return;
+    gate_->forget(name);
+    BusConsole::Left(name);
+}
+
 void BusService::TellConfigurationApplied()
 {
     if (!serving_ || !serving_->connection_)
@@ -96,6 +113,9 @@ void BusService::stop()
     QDBusConnection bus = *connection_;
     if (QDBusConnectionInterface *names = bus.interface())
         names->disconnect(this);
+    bus.disconnect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                   QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"),
+                   this, SLOT(nameOwnerChanged(QString, QString, QString)));
     if (ownsName_ || queued_)
         bus.unregisterService(LinehubBus::serviceName());
     ownsName_ = false;

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class BusCallerGate;
 class BusSerialInput;
 class BusCBServerClass;
 
@@ -30,8 +31,12 @@ public:
     // ConfigurationApplied signal of its CBServerClass object), so that each registers again.
     static void TellConfigurationApplied();
 
+private Q_SLOTS:
+    void nameOwnerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);
+
 private:
     void nameAcquired(const QString &name);
+    BusCallerGate *gate_;
     BusSerialInput *serialInput_;
     BusCBServerClass *serverClass_;
     std::optional<QDBusConnection> connection_;

@@ -5,6 +5,7 @@
 #include "common/nextcallrule.h"
 #include "common/podprotocol.h"
 
+#include <array>
 #include <utility>
 
 namespace {
@@ -51,23 +52,26 @@ bool EndNextCallsOnReport(RunTimeModel &model, int podNumber, int port1, char re
     for (const auto &studio : std::as_const(model.StudioCollection)) {
         if (studio->PodNumber != podNumber)
             continue;
-        // A ring put off at the Pod's last report: the consoles' next pass, which this report
-        // brings them, acts on it if the line still rings and lets the next call go; a line
-        // back to held or ready keeps it.
-        const int putOff = std::exchange(studio->RingPutOffLine, 0);
-        if (putOff != 0 && putOff == studio->NextCall &&
-            letterOfLine(model, *studio, putOff) == 'R') {
+        // The rings put off at the Pod's last report: the consoles' next pass, which this
+        // report brings them, acts on each that still rings, and lets the next call go if it
+        // is one of them; a line back to held or ready keeps it.
+        const std::array<bool, 21> putOff = std::exchange(studio->RingPutOff, {});
+        const int next = studio->NextCall;
+        if (next >= 1 && next <= 20 && putOff[next] && letterOfLine(model, *studio, next) == 'R') {
             letGo(*studio);
             ended = true;
-            continue;
         }
-        if (!carries(*studio, studio->NextCall, port1))
-            continue;
-        if (PutsOffRing(shown, previousLetter, studio->PodType)) {
-            studio->RingPutOffLine = studio->NextCall;
-        } else if (LetsNextCallGo(shown, studio->PodType)) {
-            letGo(*studio);
-            ended = true;
+        // This report's line: a ring put off now waits for the next report, whether or not it
+        // is the next call yet (a producer may mark the row that still shows the hold).
+        for (int line = 1; line <= 20; ++line) {
+            if (!carries(*studio, line, port1))
+                continue;
+            if (PutsOffRing(shown, previousLetter, studio->PodType)) {
+                studio->RingPutOff[line] = true;
+            } else if (line == studio->NextCall && LetsNextCallGo(shown, studio->PodType)) {
+                letGo(*studio);
+                ended = true;
+            }
         }
     }
     return ended;

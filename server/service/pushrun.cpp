@@ -36,15 +36,7 @@ bool PushRun::failed(qint16 studioNumber, const std::shared_ptr<ClientCallback> 
 
 void PushRun::walked()
 {
-    walked_ = true;
-    if (queued_ == 0)
-        finish();
-}
-
-void PushRun::callDone()
-{
-    if (--queued_ == 0 && walked_)
-        finish();
+    finish();
 }
 
 void PushRun::finish()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "server/service/clientcallback.h"
-#include "server/service/consolecallqueue.h"
 
 #include <QHash>
 #include <QList>
@@ -13,17 +12,15 @@
 
 // One push run: its failure counts and its lost list.
 //
-// A console that takes each call at once (a TCP connection) is called inside the run. A console
-// that answers later (on the bus) gets the call in its own queue and the run goes on at once:
-// nothing in a run waits or lets other events run, so no run starts inside another, and a
-// console that does not answer holds up no other. The run is over once its walk is done and
-// every call it queued was answered, given up or passed over.
+// Every console is called inside the run: a TCP connection's forwarder hands the packet to the
+// network, a console on the bus is owed the call by its peer (BusConsole), which makes it when
+// the peer has answered the one before and keeps the failure rule for the bus. Nothing in a run
+// waits or lets other events run, so no run starts inside another.
 //
-// A failed call is made again after a random pause, in which the program goes on. Each
-// console's failures in the run are counted on their own, and a success does not reset the
-// count. Once a console's count has reached ten, a run that gives consoles up puts the console
-// on the lost list and counts afresh for it; the run of a new console's first push skips the
-// call.
+// A failed call is made again at once. Each console's failures in the run are counted on their
+// own, and a success does not reset the count. Once a console's count has reached ten, a run
+// that gives consoles up puts the console on the lost list and counts afresh for it; the run of
+// a new console's first push skips the call.
 class PushRun : public std::enable_shared_from_this<PushRun> {
 public:
     enum class OnGivingUp { LoseConsole, SkipCall };
@@ -33,18 +30,11 @@ public:
     // Makes one call: `attempt` reads the model as it is at that moment and calls the console.
     // It answers the call's success, or nothing when the model no longer holds what the call
     // was for (the console was unregistered, an apply replaced the studio): the call is then
-    // passed over and counts as no failure. A console that answers later gets a copy of
-    // `attempt` in its queue, made when its turn comes, so `attempt` holds copies of what it
-    // reads outside the model. `size` is what the call carries, in bytes.
+    // passed over and counts as no failure.
     template <typename Attempt>
-    void step(qint16 studioNumber, const std::shared_ptr<ClientCallback> &console, qsizetype size,
+    void step(qint16 studioNumber, const std::shared_ptr<ClientCallback> &console,
               const Attempt &attempt)
     {
-        if (ConsoleCallQueue *queue = console->callQueue()) {
-            ++queued_;
-            queue->append({shared_from_this(), studioNumber, console, attempt, size});
-            return;
-        }
         for (;;) {
             const std::optional<bool> made = attempt();
             if (!made || *made || !failed(studioNumber, console))
@@ -52,15 +42,12 @@ public:
         }
     }
 
-    // The run has made every step; it ends once the calls it queued are over.
+    // The run has made every step: its lost consoles go.
     void walked();
 
-    // Counts a failed call: true when it is to be made again, after a pause when the console
-    // answers later; false when it is given up (the console then goes on the lost list, or the
-    // call is skipped).
+    // Counts a failed call: true when it is to be made again; false when it is given up (the
+    // console then goes on the lost list, or the call is skipped).
     bool failed(qint16 studioNumber, const std::shared_ptr<ClientCallback> &console);
-    // A queued call is over: answered, given up or passed over.
-    void callDone();
 
     // The pause before a failed call to a console on the bus is made again, 0 to 200 ms at
     // random: it stands for up to 2000 passes over the waiting events.
@@ -75,6 +62,4 @@ private:
     OnGivingUp rule_;
     QHash<const ClientCallback *, int> failures_;
     QList<QPair<qint16, std::shared_ptr<ClientCallback>>> lost_;
-    int queued_ = 0;
-    bool walked_ = false;
 };

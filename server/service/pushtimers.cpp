@@ -38,10 +38,9 @@ std::optional<QByteArray> lineStatus(const StudioItem &studio)
 // Makes `call` on every console registered for the studio when its turn comes, in the order
 // of registration. Before each try the studio is looked up again and the console must still
 // be registered there: an unregistration or an apply since the run started ends its pushes.
-// `call` holds copies of what it sends, since a console on the bus is called later, and
-// answers as PushRun::step's attempt does.
+// `call` answers as PushRun::step's attempt does.
 template <typename Call>
-void toEachConsole(PushRun &run, int number, qsizetype size, const Call &call)
+void toEachConsole(PushRun &run, int number, const Call &call)
 {
     const StudioItem *studio = Model().studio(number);
     if (!studio)
@@ -54,7 +53,7 @@ void toEachConsole(PushRun &run, int number, qsizetype size, const Call &call)
         if (i + PrefetchAhead < consoles.size())
             __builtin_prefetch(consoles.at(i + PrefetchAhead).get());
         ClientCallback *const target = console.get();
-        run.step(qint16(number), console, size, [call, number, i, target]() -> std::optional<bool> {
+        run.step(qint16(number), console, [&call, number, i, target]() -> std::optional<bool> {
             const StudioItem *now = Model().studio(number);
             if (!now)
                 return std::nullopt;
@@ -135,8 +134,7 @@ void PushTimers::CommTimer_Timer(int Index)
         const StudioItem *studio = Model().studio(s);
         if (!studio || studio->PodNumber != podNumber)
             continue;
-        const std::optional<QByteArray> status = lineStatus(*studio);
-        toEachConsole(*run, s, status ? status->size() : 0,
+        toEachConsole(*run, s,
                       [podNumber, s](const StudioItem &now, ClientCallback &console) {
                           if (now.PodNumber != podNumber)
                               return std::optional<bool>();
@@ -161,7 +159,7 @@ void PushTimers::UCommand(const QByteArray &TheCommand, int TheCommandPort)
         const StudioItem *studio = Model().studio(s);
         if (!studio || studio->CommPort != TheCommandPort)
             continue;
-        toEachConsole(*run, s, command.size(),
+        toEachConsole(*run, s,
                       [command, TheCommandPort, s](const StudioItem &now, ClientCallback &console) {
                           if (now.CommPort != TheCommandPort)
                               return std::optional<bool>();
@@ -194,8 +192,10 @@ void PushTimers::LineDataTimer_Timer()
                 for (const auto &console : consoles) {
                     ClientCallback *const target = console.get();
                     for (int j = 1; j <= n; ++j) {
-                        run->step(qint16(s), console, data.size(),
-                                  [data, podNumber, s, i, j, target]() -> std::optional<bool> {
+                        if (studio->LiteralLineNum[j] != i)
+                            continue;
+                        run->step(qint16(s), console,
+                                  [&data, podNumber, s, i, j, target]() -> std::optional<bool> {
                                       const StudioItem *now = Model().studio(s);
                                       if (!now || now->PodNumber != podNumber ||
                                           !registeredThere(now->Client_Collection, target) ||
@@ -224,7 +224,7 @@ void PushTimers::MessageTimer_Timer()
         const QByteArray message = studio->Message;
         const qint32 back = studio->BackColor;
         const qint32 fore = studio->ForeColor;
-        toEachConsole(*run, s, message.size(),
+        toEachConsole(*run, s,
                       [message, back, fore, s](const StudioItem &, ClientCallback &console) {
                           return std::optional<bool>(
                               console.ReturnMessageData(message, qint16(s), back, fore));
@@ -244,7 +244,7 @@ void PushTimers::NextCallTimer_Timer()
             continue;
         studio->NextCallChangedFlag = false;
         const qint16 nextCall = studio->NextCall;
-        toEachConsole(*run, s, 0, [nextCall, s](const StudioItem &, ClientCallback &console) {
+        toEachConsole(*run, s, [nextCall, s](const StudioItem &, ClientCallback &console) {
             return std::optional<bool>(console.ReturnNextCall(nextCall, qint16(s)));
         });
     }
@@ -269,7 +269,9 @@ void PushTimers::SendInfoTimer_Timer()
         for (int j = 1; j <= n; ++j) {
             const LineItem *line =
                 studio->LiteralLineNum[j] ? Model().line(studio->LiteralLineNum[j]) : nullptr;
-            run->step(g, console, line ? line->Line_Data.size() : 0,
+            if (!line)
+                continue;
+            run->step(g, console,
                       [g, j, target]() -> std::optional<bool> {
                           const StudioItem *now = Model().studio(g);
                           if (!now || j > StudioLineCount(*now) || now->LiteralLineNum[j] == 0)
@@ -281,14 +283,14 @@ void PushTimers::SendInfoTimer_Timer()
                                                           g);
                       });
         }
-        run->step(g, console, studio->Message.size(), [g, target]() -> std::optional<bool> {
+        run->step(g, console, [g, target]() -> std::optional<bool> {
             const StudioItem *now = Model().studio(g);
             if (!now)
                 return std::nullopt;
             const QByteArray message = now->Message;
             return target->ReturnMessageData(message, g, now->BackColor, now->ForeColor);
         });
-        run->step(g, console, 0, [g, target]() -> std::optional<bool> {
+        run->step(g, console, [g, target]() -> std::optional<bool> {
             const StudioItem *now = Model().studio(g);
             if (!now)
                 return std::nullopt;

@@ -9,11 +9,11 @@ class PodPorts;
 // The one-shot push timers that carry every stored change to the registered consoles.
 // Arming a timer that is already armed changes nothing.
 //
-// A run never waits: a console on the bus gets its calls through its own queue and is called
-// when its turn comes, so anything may happen between the run and the call: another run, a new
-// registration, an apply that replaces the model. Every call therefore looks studios and lines
-// up by number when it is made, goes only to a console that is still registered where the run
-// found it, and is passed over when what it was for is no longer there.
+// A run never waits: a console on the bus is owed each call by its peer (BusConsole), which
+// keeps the newest of each kind and makes the calls when the console has answered. Every call
+// looks studios and lines up by number when it is made, goes only to a console that is still
+// registered where the run found it, and is passed over when what it was for is no longer
+// there.
 class PushTimers : public QObject {
     Q_OBJECT
 public:

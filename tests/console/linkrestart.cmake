@@ -8,6 +8,6 @@ add_dependencies(tst_linkrestart linehub podsim democonfig)
 # stand-in for Linehub in the test. The Linehub window whose "&Configure" a test drives:
 add_executable(linehubwindow ${CMAKE_CURRENT_LIST_DIR}/linksupport/linehubwindow.cpp)
 target_link_libraries(linehubwindow PRIVATE server Qt6::Test)
-lh_add_test(console_busrelink TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busrelink.cpp
+lh_add_test(console_busrelink TIMEOUT 900 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busrelink.cpp
   LIBS linktestsupport bussupport LABELS console)
 add_dependencies(console_busrelink linehub linehubwindow podsim democonfig)

@@ -25,4 +25,11 @@ endforeach()
 # The programs these start as children.
 add_dependencies(tst_startuppod podsim)
 add_dependencies(tst_startupserver linehub podsim democonfig)
-add_dependencies(tst_shellexit cuebird)
+add_dependencies(tst_shellexit cuebird linehub podsim democonfig)
+# A console linked on the bus, to a linehub on a private bus.
+target_link_libraries(tst_shellexit PRIVATE bussupport)
+
+# F7 on a console without a login name, against the built Linehub.
+lh_add_test(tst_shellrelogin SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_shellrelogin.cpp
+  LIBS linktestsupport Qt6::Sql LABELS console)
+add_dependencies(tst_shellrelogin linehub podsim democonfig)

@@ -8,7 +8,9 @@
 // refused and keeps trying. Against a
 // stand-in for Linehub in the test: a refused registration is tried again, with one word to
 // the user that goes when it holds, and a next call pushed before the line states are read
-// is marked once they are.
+// is marked once they are. A console in a process of its own stopped for 20 s while the Pod
+// reports, and given up by Linehub meanwhile: once it runs again it says so, shows no calls
+// and links again by itself.
 #include "common/dbusnames.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
@@ -19,12 +21,16 @@
 
 #include "platform/database.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVirtualObject>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -35,11 +41,18 @@
 
 #include <memory>
 
+#include <csignal>
+#include <cstdio>
+
 namespace {
 
 const QString LinehubLost =
     QStringLiteral("Disconnected from Server - Cuebird links again when the server is back.");
 const QString ConnectFailed = QStringLiteral("Connect Failed");
+const QString RegistrationLost =
+    QStringLiteral("Disconnected from Server - Cuebird is linking again.");
+const QColor Red(255, 0, 0);
+const QColor Green(0, 255, 0);
 
 // Linehub's CBServerClass as a stand-in: refuses the first `refusals` registrations, and may
 // push a next call to the console before it answers one it takes. A silent one never answers.
@@ -52,6 +65,11 @@ public:
     int asked = 0;
     bool accepted = false;
     qint16 pushedNextCall = 0;
+    // The console it took last, and whether it has given that one up since.
+    QString client;
+    QDBusObjectPath clientPath;
+    bool givenUp = false;
+    int checks = 0;
 
 public Q_SLOTS:
     Q_SCRIPTABLE bool AddObjectReference(const QString &service, const QDBusObjectPath &path,
@@ -65,6 +83,9 @@ public Q_SLOTS:
         if (asked <= refusals)
             return false;
         accepted = true;
+        client = service;
+        clientPath = path;
+        givenUp = false;
         if (pushedNextCall != 0) {
             QDBusMessage push =
                 QDBusMessage::createMethodCall(service, path.path(), LinehubBus::clientInterface(),
@@ -77,6 +98,11 @@ public Q_SLOTS:
     Q_SCRIPTABLE bool DropObjectReference(const QString &, const QDBusObjectPath &, qint16)
     {
         return accepted;
+    }
+    Q_SCRIPTABLE bool HasObjectReference(const QString &service, const QDBusObjectPath &, qint16)
+    {
+        ++checks;
+        return accepted && !givenUp && service == client;
     }
 };
 
@@ -115,6 +141,8 @@ public Q_SLOTS:
     Q_SCRIPTABLE qint16 GetPodType(qint16) { return 1; }
     Q_SCRIPTABLE QByteArray GetLineNumbers(qint16) { return QByteArray(100, ' '); }
     Q_SCRIPTABLE void SetNextCall(qint16 line, qint16) { posted << line; }
+    // A ring's request that the line's caller data be cleared.
+    Q_SCRIPTABLE void SetCallerDataServer(qint16, qint16, const QByteArray &) {}
 };
 
 // A holder of Linehub's name that answers every call to Linehub's objects wrongly: with an
@@ -158,6 +186,30 @@ struct StandIn {
                                          QDBusConnection::ExportScriptableSlots) &&
                connection.registerService(LinehubBus::serviceName());
     }
+    // The Pod reports `states`: read from now on, and pushed to the console it holds.
+    void report(const QByteArray &states)
+    {
+        serialInput.states = states;
+        if (server.client.isEmpty() || server.givenUp)
+            return;
+        QDBusMessage push = QDBusMessage::createMethodCall(
+            server.client, server.clientPath.path(), LinehubBus::clientInterface(),
+            QStringLiteral("ReturnCommand"));
+        push.setArguments({QVariant::fromValue(states), QVariant::fromValue(qint16(1))});
+        connection.asyncCall(push);
+    }
+    // Gives the console up as Linehub does one that does not answer: nothing is pushed to it
+    // any more, the check says so, and (`say`) it is sent Linehub's word; its next
+    // registration is refused.
+    void giveUp(bool say)
+    {
+        server.givenUp = true;
+        server.refusals = server.asked + 1;
+        if (say)
+            connection.send(QDBusMessage::createTargetedSignal(
+                server.client, LinehubBus::serverClassPath(), LinehubBus::serverClassInterface(),
+                LinehubBus::registrationDroppedSignal()));
+    }
     // Under Linehub's name with objects that answer every call wrongly.
     bool startAnsweringWrongly()
     {
@@ -170,6 +222,78 @@ struct StandIn {
     FakeCBServer server;
     WrongAnswers wrong;
 };
+
+// A console in a process of its own (this program run with --console-child), linked by
+// "&Network" to the bus at `address`. It prints its rows' letters ('.' for none), its lamp
+// and its message ("letters|green|message") whenever one of them changes; the test can stop
+// and continue it.
+class ChildConsole {
+public:
+    explicit ChildConsole(const QString &address)
+    {
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
+            while (process_.canReadLine())
+                lines << QString::fromUtf8(process_.readLine()).trimmed();
+        });
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--console-child"), address});
+    }
+    ~ChildConsole()
+    {
+        resume();
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+    QString last() const { return lines.isEmpty() ? QString() : lines.last(); }
+    void stop() { ::kill(pid_t(process_.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(process_.processId()), SIGCONT); }
+    // Whether a line since `from` showed the lamp red and a word to the user.
+    bool toldSince(qsizetype from) const
+    {
+        for (qsizetype i = from; i < lines.size(); ++i) {
+            const QStringList parts = lines.at(i).split(QLatin1Char('|'));
+            if (parts.size() == 3 && parts.at(1) == QLatin1String("red") && !parts.at(2).isEmpty())
+                return true;
+        }
+        return false;
+    }
+    QStringList lines;
+
+private:
+    QProcess process_;
+};
+
+int runConsoleChild(const QString &address)
+{
+    ShellConsole console;
+    SettingsRecord r = ShellConsole::tcpRecord(1);
+    r.LinkChoice = 99;
+    console.writeSettings(r);
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(address); });
+    QString shown;
+    QTimer report;
+    report.setInterval(10);
+    QObject::connect(&report, &QTimer::timeout, [&] {
+        QString letters;
+        const ConsoleState &s = w.state();
+        for (int i = 0; i < s.NumLines && i < s.LineStatusChar.size(); ++i) {
+            const char c = s.LineStatusChar.at(i);
+            letters += c == '\0' || c == ' ' ? QLatin1Char('.') : QLatin1Char(c);
+        }
+        const QString line =
+            letters + (w.Shape1->fillColor() == Green ? QLatin1String("|green|")
+                                                      : QLatin1String("|red|")) +
+            console.message();
+        if (line == shown)
+            return;
+        shown = line;
+        std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+    });
+    report.start();
+    return QApplication::exec();
+}
 
 // A port nobody listens on now.
 quint16 freePort()
@@ -196,11 +320,16 @@ private Q_SLOTS:
     void wrongAnswersAreTriedAgain();
     void nextCallPushedBeforeTheStatesIsKept();
 
+    void stoppedConsoleLinksAgain_data();
+    void stoppedConsoleLinksAgain();
+
 private:
     // A ring on line 4 and the call on the air: both reach the bus console's rows.
     void ringAndAirReachTheRows();
     // "&Configure", "E&xit" at the Linehub window, the `count`th apply of the running program.
     void applyAtTheWindow(int count);
+    // A console in a process of its own, stopped for 20 s on the built Linehub.
+    void stoppedConsoleOfTheBuiltLinehub();
 
     std::unique_ptr<PrivateBus> bus_;
     QByteArray sessionBus_;
@@ -262,6 +391,34 @@ void BusRelinkTest::applyAtTheWindow(int count)
 }
 
 namespace {
+// A picture of the console's window for the eye, when BUSRELINK_SHOTS names a folder.
+void shoot(Cuebird &w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("BUSRELINK_SHOTS");
+    if (!folder.isEmpty())
+        w.grab().save(QDir(folder).filePath(name));
+}
+
+// The rows that show a call (a state, a running time or a letter) where the
+// studio's line-status string has none: a line free, or no slot for the row.
+QStringList callsOnFreeRows(Cuebird &w)
+{
+    QStringList found;
+    const ConsoleState &s = w.state();
+    for (int i = 0; i < s.NumLines; ++i) {
+        const char letter = 3 * i < s.LineStatusString.size() ? s.LineStatusString.at(3 * i) : 'F';
+        if (letter != 'F')
+            continue;
+        if (!w.LineStatus(i)->caption().isEmpty() || !w.LineTime(i)->caption().isEmpty() ||
+            s.LineTimerOn.at(i) != 0 ||
+            (s.LineStatusChar.at(i) != '\0' && s.LineStatusChar.at(i) != ' '))
+            found << QStringLiteral("row %1: \"%2\" \"%3\"")
+                         .arg(i + 1)
+                         .arg(w.LineStatus(i)->caption(), w.LineTime(i)->caption());
+    }
+    return found;
+}
+
 // The labels of a console's rows.
 QStringList rowLabels(Cuebird &w)
 {
@@ -354,14 +511,24 @@ void BusRelinkTest::followsTheStudioAtItsNumberAfterAnApply()
     lateRings();
     if (QTest::currentTestFailed())
         return;
+    // A call on the air there.
+    server_->sharedPod().command("state 5 N");
+    QTRY_COMPARE_WITH_TIMEOUT(late.LineStatus(0)->caption(), QStringLiteral("On Air"), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(late.Shape1->fillColor(), Green, LinkWait);
 
-    // "Late Talk" removed: its console is refused and says so; the first console's studio is
-    // unchanged and it follows its Pod as before.
+    // "Late Talk" removed: its console is refused and says so, shows no calls and a red lamp
+    // while it keeps trying; the first console's studio is unchanged and it follows its Pod
+    // as before.
     StudioRow row(config);
     row.remove(3);
     applyAtTheWindow(1);
     QTRY_COMPARE_WITH_TIMEOUT(lateConsole.message(), ConnectFailed, LinkWait);
     QVERIFY(late.NetworkConnectionOption->isChecked());
+    QCOMPARE(late.Shape1->fillColor(), Red);
+    QCOMPARE(late.state().LineStatusString, QByteArray());
+    QCOMPARE(callsOnFreeRows(late), QStringList());
+    QCOMPARE(late.state().LineStatusChar.count('\0'), late.state().LineStatusChar.size());
+    shoot(late, QStringLiteral("studio-removed.png"));
     ringAndAirReachTheRows();
     QCOMPARE(rowLabels(*w_), morningShow);
 
@@ -369,6 +536,7 @@ void BusRelinkTest::followsTheStudioAtItsNumberAfterAnApply()
     row.putBack(3);
     applyAtTheWindow(2);
     QTRY_COMPARE_WITH_TIMEOUT(lateConsole.message(), QString(), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(late.Shape1->fillColor(), Green, LinkWait);
     lateRings();
     if (QTest::currentTestFailed())
         return;
@@ -378,6 +546,9 @@ void BusRelinkTest::followsTheStudioAtItsNumberAfterAnApply()
     // "Morning Show" removed: "Newsroom" is studio group 1 now. The first console follows it
     // with its line count, names, Pod type and line states; never are the 30-line Pod's
     // states shown on the rows of "Morning Show".
+    server_->pod().command("state 4 N");
+    QTRY_COMPARE_WITH_TIMEOUT(w_->LineStatus(3)->caption(), QStringLiteral("On Air"), LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!w_->LineTime(3)->caption().isEmpty(), LinkWait);
     bool oldRowsNewStates = false;
     QTimer watch;
     watch.setInterval(5);
@@ -393,12 +564,22 @@ void BusRelinkTest::followsTheStudioAtItsNumberAfterAnApply()
     QTRY_COMPARE_WITH_TIMEOUT(w_->state().LineStatusString.size(), 90, LinkWait);
     const QStringList newsroom = rowLabels(*w_);
     QVERIFY2(newsroom.contains(QStringLiteral("News 1")), qPrintable(newsroom.join(", ")));
+    // Nothing of "Morning Show" stays: no call on a row whose new line is free, no next call.
+    QTRY_COMPARE_WITH_TIMEOUT(w_->state().NumLines, qint16(20), LinkWait);
+    QTRY_VERIFY2_WITH_TIMEOUT(callsOnFreeRows(*w_).isEmpty(),
+                              qPrintable(callsOnFreeRows(*w_).join(QLatin1String(", "))), LinkWait);
+    QCOMPARE(w_->state().NextCallLine, qint16(-1));
+    QCOMPARE(w_->Shape1->fillColor(), Green);
+    shoot(*w_, QStringLiteral("renumbered.png"));
+    // The call on the old studio's Pod ends there.
+    server_->pod().command("state 4 F");
     server_->sharedPod().command("state 1 R");
     QTRY_COMPARE_WITH_TIMEOUT(w_->state().LineStatusChar.at(0), 'R', LinkWait);
     server_->sharedPod().command("state 1 F");
     QTRY_COMPARE_WITH_TIMEOUT(w_->state().LineStatusString.at(0), 'F', LinkWait);
     watch.stop();
     QVERIFY(!oldRowsNewStates);
+    QCOMPARE(callsOnFreeRows(*w_), QStringList());
     QCOMPARE(console_->message(), QString());
     // Two studios are left: group 3 is gone again.
     QTRY_COMPARE_WITH_TIMEOUT(lateConsole.message(), ConnectFailed, LinkWait);
@@ -590,5 +771,94 @@ void BusRelinkTest::nextCallPushedBeforeTheStatesIsKept()
     QVERIFY(!linehub.serialInput.posted.contains(qint16(2)));
 }
 
-QTEST_MAIN(BusRelinkTest)
+void BusRelinkTest::stoppedConsoleLinksAgain_data()
+{
+    QTest::addColumn<QString>("linehub");
+    QTest::newRow("given up, and told so by Linehub") << "word";
+    QTest::newRow("given up without a word: the console's check finds it") << "check";
+    QTest::newRow("the built Linehub") << "built";
+}
+
+void BusRelinkTest::stoppedConsoleLinksAgain()
+{
+    QFETCH(QString, linehub);
+    if (linehub == QLatin1String("built")) {
+        stoppedConsoleOfTheBuiltLinehub();
+        return;
+    }
+    PrivateBus bus;
+    QVERIFY(bus.startWithoutServices());
+    StandIn standIn(bus);
+    QVERIFY(standIn.start());
+    ChildConsole console(bus.address());
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..........|green|"), LinkWait);
+    standIn.report("F00R01F02F03F04F05F06F07F08F09");
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral(".R........|green|"), LinkWait);
+
+    // Stopped for 20 s while the Pod reports; Linehub gives it up halfway.
+    console.stop();
+    standIn.report("F00N01F02F03F04F05F06F07F08F09");
+    QTest::qWait(10000);
+    standIn.giveUp(linehub == QLatin1String("word"));
+    standIn.report("F00N01F02R03F04F05F06F07F08F09");
+    QTest::qWait(10000);
+    console.resume();
+
+    // Given up: its rows show no calls, the lamp is red and the user is told, while its first
+    // try to link again is refused; then it links by itself and follows the Pod.
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..........|red|") + RegistrationLost,
+                              LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral(".N.R......|green|"), 15000);
+    standIn.report("F00F01F02N03F04F05F06F07F08F09");
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("...N......|green|"), LinkWait);
+    QVERIFY(standIn.server.checks > 0 || linehub == QLatin1String("word"));
+}
+
+void BusRelinkTest::stoppedConsoleOfTheBuiltLinehub()
+{
+    // Linehub tells a console it gave up, and answers its check, only from this build on.
+    QDBusConnection probe = bus_->connect(QStringLiteral("check-probe"));
+    const auto closeProbe =
+        qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("check-probe")); });
+    QDBusMessage check = QDBusMessage::createMethodCall(
+        LinehubBus::serviceName(), LinehubBus::serverClassPath(),
+        LinehubBus::serverClassInterface(), LinehubBus::registrationCheckMethod());
+    check.setArguments({probe.baseService(), QVariant::fromValue(QDBusObjectPath("/probe")),
+                        QVariant::fromValue(qint16(1))});
+    const QDBusMessage answer = probe.call(check, QDBus::Block, 10000);
+    if (answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
+        QSKIP("The built Linehub does not check registrations yet");
+
+    ringAndAirReachTheRows();
+    ChildConsole console(bus_->address());
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..........|green|"), LinkWait);
+    server_->pod().command("state 4 R");
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("...R......|green|"), LinkWait);
+    const auto freeLines = qScopeGuard([&] {
+        server_->pod().command("state 2 F");
+        server_->pod().command("state 4 F");
+    });
+
+    // Stopped for 20 s while the Pod reports: Linehub gives it up.
+    console.stop();
+    server_->pod().command("state 4 N");
+    QTest::qWait(10000);
+    server_->pod().command("state 2 R");
+    QTest::qWait(10000);
+    const qsizetype from = console.lines.size();
+    console.resume();
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral(".R.N......|green|"), 15000);
+    QVERIFY2(console.toldSince(from), qPrintable(console.lines.mid(from).join(QLatin1Char('\n'))));
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (argc == 3 && qstrcmp(argv[1], "--console-child") == 0)
+        return runConsoleChild(QString::fromLocal8Bit(argv[2]));
+    BusRelinkTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_busrelink.moc"

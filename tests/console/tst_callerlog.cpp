@@ -1,6 +1,7 @@
 // The caller log database, and the console's writer when the log cannot take a call's row: a
-// lock held by another connection, a disk that fills (a small tmpfs of the test's own), a file
-// deleted while calls wait, and an exit with calls still waiting.
+// lock held by another connection, a disk that fills or turns read-only (a small tmpfs of the
+// test's own), a write-ahead log that cannot be opened, a file deleted while calls wait, a file
+// moved away and back again, and an exit with calls still waiting.
 #include "console/data/callerlog.h"
 #include "console/forms/controls.h"
 #include "console/shell/cuebird.h"
@@ -58,7 +59,14 @@ QList<QStringList> rowsOf(const QString &path)
 constexpr int Wait = 20000;
 
 // Why calls wait, as the console tells it while they do and at the exit.
-enum class Trouble { None, Locked, DiskFull, FileGone };
+enum class Trouble {
+    None,
+    Locked,
+    DiskFull,
+    FileGone,
+    Unopenable, // its write-ahead log cannot be opened (a folder in its place)
+    ReadOnly,   // a log with a write-ahead log, on a disk mounted read-only
+};
 
 QString kept(int count)
 {
@@ -76,6 +84,11 @@ QString waitingText(Trouble trouble, const QString &log, int count)
     case Trouble::FileGone:
         return QStringLiteral("The caller log %1 cannot be found. %2 and written to it once the "
                               "file is back.")
+            .arg(log, kept(count));
+    case Trouble::Unopenable:
+    case Trouble::ReadOnly:
+        return QStringLiteral("The caller log %1 cannot be read now. %2 and written to it once it "
+                              "can be read.")
             .arg(log, kept(count));
     default:
         return QStringLiteral("The caller log %1 is locked by another program. %2 and written "
@@ -142,6 +155,10 @@ struct LogConsole {
         case Trouble::FileGone:
             saved = readAll(log);
             return !saved.isEmpty() && QFile::remove(log);
+        case Trouble::Unopenable:
+            return QDir().mkdir(log + QStringLiteral("-wal"));
+        case Trouble::ReadOnly:
+            return disk.setReadOnly(true);
         default:
             return true;
         }
@@ -153,6 +170,10 @@ struct LogConsole {
             return disk.free();
         case Trouble::FileGone:
             return writeAll(log, saved);
+        case Trouble::Unopenable:
+            return QDir().rmdir(log + QStringLiteral("-wal"));
+        case Trouble::ReadOnly:
+            return disk.setReadOnly(false);
         default:
             return true;
         }
@@ -194,6 +215,7 @@ private Q_SLOTS:
     void callsWaitThroughAFullDiskOrAFileGone();
     void exitWithCallsWaitingEndsWithStatusOne_data();
     void exitWithCallsWaitingEndsWithStatusOne();
+    void everyStretchOfRefusalIsTold();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -410,6 +432,11 @@ void TestCallerLog::callsWaitThroughAFullDiskOrAFileGone_data()
         << "DELETE" << true << Trouble::DiskFull;
     QTest::newRow("the disk full when the calls end") << "WAL" << false << Trouble::DiskFull;
     QTest::newRow("locked, then the file is deleted") << "WAL" << true << Trouble::FileGone;
+    QTest::newRow("write-ahead log unopenable when the calls end")
+        << "WAL" << false << Trouble::Unopenable;
+    QTest::newRow("locked, then the write-ahead log unopenable")
+        << "WAL" << true << Trouble::Unopenable;
+    QTest::newRow("read-only mount when the calls end") << "WAL" << false << Trouble::ReadOnly;
 }
 
 void TestCallerLog::callsWaitThroughAFullDiskOrAFileGone()
@@ -485,6 +512,13 @@ void TestCallerLog::exitWithCallsWaitingEndsWithStatusOne_data()
     QTest::newRow("file gone, SIGTERM")
         << Trouble::FileGone << true
         << "2 calls could not be written to the caller log %1, which cannot be found.";
+    QTest::newRow("write-ahead log unopenable, E&xit")
+        << Trouble::Unopenable << false
+        << "2 calls could not be written to the caller log %1, which still cannot be read.\n"
+           "These calls are not logged.";
+    QTest::newRow("read-only mount, SIGTERM")
+        << Trouble::ReadOnly << true
+        << "2 calls could not be written to the caller log %1, which still cannot be read.";
 }
 
 void TestCallerLog::exitWithCallsWaitingEndsWithStatusOne()
@@ -503,7 +537,8 @@ void TestCallerLog::exitWithCallsWaitingEndsWithStatusOne()
         lock.emplace(c.log);
         QVERIFY(lock->held());
     }
-    if (trouble == Trouble::DiskFull)
+    if (trouble == Trouble::DiskFull || trouble == Trouble::Unopenable ||
+        trouble == Trouble::ReadOnly)
         QVERIFY(c.bring(trouble));
     endCall(w, 4, "Ed");
     endCall(w, 5, "Flo");
@@ -542,6 +577,38 @@ void TestCallerLog::exitWithCallsWaitingEndsWithStatusOne()
         QCOMPARE(rowsOf(c.log).size(), trouble == Trouble::None ? 2 : 0);
         QCOMPARE(integrity(c.log), QStringLiteral("ok"));
     }
+}
+
+// The log moved away, back, and away again: a call that ends while it is away is refused, and
+// each stretch of it is told once, since a call written in between ends the stretch before.
+void TestCallerLog::everyStretchOfRefusalIsTold()
+{
+    LogConsole c;
+    if (!c.disk.mounted())
+        QSKIP("No tmpfs could be mounted here.");
+    QVERIFY(!c.log.isEmpty());
+    Cuebird &w = c.w;
+    const QString away = c.log + QStringLiteral(".away");
+    const QString refused = QStringLiteral("The caller log %1 cannot be written: ").arg(c.log);
+    endCall(w, 0, "Al");
+    for (int stretch = 0; stretch < 2; ++stretch) {
+        QVERIFY(QFile::rename(c.log, away));
+        endCall(w, 1, "Bo");
+        QVERIFY2(shownMessage(w).startsWith(refused), qPrintable(shownMessage(w)));
+        c.h.click(w.messageBox()->OKButton);
+        // Within the stretch, another refusal is traced only.
+        endCall(w, 2, "Cy");
+        QCOMPARE(shownMessage(w), QString());
+        QVERIFY(QFile::rename(away, c.log));
+        endCall(w, 3, stretch == 0 ? "Di" : "Ed");
+    }
+    QVERIFY(w.callerLogBacklog().isEmpty());
+    QStringList names;
+    for (const QStringList &row : rowsOf(c.log))
+        names << row[0];
+    QCOMPARE(names,
+             (QStringList{QStringLiteral("Al"), QStringLiteral("Di"), QStringLiteral("Ed")}));
+    QCOMPARE(c.failureTraces(), 4);
 }
 
 QTEST_MAIN(TestCallerLog)

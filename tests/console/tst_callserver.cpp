@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -49,8 +50,12 @@ private:
 
 // A console of studio group `group` on TCP through its own relay to the server.
 struct LinkedConsole {
-    LinkedConsole(LinkServer &server, int group, const QString &commandLine = {})
+    // `slowReadMs`: the server reads what the console sends after its registration that much
+    // later, so the first pushes come before the line states.
+    LinkedConsole(LinkServer &server, int group, const QString &commandLine = {},
+                  int slowReadMs = 0)
     {
+        relay.pauseUpAfter(PacketKind::StudioRegister, slowReadMs);
         relay.listen(server.port());
         SettingsRecord r = ShellConsole::tcpRecord(relay.port());
         r.StudioGroup = qint16(group);
@@ -162,6 +167,8 @@ private Q_SLOTS:
     void nextCallEndsWhenItsLineGoesOnTheAir();
     void nextCallStaysWhileItsCallWaits_data();
     void nextCallStaysWhileItsCallWaits();
+    void consolesLinkingDuringAShowKeepTheNextCall_data();
+    void consolesLinkingDuringAShowKeepTheNextCall();
     void nextCaller();
     void remoteNext();
     void closedSocket();
@@ -497,6 +504,76 @@ void CallServerTest::nextCallStaysWhileItsCallWaits()
     QCOMPARE(w.state().NextCallLine, qint16(row));
     QVERIFY(w.state().NextCallFixed);
     QCOMPARE(w.LineStatus(row)->caption(), status);
+}
+
+// The producer has marked a held caller as the studio's next call; consoles of the studio link
+// one after another, each to a server that reads the rest of its link's requests late, so the
+// first pushes, the next call among them, come before the line states. Every console marks the
+// producer's choice and posts no choice of its own, with or without another line ready; the
+// producer's console keeps its mark.
+void CallServerTest::consolesLinkingDuringAShowKeepTheNextCall_data()
+{
+    QTest::addColumn<bool>("otherReady");
+    QTest::newRow("no other line ready") << false;
+    QTest::newRow("another line ready") << true;
+}
+
+void CallServerTest::consolesLinkingDuringAShowKeepTheNextCall()
+{
+    QFETCH(bool, otherReady);
+    LinkedConsole c(*m_server, 1);
+    QVERIFY(c.ready(*m_server, 1));
+    c.producer();
+    Cuebird &w = *c.w;
+    PodsimProcess &pod = m_server->pod();
+    pod.command("state 4 H");
+    QVERIFY(c.letterIs(3, 'H'));
+    w.OnKappa2_Click(3);
+    QTRY_VERIFY_WITH_TIMEOUT(c.pushedNextCalls().endsWith(quint8(3)), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(3)->caption(), QStringLiteral("Next"), LinkWait);
+    if (otherReady) {
+        pod.command("state 6 S");
+        QVERIFY(c.letterIs(5, 'S'));
+    }
+    const qsizetype pushes = c.pushedNextCalls().size();
+    const qsizetype posts = c.nextCallLines().size();
+
+    std::vector<std::unique_ptr<LinkedConsole>> late;
+    for (int n = 0; n < 10; ++n) {
+        late.push_back(std::make_unique<LinkedConsole>(*m_server, 1, QString(), 400));
+        LinkedConsole &l = *late.back();
+        QVERIFY(l.relay.waitForServer(PacketKind::NextCallPush, 1, LinkWait));
+        QVERIFY(l.relay.waitForServer(PacketKind::LineStatusTable, 1, LinkWait));
+        // The push came first, yet the row is marked once the states are in.
+        const QList<CommandPacket> down = l.relay.serverPackets();
+        qsizetype nextAt = -1, tableAt = -1;
+        for (qsizetype i = 0; i < down.size(); ++i) {
+            if (nextAt < 0 && down.at(i).kind() == PacketKind::NextCallPush)
+                nextAt = i;
+            if (tableAt < 0 && down.at(i).kind() == PacketKind::LineStatusTable)
+                tableAt = i;
+        }
+        QVERIFY2(nextAt < tableAt, "the stand-in server was not slow enough");
+        QTRY_COMPARE_WITH_TIMEOUT(l.w->state().NextCallLine, qint16(3), LinkWait);
+        QVERIFY(l.letterIs(3, 'H'));
+        QTRY_COMPARE_WITH_TIMEOUT(l.rowsShowingNext(), QList<int>{3}, LinkWait);
+        if (otherReady)
+            QVERIFY(l.letterIs(5, 'S'));
+    }
+    // Every console has ticked many times since it linked: none chose a call of its own.
+    for (const auto &l : late) {
+        QCOMPARE(l->nextCallLines(), QList<quint8>());
+        QCOMPARE(l->w->state().NextCallLine, qint16(3));
+        QCOMPARE(l->pushedNextCalls(), QList<quint8>{3});
+    }
+    QCOMPARE(c.pushedNextCalls().size(), pushes);
+    QCOMPARE(c.nextCallLines().size(), posts);
+    QCOMPARE(w.state().NextCallLine, qint16(3));
+    QVERIFY(w.state().NextCallFixed);
+    QCOMPARE(c.rowsShowingNext(), QList<int>{3});
+    late.clear();
+    pod.command("state 4 F");
+    pod.command("state 6 F");
 }
 
 void CallServerTest::nextCaller()

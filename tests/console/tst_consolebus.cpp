@@ -115,6 +115,8 @@ private Q_SLOTS:
     void callerFollowsTheOwnerOfLinehubsName();
     void failedCallsRaiseOrCountAsFalse();
     void callsWaitWithEventsRunning();
+    void registrationCheckAnswers_data();
+    void registrationCheckAnswers();
 
 private:
     QTemporaryDir work_;
@@ -461,6 +463,39 @@ void ConsoleBusTest::callsWaitWithEventsRunning()
     QCOMPARE(wrongType.code(), ErrorCode::Generic);
     QCOMPARE(wrongType.description(),
              QStringLiteral("GetPodType failed: Linehub answered \"ayn\""));
+}
+
+void ConsoleBusTest::registrationCheckAnswers_data()
+{
+    QTest::addColumn<QDBusMessage>("reply");
+    QTest::addColumn<int>("check");
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        LinehubBus::serviceName(), LinehubBus::serverClassPath(),
+        LinehubBus::serverClassInterface(), LinehubBus::registrationCheckMethod());
+    const auto reply = [&call](const QVariantList &values) { return call.createReply(values); };
+    const auto error = [&call](const char *name) {
+        return call.createErrorReply(QLatin1String(name), QStringLiteral("no"));
+    };
+    const int held = int(RegistrationCheck::Held);
+    const int dropped = int(RegistrationCheck::Dropped);
+    const int unknown = int(RegistrationCheck::Unknown);
+    QTest::newRow("True") << reply({true}) << held;
+    QTest::newRow("False") << reply({false}) << dropped;
+    QTest::newRow("an older Linehub without the method")
+        << error("org.freedesktop.DBus.Error.UnknownMethod") << held;
+    QTest::newRow("no answer in time") << error("org.freedesktop.DBus.Error.NoReply") << unknown;
+    QTest::newRow("Linehub gone") << error("org.freedesktop.DBus.Error.ServiceUnknown")
+                                  << unknown;
+    QTest::newRow("another error") << error("org.freedesktop.DBus.Error.Failed") << unknown;
+    QTest::newRow("an answer of another type") << reply({QStringLiteral("false")}) << unknown;
+    QTest::newRow("an empty answer") << reply({}) << unknown;
+}
+
+void ConsoleBusTest::registrationCheckAnswers()
+{
+    QFETCH(QDBusMessage, reply);
+    QFETCH(int, check);
+    QCOMPARE(int(RegistrationCheckOf(reply)), check);
 }
 
 QTEST_MAIN(ConsoleBusTest)

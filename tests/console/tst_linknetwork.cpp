@@ -240,8 +240,8 @@ void LinkNetworkTest::networkStartsLinehubAndShowsTheStudio()
     QVERIFY(!w.OrbitPhoneMenu->isVisible());
     QCOMPARE(w.state().LineStatusString.size(), 30);
     QCOMPARE(w.state().LineStatusString.mid(3, 1), QByteArray("R"));
-    // The link lamp is the TCP link's: the bus link leaves it as it was.
-    QCOMPARE(w.Shape1->fillColor(), QColor(255, 0, 0));
+    // Registered: the link lamp is green.
+    QCOMPARE(w.Shape1->fillColor(), QColor(0, 255, 0));
     // "&Line Names" off: the labels are the line numbers.
     w.PodLineNumMenu->setChecked(false);
     w.SetBusLineLabels(w.serialInputObject()->GetLineNumbers(1));
@@ -470,13 +470,14 @@ void LinkNetworkTest::exitDropsTheRegistration()
     QPointer<BusClientClass> callback = w.busClientCallback();
     QSignalSpy pushes(callback.data(), &BusClientClass::commandArrived);
 
-    // The lamp is red (the bus link never lights it): nothing is saved, but Linehub lets the
-    // registration go.
+    // Registered, the lamp is green: the settings are saved, as a linked TCP console's are,
+    // and Linehub lets the registration go.
+    QCOMPARE(w.Shape1->fillColor(), QColor(0, 255, 0));
     w.ExitMenu_Click();
     QVERIFY(console.ended());
     QVERIFY(!w.cbServerObject() && !w.busClientCallback() && !w.serialInputObject());
     QVERIFY(!console.message().startsWith(QStringLiteral("Disconnect Failed")));
-    QCOMPARE(console.settingsBytes(), settings);
+    QVERIFY(console.settingsBytes() != settings);
 
     // No call comes after the exit.
     Witness witness(bus_->address(), 1);

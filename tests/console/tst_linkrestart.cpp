@@ -2,9 +2,9 @@
 // one bus console of one studio on it: each TCP console's watchdog turns its lamp red and asks
 // to reconnect (never yellow: the socket closed, nothing stalled), the Pod goes on changing while
 // no server listens, and after "Reconnect" each TCP console is green again with the rows the Pod
-// now has; the bus console, which has no watchdog, leaves its lamp alone, tells its user that
-// Linehub left the bus, and registers again by itself once Linehub is back, getting the rows
-// and the pushes (a ring among them) again. The consoles' settings files are never touched.
+// now has; the bus console turns its lamp red, shows no calls and tells its user that Linehub
+// left the bus, and registers again by itself once Linehub is back, getting the rows, the
+// green lamp and the pushes (a ring among them) again. The consoles' settings files are never touched.
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/link/winsock.h"
@@ -107,7 +107,7 @@ void LinkRestartTest::killedInAPushRunAndStartedAgain()
     // And a console of the same studio on the bus.
     StudioConsole busConsole;
     QVERIFY(busConsole.startOnTheBus(server.port(), bus.address()));
-    const QColor busLamp = busConsole.lamp();
+    QTRY_COMPARE_WITH_TIMEOUT(busConsole.lamp(), Green, LinkWait);
     const QByteArray freeRows = "F00F01F02F03F04F05F06F07F08F09";
     for (StudioConsole *c : {&screener, &talent, &busConsole})
         QTRY_COMPARE_WITH_TIMEOUT(c->rows(), freeRows, LinkWait);
@@ -136,12 +136,14 @@ void LinkRestartTest::killedInAPushRunAndStartedAgain()
         QVERIFY(!c->lampColours.mid(1).contains(Yellow));
     }
 
-    // The bus link has no watchdog: its lamp stays as it was; its user is told that Linehub
-    // left the bus, with nothing to answer.
+    // The bus console's user is told that Linehub left the bus, with nothing to answer; its
+    // lamp is red and its rows show no calls.
     QTRY_COMPARE_WITH_TIMEOUT(busConsole.console.message(), BusLost, LinkWait);
     QVERIFY(!busConsole.w->messageBox()->ReconnectButton->isVisible());
-    QCOMPARE(busConsole.lamp(), busLamp);
-    QCOMPARE(busConsole.lampColours, QList<QColor>{busLamp});
+    QCOMPARE(busConsole.lamp(), Red);
+    QCOMPARE(busConsole.rows(), QByteArray());
+    QCOMPARE(busConsole.w->state().LineStatusChar.count('\0'),
+             busConsole.w->state().LineStatusChar.size());
 
     // The Pod changes while no server listens.
     server.pod().command("state 6 F");
@@ -171,7 +173,7 @@ void LinkRestartTest::killedInAPushRunAndStartedAgain()
     QTRY_COMPARE_WITH_TIMEOUT(busConsole.rowText(0), QStringLiteral("Held"), LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(busConsole.rowText(2), QStringLiteral("Locked"), LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(busConsole.rowText(6), QStringLiteral("Set Busy"), LinkWait);
-    QCOMPARE(busConsole.lamp(), busLamp);
+    QCOMPARE(busConsole.lamp(), Green);
 
     // Pushes after the restart reach all three: a hold, and a ring on its row.
     server.pod().command("state 6 H");

@@ -1,8 +1,10 @@
 // The saved caller log that the console cannot read when it starts (Writ.inf) or applies a user
-// profile (the login reply of a TCP server): one that another program holds locked or whose
-// disk is full (a small tmpfs of the test's own) stays the caller log, in memory, in Writ.inf and
-// in the profile the exit saves; the user is told why, and a call that ends meanwhile is written
-// once the log can take it. One that is not there is forgotten, with the word it always had.
+// profile (the login reply of a TCP server): one that another program holds locked, whose disk
+// is full or read-only (a small tmpfs of the test's own), whose write-ahead log cannot be opened
+// or whose folder cannot be searched stays the caller log, in memory, in Writ.inf and in the
+// profile the exit saves; the user is told why, once, and the calls that end meanwhile are
+// written once the log can take them, in order and once each. One that is not there is
+// forgotten, with the word it always had.
 #include "common/commandpacket.h"
 #include "common/trimblanks.h"
 #include "console/data/callerlog.h"
@@ -18,10 +20,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTest>
 
 #include <optional>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,6 +41,8 @@ enum class Trouble {
     DiskFull,        // its disk has no byte left
     NoFiles,         // its disk can take no file more (no write-ahead log can be made)
     Unopenable,      // its write-ahead log cannot be opened (a folder in its place)
+    ReadOnlyMount,   // write-ahead log, its disk mounted read-only
+    Unsearchable,    // its folder cannot be searched by the console's user
     Missing,         // the file is not there
 };
 
@@ -66,7 +74,11 @@ QString toldAtOpen(Trouble trouble, const QString &log)
     case Trouble::NoFiles:
         return fullText(log);
     case Trouble::Unopenable:
-        return QStringLiteral("The caller log %1 cannot be read: ").arg(log);
+    case Trouble::ReadOnlyMount:
+    case Trouble::Unsearchable:
+        return QStringLiteral("The caller log %1 cannot be read now. Calls that end are kept and "
+                              "written to it once it can be read.")
+            .arg(log);
     case Trouble::Missing:
         return MissingText;
     case Trouble::LockedForWrites:
@@ -85,7 +97,11 @@ QString toldAtCall(Trouble trouble, const QString &log)
                               "kept and written to it once there is room.")
             .arg(log);
     case Trouble::Unopenable:
-        return QStringLiteral("The caller log %1 cannot be written: ").arg(log);
+    case Trouble::ReadOnlyMount:
+    case Trouble::Unsearchable:
+        return QStringLiteral("The caller log %1 cannot be read now. 1 call is kept and written "
+                              "to it once it can be read.")
+            .arg(log);
     case Trouble::Missing:
         return MissingText;
     default:
@@ -95,11 +111,11 @@ QString toldAtCall(Trouble trouble, const QString &log)
     }
 }
 
-// The calls of a log that cannot be read now wait for it; those of an I/O error are refused,
-// as at any write.
+// The calls of a log that cannot be used now wait for it; those of a log that is not there are
+// refused, as at any write.
 bool callWaits(Trouble trouble)
 {
-    return trouble != Trouble::Unopenable && trouble != Trouble::Missing;
+    return trouble != Trouble::Missing;
 }
 
 // The caller name of every row of the log.
@@ -134,6 +150,13 @@ QByteArray profileField(const QByteArray &profile, int n)
     return profile.mid(name + 1 + 43).split('\x03').value(n - 1);
 }
 
+// The error a look at `path` meets, 0 for none.
+int lookError(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? 0 : errno;
+}
+
 // A call screened on `row` ends: the line display writes its row into the caller log.
 void endCall(Cuebird &w, int row, const QByteArray &name)
 {
@@ -163,9 +186,13 @@ void SavedCallerLogTest::logThatCannotBeReadNowIsKept_data()
     QTest::newRow("start, disk full") << false << Trouble::DiskFull;
     QTest::newRow("start, disk out of files") << false << Trouble::NoFiles;
     QTest::newRow("start, write-ahead log unopenable") << false << Trouble::Unopenable;
+    QTest::newRow("start, read-only mount") << false << Trouble::ReadOnlyMount;
+    QTest::newRow("start, folder cannot be searched") << false << Trouble::Unsearchable;
     QTest::newRow("start, missing") << false << Trouble::Missing;
     QTest::newRow("profile, locked") << true << Trouble::Locked;
     QTest::newRow("profile, disk full") << true << Trouble::DiskFull;
+    QTest::newRow("profile, write-ahead log unopenable") << true << Trouble::Unopenable;
+    QTest::newRow("profile, folder cannot be searched") << true << Trouble::Unsearchable;
     QTest::newRow("profile, missing") << true << Trouble::Missing;
 }
 
@@ -173,10 +200,18 @@ void SavedCallerLogTest::logThatCannotBeReadNowIsKept()
 {
     QFETCH(bool, profile);
     QFETCH(Trouble, trouble);
+    // A folder that cannot be searched stops the console only when it does not run as root.
+    std::optional<AsOtherUser> otherUser;
+    if (trouble == Trouble::Unsearchable) {
+        otherUser.emplace();
+        QVERIFY(otherUser->active());
+    }
     SmallDisk disk(trouble == Trouble::NoFiles ? 16 : 0);
     if (!disk.mounted())
         QSKIP("No tmpfs could be mounted here.");
-    const QString log = disk.path(QStringLiteral("calls.mdb"));
+    const QString folder = disk.path(QStringLiteral("share"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString log = QDir(folder).filePath(QStringLiteral("calls.mdb"));
     QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
     QVERIFY(setJournal(log, trouble == Trouble::Locked ? QStringLiteral("DELETE")
                                                        : QStringLiteral("WAL")));
@@ -213,6 +248,14 @@ void SavedCallerLogTest::logThatCannotBeReadNowIsKept()
     case Trouble::Unopenable:
         QVERIFY(QDir().mkdir(log + QStringLiteral("-wal")));
         break;
+    case Trouble::ReadOnlyMount:
+        QVERIFY(disk.setReadOnly(true));
+        break;
+    case Trouble::Unsearchable:
+        QVERIFY(QFile::setPermissions(folder, {}));
+        // Looking at the log fails, and not because it is missing.
+        QCOMPARE(lookError(log), EACCES);
+        break;
     case Trouble::Missing:
         QVERIFY(QFile::remove(log));
         break;
@@ -238,10 +281,12 @@ void SavedCallerLogTest::logThatCannotBeReadNowIsKept()
         QCOMPARE(w.state().Data1DatabaseName, log);
     }
 
-    // A call ends meanwhile: it waits for the log, or is refused as any write that fails so.
+    // Calls end meanwhile: they wait for the log, or are refused as any write that fails so.
     endCall(w, 0, "Al");
     QCOMPARE(w.callerLogBacklog().waiting(log), callWaits(trouble) ? 1 : 0);
     QVERIFY2(console.message().startsWith(toldAtCall(trouble, log)), qPrintable(console.message()));
+    endCall(w, 1, "Bo");
+    QCOMPARE(w.callerLogBacklog().waiting(log), callWaits(trouble) ? 2 : 0);
 
     // The trouble ends: the call is written.
     lock.reset();
@@ -251,10 +296,18 @@ void SavedCallerLogTest::logThatCannotBeReadNowIsKept()
         QVERIFY(disk.freeFiles());
     if (trouble == Trouble::Unopenable)
         QVERIFY(QDir().rmdir(log + QStringLiteral("-wal")));
+    if (trouble == Trouble::ReadOnlyMount)
+        QVERIFY(disk.setReadOnly(false));
+    if (trouble == Trouble::Unsearchable)
+        QVERIFY(
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QTRY_VERIFY_WITH_TIMEOUT(w.callerLogBacklog().isEmpty(), Wait);
-    if (trouble != Trouble::Missing)
+    // In the order they ended, once each: a call after them goes in behind them.
+    if (trouble != Trouble::Missing) {
+        endCall(w, 2, "Cy");
         QCOMPARE(namesIn(log),
-                 callWaits(trouble) ? QStringList{QStringLiteral("Al")} : QStringList());
+                 (QStringList{QStringLiteral("Al"), QStringLiteral("Bo"), QStringLiteral("Cy")}));
+    }
 
     // The exit saves the log's path in Writ.inf and in the user's profile.
     w.Shape1->setFillColor(QColor(0, 255, 0));

@@ -1,22 +1,31 @@
 // The exit, against a server that only captures what the console sends: with the lamp green
 // the settings are saved and the console leaves its group and stores its profile; yellow or
-// red, nothing; the D-Bus registration is dropped whatever the lamp; SIGTERM to a console
+// red, nothing; the D-Bus registration is dropped whatever the lamp; a console linked on the bus
+// (the build's linehub on a private bus) saves as one with the lamp green; SIGTERM to a console
 // running as a child process does the same. Without a display the console ends at once and
 // says why.
 #include "common/commandpacket.h"
+#include "common/dbusnames.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
+#include "console/layout/displayoptionform.h"
 #include "console/shell/cuebird.h"
 #include "console/shell/settingsrecord.h"
 #include "platform/eventwait.h"
 #include "tests/console/startupsupport/captureserver.h"
+#include "tests/console/startupsupport/linehubchild.h"
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/console/support/consoleharness.h"
 #include "tests/support/podsimprocess.h"
+#include "tests/support/privatebus.h"
+
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +37,8 @@ private Q_SLOTS:
     void greenLampSavesAndTellsTheServer();
     void yellowLampSavesAndSendsNothing();
     void networkRegistrationIsDroppedWhateverTheLamp();
+    void busConsoleSavesItsSettings_data();
+    void busConsoleSavesItsSettings();
     void profileOfOddLengthIsPadded();
     void sigtermToAChildConsole_data();
     void sigtermToAChildConsole();
@@ -137,6 +148,81 @@ void ShellExitTest::networkRegistrationIsDroppedWhateverTheLamp()
         QStringLiteral("Cuebird_NetworkDisconnect Error - Object variable or With block variable "
                        "not set")));
     QCOMPARE(console.settingsBytes(), before);
+}
+
+// A console linked on the bus never lights the lamp: it changes its studio group in the display
+// options and ends (E&xit, or SIGTERM's exit), and Writ.inf holds the new group.
+void ShellExitTest::busConsoleSavesItsSettings_data()
+{
+    QTest::addColumn<bool>("signal");
+    QTest::newRow("E&xit") << false;
+    QTest::newRow("SIGTERM") << true;
+}
+
+void ShellExitTest::busConsoleSavesItsSettings()
+{
+    QFETCH(bool, signal);
+    constexpr int Wait = 30000;
+    QTemporaryDir work;
+    QTemporaryDir runtime;
+    QVERIFY(seedDemoStation(work.path(), freeTcpPort(), false));
+    PodsimProcess morning;
+    PodsimProcess shared;
+    const QString morningDevice = morning.start();
+    const QString sharedDevice = shared.start({QStringLiteral("--type"), QStringLiteral("2")});
+    QVERIFY(!morningDevice.isEmpty() && !sharedDevice.isEmpty());
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("LINEHUB_DIR"), work.path());
+    extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    extra.insert(QStringLiteral("LH_PROMPT_LOG"), work.filePath(QStringLiteral("prompts.log")));
+    extra.insert(QStringLiteral("COM1"), morningDevice);
+    extra.insert(QStringLiteral("COM2"), sharedDevice);
+    PrivateBus bus;
+    QVERIFY(bus.start(extra));
+    // A connection's name is the process's: each row's bus gets its own.
+    QDBusConnection probe =
+        bus.connect(QStringLiteral("exit-probe-%1").arg(QLatin1String(QTest::currentDataTag())));
+    // Linehub, started by the bus, ends before the bus does: its own exit, or killed.
+    const auto endLinehub = qScopeGuard([&] {
+        const uint pid = probe.interface()->servicePid(LinehubBus::serviceName()).value();
+        if (pid == 0)
+            return;
+        ::kill(pid_t(pid), SIGTERM);
+        const auto running = [pid] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+        };
+        QDeadlineTimer deadline(Wait);
+        while (running() && !deadline.hasExpired())
+            QTest::qWait(50);
+        if (running())
+            ::kill(pid_t(pid), SIGKILL);
+    });
+
+    ShellConsole console;
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus.address()); });
+    w.NetworkConnectionOption->trigger();
+    QVERIFY(w.NetworkConnectionOption->isChecked());
+    QVERIFY(w.cbServerObject());
+    QVERIFY(w.Shape1->fillColor() != QColor(0, 255, 0));
+    DisplayOptionForm &options = w.displayOptionForm();
+    QTRY_VERIFY_WITH_TIMEOUT(options.MessageGroupSelector->listCount() == 3, Wait);
+    const QByteArray before = console.settingsBytes();
+    options.MessageGroupSelector->setListIndex(1);
+    options.ExitCommand_Click();
+    QCOMPARE(w.state().CurrentStudioGroup, qint16(2));
+
+    if (signal)
+        w.TerminateWithoutQuestions();
+    else
+        w.ExitMenu_Click();
+    QVERIFY(console.ended());
+    QCOMPARE(w.exitStatus(), 0);
+    const QByteArray after = console.settingsBytes();
+    QVERIFY(after != before);
+    QCOMPARE(after.size(), 553);
+    QCOMPARE(decodeSettingsRecord(after).record.StudioGroup, qint16(2));
 }
 
 void ShellExitTest::profileOfOddLengthIsPadded()

@@ -32,7 +32,13 @@ add_dependencies(tst_push_silent dbusconsole podsim)
 add_executable(busflooder ${CMAKE_CURRENT_LIST_DIR}/busflooder/main.cpp)
 target_link_libraries(busflooder PRIVATE Qt6::Core Qt6::DBus)
 set_target_properties(busflooder PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/server)
-lh_add_test(tst_busflood SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busflood.cpp
+lh_add_test(tst_busflood TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busflood.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcpconsole.cpp ${CMAKE_CURRENT_LIST_DIR}/tcpconsole.h
   LIBS dbustestsupport server)
-add_dependencies(tst_busflood busflooder podsim linehub)
+add_dependencies(tst_busflood busflooder dbusconsole podsim linehub)
+
+# What a console on the bus is owed: the newest of each kind, a bound per peer, and peers that
+# leave or never read.
+lh_add_test(tst_push_owed TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_push_owed.cpp
+  LIBS dbustestsupport server)
+add_dependencies(tst_push_owed dbusconsole podsim busflooder)

@@ -1,6 +1,9 @@
-// The built Linehub on a private bus while a careless or hostile peer floods its bus methods for
-// half a minute: it lives, its memory and its stack stay bounded, and a TCP console's
-// line-status pushes keep coming within seconds, during the flood and after it.
+// The built Linehub on a private bus while careless or hostile peers flood its bus methods: four
+// peers calling every method with odd arguments, and one peer alternating unregistrations of a
+// name not on the bus with large caller data. Linehub lives, its memory and its stack stay
+// bounded, and a TCP console's and a bus console's line-status pushes keep coming within
+// seconds, during the flood and after it. LH_FLOOD_SECONDS sets the flood's length.
+#include "tests/server/dbusconsole/consoleprocess.h"
 #include "tests/server/tcpconsole.h"
 #include "tests/support/podsimprocess.h"
 #include "tests/support/privatebus.h"
@@ -20,6 +23,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 constexpr int FloodSeconds = 30;
@@ -68,12 +72,20 @@ class BusFloodTest : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void linehubLivesAndKeepsPushing_data();
     void linehubLivesAndKeepsPushing();
 
 private:
-    // Makes port 2 of the Pod report `letter` and answers how long the TCP console waited for
-    // the line-status push that shows it; -1 when none came within a generous time.
-    qint64 pushLatencyMs(char letter);
+    struct Latency {
+        qint64 tcpMs = -1;
+        qint64 busMs = -1;
+    };
+    // Makes port 2 of the Pod report `letter` and answers how long the TCP console and the bus
+    // console waited for the line-status push that shows it; -1 when none came within a
+    // generous time.
+    Latency pushLatency(char letter);
+    // A state for port 2 other than the one it has.
+    char nextLetter() { return letter_ = letter_ == 'N' ? 'R' : 'N'; }
 
     PrivateBus bus_;
     PodsimProcess pod_;
@@ -81,6 +93,8 @@ private:
     QTemporaryDir runtime_;
     QProcess linehub_;
     TcpConsole console_;
+    std::unique_ptr<ConsoleProcess> busConsole_;
+    char letter_ = 'F';
 };
 
 void BusFloodTest::initTestCase()
@@ -123,10 +137,16 @@ void BusFloodTest::initTestCase()
     console_.send(request(PacketKind::StudioRegister, 1, PacketNone, 5));
     QVERIFY(console_.take(PacketKind::StudioStatusReply, 30000));
     QVERIFY(console_.take(PacketKind::NextCallPush, 30000));
+
+    busConsole_ = std::make_unique<ConsoleProcess>(bus_.childEnvironment());
+    QVERIFY(busConsole_->start({QStringLiteral("--group"), QStringLiteral("1")}));
+    QVERIFY(busConsole_->waitForLine("ADD true", 1, 30000));
+    QVERIFY(busConsole_->waitForCalls(12, 30000));
 }
 
 void BusFloodTest::cleanupTestCase()
 {
+    busConsole_.reset();
     if (linehub_.state() != QProcess::NotRunning) {
         linehub_.terminate();
         if (!linehub_.waitForFinished(10000))
@@ -134,54 +154,84 @@ void BusFloodTest::cleanupTestCase()
     }
 }
 
-qint64 BusFloodTest::pushLatencyMs(char letter)
+BusFloodTest::Latency BusFloodTest::pushLatency(char letter)
 {
-    const qsizetype before = console_.received().size();
+    const qsizetype tcpBefore = console_.received().size();
+    const qsizetype busBefore = busConsole_->calls().size();
+    const QByteArray state(1, letter);
+    Latency latency;
     QElapsedTimer clock;
     clock.start();
-    pod_.command("state 2 " + QByteArray(1, letter));
-    const bool came = waitUntil(
+    pod_.command("state 2 " + state);
+    waitUntil(
         [&] {
             const QList<CommandPacket> &packets = console_.received();
-            for (qsizetype k = before; k < packets.size(); ++k) {
+            for (qsizetype k = tcpBefore; latency.tcpMs < 0 && k < packets.size(); ++k) {
                 if (packets.at(k).kind() == PacketKind::LineStatusPush &&
-                    packets.at(k).Buffer.mid(3, 1) == QByteArray(1, letter))
-                    return true;
+                    packets.at(k).Buffer.mid(3, 1) == state)
+                    latency.tcpMs = clock.elapsed();
             }
-            return false;
+            // "ReturnCommand <status> 1"
+            const QList<QByteArray> calls = busConsole_->calls();
+            for (qsizetype k = busBefore; latency.busMs < 0 && k < calls.size(); ++k) {
+                if (calls.at(k).startsWith("ReturnCommand ") && calls.at(k).mid(17, 1) == state)
+                    latency.busMs = clock.elapsed();
+            }
+            return latency.tcpMs >= 0 && latency.busMs >= 0;
         },
         60000);
-    return came ? clock.elapsed() : -1;
+    return latency;
+}
+
+void BusFloodTest::linehubLivesAndKeepsPushing_data()
+{
+    QTest::addColumn<int>("peers");
+    QTest::addColumn<QStringList>("mode");
+    QTest::newRow("four peers, every method") << 4 << QStringList();
+    QTest::newRow("one peer, drops and caller data") << 1 << QStringList{QStringLiteral("--drops")};
 }
 
 void BusFloodTest::linehubLivesAndKeepsPushing()
 {
+    QFETCH(int, peers);
+    QFETCH(QStringList, mode);
+    const int seconds = qEnvironmentVariableIntValue("LH_FLOOD_SECONDS") > 0
+                            ? qEnvironmentVariableIntValue("LH_FLOOD_SECONDS")
+                            : FloodSeconds;
     const qint64 pid = linehub_.processId();
-    const qint64 quiet = pushLatencyMs('R');
-    QVERIFY(quiet >= 0);
+    const Latency quiet = pushLatency(nextLetter());
+    QVERIFY(quiet.tcpMs >= 0 && quiet.busMs >= 0);
     const qint64 stackBefore = statusKiB(pid, "VmStk:");
+    const qint64 residentBefore = statusKiB(pid, "VmRSS:");
 
-    QProcess flooder;
-    flooder.setProcessEnvironment(bus_.childEnvironment());
-    flooder.setProcessChannelMode(QProcess::SeparateChannels);
-    flooder.start(buildPath(QStringLiteral("tests/server/busflooder")),
-                  {QString::number(FloodSeconds)});
-    QVERIFY(flooder.waitForStarted(10000));
-    QVERIFY(waitUntil([&] { return flooder.canReadLine(); }, 15000));
-    QVERIFY(flooder.readLine().startsWith("FLOOD "));
+    std::vector<std::unique_ptr<QProcess>> flooders;
+    for (int k = 0; k < peers; ++k) {
+        auto flooder = std::make_unique<QProcess>();
+        flooder->setProcessEnvironment(bus_.childEnvironment());
+        flooder->setProcessChannelMode(QProcess::SeparateChannels);
+        flooder->start(buildPath(QStringLiteral("tests/server/busflooder")),
+                       QStringList{QString::number(seconds), QString::number(45 + k)} + mode);
+        QVERIFY(flooder->waitForStarted(10000));
+        QVERIFY(waitUntil([&] { return flooder->canReadLine(); }, 15000));
+        QVERIFY(flooder->readLine().startsWith("FLOOD "));
+        flooders.push_back(std::move(flooder));
+    }
+    const auto flooding = [&] {
+        return std::any_of(flooders.cbegin(), flooders.cend(), [](const auto &flooder) {
+            return flooder->state() == QProcess::Running;
+        });
+    };
 
     // A report every second or so while the flood lasts; what Linehub holds is read with each.
-    QList<qint64> during;
+    QList<Latency> during;
     QList<qint64> resident;
     QList<qint64> stack;
     qint64 settled = 0;
     QElapsedTimer flood;
     flood.start();
-    char letter = 'N';
-    while (flooder.state() == QProcess::Running && linehub_.state() == QProcess::Running &&
-           flood.elapsed() < (FloodSeconds + 30) * 1000) {
-        during << pushLatencyMs(letter);
-        letter = letter == 'N' ? 'R' : 'N';
+    while (flooding() && linehub_.state() == QProcess::Running &&
+           flood.elapsed() < (seconds + 30) * 1000) {
+        during << pushLatency(nextLetter());
         resident << statusKiB(pid, "VmRSS:");
         stack << statusKiB(pid, "VmStk:");
         // A few seconds in, the flood is at full strength: what Linehub holds then is the mark.
@@ -190,19 +240,24 @@ void BusFloodTest::linehubLivesAndKeepsPushing()
         QTest::qWait(500);
     }
     QVERIFY2(linehub_.state() == QProcess::Running, "Linehub ended under the flood");
-    QVERIFY(waitUntil([&] { return flooder.state() == QProcess::NotRunning; }, 30000));
-    const QByteArray done = flooder.readAllStandardOutput().trimmed();
-    qInfo("flood: %s over %lld ms", done.constData(), flood.elapsed());
-    QVERIFY2(done.startsWith("DONE "), done.constData());
-    // The flood was one: thousands of calls, most of them refused.
-    QVERIFY2(done.split(' ').value(1).toLongLong() > 1000, done.constData());
+    QVERIFY(waitUntil([&] { return !flooding(); }, 30000));
+    for (const auto &flooder : flooders) {
+        const QByteArray done = flooder->readAllStandardOutput().trimmed();
+        qInfo("flood: %s over %lld ms", done.constData(), flood.elapsed());
+        QVERIFY2(done.startsWith("DONE "), done.constData());
+        // The flood was one: thousands of calls (or hundreds of batches of 64).
+        QVERIFY2(done.split(' ').value(1).toLongLong() > (mode.isEmpty() ? 1000 : 100),
+                 done.constData());
+    }
 
-    QList<qint64> after;
+    QList<Latency> after;
     for (int k = 0; k < 3; ++k) {
-        after << pushLatencyMs(letter);
-        letter = letter == 'N' ? 'R' : 'N';
+        after << pushLatency(nextLetter());
     }
     QVERIFY(linehub_.state() == QProcess::Running);
+    // Settled after the flood: what Linehub holds then.
+    QTest::qWait(3000);
+    const qint64 residentAfter = statusKiB(pid, "VmRSS:");
 
     const auto show = [](const QList<qint64> &values) {
         QStringList texts;
@@ -210,14 +265,24 @@ void BusFloodTest::linehubLivesAndKeepsPushing()
             texts << QString::number(value);
         return texts.join(QLatin1Char(' '));
     };
-    qInfo("push latency (ms) before the flood: %lld; during: %s; after: %s", quiet,
-          qPrintable(show(during)), qPrintable(show(after)));
-    qInfo("Linehub VmRSS (KiB) during the flood: %s", qPrintable(show(resident)));
+    const auto showLatency = [](const QList<Latency> &values) {
+        QStringList texts;
+        for (const Latency &value : values)
+            texts << QStringLiteral("%1/%2").arg(value.tcpMs).arg(value.busMs);
+        return texts.join(QLatin1Char(' '));
+    };
+    qInfo("push latency (ms, tcp/bus) before the flood: %lld/%lld; during: %s; after: %s",
+          quiet.tcpMs, quiet.busMs, qPrintable(showLatency(during)),
+          qPrintable(showLatency(after)));
+    qInfo("Linehub VmRSS (KiB) before: %lld; during the flood: %s; settled after: %lld",
+          residentBefore, qPrintable(show(resident)), residentAfter);
     qInfo("Linehub VmStk (KiB) before the flood: %lld; during: %s", stackBefore,
           qPrintable(show(stack)));
-    QVERIFY(during.size() >= FloodSeconds / 3);
-    for (const qint64 latency : during + after)
-        QVERIFY2(latency >= 0 && latency <= PushBoundMs, qPrintable(show(during + after)));
+    QVERIFY(during.size() >= seconds / 3);
+    for (const Latency &latency : during + after)
+        QVERIFY2(latency.tcpMs >= 0 && latency.tcpMs <= PushBoundMs && latency.busMs >= 0 &&
+                     latency.busMs <= PushBoundMs,
+                 qPrintable(showLatency(during + after)));
     QVERIFY(settled > 0 && stackBefore > 0);
     const qint64 peak = *std::max_element(resident.cbegin(), resident.cend());
     QVERIFY2(peak <= settled + RssGrowthBoundKiB, qPrintable(show(resident)));

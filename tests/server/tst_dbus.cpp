@@ -152,6 +152,7 @@ void DbusTest::membersInTheirOrder()
              (QStringList{
                  QStringLiteral("AddObjectReference(son)(bson)"),
                  QStringLiteral("DropObjectReference(son)(bson)"),
+                 QStringLiteral("HasObjectReference(son)(bson)"),
              }));
 
     // Answers as the classes give them, every parameter back after the result.
@@ -219,7 +220,9 @@ void DbusTest::onlyTheCallersOwnNameIsRegistered_data()
     QTest::newRow("a well-known name not on the bus") << QStringLiteral("Absent.Console") << false;
     QTest::newRow("another's well-known name") << QStringLiteral("Other.Console") << false;
     QTest::newRow("its own unique name") << QStringLiteral("own") << true;
-    QTest::newRow("a well-known name it owns") << QStringLiteral("Probe.Console") << true;
+    // Which process owns a well-known name could be learned only from the bus, and a console
+    // passes its unique name.
+    QTest::newRow("a well-known name it owns") << QStringLiteral("Probe.Console") << false;
 }
 
 // No program on the bus can unregister another console, register another console's object for

@@ -1,4 +1,4 @@
-// Opening the Pod ports at start-up and the query pass that follows: one server with an
+// Opening the Pod ports at start-up and the query passes that follow: one server with an
 // answering Pod, a silent Pod and a port that does not exist. Waits out the silent Pod's
 // 10 seconds and a whole query pass, so the functions run in order on one start.
 #include "tests/support/linehubharness.h"
@@ -23,13 +23,12 @@
 #include <memory>
 
 namespace {
-// Q00 to Q19 and Q00 once more: the first pass after the program starts.
-QList<QByteArray> firstPass()
+// Q00 to Q29: a 30-line Pod's pass, from its first port to its last.
+QList<QByteArray> fullPass()
 {
     QList<QByteArray> queries;
-    for (int port1 = 1; port1 <= 20; ++port1)
+    for (int port1 = 1; port1 <= 30; ++port1)
         queries << QueryMessage(port1);
-    queries << QueryMessage(1);
     return queries;
 }
 
@@ -47,8 +46,8 @@ private Q_SLOTS:
     void startupExchangeIsLogged();
     void silentPodIsOpenedAndQueried();
     void missingPortIsNotOpened();
-    void firstPassQueriesPorts00To19ThenStops();
-    void resynchronisationResumesThePassAtTheCounter();
+    void eachPodIsAskedForAllItsPortsThenTheTimerStops();
+    void resynchronisationStartsAFullPass();
 
 private:
     std::unique_ptr<PodsimProcess> answering_;
@@ -137,7 +136,7 @@ void PodOpenTest::silentPodIsOpenedAndQueried()
     QCOMPARE(w_->Grid1->item(2, 4)->text(), QStringLiteral("Yes"));
     QVERIFY(w_->pods()->isOpen(1));
     // The Pod says nothing, yet it is asked like the others.
-    QVERIFY(silent_->waitForReceived("Q19", 1, 30000));
+    QVERIFY(silent_->waitForReceived("Q29", 1, 60000));
     QCOMPARE(Model().pod(2)->Current_Status, InitialStatus(2));
 }
 
@@ -150,38 +149,39 @@ void PodOpenTest::missingPortIsNotOpened()
     QVERIFY(log.readAll().contains("Linehub_OpenPort Error - "));
 }
 
-void PodOpenTest::firstPassQueriesPorts00To19ThenStops()
+void PodOpenTest::eachPodIsAskedForAllItsPortsThenTheTimerStops()
 {
-    QVERIFY(answering_->waitForReceived("Q00", 2, 40000));
-    QVERIFY(silent_->waitForReceived("Q00", 2));
-    // 21 queries one second apart, the first a second after the opening.
-    QVERIFY2(clock_.elapsed() >= 19000, qPrintable(QString::number(clock_.elapsed())));
+    QVERIFY(answering_->waitForReceived("Q29", 1, 60000));
+    QVERIFY(silent_->waitForReceived("Q29", 1, 60000));
+    // The silent Pod, opened some 10 s into the answering Pod's pass, has a pass of its own
+    // from its first port: each is asked for its 30 ports, once each, port 00 first.
     QList<QByteArray> expected{"M"};
-    expected << firstPass();
+    expected << fullPass();
     QCOMPARE(answering_->received(), expected);
     QCOMPARE(silent_->received(), expected);
 
-    // The pass is over: nothing more is asked.
+    // The passes are over: nothing more is asked.
+    QTRY_VERIFY_WITH_TIMEOUT(!w_->pods()->QueryTimer->isActive(), 5000);
     waitUntil([] { return false; }, 2500);
     QCOMPARE(answering_->received(), expected);
-    QVERIFY(!w_->pods()->QueryTimer->isActive());
+    QCOMPARE(silent_->received(), expected);
 
     // The port that could not be opened was never written to.
     QFile log(harness_->path(QStringLiteral("LHDebug.txt")));
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray trace = log.readAll();
-    QVERIFY(trace.contains("PhoneBox1 *Q19*"));
+    QVERIFY(trace.contains("PhoneBox1 *Q29*"));
     QVERIFY(!trace.contains("PhoneBox2 *"));
 }
 
-void PodOpenTest::resynchronisationResumesThePassAtTheCounter()
+void PodOpenTest::resynchronisationStartsAFullPass()
 {
     answering_->clearReceived();
-    // Letters where the port digits belong: the port is resynchronised and asked again,
-    // going on from the shared count, which the first pass left at 1.
+    // Letters where the port digits belong: the port is resynchronised and asked again, from
+    // its first port, since no pass of its runs.
     answering_->command("send F0A");
-    QVERIFY(answering_->waitForReceived("Q02", 1, 15000));
-    QCOMPARE(answering_->received().mid(0, 2), (QList<QByteArray>{"Q01", "Q02"}));
+    QVERIFY(answering_->waitForReceived("Q01", 1, 15000));
+    QCOMPARE(answering_->received().mid(0, 2), (QList<QByteArray>{"Q00", "Q01"}));
     QCOMPARE(Model().pod(1)->Current_Status, InitialStatus(2));
 }
 

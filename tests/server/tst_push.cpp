@@ -61,6 +61,7 @@ private Q_SLOTS:
     void changesBeforeATimerFiresArePushedOnce();
     void nextCallEndsWhenItsLineStopsWaiting_data();
     void nextCallEndsWhenItsLineStopsWaiting();
+    void nextCallMarkedOnAPutOffRingGoesWithIt();
     void nextCallOfAThirtyLineStudioEndsByItsPort();
     void unreachableConsolesAreGivenUp_data();
     void unreachableConsolesAreGivenUp();
@@ -358,6 +359,36 @@ void PushTest::nextCallEndsWhenItsLineStopsWaiting()
     };
     QCOMPARE(nextCalls(console->calls()), QList<QByteArray>{pushed});
     QCOMPARE(nextCalls(later->calls()).first(), held);
+}
+
+// On a 30-line Pod the producer marks a line whose ring the Pod's last report put off (the
+// row still shows the hold). At the Pod's next report the line still rings: the mark goes, as
+// the consoles let it go at their next pass, and a console registering afterwards is told none.
+void PushTest::nextCallMarkedOnAPutOffRingGoesWithIt()
+{
+    auto console = registered(3, 4);
+    QVERIFY(console);
+    const auto letterOfPort = [](int port) {
+        return Model().pod(3)->Current_Status.mid(3 * (port - 1), 1);
+    };
+    podC_->command("state 17 H");
+    QTRY_COMPARE_WITH_TIMEOUT(letterOfPort(17), QByteArray("H"), 15000);
+    podC_->command("state 17 R");
+    QTRY_COMPARE_WITH_TIMEOUT(letterOfPort(17), QByteArray("R"), 15000);
+    SerialInput input;
+    input.SetNextCall(2, 3);
+    QTRY_VERIFY_WITH_TIMEOUT(console->calls().contains("ReturnNextCall 2 3"), 15000);
+    QCOMPARE(Model().studio(3)->NextCall, qint16(2));
+    console->clear();
+
+    // Another line of the Pod reports; line 2 still rings.
+    podC_->command("state 1 H");
+    QTRY_COMPARE_WITH_TIMEOUT(letterOfPort(1), QByteArray("H"), 15000);
+    QCOMPARE(Model().studio(3)->NextCall, qint16(0));
+    QTRY_VERIFY_WITH_TIMEOUT(console->calls().contains("ReturnNextCall 0 3"), 15000);
+    auto later = std::make_unique<ConsoleProcess>(bus_->childEnvironment());
+    QVERIFY(later->start({QStringLiteral("--group"), QStringLiteral("3")}));
+    QTRY_VERIFY_WITH_TIMEOUT(later->calls().contains("ReturnNextCall 0 3"), 15000);
 }
 
 // On a 30-line Pod a studio's lines sit on ports of their own: the report for the port that

@@ -11,6 +11,7 @@
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
 #include "server/engine/podports.h"
+#include "server/service/dbusclientcallback.h"
 #include "server/service/dbusservice.h"
 
 #include "platform/eventwait.h"
@@ -159,8 +160,14 @@ void SilentConsoleTest::othersArePushedAsWithoutIt()
     for (int k = 0; k < 3; ++k)
         QVERIFY2(record("answering", push(nextLetter())), report().constData());
 
-    // It stops: every push is made to it first, fails after a second, and is tried again.
+    // It stops: every push is made to it first, fails after a second, and is tried again. It
+    // is stopped once Linehub has its answer to the last push: a console that has printed a
+    // call may not have sent its answer yet, and a call left unanswered would be tried again.
     QVERIFY(silent_->waitForCalls(12 + 3));
+    const auto *object =
+        dynamic_cast<const BusClientCallback *>(Model().studio(1)->Client_Collection.first().get());
+    QVERIFY(object && object->service().toLatin1() == silent_->busName());
+    QTRY_VERIFY_WITH_TIMEOUT(object->console()->idle(), 20000);
     silent_->clear();
     silent_->freeze();
     int whileRetried = 0;
@@ -181,15 +188,19 @@ void SilentConsoleTest::othersArePushedAsWithoutIt()
         QVERIFY2(record("given up", push(nextLetter())), report().constData());
     qInfo("push latency (ms): %s", report().constData());
 
-    // Let go on, it reads what came meanwhile: the one push it was tried with, eleven times
-    // (each try with the state of its moment), and nothing after it was given up.
+    // Let go on, it reads what came meanwhile: the line-status push it was tried with, eleven
+    // times (each try with the newest state), nothing after it was given up, and Linehub's word
+    // that its registration is gone; asked, Linehub says so.
     silent_->thaw();
+    QVERIFY(silent_->waitForLine("SIGNAL RegistrationDropped", 1, 20000));
     QVERIFY(silent_->waitForCalls(11, 20000));
     const QList<QByteArray> tries = silent_->calls();
     QVERIFY2(tries.size() == 11, tries.join('\n').constData());
     for (const QByteArray &call : tries)
         QVERIFY2(call.startsWith("ReturnCommand "), call.constData());
     QCOMPARE(lostUserLines(*w_), 1);
+    silent_->send("has 1");
+    QVERIFY(silent_->waitForLine("HAS false"));
 }
 
 QTEST_MAIN(SilentConsoleTest)

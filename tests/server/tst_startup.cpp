@@ -535,6 +535,14 @@ void StartupTest::secondCopyEndsAndSigtermSaves()
     const QByteArray saved = readFile(work.filePath(QStringLiteral("Linehub.inf")));
     QCOMPARE(saved.size(), 21);
     QCOMPARE(saved.left(4), portBytes(port));
+    // Each database is whole in its own file: no write-ahead log or index left beside it.
+    for (const QString &name : {QStringLiteral("StudioConfig.mdb"), QStringLiteral("Security.mdb")}) {
+        QVERIFY2(QFileInfo::exists(work.filePath(name)), qPrintable(name));
+        for (const char *suffix : {"-wal", "-shm"}) {
+            const QFileInfo beside(work.filePath(name + QLatin1String(suffix)));
+            QVERIFY2(!beside.exists() || beside.size() == 0, qPrintable(beside.fileName()));
+        }
+    }
 }
 
 void StartupTest::interruptedFirstStartAsksAgain()
@@ -815,7 +823,6 @@ void StartupTest::lockThatNamesNoRunningLinehub_data()
     // Empty: Linehub takes the lock over and serves. "<lock>" is the lock file's path,
     // "<pid>" the process it names.
     QTest::addColumn<QString>("refusal");
-    const QString running = QStringLiteral("Linehub is already running (process <pid>).");
     const QString directory =
         QStringLiteral("The lock file <lock> is a directory, not a lock file. Remove it and "
                        "start Linehub again.");
@@ -824,7 +831,9 @@ void StartupTest::lockThatNamesNoRunningLinehub_data()
         "Linehub no longer runs there, delete the lock file and start Linehub again.");
     const QString otherHost = elsewhere.arg(QStringLiteral("the computer \"elsewhere.example\""));
     const QString twin = elsewhere.arg(
-        QStringLiteral("another computer named \"%1\"").arg(QSysInfo::machineHostName()));
+        QStringLiteral("a computer that has this computer's name \"%1\" but the machine id "
+                       "0123456789abcdef0123456789abcdef (this computer's is %2)")
+            .arg(QSysInfo::machineHostName(), QString::fromLatin1(QSysInfo::machineUniqueId())));
 
     for (const bool inRuntime : {false, true}) {
         const auto row = [inRuntime](const char *standing, const QString &refusal) {
@@ -842,7 +851,8 @@ void StartupTest::lockThatNamesNoRunningLinehub_data()
         row("link to a file", {});
         row("pipe", {});
         row("live process of another program", {});
-        row("live Linehub", running);
+        // A running Linehub's lock copied here from its own folder: nobody holds this file.
+        row("copy of a live Linehub's lock", {});
         row("another computer of the same name", twin);
     }
 }
@@ -885,7 +895,7 @@ void StartupTest::lockThatNamesNoRunningLinehub()
     } else if (standing == u"live process of another program") {
         named = QCoreApplication::applicationPid();
         writeText(lock, lockText(named, host, machine));
-    } else if (standing == u"live Linehub") {
+    } else if (standing == u"copy of a live Linehub's lock") {
         const quint16 livePort = seedServingFolder(liveWork.path());
         startHeadless(live, liveWork.path(), liveRuntime.path());
         QVERIFY(live.waitForStarted(10000));

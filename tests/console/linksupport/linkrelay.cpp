@@ -4,6 +4,9 @@
 #include "tests/console/startupsupport/shellfixture.h"
 
 #include <QHostAddress>
+#include <QTimer>
+
+#include <utility>
 
 LinkRelay::LinkRelay(QObject *parent) : QObject(parent)
 {
@@ -31,19 +34,16 @@ void LinkRelay::accept()
         ++m_connections;
         m_console = console;
         m_pendingUp.clear();
+        m_paused = false;
         auto *upstream = new QTcpSocket(this);
         m_upstream = upstream;
         connect(console, &QTcpSocket::readyRead, this, [this, console] {
             const QByteArray bytes = console->readAll();
             m_fromConsole += bytes;
-            if (m_upstream && m_upstream->state() == QAbstractSocket::ConnectedState) {
-                m_upstream->write(bytes);
-                m_upstream->flush();
-            } else
-                m_pendingUp += bytes;
+            sendUp(bytes);
         });
         connect(upstream, &QTcpSocket::connected, this, [this, upstream] {
-            if (!m_pendingUp.isEmpty()) {
+            if (!m_pendingUp.isEmpty() && !m_paused) {
                 upstream->write(m_pendingUp);
                 upstream->flush();
             }
@@ -71,6 +71,31 @@ void LinkRelay::accept()
         });
         upstream->connectToHost(QHostAddress::LocalHost, m_serverPort);
     }
+}
+
+void LinkRelay::pauseUpAfter(PacketKind kind, int ms)
+{
+    m_pauseAfter = kind;
+    m_pauseMs = ms;
+}
+
+void LinkRelay::sendUp(const QByteArray &bytes)
+{
+    if (m_paused || !m_upstream || m_upstream->state() != QAbstractSocket::ConnectedState) {
+        m_pendingUp += bytes;
+        return;
+    }
+    m_upstream->write(bytes);
+    m_upstream->flush();
+    if (m_pauseMs <= 0 || ofKind(cutPackets(bytes), m_pauseAfter).isEmpty())
+        return;
+    m_paused = true;
+    QTimer::singleShot(m_pauseMs, this, [this] {
+        m_paused = false;
+        const QByteArray waiting = std::exchange(m_pendingUp, {});
+        if (!waiting.isEmpty())
+            sendUp(waiting);
+    });
 }
 
 void LinkRelay::closeBoth()

@@ -41,6 +41,9 @@ public:
     // or the server has.
     bool waitForConsole(PacketKind kind, int count = 1, int timeoutMs = 15000) const;
     bool waitForServer(PacketKind kind, int count = 1, int timeoutMs = 15000) const;
+    // From the console's next connection on: once a piece it sends holds a packet of `kind`,
+    // what it sends after that reaches the server `ms` later (a server slow to read the rest).
+    void pauseUpAfter(PacketKind kind, int ms);
 
 private:
     void accept();
@@ -54,4 +57,8 @@ private:
     QByteArray m_fromConsole;
     QByteArray m_fromServer;
     int m_connections = 0;
+    PacketKind m_pauseAfter = PacketKind::StudioRegister;
+    int m_pauseMs = 0;
+    bool m_paused = false;
+    void sendUp(const QByteArray &bytes);
 };

@@ -8,12 +8,14 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 // What keeps a caller log from being read or written, made for real: a small disk of the test's
-// own that fills, and a lock that another connection holds.
+// own that fills or turns read-only, a lock that another connection holds, and a folder that
+// the test's own user cannot search.
 
 // Puts the log at `log` in journal mode `mode` (e.g. "DELETE", "WAL"); true when it took.
 inline bool setJournal(const QString &log, const QString &mode)
@@ -38,11 +40,11 @@ class SmallDisk {
 public:
     explicit SmallDisk(int files = 0)
     {
-        QByteArray options("size=1m");
+        m_options = "size=1m";
         if (files > 0)
-            options += ",nr_inodes=" + QByteArray::number(files);
+            m_options += ",nr_inodes=" + QByteArray::number(files);
         m_mounted = m_dir.isValid() && ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(),
-                                               "tmpfs", 0, options.constData()) == 0;
+                                               "tmpfs", 0, m_options.constData()) == 0;
     }
     ~SmallDisk()
     {
@@ -53,6 +55,12 @@ public:
     SmallDisk &operator=(const SmallDisk &) = delete;
 
     bool mounted() const { return m_mounted; }
+    // Mounts the disk again read-only, or writable; true when it took.
+    bool setReadOnly(bool readOnly) const
+    {
+        return ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
+                       MS_REMOUNT | (readOnly ? MS_RDONLY : 0), m_options.constData()) == 0;
+    }
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     // Writes the filler until the disk takes no byte more.
@@ -98,6 +106,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QByteArray m_options;
     bool m_mounted = false;
     int m_emptyFiles = 0;
 };
@@ -138,4 +147,26 @@ public:
 private:
     inline static const QString Name = QStringLiteral("log-lock");
     bool m_held = false;
+};
+
+// The test's own file accesses (the console's in the test included) made as another user for
+// the object's life: root passes every permission check, so a folder without search
+// permission stops only another user. Files and folders made meanwhile belong to that user.
+class AsOtherUser {
+public:
+    AsOtherUser()
+    {
+        ::setfsuid(Nobody);
+        // An id that cannot be set leaves it as it is and answers the one in force.
+        m_active = ::setfsuid(uid_t(-1)) == Nobody;
+    }
+    ~AsOtherUser() { ::setfsuid(0); }
+    AsOtherUser(const AsOtherUser &) = delete;
+    AsOtherUser &operator=(const AsOtherUser &) = delete;
+
+    bool active() const { return m_active; }
+
+private:
+    static constexpr uid_t Nobody = 65534;
+    bool m_active = false;
 };

@@ -1,7 +1,7 @@
 // busflooder: a careless or hostile peer on the session bus that calls Linehub's bus methods as
 // fast as Linehub answers them, for the tests of Linehub under a flood of calls.
 //
-//   busflooder SECONDS [SEED]
+//   busflooder SECONDS [SEED] [--drops | --register N]
 //
 // It keeps 64 calls waiting for their answers, each a new one drawn at random: registrations
 // and drops of bus names that are not on the bus, of its own name for an object it does not
@@ -10,6 +10,15 @@
 // range; calls of the wrong signature and of members that do not exist; the getters. Prints
 // "FLOOD <unique name>" when it begins and "DONE <calls answered> <errors>" when the time is
 // over and every call answered.
+//
+// --drops: alternates unregistrations of a well-known name that is not on the bus
+// ("org.x<n>.y", "/p", group 1) with caller data of 32 KiB for line 1 of group 1, none of them
+// asking for a reply, four pairs every 5 ms. Prints "DONE <batches> 0" at the end.
+//
+// --register N: sends N registrations of objects (/p0 ... /pN-1) under its own name for group 1
+// without asking for replies, prints "REGISTERED N" once Linehub has answered a request that
+// followed them, and then stops itself (SIGSTOP): a peer that never reads again. It leaves the
+// bus when it is killed.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -17,7 +26,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -52,6 +63,34 @@ public:
         say("FLOOD " + bus_.baseService().toLatin1());
         for (int k = 0; k < Window; ++k)
             send();
+    }
+
+    void startDrops()
+    {
+        clock_.start();
+        say("FLOOD " + bus_.baseService().toLatin1());
+        dropBatch();
+    }
+
+    // Sends every registration without waiting for answers, makes sure with one request that
+    // Linehub has had them all, and stops: it never reads what Linehub sends it.
+    void startRegistering(int count)
+    {
+        say("FLOOD " + bus_.baseService().toLatin1());
+        for (int k = 0; k < count; ++k) {
+            QDBusMessage add = QDBusMessage::createMethodCall(
+                Service, ServerClassPath, ServerClassInterface, QStringLiteral("AddObjectReference"));
+            add.setArguments({bus_.baseService(),
+                              QVariant::fromValue(QDBusObjectPath(QStringLiteral("/p%1").arg(k))),
+                              n(1)});
+            bus_.send(add);
+        }
+        QDBusMessage names = QDBusMessage::createMethodCall(Service, SerialInputPath,
+                                                            SerialInputInterface,
+                                                            QStringLiteral("GetStudioNames"));
+        bus_.call(names, QDBus::Block, CallTimeoutMs);
+        say("REGISTERED " + QByteArray::number(count));
+        std::raise(SIGSTOP);
     }
 
 private:
@@ -169,6 +208,31 @@ private:
         });
     }
 
+    // Four pairs every 5 ms, whatever Linehub does with them.
+    void dropBatch()
+    {
+        if (clock_.elapsed() >= qint64(seconds_) * 1000) {
+            say("DONE " + QByteArray::number(answered_) + " 0");
+            QCoreApplication::quit();
+            return;
+        }
+        QByteArray data(32 * 1024, 'x');
+        for (int k = 0; k < 4; ++k) {
+            QDBusMessage drop = QDBusMessage::createMethodCall(
+                Service, ServerClassPath, ServerClassInterface, QStringLiteral("DropObjectReference"));
+            drop.setArguments({QStringLiteral("org.x%1.y").arg(random_.bounded(1000000)),
+                               QVariant::fromValue(QDBusObjectPath(QStringLiteral("/p"))), n(1)});
+            bus_.send(drop);
+            data[0] = char('a' + k % 26);
+            QDBusMessage set = QDBusMessage::createMethodCall(
+                Service, SerialInputPath, SerialInputInterface, QStringLiteral("SetCallerDataServer"));
+            set.setArguments({n(1), n(1), QVariant::fromValue(data)});
+            bus_.send(set);
+        }
+        ++answered_;
+        QTimer::singleShot(5, [this] { dropBatch(); });
+    }
+
     QDBusConnection bus_;
     int seconds_;
     QRandomGenerator random_;
@@ -186,13 +250,20 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const int seconds = arguments.value(1).toInt();
-    const quint32 seed = arguments.value(2, QStringLiteral("45")).toUInt();
+    const quint32 seed = arguments.value(2).startsWith(QLatin1Char('-'))
+                             ? 45
+                             : arguments.value(2, QStringLiteral("45")).toUInt();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (seconds <= 0 || !bus.isConnected()) {
         std::fprintf(stderr, "usage: busflooder SECONDS [SEED] (with a session bus)\n");
         return 2;
     }
     Flooder flooder(bus, seconds, seed);
-    flooder.start();
+    if (arguments.contains(QStringLiteral("--drops")))
+        flooder.startDrops();
+    else if (const qsizetype at = arguments.indexOf(QStringLiteral("--register")); at > 0)
+        flooder.startRegistering(arguments.value(at + 1).toInt());
+    else
+        flooder.start();
     return QCoreApplication::exec();
 }

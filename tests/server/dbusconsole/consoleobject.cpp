@@ -5,6 +5,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -77,6 +78,9 @@ bool TestConsole::exportObject()
 {
     if (!bus_.registerObject(path_, this, QDBusConnection::ExportScriptableSlots))
         return false;
+    // Linehub's word to this console alone that its registrations are gone.
+    bus_.connect(QString(), ServerClassPath, ServerClassInterface,
+                 QStringLiteral("RegistrationDropped"), this, SLOT(registrationDropped()));
     printLine("READY " + bus_.baseService().toLatin1());
     return true;
 }
@@ -131,6 +135,11 @@ void TestConsole::command(const QByteArray &line)
     else if (verb == "next")
         request(SerialInputInterface, SerialInputPath, QStringLiteral("SetNextCall"),
                 {n(word(1)), n(word(2))}, "DONE");
+    else if (verb == "has")
+        request(ServerClassInterface, ServerClassPath, QStringLiteral("HasObjectReference"),
+                {me, self, n(word(1))}, "HAS");
+    else if (verb == "delay")
+        delayMs_ = word(1).toInt();
     else if (verb == "names")
         request(SerialInputInterface, SerialInputPath, QStringLiteral("GetStudioNames"), {},
                 "NAMES");
@@ -166,7 +175,7 @@ void TestConsole::request(const QString &interface, const QString &path, const Q
             return;
         }
         const QVariant first = reply.arguments().value(0);
-        if (label == "ADD" || label == "DROP")
+        if (label == "ADD" || label == "DROP" || label == "HAS")
             printLine(label + (first.toBool() ? " true" : " false"));
         else if (label == "NAMES")
             printLine(label + ' ' + escapeText(first.toByteArray()));
@@ -189,7 +198,18 @@ bool TestConsole::received(const QByteArray &call, const QVariantList &outs)
         held_.append(message().createReply(outs));
         return false;
     }
+    if (delayMs_ > 0) {
+        setDelayedReply(true);
+        QTimer::singleShot(delayMs_, this,
+                           [this, reply = message().createReply(outs)] { bus_.send(reply); });
+        return false;
+    }
     return true;
+}
+
+void TestConsole::registrationDropped()
+{
+    printLine("SIGNAL RegistrationDropped");
 }
 
 void TestConsole::ReturnCallerData(const QByteArray &ReturnData, qint16 ALineNumber, qint16 AGroup,

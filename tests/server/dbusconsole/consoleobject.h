@@ -33,6 +33,9 @@ public Q_SLOTS:
     Q_SCRIPTABLE void ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal,
                                      qint16 &outTheNextCall, qint16 &outTheMessageGroupVal);
 
+private Q_SLOTS:
+    void registrationDropped();
+
 private:
     // Prints the call; true when it is to be answered normally.
     bool received(const QByteArray &call, const QVariantList &outs);
@@ -44,6 +47,7 @@ private:
     QString path_;
     bool refusing_ = false;
     bool holding_ = false;
+    int delayMs_ = 0;
     QList<QDBusMessage> held_;
     QSocketNotifier *input_ = nullptr;
     QByteArray pending_;

@@ -14,7 +14,8 @@
 //   CALL ReturnCommand <text> <group>
 //   CALL ReturnMessageData <text> <group> <back colour> <fore colour>
 //   CALL ReturnNextCall <next call> <group>
-//   ADD true|false, DROP true|false, DONE, NAMES <text>, PODTYPE <n>, ERROR <name> (a failed
+//   SIGNAL RegistrationDropped                      (Linehub gave its registrations up)
+//   ADD true|false, DROP true|false, HAS true|false, DONE, NAMES <text>, PODTYPE <n>, ERROR <name> (a failed
 //   request)
 //
 // Commands, one a line (texts may use \xHH escapes):
@@ -23,9 +24,11 @@
 //   data L G TEXT             CallerDataServer put for studio line L of group G
 //   message G BACK FORE TEXT  MessageGroupData put
 //   next N G                  SetNextCall
+//   has G                     HasObjectReference for studio group G
 //   names | podtype G         GetStudioNames / GetPodType
 //   refuse on|off             answer every callback with an error (an unreachable console)
 //   hold on|off               keep the answers to callbacks back until "hold off"
+//   delay MS                  answer each callback MS milliseconds after it came (0: at once)
 //   exit                      end the program
 #include "tests/server/dbusconsole/consoleobject.h"
 

@@ -1,0 +1,35 @@
+// Rows emptied of their calls when the server link holds no studio: the state of a console
+// that has not read a studio yet, reached without ending a call.
+#include "console/shell/cuebird.h"
+
+#include "console/forms/controls.h"
+#include "console/lines/rowaccess.h"
+
+void Cuebird::EmptyRows()
+{
+    ConsoleState &s = m_state;
+    // No pass draws the old studio's states again: the next studio's string replaces this.
+    s.LineStatusString.clear();
+    s.NextCallLine = -1;
+    s.NextCallFixed = false;
+    const QList<ControlArray<Label> *> columns = ColumnLabelSets();
+    for (int i = 0; i < s.LineStatusChar.size(); ++i) {
+        // Nothing of the call is logged or sent: the line did not go free, the link went.
+        rowOf(s.LineStatusChar, i) = '\0';
+        rowOf(s.CallerRecord, i) = CallerRecordData{};
+        rowOf(s.HoldStart, i).clear();
+        rowOf(s.LineStart, i).clear();
+        rowOf(s.LineTimerOn, i) = 0;
+        rowOf(s.RingDeferred, i) = 0;
+        // The line's number or name stays; its state, time and caller data go.
+        for (qsizetype k = 1; k < columns.size(); ++k) {
+            if (Label *label = columns[k]->get(i))
+                label->setCaption(QString());
+        }
+        if (!DataRow.exists(i))
+            continue;
+        setBand(i, DataRowWhite);
+        DrawMark(i);
+        KappaPictureSet(i, 0, 0);
+    }
+}

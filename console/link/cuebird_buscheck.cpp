@@ -1,0 +1,45 @@
+// The bus link's check of its registration: while "&Network" holds one, the console asks
+// Linehub every few seconds whether it still holds it, as the TCP link's watchdog asks for the
+// server's time. The question never waits: the answer comes as an event, and only a plain "no"
+// counts. A Linehub given up on the console links again as after Linehub's own word.
+#include "console/shell/cuebird.h"
+
+#include "console/forms/menuitem.h"
+#include "console/link/cbclientclass_bus.h"
+#include "console/link/linehubbus.h"
+
+#include <QDBusPendingCallWatcher>
+#include <QTimer>
+
+void Cuebird::connectBusCheck()
+{
+    BusCheckTimer = new QTimer(this);
+    BusCheckTimer->setInterval(BusCheckIntervalMs);
+    connect(BusCheckTimer, &QTimer::timeout, this, &Cuebird::BusCheck_Timer);
+}
+
+void Cuebird::BusCheck_Timer()
+{
+    if (!NetworkConnectionOption->isChecked()) {
+        BusCheckTimer->stop();
+        return;
+    }
+    // One question at a time, and none while the link is being made or holds nothing.
+    if (m_busCheckPending || m_networkConnecting || !m_busRegistered || !m_cbServerObject ||
+        !m_busCallback)
+        return;
+    const quint64 asked = m_busRegistrationSerial;
+    auto *answer = new QDBusPendingCallWatcher(
+        m_cbServerObject->HasObjectReference(*m_busCallback, m_state.CurrentStudioGroup), this);
+    m_busCheckPending = true;
+    connect(answer, &QDBusPendingCallWatcher::finished, this,
+            [this, asked](QDBusPendingCallWatcher *call) {
+                call->deleteLater();
+                m_busCheckPending = false;
+                // An answer about a registration made, dropped or let go since tells nothing.
+                if (asked != m_busRegistrationSerial || !m_busRegistered)
+                    return;
+                if (RegistrationCheckOf(call->reply()) == RegistrationCheck::Dropped)
+                    Linehub_Dropped();
+            });
+}

@@ -1,0 +1,242 @@
+#include "server/service/busconsole.h"
+
+#include "common/dbusnames.h"
+#include "server/engine/linehub.h"
+#include "server/engine/model.h"
+#include "server/service/dbusclientcallback.h"
+#include "server/service/pushrun.h"
+
+#include "common/trace.h"
+
+#include <QDBusPendingCallWatcher>
+#include <QHash>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+// A console answers a callback at once; one that neither answers nor leaves is tried this long
+// per call.
+constexpr int CallTimeoutMs = 1000;
+constexpr int RetryLimit = 10;
+// Registrations one peer may hold in all: a console holds one.
+constexpr int MaxRegistrations = 8;
+// Calls in a row left without an answer after which the peer may not register again until it
+// answers or leaves: two give-ups' worth.
+constexpr int MaxUnanswered = 2 * (RetryLimit + 1);
+// Pod key events that may wait for one object and group; older ones go first.
+constexpr int MaxKeyEvents = 16;
+
+QHash<QString, std::weak_ptr<BusConsole>> &known()
+{
+    static QHash<QString, std::weak_ptr<BusConsole>> consoles;
+    return consoles;
+}
+
+bool ownedBy(const std::shared_ptr<ClientCallback> &client, const BusConsole *console)
+{
+    const auto *object = dynamic_cast<const BusClientCallback *>(client.get());
+    return object && object->console().get() == console;
+}
+
+bool answeredAtAll(const QDBusMessage &reply)
+{
+    return reply.type() == QDBusMessage::ReplyMessage ||
+           (reply.type() == QDBusMessage::ErrorMessage &&
+            reply.errorName() != QDBusError::errorString(QDBusError::NoReply) &&
+            reply.errorName() != QDBusError::errorString(QDBusError::Disconnected));
+}
+} // namespace
+
+bool BusConsole::Owed::sameSlot(const Owed &other) const
+{
+    return kind != Kind::Key && kind == other.kind && group == other.group &&
+           line == other.line && path == other.path;
+}
+
+BusConsole::BusConsole(const QDBusConnection &connection, const QString &name)
+    : connection_(connection), name_(name)
+{
+}
+
+std::shared_ptr<BusConsole> BusConsole::forName(const QDBusConnection &connection,
+                                                const QString &name)
+{
+    auto &consoles = known();
+    for (auto it = consoles.begin(); it != consoles.end();) {
+        if (it->expired())
+            it = consoles.erase(it);
+        else
+            ++it;
+    }
+    if (auto existing = consoles.value(name).lock())
+        return existing;
+    auto made = std::make_shared<BusConsole>(connection, name);
+    consoles.insert(name, made);
+    return made;
+}
+
+void BusConsole::Left(const QString &name)
+{
+    const std::shared_ptr<BusConsole> console = known().value(name).lock();
+    if (!console || console->gone_)
+        return;
+    console->gone_ = true;
+    if (console->registrations() > 0)
+        console->giveUp(QStringLiteral("it has left the bus"));
+    console->owed_.clear();
+    console->current_.reset();
+}
+
+int BusConsole::registrations() const
+{
+    int count = 0;
+    for (const auto &studio : std::as_const(Model().StudioCollection)) {
+        for (const auto &client : std::as_const(studio->Client_Collection))
+            count += ownedBy(client, this) ? 1 : 0;
+    }
+    return count;
+}
+
+bool BusConsole::mayRegister() const
+{
+    return !gone_ && unanswered_ < MaxUnanswered && registrations() < MaxRegistrations;
+}
+
+void BusConsole::owe(const std::shared_ptr<ClientCallback> &object, const QString &path,
+                     qint16 group, Kind kind, qint16 line, const QString &member,
+                     const QVariantList &arguments)
+{
+    if (gone_)
+        return;
+    Owed call{object, path, group, kind, line, member, arguments, 0};
+    // A newer value takes the place of the one that waits, and goes after what came before it.
+    owed_.removeIf([&](const Owed &waiting) { return waiting.sameSlot(call); });
+    if (kind == Kind::Key) {
+        int keys = 0;
+        for (const Owed &waiting : std::as_const(owed_))
+            keys += waiting.kind == Kind::Key && waiting.group == group && waiting.path == path;
+        if (keys >= MaxKeyEvents) {
+            const auto oldest = std::find_if(owed_.begin(), owed_.end(), [&](const Owed &w) {
+                return w.kind == Kind::Key && w.group == group && w.path == path;
+            });
+            owed_.erase(oldest);
+        }
+    }
+    owed_.append(std::move(call));
+    next();
+}
+
+void BusConsole::next()
+{
+    while (!out_ && !pausing_ && !gone_) {
+        if (!current_) {
+            if (owed_.isEmpty())
+                return;
+            current_ = owed_.takeFirst();
+            current_->copies = -1;
+        }
+        // The object must still be registered for the group; each registration gets the call.
+        const std::shared_ptr<ClientCallback> object = current_->object.lock();
+        const StudioItem *studio = Model().studio(current_->group);
+        const int registered =
+            object && studio ? int(studio->Client_Collection.count(object)) : 0;
+        if (current_->copies < 0)
+            current_->copies = registered;
+        if (registered == 0 || current_->copies <= 0) {
+            current_.reset();
+            continue;
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(name_, current_->path,
+                                                           LinehubBus::clientInterface(),
+                                                           current_->member);
+        call.setArguments(current_->arguments);
+        // A push never starts a console program.
+        call.setAutoStartService(false);
+        out_ = true;
+        const quint64 attempt = ++tries_;
+        auto *watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call, CallTimeoutMs));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                         [watcher, attempt, console = weak_from_this()] {
+                             watcher->deleteLater();
+                             if (const std::shared_ptr<BusConsole> held = console.lock())
+                                 held->answered(attempt, watcher->reply());
+                         });
+    }
+}
+
+void BusConsole::answered(quint64 attempt, const QDBusMessage &reply)
+{
+    if (!out_ || attempt != tries_)
+        return;
+    out_ = false;
+    unanswered_ = answeredAtAll(reply) ? 0 : unanswered_ + 1;
+    if (current_) {
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            if (--current_->copies <= 0)
+                current_.reset();
+            // A stretch of pushes ends when the console has taken all it was owed.
+            if (!current_ && owed_.isEmpty())
+                failures_ = 0;
+        } else {
+            failed();
+        }
+    }
+    next();
+}
+
+void BusConsole::failed()
+{
+    if (failures_ >= RetryLimit) {
+        giveUp(QStringLiteral("it did not answer"));
+        return;
+    }
+    ++failures_;
+    // Made again with the newest value of what failed.
+    const auto newer = std::find_if(owed_.begin(), owed_.end(),
+                                    [&](const Owed &waiting) { return waiting.sameSlot(*current_); });
+    if (newer != owed_.end()) {
+        const int copies = current_->copies;
+        current_ = *newer;
+        current_->copies = copies;
+        owed_.erase(newer);
+    }
+    pausing_ = true;
+    QTimer::singleShot(PushRun::pauseMs(), [console = weak_from_this()] {
+        if (const std::shared_ptr<BusConsole> held = console.lock()) {
+            held->pausing_ = false;
+            held->next();
+        }
+    });
+}
+
+void BusConsole::dropRegistrations()
+{
+    RunTimeModel &model = Model();
+    for (const auto &studio : std::as_const(model.StudioCollection))
+        studio->Client_Collection.removeIf(
+            [this](const std::shared_ptr<ClientCallback> &client) { return ownedBy(client, this); });
+    model.NewClientQueue.removeIf(
+        [this](const NewClient &entry) { return ownedBy(entry.CallerObject, this); });
+}
+
+void BusConsole::giveUp(const QString &why)
+{
+    // The console and its objects stay alive until this returns, whatever the register held.
+    const std::shared_ptr<BusConsole> self = shared_from_this();
+    TraceError("Linehub_BusConsole",
+               QStringLiteral("The registrations of %1 are dropped: %2").arg(name_, why));
+    dropRegistrations();
+    owed_.clear();
+    current_.reset();
+    failures_ = 0;
+    if (MainWindow())
+        MainWindow()->AppendLog(QStringLiteral("Disconnected Lost User\r\n"));
+    if (gone_)
+        return;
+    // To that peer alone, once; a peer that does not read has it wait at the bus like any
+    // message, and nothing is sent again.
+    connection_.send(QDBusMessage::createTargetedSignal(name_, LinehubBus::serverClassPath(),
+                                                        LinehubBus::serverClassInterface(),
+                                                        LinehubBus::registrationDroppedSignal()));
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+#include <optional>
+
+class ClientCallback;
+
+// One peer on the bus that registered callback objects (a console), as Linehub treats a TCP
+// connection: one owner of everything that peer is owed, a bound, the newest state, and a clear
+// end that the peer hears about.
+//
+// What waits for it is what it is owed, not every call made: per registered object and studio
+// group the newest line-status string, the newest caller data of each line, the newest message
+// and the newest next call, and the last few Pod key events. A newer value takes the place of
+// an older one that has not gone yet and goes after what was owed before it, so the peer never
+// gets older data after newer and what waits is bounded by the studio's size. One call is out at
+// a time; the next goes when the peer has answered (or the call has failed).
+//
+// A failed call is made again after a pause of 0 to 200 ms with the newest value. After ten
+// failed tries in a row (a stretch that ends when the peer has taken all it is owed) the peer is
+// given up: every registration it holds goes, the operator log says "Disconnected Lost User"
+// once, and the peer gets the RegistrationDropped signal. A peer that leaves the bus loses its
+// registrations at once and is not called again.
+class BusConsole : public std::enable_shared_from_this<BusConsole> {
+public:
+    enum class Kind { Status, Key, CallerData, Message, NextCall };
+
+    BusConsole(const QDBusConnection &connection, const QString &name);
+
+    // The one console for a peer's bus name while anything holds it.
+    static std::shared_ptr<BusConsole> forName(const QDBusConnection &connection,
+                                               const QString &name);
+    // The peer `name` has left the bus.
+    static void Left(const QString &name);
+
+    QString name() const { return name_; }
+    // How many registrations the peer holds now, in every studio.
+    int registrations() const;
+    // Whether the peer may register once more: below its bound, and not a peer that leaves
+    // Linehub's calls unanswered.
+    bool mayRegister() const;
+
+    // The call `member`(`arguments`) is owed to `object`, registered for `group`.
+    void owe(const std::shared_ptr<ClientCallback> &object, const QString &path, qint16 group,
+             Kind kind, qint16 line, const QString &member, const QVariantList &arguments);
+
+    // Nothing is out to the peer and nothing waits for it.
+    bool idle() const { return !out_ && !current_ && owed_.isEmpty(); }
+
+    // Gives the peer up: every registration goes, and unless it has left the bus it is told.
+    void giveUp(const QString &why);
+
+private:
+    struct Owed {
+        std::weak_ptr<ClientCallback> object;
+        QString path;
+        qint16 group = 0;
+        Kind kind = Kind::Status;
+        qint16 line = 0;
+        QString member;
+        QVariantList arguments;
+        // Sends still to make: one per registration of the object for the group.
+        int copies = 0;
+        bool sameSlot(const Owed &other) const;
+    };
+
+    // Makes the next call unless one is out or a pause runs.
+    void next();
+    void answered(quint64 attempt, const QDBusMessage &reply);
+    void failed();
+    void dropRegistrations();
+
+    QDBusConnection connection_;
+    QString name_;
+    QList<Owed> owed_;
+    std::optional<Owed> current_;
+    quint64 tries_ = 0;
+    bool out_ = false;
+    bool pausing_ = false;
+    bool gone_ = false;
+    int failures_ = 0;
+    // Calls in a row that got no answer at all: each holds a place at the bus until the peer
+    // answers or leaves.
+    int unanswered_ = 0;
+};

@@ -1,0 +1,235 @@
+// What an apply of the configuration does not change comes through it: the Pods' line states
+// (a ringing or on-air caller never turns into a free line), each studio's caller data, line
+// times, flash message and next call. A Pod an apply opens is asked for every port it has.
+// Applies go through Linehub's window, "&Configure" then "E&xit", with Pods on simulators.
+#include "tests/server/tcpfixture.h"
+
+#include "server/admin/configure.h"
+#include "server/admin/forms.h"
+#include "server/engine/linehub.h"
+#include "server/engine/model.h"
+#include "server/engine/podports.h"
+
+#include "common/datetimetext.h"
+#include "common/podprotocol.h"
+#include "platform/database.h"
+#include "platform/eventwait.h"
+
+#include <QDateTime>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+const QByteArray CallerData = "\x02"
+                              "Cara Dunn\x02"
+                              "Hull\x02"
+                              "Roadworks\x02";
+const QByteArray Flash = "255\x02"
+                         "16777215\x02"
+                         "Producer\x03"
+                         "Caller on 5 next";
+
+QByteArray slotOf(const QByteArray &status, int port1)
+{
+    return SlotOf(status, port1);
+}
+
+// Everything the test expects to come through an apply.
+struct Live {
+    QByteArray podA, podB, studioB;
+    QByteArray data5, timer5, timer7, timerB1, timerB16;
+    QByteArray message;
+    qint16 nextCallA = 0;
+
+    static Live now()
+    {
+        const RunTimeModel &m = Model();
+        return {m.pod(1)->Current_Status,
+                m.pod(2)->Current_Status,
+                m.studio(2)->Current_Status,
+                m.line(5)->Line_Data,
+                m.line(5)->Timer,
+                m.line(7)->Timer,
+                m.line(11)->Timer,
+                m.line(32)->Timer,
+                m.studio(1)->Message,
+                m.studio(1)->NextCall};
+    }
+    bool operator==(const Live &) const = default;
+};
+
+char *toString(const Live &l)
+{
+    return qstrdup(QByteArray(l.podA + " | " + l.podB + " | " + l.data5 + " | " + l.timer5 +
+                              " | " + l.timer7 + " | " + l.timerB1 + " | " + l.timerB16 + " | " +
+                              l.message + " | " + QByteArray::number(l.nextCallA))
+                       .constData());
+}
+} // namespace
+
+class ApplyKeepsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanupTestCase();
+
+    void liveStateComesThroughApplies_data();
+    void liveStateComesThroughApplies();
+    void thirtyLinePodIsAskedForEveryPort();
+
+private:
+    // "&Configure" then "E&xit"; true when the apply ran to its end.
+    bool applyThroughTheWindow();
+    TcpFixture fixture_;
+};
+
+void ApplyKeepsTest::init()
+{
+    QVERIFY(fixture_.start());
+    fixture_.window().setPasswordRequired(false);
+}
+
+void ApplyKeepsTest::cleanupTestCase()
+{
+    fixture_.stop();
+}
+
+bool ApplyKeepsTest::applyThroughTheWindow()
+{
+    ScriptedPrompter &prompter = fixture_.harness().prompter();
+    if (Model().anyClientRegistered())
+        prompter.addAnswer(QStringLiteral("yes"));
+    prompter.addAnswer(QStringLiteral("text:Robin"));
+    fixture_.window().Command1->click();
+    Configure *editor = Forms::configureIfLoaded();
+    if (!editor)
+        return false;
+    QTest::mouseClick(editor->ExitButton, Qt::LeftButton);
+    return waitUntil([] { return !Forms::configureIfLoaded(); }, 60000);
+}
+
+void ApplyKeepsTest::liveStateComesThroughApplies_data()
+{
+    QTest::addColumn<int>("applies");
+    QTest::addColumn<int>("gapMs");
+    QTest::newRow("one apply") << 1 << 0;
+    QTest::newRow("two applies 12 s apart") << 2 << 12000;
+    QTest::newRow("three quick applies") << 3 << 0;
+}
+
+void ApplyKeepsTest::liveStateComesThroughApplies()
+{
+    QFETCH(int, applies);
+    QFETCH(int, gapMs);
+    auto a = fixture_.openConsole();
+    auto b = fixture_.openConsole();
+    QVERIFY(a && b);
+    QVERIFY(TcpFixture::registerFor(*a, 1));
+    QVERIFY(TcpFixture::registerFor(*b, 2));
+
+    // Studio A on the 10-line Pod: line 4 rings, line 7 is on the air, line 5 is a screened
+    // caller on hold, marked as the next call, with the studio's flash message.
+    PodsimProcess &podA = fixture_.podA();
+    PodsimProcess &podB = fixture_.podB();
+    podA.command("ring 4");
+    podA.command("state 7 N");
+    podA.command("state 5 H");
+    // Studio B on the 30-line Pod: port 00 rings, port 22 (studio line 16) is on the air.
+    podB.command("ring 1");
+    podB.command("state 22 N");
+    QTRY_COMPARE_WITH_TIMEOUT(slotOf(Model().pod(1)->Current_Status, 5), QByteArray("H04"),
+                              30000);
+    QTRY_COMPARE_WITH_TIMEOUT(slotOf(Model().pod(2)->Current_Status, 22), QByteArray("N21"),
+                              30000);
+    QCOMPARE(slotOf(Model().pod(1)->Current_Status, 4), QByteArray("R03"));
+    QCOMPARE(slotOf(Model().pod(1)->Current_Status, 7), QByteArray("N06"));
+    QCOMPARE(slotOf(Model().pod(2)->Current_Status, 1), QByteArray("R00"));
+    a->send(request(PacketKind::CallerDataPost, 1, 4, PacketNone, CallerData));
+    a->send(request(PacketKind::FlashMessagePost, 1, PacketNone, PacketNone, Flash));
+    a->send(request(PacketKind::NextCallPost, 1, 4));
+    QTRY_COMPARE_WITH_TIMEOUT(Model().studio(1)->NextCall, qint16(5), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Model().studio(1)->Message.isEmpty(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(Model().line(5)->Line_Data, CallerData, 30000);
+    const Live before = Live::now();
+    QVERIFY(!before.timer5.isEmpty() && !before.timer7.isEmpty() && !before.timerB16.isEmpty());
+    // A line time set anew by the apply would differ from here on.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        FormatDateTime(QDateTime::currentDateTime()) != before.timer5, 5000);
+
+    for (int n = 0; n < applies; ++n) {
+        if (n > 0 && gapMs > 0)
+            waitUntil([] { return false; }, gapMs);
+        if (n == applies - 1) {
+            podA.clearReceived();
+            podB.clearReceived();
+        }
+        QVERIFY(applyThroughTheWindow());
+        // Straight after the apply, before any Pod has answered a query.
+        QCOMPARE(Live::now(), before);
+    }
+    // Each Pod is asked for all its ports, from port 00; every answer repeats what came
+    // through, and leaves the lines' times and data as they are.
+    QVERIFY(podA.waitForReceived("Q09", 1, 60000));
+    QVERIFY(podB.waitForReceived("Q29", 1, 90000));
+    QCOMPARE(podA.received().mid(1, 10).value(0), QByteArray("Q00"));
+    QVERIFY(!podA.received().contains("Q10"));
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture_.window().pods()->QueryTimer->isActive(), 10000);
+    QCOMPARE(Live::now(), before);
+
+    // A console that registers now sees the calls where they are.
+    auto late = fixture_.openConsole();
+    QVERIFY(late);
+    QVERIFY(TcpFixture::registerFor(*late, 1));
+    QCOMPARE(late->all(PacketKind::NextCallPush).value(0).LineNo, quint8(4));
+    QCOMPARE(late->all(PacketKind::CallerDataPush).value(4).Buffer, CallerData);
+    QCOMPARE(late->all(PacketKind::FlashMessagePush).value(0).Buffer, Flash);
+    late->send(request(PacketKind::LineStatusRequest, 1));
+    const auto table = late->take(PacketKind::LineStatusTable, 30000);
+    QVERIFY(table);
+    QCOMPARE(table->Buffer.mid(9, 3), QByteArray("R03"));
+    QCOMPARE(table->Buffer.mid(12, 3), QByteArray("H04"));
+    QCOMPARE(table->Buffer.mid(18, 3), QByteArray("N06"));
+    auto lateB = fixture_.openConsole();
+    QVERIFY(lateB);
+    QVERIFY(TcpFixture::registerFor(*lateB, 2));
+    lateB->send(request(PacketKind::LineStatusRequest, 2));
+    const auto tableB = lateB->take(PacketKind::LineStatusTable, 30000);
+    QVERIFY(tableB);
+    // Studio line 1 on port 00, studio line 16 on port 22.
+    QCOMPARE(tableB->Buffer.mid(0, 3), QByteArray("R00"));
+    QCOMPARE(tableB->Buffer.mid(45, 3), QByteArray("N21"));
+}
+
+void ApplyKeepsTest::thirtyLinePodIsAskedForEveryPort()
+{
+    // Port 25 of the 30-line Pod rings while no studio uses it: Linehub drops the report.
+    PodsimProcess &podB = fixture_.podB();
+    podB.command("ring 25");
+    podB.command("state 30 N");
+    // Studio B takes ports 25 and 30 as its lines 17 and 18; the apply opens the Pod again and
+    // its pass asks every port, so the ring and the call on the air show.
+    {
+        Database db = Database::open(fixture_.harness().path(QStringLiteral("StudioConfig.mdb")));
+        db.exec(QStringLiteral("UPDATE StudioDefs SET LineEnabled17 = 25, LineEnabled18 = 30 "
+                               "WHERE \"Studio Number\" = 2"));
+    }
+    podB.clearReceived();
+    QVERIFY(applyThroughTheWindow());
+    QTRY_COMPARE_WITH_TIMEOUT(slotOf(Model().pod(2)->Current_Status, 25), QByteArray("R24"),
+                              60000);
+    QTRY_COMPARE_WITH_TIMEOUT(slotOf(Model().pod(2)->Current_Status, 30), QByteArray("N29"),
+                              60000);
+    QCOMPARE(slotOf(Model().studio(2)->Current_Status, 17), QByteArray("R24"));
+    QCOMPARE(slotOf(Model().studio(2)->Current_Status, 18), QByteArray("N29"));
+    // From its first port to its last, each once.
+    QList<QByteArray> queries;
+    for (const QByteArray &m : podB.received()) {
+        if (m.startsWith('Q'))
+            queries << m;
+    }
+    QCOMPARE(queries.value(0), QByteArray("Q00"));
+    QCOMPARE(queries.value(29), QByteArray("Q29"));
+}
+
+QTEST_MAIN(ApplyKeepsTest)
+#include "tst_apply_keeps.moc"
