@@ -16,6 +16,7 @@
 // (2 when the station could not be started).
 #include "bench/soak/soakchild.h"
 #include "bench/soak/soakcheck.h"
+#include "bench/soak/soaklinehub.h"
 #include "bench/soak/soakplan.h"
 #include "bench/soak/soakprocs.h"
 
@@ -25,6 +26,7 @@
 #include "tests/support/seedconfig.h"
 
 #include "server/engine/serversettings.h"
+#include "server/service/securitystore.h"
 #include "platform/eventwait.h"
 
 #include <QApplication>
@@ -60,6 +62,29 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+// Security.mdb with an account per studio and role for the TCP consoles' "&Reconnect".
+bool writeAccounts(const QString &dir)
+{
+    const QString here = QDir::currentPath();
+    if (!QDir::setCurrent(dir))
+        return false;
+    bool made = false;
+    try {
+        made = SecurityStore::CreateDatabase();
+        for (int s = 1; made && s <= SoakStation::Studios; ++s) {
+            for (int mode : {1, 2}) {
+                const SoakAccount account = soakAccount(s, mode);
+                made = made && SecurityStore::CreateUserTable(
+                                   SecurityStore::AddUserAccount(account.user, account.password));
+            }
+        }
+    } catch (const std::exception &) {
+        made = false;
+    }
+    QDir::setCurrent(here);
+    return made;
+}
+
 void writeStation(const QString &dir, quint16 port)
 {
     SeedConfig config;
@@ -90,7 +115,7 @@ void writeStation(const QString &dir, quint16 port)
 // console's watchdog (10 s) or bus retry (3 s), the query pass after a Pod answers again.
 int minimumDwellMs(const QString &what)
 {
-    if (what.startsWith(QLatin1String("linehub-restart")))
+    if (what.startsWith(QLatin1String("linehub-restart")) || what.startsWith(QLatin1String("apply")))
         return 30000;
     if (what.startsWith(QLatin1String("pod-lost")))
         return 25000;
@@ -111,6 +136,7 @@ int settleWindowMs(const SoakEvent &e)
     case SoakEvent::ConsoleStop:
         return 30000;
     case SoakEvent::LinehubRestart:
+    case SoakEvent::Apply:
     case SoakEvent::PodLost:
         return 45000;
     default:
@@ -177,6 +203,7 @@ private:
     QMap<QString, int> m_counts;
     int m_checks = 0;
     int m_breaks = 0;
+    bool m_applyFailed = false;
     qint64 m_worstSettleMs = 0;
     QString m_worstSettleWhat;
     std::map<qint64, qint64> m_rssStart; // pid -> KiB at its first look
@@ -205,7 +232,6 @@ bool Soak::startStation(QString *error)
     if (!m_bus.start(error))
         return false;
     const QString podsim = QDir(m_buildDir).filePath(QStringLiteral("tools/podsim/podsim"));
-    const QString linehub = QDir(m_buildDir).filePath(QStringLiteral("server/linehub"));
     QStringList ports;
     for (int p = 1; p <= SoakStation::Pods; ++p) {
         const QString link = m_dir.filePath(QStringLiteral("pod%1").arg(p));
@@ -219,7 +245,11 @@ bool Soak::startStation(QString *error)
     QFile::setPermissions(serverDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_port = freePort();
     writeStation(serverDir, m_port);
-    m_linehub = std::make_unique<LinehubProcess>(linehub, serverDir, m_bus.address(), ports);
+    if (!writeAccounts(serverDir)) {
+        *error = QStringLiteral("Security.mdb could not be made");
+        return false;
+    }
+    m_linehub = std::make_unique<LinehubProcess>(serverDir, m_bus.address(), ports);
     if (!m_linehub->start(error))
         return false;
     const bool listening = waitUntil(
@@ -324,6 +354,10 @@ QStringList Soak::programChecks()
     QStringList breaks;
     if (!m_linehub->running())
         breaks << QStringLiteral("Linehub ended");
+    else if (!m_linehub->answers(LookTimeoutMs))
+        breaks << QStringLiteral("Linehub's window did not answer within %1 s").arg(LookTimeoutMs / 1000);
+    if (m_applyFailed)
+        breaks << QStringLiteral("the apply at Linehub's window did not end within 60 s");
     for (auto &[id, console] : m_consoles) {
         if (!console->running())
             breaks << QStringLiteral("console #%1 ended").arg(id);
@@ -379,6 +413,7 @@ bool Soak::settle(const QString &what, int windowMs, const QMap<int, int> &expec
 void Soak::report(const QString &what, const QStringList &breaks, const QList<ConsoleView> &views)
 {
     ++m_breaks;
+    m_applyFailed = false;
     QString text;
     text += QStringLiteral("BREAK (seed %1) after event %2: %3\n").arg(m_seed).arg(m_history.size()).arg(what);
     for (const QString &b : breaks)
@@ -507,6 +542,10 @@ void Soak::perform(const SoakEvent &e)
             say(error);
         break;
     }
+    case SoakEvent::Apply:
+        if (!m_linehub->apply(60000))
+            m_applyFailed = true;
+        break;
     case SoakEvent::PodLost:
         m_pods[e.pod - 1]->command("silent on");
         waitUntil([] { return false; }, e.seconds * 1000);
@@ -619,6 +658,10 @@ int main(int argc, char **argv)
         if (qstrcmp(argv[i], "--silent-peer") == 0 && i + 1 < argc) {
             QCoreApplication app(argc, argv);
             return runSilentPeer(QByteArray(argv[i + 1]).toInt());
+        }
+        if (qstrcmp(argv[i], "--linehub") == 0) {
+            QApplication app(argc, argv);
+            return runSoakLinehub(QStringList());
         }
         if (qstrcmp(argv[i], "--child") == 0) {
             QApplication app(argc, argv);

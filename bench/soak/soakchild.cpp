@@ -3,6 +3,7 @@
 #include "common/trace.h"
 #include "console/shell/cuebird.h"
 #include "console/shell/mymsgbox.h"
+#include "console/shell/oldpassword.h"
 #include "console/shell/settingsrecord.h"
 #include "platform/eventwait.h"
 #include "platform/memorykeyring.h"
@@ -38,6 +39,8 @@ QString argument(const QStringList &args, const QString &name)
 SettingsRecord record(bool bus, quint16 port, int group, int mode)
 {
     SettingsRecord r;
+    if (!bus)
+        r.UserName = soakAccount(group, mode).user;
     r.LinkChoice = bus ? 99 : 100;
     r.ServerHost = "127.0.0.1";
     r.ServerPort = port;
@@ -127,6 +130,12 @@ private:
 
 } // namespace
 
+SoakAccount soakAccount(int studio, int mode)
+{
+    const QByteArray role = mode == 2 ? "Producer" : "Talent";
+    return {role + QByteArray::number(studio), "soak-" + role.toLower() + QByteArray::number(studio)};
+}
+
 int runSilentPeer(int count)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -182,6 +191,15 @@ int runSoakChild(const QStringList &args)
     ScopedPrompter scope(&prompter);
     MemoryKeyring keyring;
     Cuebird w;
+    if (!bus) {
+        const SoakAccount account = soakAccount(group, mode);
+        if (!keyring.storePasswordAndWait(QString::fromLatin1(account.user),
+                                          keyringServer("127.0.0.1", port),
+                                          QString::fromLatin1(account.password)).ok()) {
+            say("FAIL the keyring took no password");
+            return 2;
+        }
+    }
     w.setKeyring(&keyring);
     w.Form_Load(QString());
     w.show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QStringList>
 
 // One console of the soak in a process of its own: a Cuebird main window (offscreen) in its own
@@ -10,7 +11,17 @@
 //          ('.' for none)
 //   reconnect  presses "&Reconnect" when that question shows
 // Arguments: --dir D --link tcp|bus --port P --group G --mode 1|2 --artwork A
+// A TCP console logs in on "&Reconnect" with its studio's and mode's account (soakAccount), whose
+// password its keyring holds.
 int runSoakChild(const QStringList &args);
+
+// The account of the TCP consoles of `studio` in `mode` (1 talent, 2 producer): one per studio
+// and role, so a profile one leaves fits every console that takes it on.
+struct SoakAccount {
+    QByteArray user;
+    QByteArray password;
+};
+SoakAccount soakAccount(int studio, int mode);
 
 // A careless peer on the session bus: registers `count` objects of its own name with Linehub
 // for studio group 1, says "REGISTERED <answers>", then serves nothing of them (the soak stops

@@ -36,7 +36,8 @@ QString SoakEvent::kindName(Kind kind)
 {
     static const char *const names[] = {"pod-state",       "console-start", "console-end",
                                         "console-stop",    "linehub-restart", "pod-lost",
-                                        "next-mark",       "bus-flood",     "silent-peer"};
+                                        "next-mark",       "bus-flood",     "silent-peer",
+                                        "apply"};
     return QString::fromLatin1(names[kind]);
 }
 
@@ -67,6 +68,8 @@ QString SoakEvent::text() const
         return QStringLiteral("bus-flood for %1 s").arg(seconds);
     case SilentPeer:
         return QStringLiteral("silent-peer %1 objects for %2 s").arg(count).arg(seconds);
+    case Apply:
+        return QStringLiteral("apply, nothing changed");
     case KindCount:
         break;
     }
@@ -171,8 +174,10 @@ SoakEvent SoakPlan::next()
         e.kind = SoakEvent::ConsoleStop;
         e.console = m_consoles.at(draw(int(m_consoles.size()))).id;
         e.seconds = 5 + draw(26);
-    } else if (roll < 80) {
+    } else if (roll < 72) {
         e.kind = SoakEvent::LinehubRestart;
+    } else if (roll < 80) {
+        e.kind = SoakEvent::Apply;
     } else if (roll < 85) {
         e.kind = SoakEvent::PodLost;
         e.pod = 1 + draw(SoakStation::Pods);

@@ -35,6 +35,7 @@ struct SoakEvent {
         NextMark,        // console, studio, port: the producer marks the line as the next call
         BusFlood,        // seconds: a peer floods Linehub's bus objects with calls
         SilentPeer,      // count, seconds: a peer registers that many objects, then never reads
+        Apply,           // the configuration applied at Linehub's window, nothing changed
         KindCount
     };
     Kind kind = PodState;

@@ -91,10 +91,10 @@ void PodProcess::command(const QByteArray &line)
     m_process.write(line + '\n');
 }
 
-LinehubProcess::LinehubProcess(QString program, QString dir, QString bus, QStringList ports)
-    : m_program(std::move(program)), m_dir(std::move(dir)), m_bus(std::move(bus)),
-      m_ports(std::move(ports))
+LinehubProcess::LinehubProcess(QString dir, QString bus, QStringList ports)
+    : m_dir(std::move(dir)), m_bus(std::move(bus)), m_ports(std::move(ports))
 {
+    connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { read(); });
 }
 
 LinehubProcess::~LinehubProcess()
@@ -112,13 +112,15 @@ bool LinehubProcess::start(QString *error)
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir);
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus);
     env.remove(QStringLiteral("DBUS_STARTER_BUS_TYPE"));
+    if (!env.contains(QStringLiteral("QT_NO_GLIB")))
+        env.insert(QStringLiteral("QT_NO_GLIB"), QStringLiteral("1")); // as the program runs
     m_process.setProcessEnvironment(env);
     endWithParent(m_process);
     m_process.setWorkingDirectory(m_dir);
     const QString out = QDir(m_dir).filePath(QStringLiteral("linehub.out"));
-    m_process.setStandardOutputFile(out, QIODevice::Append);
     m_process.setStandardErrorFile(out, QIODevice::Append);
-    m_process.start(m_program, {});
+    m_pending.clear();
+    m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--linehub")});
     if (!m_process.waitForStarted(StartWaitMs)) {
         *error = QStringLiteral("linehub did not start: ") + m_process.errorString();
         return false;
@@ -129,6 +131,35 @@ bool LinehubProcess::start(QString *error)
 void LinehubProcess::stop()
 {
     endProcess(m_process);
+}
+
+bool LinehubProcess::ask(const QByteArray &line, const QByteArray &answer, int timeoutMs)
+{
+    m_answer.clear();
+    m_process.write(line + '\n');
+    return waitUntil([&] { return m_answer == answer || !running(); }, timeoutMs) &&
+           m_answer == answer;
+}
+
+bool LinehubProcess::answers(int timeoutMs)
+{
+    const QByteArray number = QByteArray::number(++m_asked);
+    return ask("look " + number, "LOOK " + number, timeoutMs);
+}
+
+bool LinehubProcess::apply(int timeoutMs)
+{
+    return ask("apply", "APPLIED", timeoutMs);
+}
+
+void LinehubProcess::read()
+{
+    m_pending += m_process.readAllStandardOutput();
+    qsizetype end;
+    while ((end = m_pending.indexOf('\n')) >= 0) {
+        m_answer = m_pending.left(end);
+        m_pending.remove(0, end + 1);
+    }
 }
 
 SoakConsoleProcess::SoakConsoleProcess(const SoakConsoleSpec &spec, const QString &dir, quint16 port,

@@ -43,22 +43,32 @@ private:
     QByteArray m_pending;
 };
 
-// Linehub, without a display, in its own directory, on the soak's bus, with both Pods.
-class LinehubProcess {
+// Linehub, without a display, in its own directory, on the soak's bus, with both Pods: the
+// Linehub window the soak program runs when started again (see soaklinehub.h).
+class LinehubProcess : public QObject {
 public:
-    LinehubProcess(QString program, QString dir, QString bus, QStringList ports);
-    ~LinehubProcess();
+    LinehubProcess(QString dir, QString bus, QStringList ports);
+    ~LinehubProcess() override;
     bool start(QString *error);
     void stop();
     bool running() const { return m_process.state() == QProcess::Running; }
     qint64 pid() const { return m_process.processId(); }
+    // Its window's events ran within `timeoutMs`.
+    bool answers(int timeoutMs);
+    // Applies StudioConfig.mdb at the window; true once the editor has closed.
+    bool apply(int timeoutMs);
 
 private:
+    void read();
+    bool ask(const QByteArray &line, const QByteArray &answer, int timeoutMs);
+
     QProcess m_process;
-    QString m_program;
     QString m_dir;
     QString m_bus;
     QStringList m_ports;
+    QByteArray m_pending;
+    QByteArray m_answer;
+    int m_asked = 0;
 };
 
 // One console process (the soak program started again, see soakchild.h).
