@@ -6,9 +6,9 @@
 // It starts a private session bus, two Pod simulators (a 10-line Pod for studio 1, a 30-line
 // Pod shared by studios 2 and 3), Linehub (offscreen) and consoles in processes of their own:
 // Cuebird main windows over TCP as producer and talent, Cuebird over the bus, and a plain
-// socket console per studio. Linehub and the Pod simulator are the programs of the build tree
-// DIR (by default the tree this program was built in); the Cuebird windows are this program
-// started again (see soakchild.h). The show is drawn from the seed (soakplan.h): the same seed
+// socket console per studio. The Pod simulator is the program of the build tree DIR (by
+// default the tree this program was built in); Linehub's window (see soaklinehub.h) and the
+// Cuebird windows (see soakchild.h) are this program started again. The show is drawn from the seed (soakplan.h): the same seed
 // plays the same events. After each event the consoles are looked at until they agree with
 // the Pods or the event's settle window has passed (soakcheck.h); a disagreement at the end of
 // the window is a break, reported with the seed, the event, the events before it and what each
