@@ -324,6 +324,8 @@ QList<ConsoleView> Soak::lookAll()
             // A user answers the link's question once Linehub serves again (its studio's
             // plain console has registered).
             v.asking = w.value(5) == "P";
+            if (w.value(6) != "-")
+                v.callerText = QString::fromUtf8(QByteArray::fromPercentEncoding(w.value(6)));
             const PlainConsole &plain = m_plains[v.studio - 1];
             if (w.value(5) == "P" && plain.socket &&
                 plain.socket->stage() == LoadConsole::Stage::Ready)

@@ -39,7 +39,8 @@ QString ConsoleView::text() const
         .arg(rows)
         .arg(QString::fromLatin1(letters))
         .arg(nextRow < 0 ? QStringLiteral("none") : QString::number(nextRow + 1)) +
-           (asking ? QStringLiteral(", asks \"Reconnect?\"") : QString());
+           (asking ? QStringLiteral(", asks \"Reconnect?\"") : QString()) +
+           (callerText.isEmpty() ? QString() : QStringLiteral(", caller data \"%1\"").arg(callerText));
 }
 
 QByteArray PodTruth::studioLetters(int studio) const

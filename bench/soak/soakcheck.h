@@ -21,6 +21,7 @@ struct ConsoleView {
     QByteArray letters;    // each row's state letter, '.' for none
     int nextRow = -1;      // the row marked as the next caller, 0-based
     bool asking = false;   // the link's "Reconnect?" question shows
+    QString callerText;    // the caller data its rows show ("row: text; ..."), for reports
 
     QString text() const;
 };

@@ -106,7 +106,25 @@ private:
         say("LOOK " + number + ' ' + QByteArray(green ? "G " : "R ") +
             QByteArray::number(s.CurrentStudioGroup) + ' ' + QByteArray::number(rows) + ' ' +
             letters + ' ' + QByteArray::number(s.NextCallLine) +
-            (reconnectAsked() ? " P" : " -"));
+            (reconnectAsked() ? " P " : " - ") + callerText(rows).toPercentEncoding());
+    }
+
+    // The caller data the rows show, row by row ("3: name; ..."), for a break's report.
+    QByteArray callerText(int rows) const
+    {
+        QByteArray out;
+        for (int i = 0; i < rows; ++i) {
+            QStringList shown;
+            for (int k = 3; k < m_w.DisplayedColumns.size(); ++k) {
+                if (const Label *label = m_w.DisplayedColumns[k]->get(i)) {
+                    if (!label->caption().trimmed().isEmpty())
+                        shown << label->caption().trimmed();
+                }
+            }
+            if (!shown.isEmpty())
+                out += QByteArray::number(i + 1) + ": " + shown.join(u'|').toUtf8() + "; ";
+        }
+        return out.isEmpty() ? QByteArray("-") : out;
     }
 
     // The link watchdog's question is on the screen.
