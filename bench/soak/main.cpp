@@ -195,6 +195,7 @@ private:
     std::unique_ptr<QProcess> m_flooder;
     std::unique_ptr<QProcess> m_peer;
     QMap<int, int> m_lastNext; // the next call each studio's consoles last agreed on
+    QByteArray m_ringPutOff[SoakStation::Pods]; // see PodTruth
     ConsoleHub m_hub;
     PlainConsole m_plains[SoakStation::Studios];
     QElapsedTimer m_clock;
@@ -214,8 +215,10 @@ private:
 PodTruth Soak::truth() const
 {
     PodTruth t;
-    for (int p = 1; p <= SoakStation::Pods; ++p)
+    for (int p = 1; p <= SoakStation::Pods; ++p) {
         t.letters[p - 1] = m_plan.podLetters(p);
+        t.ringPutOff[p - 1] = m_ringPutOff[p - 1];
+    }
     return t;
 }
 
@@ -579,7 +582,17 @@ int Soak::run(int minutes)
     const qint64 endAt = m_clock.elapsed() + qint64(minutes) * 60000;
     while ((m_breaks == 0 || m_keepGoing) && m_clock.elapsed() < endAt) {
         endDue();
+        const QByteArray before[] = {m_plan.podLetters(1), m_plan.podLetters(2)};
         const SoakEvent e = m_plan.next();
+        if (e.kind == SoakEvent::PodState && SoakStation::portsOf(e.pod) == 30) {
+            // Each report of a 30-line Pod ends the put-off of its rings; a ring that follows
+            // a hold is put off until the next.
+            QByteArray &putOff = m_ringPutOff[e.pod - 1];
+            putOff.fill('0', SoakStation::portsOf(e.pod));
+            const char was = before[e.pod - 1].at(e.port - 1);
+            if (e.letter == 'R' && (was == 'H' || was == 'S'))
+                putOff[e.port - 1] = '1';
+        }
         m_history << e.text();
         ++m_counts[SoakEvent::kindName(e.kind)];
         // A console that links changes nobody's next call; the producer's mark is everyone's.

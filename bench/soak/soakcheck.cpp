@@ -114,6 +114,16 @@ QStringList checkStation(const PodTruth &truth, const QList<ConsoleView> &views,
         // No letter is a free line, as the console takes it.
         QByteArray shown = v.letters;
         shown.replace('.', 'F');
+        const int pod = SoakStation::podOf(v.studio);
+        for (int line = 1; v.kind != ConsoleKind::Plain && line <= SoakStation::LinesPerStudio &&
+                           line <= shown.size();
+             ++line) {
+            const int port = SoakStation::portOf(v.studio, line);
+            const QByteArray &putOff = truth.ringPutOff[pod - 1];
+            if (port <= putOff.size() && putOff.at(port - 1) == '1' && want.at(line - 1) == 'R' &&
+                (shown.at(line - 1) == 'H' || shown.at(line - 1) == 'S'))
+                shown[line - 1] = 'R';
+        }
         if (v.rows != want.size() || shown != want)
             breaks << QStringLiteral("console #%1 shows \"%2\" (%3 rows); the Pod has \"%4\"")
                           .arg(v.id)

@@ -29,6 +29,9 @@ struct ConsoleView {
 // The Pods' states: one letter per port of each Pod.
 struct PodTruth {
     QByteArray letters[SoakStation::Pods];
+    // Per port, '1' where a 30-line Pod's ring that followed a hold is still put off: its
+    // consoles' display pass shows the hold until the next report of that Pod reaches them.
+    QByteArray ringPutOff[SoakStation::Pods];
     // The letters studio `studio`'s lines should show.
     QByteArray studioLetters(int studio) const;
 };

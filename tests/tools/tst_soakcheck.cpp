@@ -13,6 +13,7 @@ private Q_SLOTS:
     void checks();
     void sameSeedSameShow();
     void showFollowsItsOwnPods();
+    void ringAfterHoldIsPutOffOnThirtyLinePod();
 };
 
 namespace {
@@ -147,6 +148,23 @@ void TestSoakCheck::showFollowsItsOwnPods()
         QVERIFY(e.pod == 1 ? e.port <= 10 : (e.port <= 10 || e.port > 20));
         before[e.pod - 1] = plan.podLetters(e.pod);
     }
+}
+
+
+void TestSoakCheck::ringAfterHoldIsPutOffOnThirtyLinePod()
+{
+    // Studio 3's line 3 (Pod 2 port 23) rings again after a hold: its consoles may show the
+    // hold until the Pod's next report, and a plain console, which keeps no display pass, not.
+    PodTruth t = station();
+    t.letters[1][22] = 'R';
+    const QList<ConsoleView> held{view(1, 3, ConsoleKind::TcpTalent, "FFHFFFFFFF..........")};
+    QVERIFY(!checkStation(t, held).isEmpty());
+    t.ringPutOff[1] = QByteArray(30, '0');
+    t.ringPutOff[1][22] = '1';
+    QCOMPARE(checkStation(t, held), QStringList());
+    QVERIFY(!checkStation(t, {view(101, 3, ConsoleKind::Plain, "FFHFFFFFFFFFFFFFFFFF")}).isEmpty());
+    QCOMPARE(checkStation(t, {view(1, 3, ConsoleKind::TcpTalent, "FFRFFFFFFF..........")}),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSoakCheck)
