@@ -35,6 +35,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -196,6 +197,7 @@ private:
     std::unique_ptr<QProcess> m_peer;
     QMap<int, int> m_lastNext; // the next call each studio's consoles last agreed on
     QByteArray m_ringPutOff[SoakStation::Pods]; // see PodTruth
+    QSet<int> m_resumed; // consoles continued with no report of their Pod since (ConsoleView)
     ConsoleHub m_hub;
     PlainConsole m_plains[SoakStation::Studios];
     QElapsedTimer m_clock;
@@ -310,6 +312,7 @@ QList<ConsoleView> Soak::lookAll()
         v.id = id;
         v.studio = console->spec().studio;
         v.kind = console->spec().kind;
+        v.ringsPutOff = m_resumed.contains(id);
         if (console->stopped()) {
             v.stopped = true;
             views << v;
@@ -493,7 +496,11 @@ void Soak::perform(const SoakEvent &e)
             console->stop();
             m_endings.append({m_clock.elapsed() + e.seconds * 1000,
                               QStringLiteral("console-continue #%1").arg(e.console), e.console,
-                              [console] { console->resume(); }});
+                              [this, console, id = e.console] {
+                                  console->resume();
+                                  if (SoakStation::portsOf(SoakStation::podOf(console->spec().studio)) == 30)
+                                      m_resumed.insert(id);
+                              }});
         }
         break;
     case SoakEvent::NextMark:
@@ -587,6 +594,11 @@ int Soak::run(int minutes)
         if (e.kind == SoakEvent::PodState && SoakStation::portsOf(e.pod) == 30) {
             // Each report of a 30-line Pod ends the put-off of its rings; a ring that follows
             // a hold is put off until the next.
+            m_resumed.removeIf([&](int id) {
+                auto found = m_consoles.find(id);
+                return found == m_consoles.end() ||
+                       SoakStation::podOf(found->second->spec().studio) == e.pod;
+            });
             QByteArray &putOff = m_ringPutOff[e.pod - 1];
             putOff.fill('0', SoakStation::portsOf(e.pod));
             const char was = before[e.pod - 1].at(e.port - 1);

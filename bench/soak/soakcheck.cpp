@@ -120,7 +120,9 @@ QStringList checkStation(const PodTruth &truth, const QList<ConsoleView> &views,
              ++line) {
             const int port = SoakStation::portOf(v.studio, line);
             const QByteArray &putOff = truth.ringPutOff[pod - 1];
-            if (port <= putOff.size() && putOff.at(port - 1) == '1' && want.at(line - 1) == 'R' &&
+            const bool putOffHere =
+                v.ringsPutOff || (port <= putOff.size() && putOff.at(port - 1) == '1');
+            if (putOffHere && want.at(line - 1) == 'R' &&
                 (shown.at(line - 1) == 'H' || shown.at(line - 1) == 'S'))
                 shown[line - 1] = 'R';
         }

@@ -22,6 +22,9 @@ struct ConsoleView {
     int nextRow = -1;      // the row marked as the next caller, 0-based
     bool asking = false;   // the link's "Reconnect?" question shows
     QString callerText;    // the caller data its rows show ("row: text; ..."), for reports
+    // Continued after a stop and no report of its Pod since: every ring that follows a hold it
+    // showed may still show as that hold (see PodTruth::ringPutOff).
+    bool ringsPutOff = false;
 
     QString text() const;
 };
