@@ -516,6 +516,7 @@ void Soak::perform(const SoakEvent &e)
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
         m_flooder->setProcessEnvironment(env);
         m_flooder->setStandardOutputFile(QProcess::nullDevice());
+        endWithParent(*m_flooder);
         m_flooder->start(QDir(m_buildDir).filePath(QStringLiteral("tests/server/busflooder")),
                          {QString::number(e.seconds), QString::number(m_history.size())});
         m_endings.append({m_clock.elapsed() + e.seconds * 1000 + 5000,
@@ -533,6 +534,7 @@ void Soak::perform(const SoakEvent &e)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
         m_peer->setProcessEnvironment(env);
+        endWithParent(*m_peer);
         m_peer->start(QCoreApplication::applicationFilePath(),
                       {QStringLiteral("--silent-peer"), QString::number(e.count)});
         waitUntil([&] { return m_peer->canReadLine() ||

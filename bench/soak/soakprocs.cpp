@@ -9,13 +9,13 @@
 #include <csignal>
 #include <sys/prctl.h>
 
-namespace {
-constexpr int StartWaitMs = 60000;
-
 void endWithParent(QProcess &process)
 {
     process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
+
+namespace {
+constexpr int StartWaitMs = 60000;
 
 void endProcess(QProcess &process)
 {

@@ -43,6 +43,9 @@ private:
     QByteArray m_pending;
 };
 
+// The process is killed when the soak ends, however it ends (even while stopped).
+void endWithParent(QProcess &process);
+
 // Linehub, without a display, in its own directory, on the soak's bus, with both Pods: the
 // Linehub window the soak program runs when started again (see soaklinehub.h).
 class LinehubProcess : public QObject {
