@@ -120,6 +120,10 @@ QStringList checkStation(const PodTruth &truth, const QList<ConsoleView> &views,
              ++line) {
             const int port = SoakStation::portOf(v.studio, line);
             const QByteArray &putOff = truth.ringPutOff[pod - 1];
+            // A held line whose row holds caller data (a bus peer may send any) shows as ready.
+            if (SoakStation::portsOf(pod) == 30 && want.at(line - 1) == 'H' &&
+                shown.at(line - 1) == 'S')
+                shown[line - 1] = 'H';
             const bool putOffHere =
                 v.ringsPutOff || (port <= putOff.size() && putOff.at(port - 1) == '1');
             if (putOffHere && want.at(line - 1) == 'R' &&

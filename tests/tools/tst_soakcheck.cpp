@@ -57,6 +57,10 @@ void TestSoakCheck::checks_data()
                                                      view(4, 1, ConsoleKind::Bus,
                                                           "FRFHFFFFFN", 3)}
                                << QString();
+    QTest::newRow("a held line with caller data is ready on a 30-line Pod")
+        << QList<ConsoleView>{view(3, 3, tcp, "FFSFFFFFFF..........")} << QString();
+    QTest::newRow("but not on a 10-line Pod")
+        << QList<ConsoleView>{view(1, 1, tcp, "FRFSFFFFFN")} << QStringLiteral("the Pod has");
     QTest::newRow("a row the Pod does not have")
         << QList<ConsoleView>{view(1, 1, tcp, "FRFFFFFFFN")} << QStringLiteral("the Pod has");
     QTest::newRow("studio 3 shown from the wrong ports")
