@@ -3,6 +3,7 @@
 #include "server/admin/configure.h"
 #include "server/admin/forms.h"
 #include "server/engine/linehub.h"
+#include "server/engine/model.h"
 #include "server/service/dbusservice.h"
 #include "server/service/securitystore.h"
 
@@ -79,9 +80,14 @@ int runSoakLinehub(const QStringList &args)
             if (line.startsWith("look ")) {
                 say("LOOK " + line.mid(5));
             } else if (line == "apply") {
-                prompter.addAnswers(QStringList{
-                    QStringLiteral("yes"),
-                    QStringLiteral("text:") + QLatin1String(DefaultAdministratorPassword)});
+                // The warning about linked consoles comes only while some are linked.
+                qsizetype consoles = 0;
+                for (const auto &studio : Model().StudioCollection)
+                    consoles += studio->Client_Collection.size();
+                if (consoles > 0)
+                    prompter.addAnswer(QStringLiteral("yes"));
+                prompter.addAnswer(QStringLiteral("text:") +
+                                   QLatin1String(DefaultAdministratorPassword));
                 QTest::mouseClick(linehub.Command1, Qt::LeftButton);
                 if (Configure *editor = Forms::configureIfLoaded()) {
                     QTest::mouseClick(editor->ExitButton, Qt::LeftButton);
