@@ -1,0 +1,702 @@
+// soak: a whole station driven through random shows and moments of change, every console
+// checked against the Pods after each event.
+//
+//   soak [--minutes N] [--seed S] [--build DIR] [--keep-going]
+//
+// It starts a private session bus, two Pod simulators (a 10-line Pod for studio 1, a 30-line
+// Pod shared by studios 2 and 3), Linehub (offscreen) and consoles in processes of their own:
+// Cuebird main windows over TCP as producer and talent, Cuebird over the bus, and a plain
+// socket console per studio. The Pod simulator is the program of the build tree DIR (by
+// default the tree this program was built in); Linehub's window (see soaklinehub.h) and the
+// Cuebird windows (see soakchild.h) are this program started again. The show is drawn from the seed (soakplan.h): the same seed
+// plays the same events. After each event the consoles are looked at until they agree with
+// the Pods or the event's settle window has passed (soakcheck.h); a disagreement at the end of
+// the window is a break, reported with the seed, the event, the events before it and what each
+// side showed. It ends with status 0 and a last line of figures when nothing broke, 1 otherwise
+// (2 when the station could not be started).
+#include "bench/soak/soakchild.h"
+#include "bench/soak/soakcheck.h"
+#include "bench/soak/soaklinehub.h"
+#include "bench/soak/soakplan.h"
+#include "bench/soak/soakprocs.h"
+
+#include "bench/linehub_load/consolehub.h"
+#include "bench/linehub_load/loadconsole.h"
+#include "bench/linehub_load/procstats.h"
+#include "tests/support/seedconfig.h"
+
+#include "server/engine/serversettings.h"
+#include "server/service/securitystore.h"
+#include "platform/eventwait.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int LookTimeoutMs = 2000;
+constexpr int PollMs = 250;
+
+void say(const QString &text)
+{
+    std::fprintf(stderr, "soak: %s\n", qPrintable(text));
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Security.mdb with an account per studio and role for the TCP consoles' "&Reconnect".
+bool writeAccounts(const QString &dir)
+{
+    const QString here = QDir::currentPath();
+    if (!QDir::setCurrent(dir))
+        return false;
+    bool made = false;
+    try {
+        made = SecurityStore::CreateDatabase();
+        for (int s = 1; made && s <= SoakStation::Studios; ++s) {
+            for (int mode : {1, 2}) {
+                const SoakAccount account = soakAccount(s, mode);
+                made = made && SecurityStore::CreateUserTable(
+                                   SecurityStore::AddUserAccount(account.user, account.password));
+            }
+        }
+    } catch (const std::exception &) {
+        made = false;
+    }
+    QDir::setCurrent(here);
+    return made;
+}
+
+void writeStation(const QString &dir, quint16 port)
+{
+    SeedConfig config;
+    config.lineCount = 40;
+    QList<int> one, two;
+    for (int k = 1; k <= 10; ++k)
+        one << k;
+    for (int k = 1; k <= 30; ++k)
+        two << 10 + k;
+    config.pods = {{QStringLiteral("Pod One"), 1, 1, one}, {QStringLiteral("Pod Two"), 2, 2, two}};
+    for (int s = 1; s <= SoakStation::Studios; ++s) {
+        QList<int> ports;
+        for (int line = 1; line <= SoakStation::LinesPerStudio; ++line)
+            ports << SoakStation::portOf(s, line);
+        config.studios.append({QStringLiteral("Studio %1").arg(s), SoakStation::podOf(s), ports});
+    }
+    writeSeedConfig(QDir(dir).filePath(QStringLiteral("StudioConfig.mdb")), config);
+    ServerSettingsRecord settings;
+    settings.ListenPort = port;
+    settings.PasswordRequired = false;
+    writeServerSettings(QDir(dir).filePath(QStringLiteral("Linehub.inf")), settings);
+}
+
+// How long the programs' own timers may take to show an event: the query pass of one port a
+// second, the bus console's retry every 3 s, the TCP console's watchdog of 10 s.
+// Moments of change are looked at only once the programs' timers have had their turn: a
+// restarted Linehub's query pass of one port a second over a Pod's twenty, a continued
+// console's watchdog (10 s) or bus retry (3 s), the query pass after a Pod answers again.
+int minimumDwellMs(const QString &what)
+{
+    if (what.startsWith(QLatin1String("linehub-restart")) || what.startsWith(QLatin1String("apply")))
+        return 30000;
+    if (what.startsWith(QLatin1String("pod-lost")))
+        return 25000;
+    if (what.startsWith(QLatin1String("console-continue")) ||
+        what.startsWith(QLatin1String("silent-peer")) || what.startsWith(QLatin1String("bus-flood")))
+        return 12000;
+    if (what.startsWith(QLatin1String("console-start")))
+        return 5000;
+    return 0;
+}
+
+int settleWindowMs(const SoakEvent &e)
+{
+    switch (e.kind) {
+    case SoakEvent::PodState:
+        return 6000;
+    case SoakEvent::ConsoleStart:
+    case SoakEvent::ConsoleStop:
+        return 30000;
+    case SoakEvent::LinehubRestart:
+    case SoakEvent::Apply:
+    case SoakEvent::PodLost:
+        return 45000;
+    default:
+        return 10000;
+    }
+}
+
+// One plain socket console per studio: registers, then keeps the last line-status push.
+struct PlainConsole {
+    std::unique_ptr<LoadConsole> socket;
+    QByteArray status;
+    bool pushed = false;
+};
+
+class Soak {
+public:
+    Soak(quint64 seed, QString buildDir, bool keepGoing)
+        : m_seed(seed), m_buildDir(std::move(buildDir)), m_keepGoing(keepGoing), m_plan(seed)
+    {
+    }
+
+    int run(int minutes);
+
+private:
+    bool startStation(QString *error);
+    bool startConsole(const SoakConsoleSpec &spec);
+    void perform(const SoakEvent &e);
+    void endDue(bool all = false);
+    bool markerLinked(int id);
+    bool settle(const QString &what, int windowMs, const QMap<int, int> &expectNext = {});
+    QList<ConsoleView> lookAll();
+    QStringList programChecks();
+    void report(const QString &what, const QStringList &breaks, const QList<ConsoleView> &views);
+    void plainsUp();
+    PodTruth truth() const;
+
+    quint64 m_seed;
+    QString m_buildDir;
+    bool m_keepGoing;
+    SoakPlan m_plan;
+    QTemporaryDir m_dir;
+    quint16 m_port = 0;
+    BusDaemon m_bus;
+    std::unique_ptr<PodProcess> m_pods[SoakStation::Pods];
+    std::unique_ptr<LinehubProcess> m_linehub;
+    std::map<int, std::unique_ptr<SoakConsoleProcess>> m_consoles;
+    // What a moment of change leaves to end later: when, what it is called, the console it
+    // concerns (0 none), and the end.
+    struct Ending {
+        qint64 at;
+        QString what;
+        int console;
+        std::function<void()> run;
+    };
+    QList<Ending> m_endings;
+    std::unique_ptr<QProcess> m_flooder;
+    std::unique_ptr<QProcess> m_peer;
+    QMap<int, int> m_lastNext; // the next call each studio's consoles last agreed on
+    QByteArray m_ringPutOff[SoakStation::Pods]; // see PodTruth
+    QSet<int> m_resumed; // consoles continued with no report of their Pod since (ConsoleView)
+    ConsoleHub m_hub;
+    PlainConsole m_plains[SoakStation::Studios];
+    QElapsedTimer m_clock;
+
+    QStringList m_history;
+    QMap<QString, int> m_counts;
+    int m_checks = 0;
+    int m_breaks = 0;
+    bool m_applyFailed = false;
+    qint64 m_worstSettleMs = 0;
+    QString m_worstSettleWhat;
+    std::map<qint64, qint64> m_rssStart; // pid -> KiB at its first look
+    qint64 m_linehubRssStart = 0;
+    qint64 m_consoleRssStart = 0;
+};
+
+PodTruth Soak::truth() const
+{
+    PodTruth t;
+    for (int p = 1; p <= SoakStation::Pods; ++p) {
+        t.letters[p - 1] = m_plan.podLetters(p);
+        t.ringPutOff[p - 1] = m_ringPutOff[p - 1];
+    }
+    return t;
+}
+
+bool Soak::startStation(QString *error)
+{
+    if (!m_dir.isValid()) {
+        *error = QStringLiteral("no temporary directory");
+        return false;
+    }
+    if (!m_hub.isValid()) {
+        *error = QStringLiteral("no epoll set");
+        return false;
+    }
+    if (!m_bus.start(error))
+        return false;
+    const QString podsim = QDir(m_buildDir).filePath(QStringLiteral("tools/podsim/podsim"));
+    QStringList ports;
+    for (int p = 1; p <= SoakStation::Pods; ++p) {
+        const QString link = m_dir.filePath(QStringLiteral("pod%1").arg(p));
+        m_pods[p - 1] = std::make_unique<PodProcess>(podsim, p == 1 ? 1 : 2, link);
+        if (!m_pods[p - 1]->start(error))
+            return false;
+        ports << link;
+    }
+    const QString serverDir = m_dir.filePath(QStringLiteral("linehub"));
+    QDir().mkpath(serverDir);
+    QFile::setPermissions(serverDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_port = freePort();
+    writeStation(serverDir, m_port);
+    if (!writeAccounts(serverDir)) {
+        *error = QStringLiteral("Security.mdb could not be made");
+        return false;
+    }
+    m_linehub = std::make_unique<LinehubProcess>(serverDir, m_bus.address(), ports);
+    if (!m_linehub->start(error))
+        return false;
+    const bool listening = waitUntil(
+        [&] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, m_port);
+            return probe.waitForConnected(200) || !m_linehub->running();
+        },
+        60000);
+    if (!listening || !m_linehub->running()) {
+        *error = QStringLiteral("Linehub is not serving (see %1/linehub.out)").arg(serverDir);
+        return false;
+    }
+    for (const SoakConsoleSpec &spec : initialConsoles()) {
+        if (!startConsole(spec)) {
+            *error = QStringLiteral("console #%1 did not come up").arg(spec.id);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Soak::startConsole(const SoakConsoleSpec &spec)
+{
+    auto console = std::make_unique<SoakConsoleProcess>(
+        spec, m_dir.filePath(QStringLiteral("console%1").arg(spec.id)), m_port, m_bus.address(),
+        QStringLiteral(ARTWORK_DIR));
+    QString error;
+    const bool up = console->start(&error);
+    m_consoles[spec.id] = std::move(console);
+    return up;
+}
+
+void Soak::plainsUp()
+{
+    for (int s = 1; s <= SoakStation::Studios; ++s) {
+        PlainConsole &plain = m_plains[s - 1];
+        if (plain.socket && plain.socket->stage() != LoadConsole::Stage::Failed)
+            continue;
+        plain.socket = std::make_unique<LoadConsole>(m_hub, s);
+        plain.pushed = false;
+        plain.socket->onStatus = [&plain](LoadConsole &, const QByteArray &status, qint64) {
+            plain.status = status;
+            plain.pushed = true;
+        };
+        plain.socket->start(m_port);
+    }
+}
+
+QList<ConsoleView> Soak::lookAll()
+{
+    QList<ConsoleView> views;
+    for (auto &[id, console] : m_consoles) {
+        ConsoleView v;
+        v.id = id;
+        v.studio = console->spec().studio;
+        v.kind = console->spec().kind;
+        v.ringsPutOff = m_resumed.contains(id);
+        if (console->stopped()) {
+            v.stopped = true;
+            views << v;
+            continue;
+        }
+        const std::optional<QByteArray> answer = console->look(LookTimeoutMs);
+        if (answer) {
+            const QList<QByteArray> w = answer->split(' ');
+            v.answered = w.size() >= 5;
+            v.lampGreen = w.value(0) == "G";
+            v.group = w.value(1).toInt();
+            v.rows = w.value(2).toInt();
+            v.letters = w.value(3) == "-" ? QByteArray() : w.value(3);
+            v.nextRow = w.value(4).toInt();
+            // A user answers the link's question once Linehub serves again (its studio's
+            // plain console has registered).
+            v.asking = w.value(5) == "P";
+            if (w.value(6) != "-")
+                v.callerText = QString::fromUtf8(QByteArray::fromPercentEncoding(w.value(6)));
+            const PlainConsole &plain = m_plains[v.studio - 1];
+            if (w.value(5) == "P" && plain.socket &&
+                plain.socket->stage() == LoadConsole::Stage::Ready)
+                console->reconnect();
+        }
+        views << v;
+    }
+    plainsUp();
+    for (int s = 1; s <= SoakStation::Studios; ++s) {
+        const PlainConsole &plain = m_plains[s - 1];
+        ConsoleView v;
+        v.id = 100 + s;
+        v.studio = s;
+        v.kind = ConsoleKind::Plain;
+        v.answered = true;
+        v.group = s;
+        v.lampGreen = plain.pushed && plain.socket->stage() == LoadConsole::Stage::Ready;
+        for (int line = 0; line < 20 && line * 3 < plain.status.size(); ++line)
+            v.letters += plain.status.at(line * 3);
+        v.rows = int(v.letters.size());
+        views << v;
+    }
+    return views;
+}
+
+QStringList Soak::programChecks()
+{
+    QStringList breaks;
+    if (!m_linehub->running())
+        breaks << QStringLiteral("Linehub ended");
+    else if (!m_linehub->answers(LookTimeoutMs))
+        breaks << QStringLiteral("Linehub's window did not answer within %1 s").arg(LookTimeoutMs / 1000);
+    if (m_applyFailed)
+        breaks << QStringLiteral("the apply at Linehub's window did not end within 60 s");
+    for (auto &[id, console] : m_consoles) {
+        if (!console->running())
+            breaks << QStringLiteral("console #%1 ended").arg(id);
+    }
+    // Memory stays bounded: at most three times what each process held when first seen, or
+    // that and 100 MiB.
+    const auto bounded = [&](qint64 pid, const QString &who) {
+        const qint64 kib = residentBytes(pid) / 1024;
+        if (kib <= 0)
+            return;
+        auto [it, fresh] = m_rssStart.try_emplace(pid, kib);
+        if (!fresh && kib > qMax(3 * it->second, it->second + 100 * 1024))
+            breaks << QStringLiteral("%1 grew from %2 to %3 MiB")
+                          .arg(who)
+                          .arg(it->second / 1024)
+                          .arg(kib / 1024);
+    };
+    bounded(m_linehub->pid(), QStringLiteral("Linehub"));
+    for (auto &[id, console] : m_consoles)
+        bounded(console->pid(), QStringLiteral("console #%1").arg(id));
+    return breaks;
+}
+
+bool Soak::settle(const QString &what, int windowMs, const QMap<int, int> &expectNext)
+{
+    QElapsedTimer since;
+    since.start();
+    QStringList breaks;
+    QList<ConsoleView> views;
+    const int dwellMs = minimumDwellMs(what);
+    waitUntil([] { return false; }, dwellMs);
+    for (;;) {
+        views = lookAll();
+        breaks = checkStation(truth(), views, expectNext) + programChecks();
+        ++m_checks;
+        if (breaks.isEmpty()) {
+            m_lastNext = agreedNext(views);
+            const qint64 took = since.elapsed() - dwellMs;
+            if (took > m_worstSettleMs) {
+                m_worstSettleMs = took;
+                m_worstSettleWhat = what;
+            }
+            return true;
+        }
+        if (since.elapsed() > dwellMs + windowMs)
+            break;
+        waitUntil([] { return false; }, PollMs);
+    }
+    report(what, breaks, views);
+    return false;
+}
+
+void Soak::report(const QString &what, const QStringList &breaks, const QList<ConsoleView> &views)
+{
+    ++m_breaks;
+    m_applyFailed = false;
+    QString text;
+    text += QStringLiteral("BREAK (seed %1) after event %2: %3\n").arg(m_seed).arg(m_history.size()).arg(what);
+    for (const QString &b : breaks)
+        text += QStringLiteral("  broke: %1\n").arg(b);
+    const PodTruth t = truth();
+    for (int s = 1; s <= SoakStation::Studios; ++s)
+        text += QStringLiteral("  Pod, studio %1: \"%2\"\n").arg(s).arg(QString::fromLatin1(t.studioLetters(s)));
+    for (const ConsoleView &v : views)
+        text += QStringLiteral("  console %1\n").arg(v.text());
+    text += QStringLiteral("  events before it:\n");
+    for (qsizetype k = qMax<qsizetype>(0, m_history.size() - 15); k < m_history.size(); ++k)
+        text += QStringLiteral("    %1. %2\n").arg(k + 1).arg(m_history.at(k));
+    std::fputs(qPrintable(text), stderr);
+    std::fflush(stderr);
+}
+
+// Whether the console runs and shows that it is linked: only then is its key a mark.
+bool Soak::markerLinked(int id)
+{
+    auto found = m_consoles.find(id);
+    if (found == m_consoles.end() || found->second->stopped())
+        return false;
+    const std::optional<QByteArray> answer = found->second->look(LookTimeoutMs);
+    if (!answer)
+        return false;
+    const QList<QByteArray> w = answer->split(' ');
+    ConsoleView v;
+    v.kind = found->second->spec().kind;
+    v.lampGreen = w.value(0) == "G";
+    v.letters = w.value(3);
+    return claimsLink(v);
+}
+
+void Soak::endDue(bool all)
+{
+    for (;;) {
+        qsizetype due = -1;
+        for (qsizetype k = 0; k < m_endings.size(); ++k) {
+            if ((all || m_endings.at(k).at <= m_clock.elapsed()) &&
+                (due < 0 || m_endings.at(k).at < m_endings.at(due).at))
+                due = k;
+        }
+        if (due < 0)
+            return;
+        const Ending ending = m_endings.takeAt(due);
+        ending.run();
+        m_history << ending.what;
+        ++m_counts[ending.what.section(u' ', 0, 0)];
+        if (!all)
+            settle(ending.what, 30000);
+    }
+}
+
+void Soak::perform(const SoakEvent &e)
+{
+    switch (e.kind) {
+    case SoakEvent::PodState:
+        m_pods[e.pod - 1]->command("state " + QByteArray::number(e.port) + ' ' +
+                                   QByteArray(1, e.letter));
+        break;
+    case SoakEvent::ConsoleStart:
+        startConsole({e.console, e.studio, e.consoleKind});
+        break;
+    case SoakEvent::ConsoleEnd:
+        m_endings.removeIf([&](const Ending &ending) { return ending.console == e.console; });
+        m_consoles.erase(e.console);
+        break;
+    case SoakEvent::ConsoleStop:
+        if (auto found = m_consoles.find(e.console);
+            found != m_consoles.end() && !found->second->stopped()) {
+            SoakConsoleProcess *console = found->second.get();
+            console->stop();
+            m_endings.append({m_clock.elapsed() + e.seconds * 1000,
+                              QStringLiteral("console-continue #%1").arg(e.console), e.console,
+                              [this, console, id = e.console] {
+                                  console->resume();
+                                  if (SoakStation::portsOf(SoakStation::podOf(console->spec().studio)) == 30)
+                                      m_resumed.insert(id);
+                              }});
+        }
+        break;
+    case SoakEvent::NextMark:
+        if (auto found = m_consoles.find(e.console);
+            found != m_consoles.end() && !found->second->stopped())
+            found->second->command("mark " + QByteArray::number(e.port - 1));
+        break;
+    case SoakEvent::BusFlood: {
+        if (m_flooder)
+            break;
+        m_flooder = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
+        m_flooder->setProcessEnvironment(env);
+        m_flooder->setStandardOutputFile(QProcess::nullDevice());
+        endWithParent(*m_flooder);
+        m_flooder->start(QDir(m_buildDir).filePath(QStringLiteral("tests/server/busflooder")),
+                         {QString::number(e.seconds), QString::number(m_history.size())});
+        m_endings.append({m_clock.elapsed() + e.seconds * 1000 + 5000,
+                          QStringLiteral("bus-flood-end"), 0, [this] {
+                              m_flooder->kill();
+                              m_flooder->waitForFinished(5000);
+                              m_flooder.reset();
+                          }});
+        break;
+    }
+    case SoakEvent::SilentPeer: {
+        if (m_peer)
+            break;
+        m_peer = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
+        m_peer->setProcessEnvironment(env);
+        endWithParent(*m_peer);
+        m_peer->start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--silent-peer"), QString::number(e.count)});
+        waitUntil([&] { return m_peer->canReadLine() ||
+                               m_peer->state() == QProcess::NotRunning; },
+                  60000);
+        ::kill(pid_t(m_peer->processId()), SIGSTOP);
+        m_endings.append({m_clock.elapsed() + e.seconds * 1000,
+                          QStringLiteral("silent-peer-end"), 0, [this] {
+                              m_peer->kill();
+                              m_peer->waitForFinished(5000);
+                              m_peer.reset();
+                          }});
+        break;
+    }
+    case SoakEvent::LinehubRestart: {
+        m_linehub->stop();
+        QString error;
+        if (!m_linehub->start(&error))
+            say(error);
+        break;
+    }
+    case SoakEvent::Apply:
+        if (!m_linehub->apply(60000))
+            m_applyFailed = true;
+        break;
+    case SoakEvent::PodLost:
+        m_pods[e.pod - 1]->command("silent on");
+        waitUntil([] { return false; }, e.seconds * 1000);
+        m_pods[e.pod - 1]->command("silent off");
+        break;
+    case SoakEvent::KindCount:
+        break;
+    }
+}
+
+int Soak::run(int minutes)
+{
+    m_clock.start();
+    QString error;
+    if (!startStation(&error)) {
+        say(QStringLiteral("the station could not be started: %1").arg(error));
+        m_dir.setAutoRemove(false);
+        return 2;
+    }
+    say(QStringLiteral("station up in %1 s (seed %2, folder %3)")
+            .arg(m_clock.elapsed() / 1000.0, 0, 'f', 1)
+            .arg(m_seed)
+            .arg(m_dir.path()));
+    settle(QStringLiteral("start"), 60000);
+    programChecks();
+    m_linehubRssStart = residentBytes(m_linehub->pid()) / 1024;
+    for (auto &[id, console] : m_consoles)
+        m_consoleRssStart = qMax(m_consoleRssStart, residentBytes(console->pid()) / 1024);
+    const qint64 endAt = m_clock.elapsed() + qint64(minutes) * 60000;
+    while ((m_breaks == 0 || m_keepGoing) && m_clock.elapsed() < endAt) {
+        endDue();
+        const QByteArray before[] = {m_plan.podLetters(1), m_plan.podLetters(2)};
+        const SoakEvent e = m_plan.next();
+        if (e.kind == SoakEvent::PodState && SoakStation::portsOf(e.pod) == 30) {
+            // Each report of a 30-line Pod ends the put-off of its rings; a ring that follows
+            // a hold is put off until the next.
+            m_resumed.removeIf([&](int id) {
+                auto found = m_consoles.find(id);
+                return found == m_consoles.end() ||
+                       SoakStation::podOf(found->second->spec().studio) == e.pod;
+            });
+            QByteArray &putOff = m_ringPutOff[e.pod - 1];
+            putOff.fill('0', SoakStation::portsOf(e.pod));
+            const char was = before[e.pod - 1].at(e.port - 1);
+            if (e.letter == 'R' && (was == 'H' || was == 'S'))
+                putOff[e.port - 1] = '1';
+        }
+        m_history << e.text();
+        ++m_counts[SoakEvent::kindName(e.kind)];
+        // A console that links changes nobody's next call; the producer's mark is everyone's.
+        QMap<int, int> expectNext;
+        if (e.kind == SoakEvent::ConsoleStart && m_lastNext.value(e.studio, -1) >= 0)
+            expectNext.insert(e.studio, m_lastNext.value(e.studio));
+        if (e.kind == SoakEvent::NextMark && markerLinked(e.console))
+            expectNext.insert(e.studio, e.port - 1);
+        perform(e);
+        settle(e.text(), settleWindowMs(e), expectNext);
+    }
+    endDue(true);
+    qint64 consoleRssEnd = 0;
+    for (auto &[id, console] : m_consoles)
+        consoleRssEnd = qMax(consoleRssEnd, residentBytes(console->pid()) / 1024);
+    const qint64 linehubRssEnd = residentBytes(m_linehub->pid()) / 1024;
+    QString kinds;
+    for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
+        kinds += QStringLiteral("%1%2 %3").arg(kinds.isEmpty() ? "" : ", ").arg(it.value()).arg(it.key());
+    if (m_breaks > 0)
+        m_dir.setAutoRemove(false);
+    std::printf("soak: seed %llu, %lld events (%s), %d checks, %d breaks, worst settle %.1f s "
+                "beyond the dwell (%s), Linehub %lld -> %lld MiB, largest console %lld -> %lld MiB, %.1f min\n",
+                static_cast<unsigned long long>(m_seed), static_cast<long long>(m_history.size()),
+                qPrintable(kinds), m_checks, m_breaks, double(m_worstSettleMs) / 1000.0,
+                qPrintable(m_worstSettleWhat), static_cast<long long>(m_linehubRssStart / 1024),
+                static_cast<long long>(linehubRssEnd / 1024),
+                static_cast<long long>(m_consoleRssStart / 1024),
+                static_cast<long long>(consoleRssEnd / 1024), double(m_clock.elapsed()) / 60000.0);
+    std::fflush(stdout);
+    return m_breaks == 0 ? 0 : 1;
+}
+
+int runSoak(const QStringList &arguments)
+{
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("A whole station through random shows."));
+    options.addHelpOption();
+    const QCommandLineOption minutesOption(QStringLiteral("minutes"), QStringLiteral("Length."),
+                                           QStringLiteral("n"), QStringLiteral("5"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("The show's seed."),
+                                        QStringLiteral("s"));
+    const QCommandLineOption buildOption(QStringLiteral("build"),
+                                         QStringLiteral("The build tree whose programs run."),
+                                         QStringLiteral("dir"));
+    const QCommandLineOption keepOption(QStringLiteral("keep-going"),
+                                        QStringLiteral("Go on after a break."));
+    options.addOptions({minutesOption, seedOption, buildOption, keepOption});
+    options.process(arguments);
+    bool ok = false;
+    const int minutes = options.value(minutesOption).toInt(&ok);
+    if (!ok || minutes < 0) {
+        say(QStringLiteral("--minutes takes a whole number"));
+        return 2;
+    }
+    quint64 seed = quint64(QDateTime::currentMSecsSinceEpoch()) % 1000000;
+    if (options.isSet(seedOption)) {
+        seed = options.value(seedOption).toULongLong(&ok);
+        if (!ok) {
+            say(QStringLiteral("--seed takes a number"));
+            return 2;
+        }
+    }
+    // By default the build tree this program belongs to (build/bench/soak).
+    const QString buildDir = options.isSet(buildOption)
+                                 ? QFileInfo(options.value(buildOption)).absoluteFilePath()
+                                 : QDir(QCoreApplication::applicationDirPath())
+                                       .absoluteFilePath(QStringLiteral(".."));
+    Soak soak(seed, QDir::cleanPath(buildDir), options.isSet(keepOption));
+    return soak.run(minutes);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--silent-peer") == 0 && i + 1 < argc) {
+            QCoreApplication app(argc, argv);
+            return runSilentPeer(QByteArray(argv[i + 1]).toInt());
+        }
+        if (qstrcmp(argv[i], "--linehub") == 0) {
+            QApplication app(argc, argv);
+            return runSoakLinehub(QStringList());
+        }
+        if (qstrcmp(argv[i], "--child") == 0) {
+            QApplication app(argc, argv);
+            return runSoakChild(QApplication::arguments());
+        }
+    }
+    QCoreApplication app(argc, argv);
+    return runSoak(QCoreApplication::arguments());
+}

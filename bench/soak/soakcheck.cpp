@@ -1,0 +1,175 @@
+#include "bench/soak/soakcheck.h"
+
+#include <QMap>
+
+namespace {
+QString kindText(ConsoleKind kind)
+{
+    switch (kind) {
+    case ConsoleKind::TcpProducer:
+        return QStringLiteral("TCP producer");
+    case ConsoleKind::TcpTalent:
+        return QStringLiteral("TCP talent");
+    case ConsoleKind::Bus:
+        return QStringLiteral("bus");
+    case ConsoleKind::Plain:
+        return QStringLiteral("plain socket");
+    }
+    return {};
+}
+
+bool isCall(char letter)
+{
+    return letter != 'F' && letter != '.';
+}
+} // namespace
+
+QString ConsoleView::text() const
+{
+    if (stopped)
+        return QStringLiteral("#%1 (%2, studio %3): stopped").arg(id).arg(kindText(kind)).arg(studio);
+    if (!answered)
+        return QStringLiteral("#%1 (%2, studio %3): no answer").arg(id).arg(kindText(kind)).arg(studio);
+    return QStringLiteral("#%1 (%2, studio %3): lamp %4, group %5, %6 rows \"%7\", next %8")
+        .arg(id)
+        .arg(kindText(kind))
+        .arg(studio)
+        .arg(lampGreen ? QStringLiteral("green") : QStringLiteral("red"))
+        .arg(group)
+        .arg(rows)
+        .arg(QString::fromLatin1(letters))
+        .arg(nextRow < 0 ? QStringLiteral("none") : QString::number(nextRow + 1)) +
+           (asking ? QStringLiteral(", asks \"Reconnect?\"") : QString()) +
+           (callerText.isEmpty() ? QString() : QStringLiteral(", caller data \"%1\"").arg(callerText));
+}
+
+QByteArray PodTruth::studioLetters(int studio) const
+{
+    QByteArray out;
+    const int pod = SoakStation::podOf(studio);
+    for (int line = 1; line <= SoakStation::LinesPerStudio; ++line)
+        out += letters[pod - 1].at(SoakStation::portOf(studio, line) - 1);
+    // A studio on a 30-line Pod shows twenty rows; those without a port are free.
+    if (SoakStation::portsOf(pod) == 30)
+        out = out.leftJustified(20, 'F');
+    return out;
+}
+
+bool claimsLink(const ConsoleView &view)
+{
+    if (view.kind != ConsoleKind::Bus)
+        return view.lampGreen;
+    for (char c : view.letters) {
+        if (isCall(c))
+            return true;
+    }
+    return view.lampGreen;
+}
+
+QMap<int, int> agreedNext(const QList<ConsoleView> &views)
+{
+    QMap<int, int> agreed;
+    QMap<int, bool> differ;
+    for (const ConsoleView &v : views) {
+        if (v.stopped || !v.answered || v.kind == ConsoleKind::Plain || !claimsLink(v))
+            continue;
+        if (!agreed.contains(v.studio))
+            agreed.insert(v.studio, v.nextRow);
+        else if (agreed.value(v.studio) != v.nextRow)
+            differ[v.studio] = true;
+    }
+    for (auto it = differ.cbegin(); it != differ.cend(); ++it)
+        agreed.remove(it.key());
+    return agreed;
+}
+
+QStringList checkStation(const PodTruth &truth, const QList<ConsoleView> &views,
+                         const QMap<int, int> &expectNext)
+{
+    QStringList breaks;
+    QMap<int, QList<const ConsoleView *>> linkedByStudio;
+    for (const ConsoleView &v : views) {
+        if (v.stopped)
+            continue;
+        if (!v.answered) {
+            breaks << QStringLiteral("console #%1 did not answer within 2 s").arg(v.id);
+            continue;
+        }
+        const QByteArray want = truth.studioLetters(v.studio);
+        if (!claimsLink(v)) {
+            // Not linked and saying so: nothing it shows counts. A bus console that shows no
+            // call agrees with a studio that has none.
+            if (v.kind == ConsoleKind::Bus && want.count('F') != want.size())
+                breaks << QStringLiteral("console #%1 shows no call and nothing that says it is "
+                                         "not linked; the Pod has \"%2\"")
+                              .arg(v.id)
+                              .arg(QString::fromLatin1(want));
+            continue;
+        }
+        if (v.group != v.studio)
+            breaks << QStringLiteral("console #%1 of studio %2 shows studio group %3")
+                          .arg(v.id)
+                          .arg(v.studio)
+                          .arg(v.group);
+        // No letter is a free line, as the console takes it.
+        QByteArray shown = v.letters;
+        shown.replace('.', 'F');
+        const int pod = SoakStation::podOf(v.studio);
+        for (int line = 1; v.kind != ConsoleKind::Plain && line <= SoakStation::LinesPerStudio &&
+                           line <= shown.size();
+             ++line) {
+            const int port = SoakStation::portOf(v.studio, line);
+            const QByteArray &putOff = truth.ringPutOff[pod - 1];
+            // A held line whose row holds caller data (a bus peer may send any) shows as ready.
+            if (SoakStation::portsOf(pod) == 30 && want.at(line - 1) == 'H' &&
+                shown.at(line - 1) == 'S')
+                shown[line - 1] = 'H';
+            const bool putOffHere =
+                v.ringsPutOff || (port <= putOff.size() && putOff.at(port - 1) == '1');
+            if (putOffHere && want.at(line - 1) == 'R' &&
+                (shown.at(line - 1) == 'H' || shown.at(line - 1) == 'S'))
+                shown[line - 1] = 'R';
+        }
+        if (v.rows != want.size() || shown != want)
+            breaks << QStringLiteral("console #%1 shows \"%2\" (%3 rows); the Pod has \"%4\"")
+                          .arg(v.id)
+                          .arg(QString::fromLatin1(v.letters))
+                          .arg(v.rows)
+                          .arg(QString::fromLatin1(want));
+        if (v.kind == ConsoleKind::Plain)
+            continue; // it keeps no next call
+        if (v.nextRow >= 0) {
+            const char at = v.nextRow < want.size() ? want.at(v.nextRow) : '.';
+            if (at == 'F' || at == 'N' || at == '.')
+                breaks << QStringLiteral("console #%1 marks line %2 as the next call, which the "
+                                         "Pod has %3")
+                              .arg(v.id)
+                              .arg(v.nextRow + 1)
+                              .arg(at == 'N' ? QStringLiteral("on the air")
+                                             : QStringLiteral("free"));
+        }
+        if (expectNext.contains(v.studio) && v.nextRow != expectNext.value(v.studio))
+            breaks << QStringLiteral("console #%1 shows %2 as the next call; it should be line %3")
+                          .arg(v.id)
+                          .arg(v.nextRow < 0 ? QStringLiteral("none")
+                                             : QStringLiteral("line %1").arg(v.nextRow + 1))
+                          .arg(expectNext.value(v.studio) + 1);
+        linkedByStudio[v.studio].append(&v);
+    }
+    for (auto it = linkedByStudio.cbegin(); it != linkedByStudio.cend(); ++it) {
+        const QList<const ConsoleView *> &list = it.value();
+        for (const ConsoleView *v : list) {
+            if (v->nextRow != list.first()->nextRow) {
+                breaks << QStringLiteral("studio %1's consoles name different next calls: #%2 "
+                                         "line %3, #%4 line %5")
+                              .arg(it.key())
+                              .arg(list.first()->id)
+                              .arg(list.first()->nextRow + 1)
+                              .arg(v->id)
+                              .arg(v->nextRow + 1);
+                break;
+            }
+        }
+    }
+    return breaks;
+}

@@ -1,0 +1,227 @@
+#include "bench/soak/soakchild.h"
+
+#include "common/trace.h"
+#include "console/shell/cuebird.h"
+#include "console/shell/mymsgbox.h"
+#include "console/shell/oldpassword.h"
+#include "console/shell/settingsrecord.h"
+#include "platform/eventwait.h"
+#include "platform/memorykeyring.h"
+#include "platform/scriptedprompter.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void say(const QByteArray &line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QString argument(const QStringList &args, const QString &name)
+{
+    const qsizetype at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+}
+
+SettingsRecord record(bool bus, quint16 port, int group, int mode)
+{
+    SettingsRecord r;
+    if (!bus)
+        r.UserName = soakAccount(group, mode).user;
+    r.LinkChoice = bus ? 99 : 100;
+    r.ServerHost = "127.0.0.1";
+    r.ServerPort = port;
+    r.StudioGroup = qint16(group);
+    r.Mode = qint16(mode);
+    r.AutoEntryOn = 0;
+    r.EventClockOn = 0;
+    r.TimeClockOn = 0;
+    r.LineNamesOn = -1;
+    r.ScreenerPhone = 1;
+    r.FontName = "MS Sans Serif";
+    r.FontSize = 8;
+    r.FormHeight = 8000;
+    r.FormWidth = 9420;
+    r.SchedulePath = "NoName.TXT";
+    r.showColumns({{1, 835}, {2, 1700}, {4, 1200}, {10, 2500}});
+    r.UserFieldTitle = "User";
+    return r;
+}
+
+class Looks : public QObject {
+public:
+    explicit Looks(Cuebird &w) : m_w(w), m_notifier(0, QSocketNotifier::Read)
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this] { readInput(); });
+    }
+
+private:
+    void readInput()
+    {
+        char buffer[512];
+        const ssize_t n = ::read(0, buffer, sizeof buffer);
+        if (n <= 0) {
+            m_notifier.setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        m_pending.append(buffer, n);
+        qsizetype end;
+        while ((end = m_pending.indexOf('\n')) >= 0) {
+            const QByteArray line = m_pending.left(end).trimmed();
+            m_pending.remove(0, end + 1);
+            if (line.startsWith("look "))
+                look(line.mid(5));
+            else if (line == "reconnect")
+                reconnect();
+            else if (line.startsWith("mark "))
+                m_w.OnKappa2_Click(line.mid(5).toInt());
+            else
+                say("UNKNOWN " + line);
+        }
+    }
+
+    void look(const QByteArray &number)
+    {
+        const ConsoleState &s = m_w.state();
+        const int rows = qMin<int>(s.NumLines, int(s.LineStatusChar.size()));
+        QByteArray letters = s.LineStatusChar.left(rows);
+        letters.replace('\0', '.').replace(' ', '.');
+        if (letters.isEmpty())
+            letters = "-";
+        const bool green = m_w.Shape1->fillColor() == QColor(0, 255, 0);
+        say("LOOK " + number + ' ' + QByteArray(green ? "G " : "R ") +
+            QByteArray::number(s.CurrentStudioGroup) + ' ' + QByteArray::number(rows) + ' ' +
+            letters + ' ' + QByteArray::number(s.NextCallLine) +
+            (reconnectAsked() ? " P " : " - ") + callerText(rows).toPercentEncoding());
+    }
+
+    // The caller data the rows show, row by row ("3: name; ..."), for a break's report.
+    QByteArray callerText(int rows) const
+    {
+        QByteArray out;
+        for (int i = 0; i < rows; ++i) {
+            QStringList shown;
+            for (int k = 3; k < m_w.DisplayedColumns.size(); ++k) {
+                if (const Label *label = m_w.DisplayedColumns[k]->get(i)) {
+                    if (!label->caption().trimmed().isEmpty())
+                        shown << label->caption().trimmed();
+                }
+            }
+            if (!shown.isEmpty())
+                out += QByteArray::number(i + 1) + ": " + shown.join(u'|').toUtf8() + "; ";
+        }
+        return out.isEmpty() ? QByteArray("-") : out;
+    }
+
+    // The link watchdog's question is on the screen.
+    bool reconnectAsked() const
+    {
+        const MyMsgbox *box = m_w.messageBox();
+        return box && box->isVisible() && box->ReconnectButton->isVisible();
+    }
+
+    // The user answers it with "&Reconnect".
+    void reconnect()
+    {
+        if (reconnectAsked())
+            m_w.MyMsgbox_ReconnectButton_Click();
+    }
+
+    Cuebird &m_w;
+    QSocketNotifier m_notifier;
+    QByteArray m_pending;
+};
+
+} // namespace
+
+SoakAccount soakAccount(int studio, int mode)
+{
+    const QByteArray role = mode == 2 ? "Producer" : "Talent";
+    return {role + QByteArray::number(studio), "soak-" + role.toLower() + QByteArray::number(studio)};
+}
+
+int runSilentPeer(int count)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        say("FAIL no bus");
+        return 2;
+    }
+    int answered = 0;
+    for (int k = 0; k < count; ++k) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("Linehub.Server"), QStringLiteral("/Linehub/CBServerClass"),
+            QStringLiteral("Linehub.CBServerClass"), QStringLiteral("AddObjectReference"));
+        call << bus.baseService()
+             << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/Soak/Peer/%1").arg(k)))
+             << QVariant::fromValue(qint16(1));
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 20000));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [&answered](auto *w) {
+            ++answered;
+            w->deleteLater();
+        });
+    }
+    waitUntil([&] { return answered == count; }, 60000);
+    say("REGISTERED " + QByteArray::number(answered));
+    return QCoreApplication::exec();
+}
+
+int runSoakChild(const QStringList &args)
+{
+    const QString dir = argument(args, QStringLiteral("--dir"));
+    const bool bus = argument(args, QStringLiteral("--link")) == QLatin1String("bus");
+    const quint16 port = quint16(argument(args, QStringLiteral("--port")).toUInt());
+    const int group = argument(args, QStringLiteral("--group")).toInt();
+    const int mode = argument(args, QStringLiteral("--mode")).toInt();
+    if (dir.isEmpty() || !QDir::setCurrent(dir) || group < 1 || (mode != 1 && mode != 2)) {
+        say("FAIL bad arguments");
+        return 2;
+    }
+    QFile::link(argument(args, QStringLiteral("--artwork")), QStringLiteral("Artwork"));
+    QFile settings(QStringLiteral("Writ.inf"));
+    if (!settings.exists()) {
+        if (!settings.open(QIODevice::WriteOnly) ||
+            settings.write(encodeSettingsRecord(record(bus, port, group, mode))) !=
+                SettingsRecord::Length) {
+            say("FAIL Writ.inf not written");
+            return 2;
+        }
+        settings.close();
+    }
+    QApplication::setApplicationName(QStringLiteral("Cuebird"));
+    SetTraceModule(QStringLiteral("TextWrit"));
+    // Nobody answers boxes here: every box takes its default.
+    ScriptedPrompter prompter;
+    ScopedPrompter scope(&prompter);
+    MemoryKeyring keyring;
+    Cuebird w;
+    if (!bus) {
+        const SoakAccount account = soakAccount(group, mode);
+        if (!keyring.storePasswordAndWait(QString::fromLatin1(account.user),
+                                          keyringServer("127.0.0.1", port),
+                                          QString::fromLatin1(account.password)).ok()) {
+            say("FAIL the keyring took no password");
+            return 2;
+        }
+    }
+    w.setKeyring(&keyring);
+    w.Form_Load(QString());
+    w.show();
+    Looks looks(w);
+    say("READY");
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+// One console of the soak in a process of its own: a Cuebird main window (offscreen) in its own
+// directory with its own Writ.inf, started through its real start-up, linked by TCP or by the
+// session bus. It says "READY" once its window is up, then answers each line on its input:
+//   look N  "LOOK N <lamp G|R> <studio group> <rows> <letters> <next row, 0-based, -1 none>",
+//          <P when the link's "Reconnect?" question shows, else ->; the letters one per row
+//          ('.' for none)
+//   reconnect  presses "&Reconnect" when that question shows
+// Arguments: --dir D --link tcp|bus --port P --group G --mode 1|2 --artwork A
+// A TCP console logs in on "&Reconnect" with its studio's and mode's account (soakAccount), whose
+// password its keyring holds.
+int runSoakChild(const QStringList &args);
+
+// The account of the TCP consoles of `studio` in `mode` (1 talent, 2 producer): one per studio
+// and role, so a profile one leaves fits every console that takes it on.
+struct SoakAccount {
+    QByteArray user;
+    QByteArray password;
+};
+SoakAccount soakAccount(int studio, int mode);
+
+// A careless peer on the session bus: registers `count` objects of its own name with Linehub
+// for studio group 1, says "REGISTERED <answers>", then serves nothing of them (the soak stops
+// it, so it never reads again until it is ended).
+int runSilentPeer(int count);

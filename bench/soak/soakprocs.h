@@ -1,0 +1,108 @@
+#pragma once
+
+#include "bench/soak/soakplan.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+
+#include <optional>
+
+// The soak's child processes. Every one ends with the soak, however that ends.
+
+// A private session bus: dbus-daemon run for the soak alone.
+class BusDaemon {
+public:
+    ~BusDaemon();
+    bool start(QString *error);
+    QString address() const { return m_address; }
+
+private:
+    QProcess m_process;
+    QString m_address;
+};
+
+// The Pod simulator on a pseudo-terminal reached through a stable link, so Linehub's port keeps
+// its name.
+class PodProcess : public QObject {
+public:
+    PodProcess(QString program, int type, QString link);
+    ~PodProcess() override;
+    bool start(QString *error);
+    void command(const QByteArray &line);
+    bool running() const { return m_process.state() == QProcess::Running; }
+    QString link() const { return m_link; }
+
+private:
+    QProcess m_process;
+    QString m_program;
+    int m_type;
+    QString m_link;
+    bool m_ready = false;
+    QByteArray m_pending;
+};
+
+// The process is killed when the soak ends, however it ends (even while stopped).
+void endWithParent(QProcess &process);
+
+// Linehub, without a display, in its own directory, on the soak's bus, with both Pods: the
+// Linehub window the soak program runs when started again (see soaklinehub.h).
+class LinehubProcess : public QObject {
+public:
+    LinehubProcess(QString dir, QString bus, QStringList ports);
+    ~LinehubProcess() override;
+    bool start(QString *error);
+    void stop();
+    bool running() const { return m_process.state() == QProcess::Running; }
+    qint64 pid() const { return m_process.processId(); }
+    // Its window's events ran within `timeoutMs`.
+    bool answers(int timeoutMs);
+    // Applies StudioConfig.mdb at the window; true once the editor has closed.
+    bool apply(int timeoutMs);
+
+private:
+    void read();
+    bool ask(const QByteArray &line, const QByteArray &answer, int timeoutMs);
+
+    QProcess m_process;
+    QString m_dir;
+    QString m_bus;
+    QStringList m_ports;
+    QByteArray m_pending;
+    QByteArray m_answer;
+    int m_asked = 0;
+};
+
+// One console process (the soak program started again, see soakchild.h).
+class SoakConsoleProcess : public QObject {
+public:
+    SoakConsoleProcess(const SoakConsoleSpec &spec, const QString &dir, quint16 port,
+                    const QString &bus, const QString &artwork);
+    ~SoakConsoleProcess() override;
+    bool start(QString *error);
+    void end();
+    // The answer to a look ("LOOK ..." without its number), or nothing within `timeoutMs`.
+    std::optional<QByteArray> look(int timeoutMs);
+    qint64 pid() const { return m_process.processId(); }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    void stop();
+    void resume();
+    // Presses "&Reconnect" of the link's question, answering nothing.
+    void reconnect() { command("reconnect"); }
+    void command(const QByteArray &line) { m_process.write(line + '\n'); }
+    bool stopped() const { return m_stopped; }
+    const SoakConsoleSpec &spec() const { return m_spec; }
+
+private:
+    void read();
+
+    SoakConsoleSpec m_spec;
+    QProcess m_process;
+    QStringList m_args;
+    QByteArray m_pending;
+    bool m_ready = false;
+    bool m_stopped = false;
+    int m_asked = 0;
+    QByteArray m_answer;
+};
