@@ -434,7 +434,13 @@ void Soak::report(const QString &what, const QStringList &breaks, const QList<Co
     text += QStringLiteral("  events before it:\n");
     for (qsizetype k = qMax<qsizetype>(0, m_history.size() - 15); k < m_history.size(); ++k)
         text += QStringLiteral("    %1. %2\n").arg(k + 1).arg(m_history.at(k));
-    std::fputs(qPrintable(text), stderr);
+    // Caller data a flooding peer sent may hold any byte: the report shows control characters
+    // as '?', so a NUL cannot cut it short.
+    for (QChar &c : text) {
+        if (c.unicode() < 0x20 && c != u'\n')
+            c = u'?';
+    }
+    std::fputs(text.toUtf8().constData(), stderr);
     std::fflush(stderr);
 }
 
