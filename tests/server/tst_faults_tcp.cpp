@@ -177,11 +177,6 @@ bool showsPosted(const RawConsole &console, int line, const QByteArray &posted)
            console.latestCallerData(line) == QByteArray();
 }
 
-int lostUserLines(const Linehub &w)
-{
-    return int(w.Text1->toPlainText().count(QStringLiteral("Disconnected Lost User")));
-}
-
 // Lowers the soft limit of open descriptors for as long as it lives.
 class DescriptorLimit {
 public:
