@@ -163,7 +163,7 @@ public:
 
 private:
     bool startStation(QString *error);
-    bool startConsole(const SoakConsoleSpec &spec);
+    bool startConsole(const SoakConsoleSetup &setup);
     void perform(const SoakEvent &e);
     void endDue(bool all = false);
     bool markerLinked(int id);
@@ -268,23 +268,23 @@ bool Soak::startStation(QString *error)
         *error = QStringLiteral("Linehub is not serving (see %1/linehub.out)").arg(serverDir);
         return false;
     }
-    for (const SoakConsoleSpec &spec : initialConsoles()) {
-        if (!startConsole(spec)) {
-            *error = QStringLiteral("console #%1 did not come up").arg(spec.id);
+    for (const SoakConsoleSetup &setup : initialConsoles()) {
+        if (!startConsole(setup)) {
+            *error = QStringLiteral("console #%1 did not come up").arg(setup.id);
             return false;
         }
     }
     return true;
 }
 
-bool Soak::startConsole(const SoakConsoleSpec &spec)
+bool Soak::startConsole(const SoakConsoleSetup &setup)
 {
     auto console = std::make_unique<SoakConsoleProcess>(
-        spec, m_dir.filePath(QStringLiteral("console%1").arg(spec.id)), m_port, m_bus.address(),
+        setup, m_dir.filePath(QStringLiteral("console%1").arg(setup.id)), m_port, m_bus.address(),
         QStringLiteral(ARTWORK_DIR));
     QString error;
     const bool up = console->start(&error);
-    m_consoles[spec.id] = std::move(console);
+    m_consoles[setup.id] = std::move(console);
     return up;
 }
 
@@ -310,8 +310,8 @@ QList<ConsoleView> Soak::lookAll()
     for (auto &[id, console] : m_consoles) {
         ConsoleView v;
         v.id = id;
-        v.studio = console->spec().studio;
-        v.kind = console->spec().kind;
+        v.studio = console->setup().studio;
+        v.kind = console->setup().kind;
         v.ringsPutOff = m_resumed.contains(id);
         if (console->stopped()) {
             v.stopped = true;
@@ -455,7 +455,7 @@ bool Soak::markerLinked(int id)
         return false;
     const QList<QByteArray> w = answer->split(' ');
     ConsoleView v;
-    v.kind = found->second->spec().kind;
+    v.kind = found->second->setup().kind;
     v.lampGreen = w.value(0) == "G";
     v.letters = w.value(3);
     return claimsLink(v);
@@ -504,7 +504,7 @@ void Soak::perform(const SoakEvent &e)
                               QStringLiteral("console-continue #%1").arg(e.console), e.console,
                               [this, console, id = e.console] {
                                   console->resume();
-                                  if (SoakStation::portsOf(SoakStation::podOf(console->spec().studio)) == 30)
+                                  if (SoakStation::portsOf(SoakStation::podOf(console->setup().studio)) == 30)
                                       m_resumed.insert(id);
                               }});
         }
@@ -605,7 +605,7 @@ int Soak::run(int minutes)
             m_resumed.removeIf([&](int id) {
                 auto found = m_consoles.find(id);
                 return found == m_consoles.end() ||
-                       SoakStation::podOf(found->second->spec().studio) == e.pod;
+                       SoakStation::podOf(found->second->setup().studio) == e.pod;
             });
             QByteArray &putOff = m_ringPutOff[e.pod - 1];
             putOff.fill('0', SoakStation::portsOf(e.pod));

@@ -76,7 +76,7 @@ QString SoakEvent::text() const
     return {};
 }
 
-QList<SoakConsoleSpec> initialConsoles()
+QList<SoakConsoleSetup> initialConsoles()
 {
     return {{1, 1, ConsoleKind::TcpProducer}, {2, 1, ConsoleKind::TcpTalent},
             {3, 1, ConsoleKind::Bus},         {4, 2, ConsoleKind::TcpProducer},
@@ -131,7 +131,7 @@ SoakEvent SoakPlan::nextMark()
     // A producer of a studio marks one of its held lines (a caller screened and ready).
     const int studio = 1 + draw(SoakStation::Studios);
     QList<int> producers;
-    for (const SoakConsoleSpec &c : m_consoles) {
+    for (const SoakConsoleSetup &c : m_consoles) {
         if (c.studio == studio && c.kind != ConsoleKind::TcpTalent)
             producers << c.id;
     }

@@ -54,12 +54,12 @@ struct SoakEvent {
 
 // The consoles a show starts with: one TCP producer and one TCP talent per studio, and a bus
 // console of studio 1 (ids 1 on).
-struct SoakConsoleSpec {
+struct SoakConsoleSetup {
     int id = 0;
     int studio = 1;
     ConsoleKind kind = ConsoleKind::TcpTalent;
 };
-QList<SoakConsoleSpec> initialConsoles();
+QList<SoakConsoleSetup> initialConsoles();
 
 // The events of a show, drawn from a seed: the same seed gives the same events in the same
 // order, whatever the programs did meanwhile. It keeps its own account of the Pods' states and
@@ -79,7 +79,7 @@ private:
 
     std::mt19937_64 m_random;
     QByteArray m_letters[SoakStation::Pods];
-    QList<SoakConsoleSpec> m_consoles;
+    QList<SoakConsoleSetup> m_consoles;
     int m_nextId = 0;
     int m_sinceChange = 0;
 };

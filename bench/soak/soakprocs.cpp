@@ -162,9 +162,9 @@ void LinehubProcess::read()
     }
 }
 
-SoakConsoleProcess::SoakConsoleProcess(const SoakConsoleSpec &spec, const QString &dir, quint16 port,
+SoakConsoleProcess::SoakConsoleProcess(const SoakConsoleSetup &setup, const QString &dir, quint16 port,
                                  const QString &bus, const QString &artwork)
-    : m_spec(spec)
+    : m_setup(setup)
 {
     QDir().mkpath(dir);
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -181,7 +181,7 @@ SoakConsoleProcess::SoakConsoleProcess(const SoakConsoleSpec &spec, const QStrin
                                    QIODevice::Append);
     endWithParent(m_process);
     connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { read(); });
-    const bool isBus = spec.kind == ConsoleKind::Bus;
+    const bool isBus = setup.kind == ConsoleKind::Bus;
     m_args = {QStringLiteral("--child"),
               QStringLiteral("--dir"),
               dir,
@@ -190,9 +190,9 @@ SoakConsoleProcess::SoakConsoleProcess(const SoakConsoleSpec &spec, const QStrin
               QStringLiteral("--port"),
               QString::number(port),
               QStringLiteral("--group"),
-              QString::number(spec.studio),
+              QString::number(setup.studio),
               QStringLiteral("--mode"),
-              spec.kind == ConsoleKind::TcpTalent ? QStringLiteral("1") : QStringLiteral("2"),
+              setup.kind == ConsoleKind::TcpTalent ? QStringLiteral("1") : QStringLiteral("2"),
               QStringLiteral("--artwork"),
               artwork};
 }
@@ -208,7 +208,7 @@ bool SoakConsoleProcess::start(QString *error)
     if (!waitUntil([&] { return m_ready || m_process.state() == QProcess::NotRunning; },
                    StartWaitMs) ||
         !m_ready) {
-        *error = QStringLiteral("console #%1 did not come up").arg(m_spec.id);
+        *error = QStringLiteral("console #%1 did not come up").arg(m_setup.id);
         return false;
     }
     return true;

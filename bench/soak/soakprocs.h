@@ -77,7 +77,7 @@ private:
 // One console process (the soak program started again, see soakchild.h).
 class SoakConsoleProcess : public QObject {
 public:
-    SoakConsoleProcess(const SoakConsoleSpec &spec, const QString &dir, quint16 port,
+    SoakConsoleProcess(const SoakConsoleSetup &setup, const QString &dir, quint16 port,
                     const QString &bus, const QString &artwork);
     ~SoakConsoleProcess() override;
     bool start(QString *error);
@@ -92,12 +92,12 @@ public:
     void reconnect() { command("reconnect"); }
     void command(const QByteArray &line) { m_process.write(line + '\n'); }
     bool stopped() const { return m_stopped; }
-    const SoakConsoleSpec &spec() const { return m_spec; }
+    const SoakConsoleSetup &setup() const { return m_setup; }
 
 private:
     void read();
 
-    SoakConsoleSpec m_spec;
+    SoakConsoleSetup m_setup;
     QProcess m_process;
     QStringList m_args;
     QByteArray m_pending;
