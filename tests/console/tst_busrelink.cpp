@@ -5,7 +5,9 @@
 // configuration applied at Linehub's window; after each, a ring and a call on the air reach the
 // console's rows. Applies at that window that remove a console's studio, make its number again
 // and renumber the studios: each console follows the studio at its number, or says it is
-// refused and keeps trying. Against a
+// refused and keeps trying. A producer's screened caller through an apply that changes nothing:
+// data, next call, message and line time stay, and the caller log row names the caller with the
+// hold time from the ready before the apply. Against a
 // stand-in for Linehub in the test: a refused registration is tried again, with one word to
 // the user that goes when it holds, and a next call pushed before the line states are read
 // is marked once they are. A console in a process of its own stopped for 20 s while the Pod
