@@ -46,6 +46,8 @@ void Cuebird::Timer4_Timer()
         m_state.LineStatusString = TrimBlanks(m_state.LineStatusString);
         for (int i = 0; i < m_state.NumLines; ++i)
             passStep([&] { displayRow(i); });
+        if (m_state.FirstRefreshPending)
+            giveKeptCallsBack();
         m_state.FirstRefreshPending = false;
     } catch (const PassEnded &) {
     }

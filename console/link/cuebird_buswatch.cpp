@@ -4,10 +4,12 @@
 // configuration has discarded the registrations, or that it gave this console up. A link that
 // could not register (Linehub refused, failed or answered wrongly, went again, or a stranger
 // held its name) tries again every few seconds until it holds. While no registration holds,
-// the rows show no calls and the lamp is red.
+// the rows show no calls and the lamp is red; after an apply, a call that goes on in the same
+// studio keeps the console's caller record and hold start.
 #include "console/shell/cuebird.h"
 
 #include "common/dbusnames.h"
+#include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 
 #include <QColor>
@@ -64,6 +66,7 @@ void Cuebird::Linehub_Left()
     if (!NetworkConnectionOption->isChecked())
         return;
     m_busRegistered = false;
+    m_keptCalls.clear();
     BusLinkLost(LinehubLost);
     BusLinkSettled();
 }
@@ -86,6 +89,7 @@ void Cuebird::Linehub_Applied()
     // started now would be; refused (no studio has the number now), the user is told and the
     // link tries again until one has. A link under way registers again once it has ended.
     m_busApplied = true;
+    keepCallsForApply();
     BusLinkLost(QString());
     if (!m_networkConnecting)
         QMetaObject::invokeMethod(this, &Cuebird::BusRelink_Timer, Qt::QueuedConnection);
@@ -99,6 +103,7 @@ void Cuebird::Linehub_Dropped()
     // apply, and the user hears of it meanwhile.
     m_busRegistered = false;
     m_busApplied = true;
+    m_keptCalls.clear();
     BusLinkLost(RegistrationLost);
     if (!m_networkConnecting)
         QMetaObject::invokeMethod(this, &Cuebird::BusRelink_Timer, Qt::QueuedConnection);
@@ -165,4 +170,35 @@ void Cuebird::BusLinkSettled()
         WithdrawMessage(std::exchange(m_busLinkWord, QString()));
     // A refusal told by a change of studio group is over too.
     WithdrawMessage(QStringLiteral("Connect Failed"));
+}
+
+void Cuebird::keepCallsForApply()
+{
+    m_keptCallsStudio = ReturnStudioGroupName();
+    m_keptCalls.clear();
+    const ConsoleState &s = m_state;
+    for (int i = 0; i < s.NumLines && i < s.LineStatusChar.size(); ++i) {
+        const Label *label = LineNumb.get(i);
+        m_keptCalls.append({s.LineStatusChar.at(i), label ? label->caption() : QString(),
+                            s.CallerRecord.at(i), s.HoldStart.at(i)});
+    }
+}
+
+void Cuebird::giveKeptCallsBack()
+{
+    const QList<KeptCall> kept = std::exchange(m_keptCalls, {});
+    if (kept.isEmpty() || ReturnStudioGroupName() != m_keptCallsStudio)
+        return;
+    ConsoleState &s = m_state;
+    for (int i = 0; i < kept.size() && i < s.NumLines && i < s.LineStatusChar.size(); ++i) {
+        const KeptCall &call = kept.at(i);
+        const Label *label = LineNumb.get(i);
+        if (call.letter == '\0' || call.letter == ' ' || s.LineStatusChar.at(i) != call.letter ||
+            !label || label->caption() != call.label)
+            continue;
+        // The same call: what the console knew of it comes back, the data Linehub pushed
+        // meanwhile on the row's labels as they are.
+        s.CallerRecord[i] = call.record;
+        s.HoldStart[i] = call.holdStart;
+    }
 }

@@ -6,6 +6,7 @@
 #include "console/calls/callrules.h"
 #include "console/clocks/clocksource.h"
 #include "console/clocks/linetimes.h"
+#include "console/data/callerdatatext.h"
 #include "console/data/flashmessage.h"
 #include "console/data/pacedupdate.h"
 #include "console/forms/controls.h"
@@ -74,7 +75,13 @@ void Cuebird::ShowCallerData(int row, const QByteArray &data)
                        LineComments(row), LineUser(row)};
     for (int k = 0; k < 10; ++k)
         labels[k]->setCaption(FromAnsi(parsed->Fields[k]));
-    m_state.CallerRecord[row].clearTypedFields();
+    // A first push (no sender) of the very data the row's record holds is the console's own,
+    // kept through a new registration: it stays the console's to log.
+    CallerRecordData &record = m_state.CallerRecord[row];
+    if (IdentityInCallerData(parsed->Identity).isEmpty() && record.holdsData() &&
+        CallerFieldsOf(record) == parsed->Fields)
+        return;
+    record.clearTypedFields();
 }
 
 void Cuebird::MarkNextCall(int row)

@@ -713,6 +713,19 @@ private:
     QString m_busLinkWord;
     bool m_busStudioUnread = false;
     int m_heldNextCall = -1;
+    // The calls on the rows when an apply made the bus link register again. The first pass of
+    // the studio read anew gives a row that has the same studio, label and state there its
+    // caller record and hold start back: the call goes on, and is logged with them at its end.
+    struct KeptCall {
+        char letter = '\0';
+        QString label;
+        CallerRecordData record;
+        QByteArray holdStart;
+    };
+    QString m_keptCallsStudio;
+    QList<KeptCall> m_keptCalls;
+    void keepCallsForApply();
+    void giveKeptCallsBack();
     // The TCP link has registered and not yet read the line states; nor has the studio's
     // next call come (the last of the first pushes after a registration).
     bool m_tcpLinesUnread = false;

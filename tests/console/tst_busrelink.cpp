@@ -5,13 +5,18 @@
 // configuration applied at Linehub's window; after each, a ring and a call on the air reach the
 // console's rows. Applies at that window that remove a console's studio, make its number again
 // and renumber the studios: each console follows the studio at its number, or says it is
-// refused and keeps trying. Against a
+// refused and keeps trying. A producer's screened caller through an apply that changes nothing:
+// data, next call, message and line time stay, and the caller log row names the caller with the
+// hold time from the ready before the apply. Against a
 // stand-in for Linehub in the test: a refused registration is tried again, with one word to
 // the user that goes when it holds, and a next call pushed before the line states are read
 // is marked once they are. A console in a process of its own stopped for 20 s while the Pod
 // reports, and given up by Linehub meanwhile: once it runs again it says so, shows no calls
 // and links again by itself.
 #include "common/dbusnames.h"
+#include "console/data/callerlog.h"
+#include "console/data/flashmessa.h"
+#include "console/data/form4.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
@@ -29,7 +34,9 @@
 #include <QDBusPendingCall>
 #include <QDBusVirtualObject>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -37,6 +44,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
 #include <QTimer>
 
 #include <memory>
@@ -312,6 +320,7 @@ private Q_SLOTS:
 
     // First: the "question" row below moves Linehub's TCP port for good.
     void followsTheStudioAtItsNumberAfterAnApply();
+    void screenedCallComesThroughAnApply();
 
     void linksAgainUntilItHolds_data();
     void linksAgainUntilItHolds();
@@ -583,6 +592,140 @@ void BusRelinkTest::followsTheStudioAtItsNumberAfterAnApply()
     QCOMPARE(console_->message(), QString());
     // Two studios are left: group 3 is gone again.
     QTRY_COMPARE_WITH_TIMEOUT(lateConsole.message(), ConnectFailed, LinkWait);
+}
+
+namespace {
+// Seconds in a row's running time ("h:mm:ss") or a logged duration ("hh:mm:ss"); -1 for none.
+int secondsIn(const QString &text)
+{
+    const QTime t = QTime::fromString(text.trimmed(), QStringLiteral("h:mm:ss"));
+    return t.isValid() ? t.msecsSinceStartOfDay() / 1000 : -1;
+}
+
+// The rows of the caller log: caller name, city, comments and time on hold.
+QList<QStringList> loggedCalls(const QString &path)
+{
+    QList<QStringList> rows;
+    Database db = Database::open(path);
+    QSqlQuery query = db.exec(QStringLiteral("SELECT \"Caller Name\", City, Comments, "
+                                             "Time_On_Hold FROM \"Caller Records\""));
+    while (query.next())
+        rows << QStringList{query.value(0).toString(), query.value(1).toString(),
+                            query.value(2).toString(), query.value(3).toString()};
+    return rows;
+}
+} // namespace
+
+void BusRelinkTest::screenedCallComesThroughAnApply()
+{
+    // The Linehub window a user works at; the built Linehub again once the test is over. The
+    // console is the producer's, with a caller log.
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(QStringLiteral("calls.mdb"));
+    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
+    const QList<MenuItem *> modes{w_->StudioMode, w_->ScreenerMode, w_->MitelPhone1,
+                                  w_->MitelPhone2};
+    QList<bool> modesBefore;
+    for (MenuItem *mode : modes)
+        modesBefore << mode->isChecked();
+    server_->setProgram(QStringLiteral("tests/console/linehubwindow"));
+    const auto restore = qScopeGuard([&] {
+        server_->pod().command("state 4 F");
+        w_->state().Data1DatabaseName.clear();
+        for (qsizetype k = 0; k < modes.size(); ++k)
+            modes.at(k)->setChecked(modesBefore.at(k));
+        server_->setProgram(QStringLiteral("server/linehub"));
+        if (server_->restart())
+            ringAndAirReachTheRows();
+    });
+    QVERIFY(server_->restart());
+    ringAndAirReachTheRows();
+    Cuebird &w = *w_;
+    w.state().Data1DatabaseName = log;
+    for (qsizetype k = 0; k < modes.size(); ++k)
+        modes.at(k)->setChecked(k == 1 || k == 2);
+    for (int k = 1; k <= 10; ++k)
+        w.state().LogFieldFlags[k] = true;
+
+    // Line 4 rings; the producer answers it on phone 1, types the caller's data and makes the
+    // call ready: it is the studio's next call. A flash message goes to the studio.
+    PodsimProcess &pod = server_->pod();
+    pod.command("ring 4");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'R', LinkWait);
+    // ANSWER NEXT takes the row that has rung longest: one that rang for a second.
+    QTRY_VERIFY_WITH_TIMEOUT(secondsIn(w.LineTime(3)->caption()) >= 1, LinkWait);
+    w.NextToConfButton_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'P', LinkWait);
+    Form4 *form = w.form4();
+    QVERIFY(form);
+    const QList<std::pair<int, QString>> typed{{1, QStringLiteral("Cara Dunn")},
+                                               {3, QStringLiteral("Hull")},
+                                               {9, QStringLiteral("Roadworks")}};
+    for (const auto &[k, text] : typed)
+        qobject_cast<QLineEdit *>(form->TheText(k)->widget())->setText(text);
+    form->Command3D1_Click();
+    QElapsedTimer clock;
+    clock.start();
+    w.NextButton_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'S', LinkWait);
+    const qint64 readyShown = clock.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(3)->caption(), QStringLiteral("Next"), LinkWait);
+    w.state().FlashSenderName = "Producer";
+    w.Text1_DblClick();
+    w.flashMessA().Text1->setText(QStringLiteral("Cara on 4 next"));
+    w.flashMessA().FlashSend_Click();
+    const QString flash = QStringLiteral("Producer> Cara on 4 next");
+    QCOMPARE(w.Text1->text(), flash);
+
+    // The caller waits a while; then the configuration is applied as it is. The console links
+    // again (its lamp goes red meanwhile) and finds the call as it was: the caller's data, the
+    // mark of the next call, the message and the line's time.
+    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= 5000, LinkWait);
+    bool relinked = false;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, [&] {
+        if (w.Shape1->fillColor() == Red)
+            relinked = true;
+    });
+    watch.start();
+    const qint64 applyStarted = clock.elapsed();
+    applyAtTheWindow(1);
+    QTRY_VERIFY_WITH_TIMEOUT(relinked && w.Shape1->fillColor() == Green, LinkWait);
+    watch.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'S', LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineName(3)->caption(), QStringLiteral("Cara Dunn"), LinkWait);
+    QCOMPARE(w.LineCity(3)->caption(), QStringLiteral("Hull"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(3)->caption(), QStringLiteral("Next"), LinkWait);
+    QCOMPARE(w.state().NextCallLine, qint16(3));
+    QTRY_COMPARE_WITH_TIMEOUT(w.Text1->text(), flash, LinkWait);
+    // The line's time runs from the ready, as Linehub keeps it, not from the apply.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.LineTime(3)->caption().isEmpty(), LinkWait);
+    QVERIFY2(secondsIn(w.LineTime(3)->caption()) >= (clock.elapsed() - readyShown) / 1000 - 1,
+             qPrintable(w.LineTime(3)->caption()));
+    shoot(w, QStringLiteral("call-after-apply.png"));
+
+    // A while later the call goes on the air, and ends. Its row in the caller log names the
+    // caller, and its time on hold runs from the ready before the apply to the air.
+    QVERIFY(QTest::qWaitFor([&] { return clock.elapsed() >= applyStarted + 3000; }, LinkWait));
+    const qint64 airAsked = clock.elapsed();
+    pod.command("state 4 N");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'N', LinkWait);
+    const qint64 airShown = clock.elapsed();
+    pod.command("state 4 F");
+    QTRY_COMPARE_WITH_TIMEOUT(loggedCalls(log).size(), 1, LinkWait);
+    const QStringList row = loggedCalls(log).first();
+    QCOMPARE(row.mid(0, 3), (QStringList{QStringLiteral("Cara Dunn"), QStringLiteral("Hull"),
+                                         QStringLiteral("Roadworks")}));
+    const int hold = secondsIn(row.at(3));
+    QVERIFY2(hold >= (airAsked - readyShown) / 1000 - 1 && hold <= airShown / 1000 + 1,
+             qPrintable(QStringLiteral("%1 on hold; ready at %2 ms, applied at %3 ms, on the "
+                                       "air at %4 to %5 ms")
+                            .arg(row.at(3))
+                            .arg(readyShown)
+                            .arg(applyStarted)
+                            .arg(airAsked)
+                            .arg(airShown)));
 }
 
 void BusRelinkTest::linksAgainUntilItHolds_data()

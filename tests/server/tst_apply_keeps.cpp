@@ -6,6 +6,7 @@
 
 #include "server/admin/configure.h"
 #include "server/admin/forms.h"
+#include "server/engine/configdatabase.h"
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
 #include "server/engine/podports.h"
@@ -17,6 +18,7 @@
 
 #include <QDateTime>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -76,6 +78,8 @@ private Q_SLOTS:
     void liveStateComesThroughApplies_data();
     void liveStateComesThroughApplies();
     void thirtyLinePodIsAskedForEveryPort();
+    void podAddedByAnApplyIsAskedFromItsFirstPort_data();
+    void podAddedByAnApplyIsAskedFromItsFirstPort();
 
 private:
     // "&Configure" then "E&xit"; true when the apply ran to its end.
@@ -229,6 +233,82 @@ void ApplyKeepsTest::thirtyLinePodIsAskedForEveryPort()
     }
     QCOMPARE(queries.value(0), QByteArray("Q00"));
     QCOMPARE(queries.value(29), QByteArray("Q29"));
+}
+
+void ApplyKeepsTest::podAddedByAnApplyIsAskedFromItsFirstPort_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QList<int>>("ringing");
+    QTest::newRow("10-line Pod") << 1 << QList<int>{1, 10};
+    QTest::newRow("30-line Pod") << 2 << QList<int>{1, 25};
+}
+
+void ApplyKeepsTest::podAddedByAnApplyIsAskedFromItsFirstPort()
+{
+    QFETCH(int, type);
+    QFETCH(QList<int>, ringing);
+    // A third Pod on COM7, whose lines ring before Linehub knows of it.
+    PodsimProcess podC;
+    const QString device = podC.start({QStringLiteral("--type"), QString::number(type)});
+    QVERIFY(!device.isEmpty());
+    // Linehub lets go of the Pod before it ends.
+    const auto stopFirst = qScopeGuard([this] { fixture_.stop(); });
+    qputenv("COM7", device.toLocal8Bit());
+    for (int port1 : ringing)
+        podC.command("state " + QByteArray::number(port1) + " R");
+    podC.command("dump");
+    QTRY_VERIFY_WITH_TIMEOUT(podC.output().contains("STATUS "), 10000);
+    for (int port1 : ringing)
+        QVERIFY(podC.output().contains('R' + PortDigits(port1)));
+
+    // The configuration gains the Pod, lines 41 on, and a studio on its ringing ports.
+    const int ports = PortsOfType(type);
+    {
+        Database db = Database::open(fixture_.harness().path(QStringLiteral("StudioConfig.mdb")));
+        QList<int> lines;
+        for (int k = 1; k <= ports; ++k) {
+            db.exec(QStringLiteral("INSERT INTO Lines (\"Line Number\", \"Line ID\") "
+                                   "VALUES (?, ?)"),
+                    {40 + k, QStringLiteral("Line %1").arg(40 + k)});
+            lines << 40 + k;
+        }
+        AddPodRow(db, 3, QStringLiteral("Pod C"), 7, type, lines);
+        // A 10-line Pod's studio line j is its port j; on a 30-line Pod, the ports chosen.
+        QList<int> studioPorts = ringing;
+        if (type == 1) {
+            studioPorts.clear();
+            for (int k = 1; k <= ports; ++k)
+                studioPorts << k;
+        }
+        AddStudioRow(db, 3, QStringLiteral("Studio C"), 3, studioPorts);
+    }
+    QVERIFY(applyThroughTheWindow());
+    QVERIFY(Model().pod(3));
+    QVERIFY(fixture_.window().pods()->isOpen(2));
+
+    // Opened by the apply, it is asked for every port it has, from its first, once each; its
+    // rings show from the answers.
+    QVERIFY(podC.waitForReceived(QueryMessage(ports), 1, 90000));
+    QList<QByteArray> queries;
+    for (const QByteArray &m : podC.received()) {
+        if (m.startsWith('Q'))
+            queries << m;
+    }
+    QList<QByteArray> pass;
+    for (int port1 = 1; port1 <= ports; ++port1)
+        pass << QueryMessage(port1);
+    QCOMPARE(queries, pass);
+    QCOMPARE(podC.received().value(0), QByteArray("M"));
+    for (int j = 0; j < ringing.size(); ++j) {
+        const int port1 = ringing.at(j);
+        QTRY_COMPARE_WITH_TIMEOUT(slotOf(Model().pod(3)->Current_Status, port1),
+                                  'R' + PortDigits(port1), 30000);
+        if (type == 2)
+            QCOMPARE(slotOf(Model().studio(3)->Current_Status, j + 1), 'R' + PortDigits(port1));
+    }
+    // Every pass over (the other Pods are asked again too), nothing more is asked.
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture_.window().pods()->QueryTimer->isActive(), 90000);
+    QCOMPARE(podC.receivedCount(QueryMessage(1)), 1);
 }
 
 QTEST_MAIN(ApplyKeepsTest)
