@@ -4,6 +4,8 @@
 
 namespace {
 constexpr int ThirtyLinePod = 2;
+// The most lines a studio has (a 30-line Pod serves it 20 of them).
+constexpr int MostStudioLines = 20;
 
 // The letters that let a next call go, and whether they do so on a 30-line Pod as well.
 struct LettingGo {
@@ -33,4 +35,9 @@ bool LetsNextCallGo(char letter, int podType)
 bool PutsOffRing(char letter, char previous, int podType)
 {
     return podType == ThirtyLinePod && letter == 'R' && (previous == 'H' || previous == 'S');
+}
+
+int NextCallOrNone(int stored)
+{
+    return stored >= 1 && stored <= MostStudioLines ? stored : 0;
 }

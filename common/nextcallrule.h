@@ -27,3 +27,8 @@ bool LetsNextCallGo(char letter, int podType);
 // display pass; Linehub's is the next report it stores for the studio's Pod, which is what
 // brings the consoles their next pass.
 bool PutsOffRing(char letter, char previous, int podType);
+
+// The next call as a console is told it: the studio line from 1, or 0 for none. Linehub keeps
+// a TCP console's "none" (255 on the wire) as 256; that and any other value naming no studio
+// line reach every console as none, over TCP (255) and over the bus (0) alike.
+int NextCallOrNone(int stored);

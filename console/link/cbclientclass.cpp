@@ -69,8 +69,14 @@ void CBClientClass::ReturnMessageData(const QByteArray &MessageString, qint16 Me
 void CBClientClass::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal)
 {
     RunTraced("CBClientClass_ReturnNextCall", [&] {
-        if (TheMessageGroupVal != m_main.state().CurrentStudioGroup || TheNextCall == 0)
+        if (TheMessageGroupVal != m_main.state().CurrentStudioGroup)
             return;
+        // "None" clears the mark as it does over TCP: a stale mark would name a caller the
+        // studio no longer has as its next.
+        if (TheNextCall == 0) {
+            m_main.ClearPushedNextCall();
+            return;
+        }
         const int row = TheNextCall - 1;
         if (m_main.HoldPushedNextCall(row))
             return;

@@ -236,6 +236,14 @@ void Cuebird::MarkHeldNextCall()
     MarkNextCall(held);
 }
 
+void Cuebird::ClearPushedNextCall()
+{
+    m_heldNextCall = -1;
+    const int old = m_state.NextCallLine;
+    m_state.NextCallLine = -1;
+    RemoveNextCallLook(old);
+}
+
 void Cuebird::NextCallPush(const CommandPacket &packet)
 {
     if (packet.GroupNo != m_state.CurrentStudioGroup)
@@ -244,11 +252,7 @@ void Cuebird::NextCallPush(const CommandPacket &packet)
     // waits for them.
     m_tcpNextCallAwaited = false;
     if (packet.LineNo == PacketNone) {
-        m_heldNextCall = -1;
-        // No next call: the marked row gets its own look back.
-        const int old = m_state.NextCallLine;
-        m_state.NextCallLine = -1;
-        RemoveNextCallLook(old);
+        ClearPushedNextCall();
         return;
     }
     const int row = packet.LineNo;

@@ -733,6 +733,8 @@ private:
     void ShowCallerData(int row, const QByteArray &data);
     void ClearCallerLabels(int row);
     void MarkNextCall(int row);
+    // Linehub says the studio has no next call: the marked row gets its own look back.
+    void ClearPushedNextCall();
     void ShowFlashMessage(const QString &text, qint32 backColor, qint32 foreColor, bool caretToEnd);
     // ---- Serial links
     void setUpSerialLinks();

@@ -1,6 +1,7 @@
 #include "server/service/cbclientclass.h"
 
 #include "common/commandpacket.h"
+#include "common/nextcallrule.h"
 #include "common/trace.h"
 #include "platform/errors.h"
 
@@ -115,10 +116,9 @@ bool CBClientClass::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal
     if (stalled("CBClientClass_ReturnNextCall"))
         return true;
     return send("CBClientClass_ReturnNextCall", outlet_, [&] {
-        // The model counts studio lines from 1 with 0 for none; the wire counts from 0 with
-        // 255 for none, so a TCP console's stored 256 goes back as 255 too.
-        const quint8 lineNo =
-            TheNextCall == 0 ? PacketNone : headerByte(TheNextCall - 1, "Next call");
+        // The model counts studio lines from 1; the wire counts from 0 with 255 for none.
+        const int line = NextCallOrNone(TheNextCall);
+        const quint8 lineNo = line == 0 ? PacketNone : headerByte(line - 1, "Next call");
         return push(PacketKind::NextCallPush, lineNo, TheMessageGroupVal, {});
     });
 }

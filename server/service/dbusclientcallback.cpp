@@ -1,5 +1,7 @@
 #include "server/service/dbusclientcallback.h"
 
+#include "common/nextcallrule.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -106,7 +108,8 @@ bool BusClientCallback::ReturnMessageData(const QByteArray &MessageString, qint1
 
 bool BusClientCallback::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal)
 {
+    const qint16 line = qint16(NextCallOrNone(TheNextCall));
     return owe(TheMessageGroupVal, BusConsole::Kind::NextCall, 0,
                QStringLiteral("ReturnNextCall"),
-               {QVariant::fromValue(TheNextCall), QVariant::fromValue(TheMessageGroupVal)});
+               {QVariant::fromValue(line), QVariant::fromValue(TheMessageGroupVal)});
 }

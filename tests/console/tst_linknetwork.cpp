@@ -121,7 +121,7 @@ private Q_SLOTS:
     void lineCommandsGoUnchanged();
     void oneServerLinkAtATime();
     void groupChangeMovesTheRegistration();
-    void callbackLinesOutsideTheStudioAreDropped();
+    void noNextCallFromATcpConsoleClearsTheMark();
     void startUpWithTheSavedBusLink();
     void exitDropsTheRegistration();
     void withoutAServiceFileThereIsNoServer();
@@ -401,14 +401,12 @@ void LinkNetworkTest::groupChangeMovesTheRegistration()
     QVERIFY(!pushes.isEmpty());
 }
 
-void LinkNetworkTest::callbackLinesOutsideTheStudioAreDropped()
+void LinkNetworkTest::noNextCallFromATcpConsoleClearsTheMark()
 {
     ShellConsole console;
     Cuebird &w = network(console);
     QVERIFY(w.busClientCallback());
-    console.harness().recordTraces();
-    // A TCP console of the same studio sets the next call, then clears it: Linehub tells the
-    // bus consoles of the cleared call as line 256.
+    // A TCP console of the same studio sets the next call, then says there is none.
     TcpConsole other;
     QVERIFY(other.connectTo(tcpPort_));
     other.send(request(PacketKind::PasswordARequest, 1));
@@ -419,24 +417,15 @@ void LinkNetworkTest::callbackLinesOutsideTheStudioAreDropped()
     QSignalSpy nextCalls(w.busClientCallback(), &BusClientClass::nextCallArrived);
     other.send(request(PacketKind::NextCallPost, 1, 3));
     QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(3), LinkWait);
-    other.send(request(PacketKind::NextCallPost, 1, PacketNone));
-    // Callbacks of the registration may still come in after the spy was attached: the one
-    // wanted is the line outside the studio, found by its value.
-    const auto outsideLine = [&]() -> std::optional<qint16> {
-        for (const QList<QVariant> &call : std::as_const(nextCalls)) {
-            const qint16 line = call.at(0).value<qint16>();
-            if (line < 1 || line > 10)
-                return line;
-        }
-        return std::nullopt;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(outsideLine().has_value(), LinkWait);
-    const qint16 cleared = *outsideLine();
-    QCOMPARE(w.state().NextCallLine, qint16(3));
     QCOMPARE(w.LineStatus(3)->caption(), QStringLiteral("Next"));
-    QVERIFY(console.harness().traces().contains(
-        QStringLiteral("CBClientClass_ReturnNextCall Error - No studio line %1 on this console")
-            .arg(cleared)));
+    other.send(request(PacketKind::NextCallPost, 1, PacketNone));
+    // The bus console is told none, as the TCP consoles are, and lets its mark go.
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(-1), LinkWait);
+    QVERIFY(w.LineStatus(3)->caption() != QStringLiteral("Next"));
+    for (const QList<QVariant> &call : std::as_const(nextCalls)) {
+        const qint16 line = call.at(0).value<qint16>();
+        QVERIFY2(line >= 0 && line <= 10, qPrintable(QString::number(line)));
+    }
     morningPod_.command("state 4 F");
     QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.mid(9, 1), QByteArray("F"), LinkWait);
 }
