@@ -38,6 +38,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -509,7 +510,9 @@ void Soak::callsUnsure(int console)
     m_calls.removeIf([](const TypedCall &call) { return !call.sure; });
 }
 
-// The configuration database edited as the user would in the editor, before the apply.
+// The configuration database edited as the user would in the editor, before the apply. A
+// studio's group is its row's place in StudioDefs: two studios swap numbers when their rows
+// swap everything but the number.
 bool Soak::editStation(const SoakEvent &e)
 {
     if (e.kind == SoakEvent::Apply)
@@ -519,27 +522,45 @@ bool Soak::editStation(const SoakEvent &e)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(m_dir.filePath(QStringLiteral("linehub/StudioConfig.mdb")));
+        QList<QSqlRecord> rows;
+        QList<qint64> rowids;
         if (db.open()) {
-            QSqlQuery query(db);
-            if (e.kind == SoakEvent::ApplyLine) {
-                query.prepare(QStringLiteral("UPDATE StudioDefs SET LineEnabled%1 = ? WHERE "
-                                             "\"Studio Number\" = ?")
-                                  .arg(e.count));
-                query.addBindValue(e.port);
-                query.addBindValue(e.studio);
-                done = query.exec() && query.numRowsAffected() == 1;
-            } else {
-                // Through a number no studio has.
-                const auto renumber = [&](int from, int to) {
-                    query.prepare(QStringLiteral("UPDATE StudioDefs SET \"Studio Number\" = ? "
-                                                 "WHERE \"Studio Number\" = ?"));
-                    query.addBindValue(to);
-                    query.addBindValue(from);
-                    return query.exec() && query.numRowsAffected() == 1;
-                };
-                done = db.transaction() && renumber(e.studio, 99) && renumber(e.count, e.studio) &&
-                       renumber(99, e.count) && db.commit();
+            QSqlQuery all(db);
+            all.exec(QStringLiteral("SELECT rowid AS soak_rowid, * FROM StudioDefs ORDER BY rowid"));
+            while (all.next()) {
+                QSqlRecord record = all.record();
+                rowids << record.value(0).toLongLong();
+                record.remove(0);
+                rows << record;
             }
+        }
+        // Sets the fields of the row at `rowid` to those of `values`, its number and key left
+        // alone.
+        const auto write = [&](qint64 rowid, const QSqlRecord &values) {
+            QStringList sets;
+            QVariantList bound;
+            for (int k = 0; k < values.count(); ++k) {
+                if (values.fieldName(k) == QLatin1String("Studio Number") ||
+                    values.fieldName(k) == QLatin1String("CountID"))
+                    continue;
+                sets << QStringLiteral("\"%1\" = ?").arg(values.fieldName(k));
+                bound << values.value(k);
+            }
+            QSqlQuery update(db);
+            update.prepare(QStringLiteral("UPDATE StudioDefs SET %1 WHERE rowid = ?")
+                               .arg(sets.join(QStringLiteral(", "))));
+            for (const QVariant &v : bound)
+                update.addBindValue(v);
+            update.addBindValue(rowid);
+            return update.exec() && update.numRowsAffected() == 1;
+        };
+        if (rows.size() >= SoakStation::Studios && e.kind == SoakEvent::ApplyLine) {
+            QSqlRecord row = rows.at(e.studio - 1);
+            row.setValue(QStringLiteral("LineEnabled%1").arg(e.count), e.port);
+            done = write(rowids.at(e.studio - 1), row);
+        } else if (rows.size() >= SoakStation::Studios) {
+            done = db.transaction() && write(rowids.at(e.studio - 1), rows.at(e.count - 1)) &&
+                   write(rowids.at(e.count - 1), rows.at(e.studio - 1)) && db.commit();
         }
     }
     QSqlDatabase::removeDatabase(name);

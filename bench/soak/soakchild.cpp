@@ -117,6 +117,9 @@ private:
         Form4 *form = m_w.form4();
         const bool allowed = m_w.state().DataEntryAllowed && form;
         if (allowed) {
+            // A new caller: what the row showed before is typed over.
+            for (int k = 1; k <= 10; ++k)
+                form->TheText(k)->setText(QString());
             form->TheText(1)->setText(QStringLiteral("Caller ") + QString::fromLatin1(phone));
             form->TheText(6)->setText(QString::fromLatin1(phone));
             form->Command3D1_Click();
