@@ -800,7 +800,6 @@ void Soak::perform(const SoakEvent &e)
         break;
     }
     case SoakEvent::PodLost:
-        callsUnsure();
         m_pods[e.pod - 1]->command("silent on");
         waitUntil([] { return false; }, e.seconds * 1000);
         m_pods[e.pod - 1]->command("silent off");

@@ -1,5 +1,7 @@
 #include "bench/soak/soakplan.h"
 
+#include <tuple>
+
 namespace SoakStation {
 int portsOf(int pod)
 {
@@ -133,9 +135,23 @@ SoakEvent SoakPlan::lineChange()
 {
     SoakEvent e;
     e.kind = SoakEvent::PodState;
+    // A third of the time a line whose call has caller data typed: such calls end sooner.
+    QList<std::pair<int, int>> typed; // pod, port
+    for (int g = 1; g <= SoakStation::Studios; ++g) {
+        for (int line = 1; line <= m_layout.lines(g); ++line) {
+            const int pod = m_layout.podOf(g);
+            const int port = m_layout.portOf(g, line);
+            if (m_typed[pod - 1].at(port - 1) == '1')
+                typed.append({pod, port});
+        }
+    }
     const int studio = 1 + draw(SoakStation::Studios);
-    e.pod = m_layout.podOf(studio);
-    e.port = m_layout.portOf(studio, 1 + draw(m_layout.lines(studio)));
+    if (draw(3) == 0 && !typed.isEmpty()) {
+        std::tie(e.pod, e.port) = typed.at(draw(int(typed.size())));
+    } else {
+        e.pod = m_layout.podOf(studio);
+        e.port = m_layout.portOf(studio, 1 + draw(m_layout.lines(studio)));
+    }
     // A call's life: free -> ringing -> held (answered on the screener phone) -> on air ->
     // free, with drops from any state.
     const char now = m_letters[e.pod - 1].at(e.port - 1);
