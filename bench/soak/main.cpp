@@ -496,6 +496,12 @@ QStringList Soak::callerLogChecks(const QList<ConsoleView> &views)
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
             logged[it.key()] += it.value(); // each phone number is typed on one console only
     }
+    for (TypedCall &call : m_calls) {
+        for (const ConsoleView &v : views) {
+            if (call.ended && v.id == call.console && v.told)
+                call.told = true;
+        }
+    }
     return checkCallerLog(m_calls, logged, views);
 }
 

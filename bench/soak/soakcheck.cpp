@@ -196,7 +196,7 @@ QStringList checkCallerLog(const QList<TypedCall> &calls, const QMap<QByteArray,
                           .arg(QString::fromLatin1(call.phone))
                           .arg(call.console)
                           .arg(rows);
-        else if (call.ended && rows == 0 && !view->told)
+        else if (call.ended && rows == 0 && !view->told && !call.told)
             breaks << QStringLiteral("the call with phone %1 (studio %2, Pod %3 port %4) ended, "
                                      "is not in console #%5's caller log, and nothing says so")
                           .arg(QString::fromLatin1(call.phone))

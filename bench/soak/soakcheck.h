@@ -67,6 +67,9 @@ struct TypedCall {
     // purpose (the link lost and made again, caller data from a flooding peer, an apply).
     bool sure = true;
     bool ended = false;
+    // Its console told of its caller log once the call had ended (the message may have gone
+    // since, as when the link's question took its place).
+    bool told = false;
 };
 
 // Every call that ended with caller data typed on a console, sure and whose console is looked

@@ -185,7 +185,7 @@ void TestSoakCheck::callerLog_data()
 {
     QTest::addColumn<bool>("ended");
     QTest::addColumn<bool>("sure");
-    QTest::addColumn<int>("rows");     // the call's rows in the log
+    QTest::addColumn<int>("rows");     // the call's rows in the log; -1 none, told before
     QTest::addColumn<bool>("told");    // its console tells of its caller log
     QTest::addColumn<bool>("stopped"); // its console is stopped
     QTest::addColumn<QString>("broke"); // a word of the break, empty for none
@@ -194,6 +194,8 @@ void TestSoakCheck::callerLog_data()
     QTest::newRow("ended, not logged") << true << true << 0 << false << false
                                        << QStringLiteral("nothing says so");
     QTest::newRow("ended, not logged, told") << true << true << 0 << true << false << QString();
+    QTest::newRow("ended, not logged, told before") << true << true << -1 << false << false
+                                                    << QString();
     QTest::newRow("ended, logged twice") << true << true << 2 << false << false
                                          << QStringLiteral("2 times");
     QTest::newRow("going on, not logged yet") << false << true << 0 << false << false << QString();
@@ -219,6 +221,7 @@ void TestSoakCheck::callerLog()
     call.phone = "555-7";
     call.ended = ended;
     call.sure = sure;
+    call.told = rows < 0;
     ConsoleView v = view(1, 1, ConsoleKind::TcpProducer, "FRFHFFFFFN");
     v.told = told;
     v.stopped = stopped;
