@@ -15,6 +15,7 @@
 // side showed. It ends with status 0 and a last line of figures when nothing broke, 1 otherwise
 // (2 when the station could not be started).
 #include "bench/soak/soakchild.h"
+#include "bench/soak/soakfiles.h"
 #include "bench/soak/soakcheck.h"
 #include "bench/soak/soaklinehub.h"
 #include "bench/soak/soakplan.h"
@@ -36,9 +37,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -153,32 +151,6 @@ int settleWindowMs(const SoakEvent &e)
     }
 }
 
-// The rows of each phone number in the caller log at `path`, read through a read-only
-// connection of its own that is closed again at once.
-QMap<QByteArray, int> loggedPhones(const QString &path)
-{
-    QMap<QByteArray, int> counts;
-    const QString name = QStringLiteral("soak-caller-log");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            // The sixth field is the phone number.
-            if (query.exec(QStringLiteral("SELECT * FROM \"Caller Records\""))) {
-                while (query.next())
-                    ++counts[query.value(5).toString().trimmed().toLatin1()];
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return counts;
-}
-
-// The connection that holds a console's caller log locked.
-const QString LockName = QStringLiteral("soak-caller-log-lock");
-
 // One plain socket console per studio: registers, then keeps the last line-status push.
 struct PlainConsole {
     std::unique_ptr<LoadConsole> socket;
@@ -211,7 +183,6 @@ private:
     void typeCallerData(const SoakEvent &e);
     void sendFlash(const SoakEvent &e);
     void callsUnsure(int console = 0);
-    bool editStation(const SoakEvent &e);
 
     quint64 m_seed;
     QString m_buildDir;
@@ -239,6 +210,7 @@ private:
     QSet<int> m_resumed; // consoles continued with no report of their Pod since (ConsoleView)
     QList<TypedCall> m_calls; // caller data typed, by call (soakcheck.h)
     QMap<int, int> m_links;   // the times each console's lamp turned green, when last looked at
+    CallerLogLock m_logLock;
     // The flash message the consoles of a studio must show after this event, if any.
     std::optional<std::pair<int, QString>> m_expectFlash;
     ConsoleHub m_hub;
@@ -516,63 +488,6 @@ void Soak::callsUnsure(int console)
     m_calls.removeIf([](const TypedCall &call) { return !call.sure; });
 }
 
-// The configuration database edited as the user would in the editor, before the apply. A
-// studio's group is its row's place in StudioDefs: two studios swap numbers when their rows
-// swap everything but the number.
-bool Soak::editStation(const SoakEvent &e)
-{
-    if (e.kind == SoakEvent::Apply)
-        return true;
-    const QString name = QStringLiteral("soak-station");
-    bool done = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(m_dir.filePath(QStringLiteral("linehub/StudioConfig.mdb")));
-        QList<QSqlRecord> rows;
-        QList<qint64> rowids;
-        if (db.open()) {
-            QSqlQuery all(db);
-            all.exec(QStringLiteral("SELECT rowid AS soak_rowid, * FROM StudioDefs ORDER BY rowid"));
-            while (all.next()) {
-                QSqlRecord record = all.record();
-                rowids << record.value(0).toLongLong();
-                record.remove(0);
-                rows << record;
-            }
-        }
-        // Sets the fields of the row at `rowid` to those of `values`, its number and key left
-        // alone.
-        const auto write = [&](qint64 rowid, const QSqlRecord &values) {
-            QStringList sets;
-            QVariantList bound;
-            for (int k = 0; k < values.count(); ++k) {
-                if (values.fieldName(k) == QLatin1String("Studio Number") ||
-                    values.fieldName(k) == QLatin1String("CountID"))
-                    continue;
-                sets << QStringLiteral("\"%1\" = ?").arg(values.fieldName(k));
-                bound << values.value(k);
-            }
-            QSqlQuery update(db);
-            update.prepare(QStringLiteral("UPDATE StudioDefs SET %1 WHERE rowid = ?")
-                               .arg(sets.join(QStringLiteral(", "))));
-            for (const QVariant &v : bound)
-                update.addBindValue(v);
-            update.addBindValue(rowid);
-            return update.exec() && update.numRowsAffected() == 1;
-        };
-        if (rows.size() >= SoakStation::Studios && e.kind == SoakEvent::ApplyLine) {
-            QSqlRecord row = rows.at(e.studio - 1);
-            row.setValue(QStringLiteral("LineEnabled%1").arg(e.count), e.port);
-            done = write(rowids.at(e.studio - 1), row);
-        } else if (rows.size() >= SoakStation::Studios) {
-            done = db.transaction() && write(rowids.at(e.studio - 1), rows.at(e.count - 1)) &&
-                   write(rowids.at(e.count - 1), rows.at(e.studio - 1)) && db.commit();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return done;
-}
-
 void Soak::typeCallerData(const SoakEvent &e)
 {
     auto found = m_consoles.find(e.console);
@@ -771,7 +686,7 @@ void Soak::perform(const SoakEvent &e)
     case SoakEvent::ApplyLine:
     case SoakEvent::ApplyRenumber:
         callsUnsure();
-        if (!editStation(e))
+        if (!editStation(m_dir.filePath(QStringLiteral("linehub/StudioConfig.mdb")), e))
             say(QStringLiteral("the configuration could not be edited for: %1").arg(e.text()));
         if (!m_linehub->apply(60000))
             m_applyFailed = true;
@@ -782,29 +697,15 @@ void Soak::perform(const SoakEvent &e)
     case SoakEvent::Flash:
         sendFlash(e);
         break;
-    case SoakEvent::CallerLogLock: {
-        // A write transaction of another connection: the console's writes find the log locked
-        // (its reads, and the soak's, go on).
-        if (QSqlDatabase::contains(LockName) || m_consoles.find(e.console) == m_consoles.end())
+    case SoakEvent::CallerLogLock:
+        if (m_logLock.held() || m_consoles.find(e.console) == m_consoles.end())
             break;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), LockName);
-            db.setDatabaseName(
-                m_dir.filePath(QStringLiteral("console%1/calls.mdb").arg(e.console)));
-            if (!db.open() || !QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE")))
-                say(QStringLiteral("the caller log of console #%1 could not be locked").arg(e.console));
-        }
+        if (!m_logLock.hold(m_dir.filePath(QStringLiteral("console%1/calls.mdb").arg(e.console))))
+            say(QStringLiteral("the caller log of console #%1 could not be locked").arg(e.console));
         m_endings.append({m_clock.elapsed() + e.seconds * 1000,
-                          QStringLiteral("caller-log-free #%1").arg(e.console), 0, [] {
-                              {
-                                  QSqlDatabase db = QSqlDatabase::database(LockName, false);
-                                  QSqlQuery(db).exec(QStringLiteral("COMMIT"));
-                                  db.close();
-                              }
-                              QSqlDatabase::removeDatabase(LockName);
-                          }});
+                          QStringLiteral("caller-log-free #%1").arg(e.console), 0,
+                          [this] { m_logLock.release(); }});
         break;
-    }
     case SoakEvent::PodLost:
         m_pods[e.pod - 1]->command("silent on");
         waitUntil([] { return false; }, e.seconds * 1000);
