@@ -704,7 +704,14 @@ void Soak::perform(const SoakEvent &e)
             say(QStringLiteral("the caller log of console #%1 could not be locked").arg(e.console));
         m_endings.append({m_clock.elapsed() + e.seconds * 1000,
                           QStringLiteral("caller-log-free #%1").arg(e.console), 0,
-                          [this] { m_logLock.release(); }});
+                          [this, id = e.console] {
+                              m_logLock.release();
+                              // Calls kept for the log are written now it is free.
+                              for (TypedCall &call : m_calls) {
+                                  if (call.console == id)
+                                      call.told = false;
+                              }
+                          }});
         break;
     case SoakEvent::PodLost:
         m_pods[e.pod - 1]->command("silent on");
@@ -744,18 +751,23 @@ int Soak::run(int minutes)
         // A Pod's report: the line's state as the event sets it.
         const bool report = e.kind == SoakEvent::PodState || e.kind == SoakEvent::CallerData;
         if (report && SoakStation::portsOf(e.pod) == 30) {
-            // Each report of a 30-line Pod ends the put-off of its rings; a ring that follows
-            // a hold is put off until the next.
+            // Each report of a 30-line Pod shortens the put-off of its rings; a ring that
+            // follows a hold is put off for the next two: the consoles' display pass may take
+            // the ring's push and the next one's together (the next event comes as soon as the
+            // put-off ring shows), and skips the ring once.
             m_resumed.removeIf([&](int id) {
                 auto found = m_consoles.find(id);
                 return found == m_consoles.end() ||
                        m_plan.layout().podOf(found->second->setup().studio) == e.pod;
             });
             QByteArray &putOff = m_ringPutOff[e.pod - 1];
-            putOff.fill('0', SoakStation::portsOf(e.pod));
+            if (putOff.isEmpty())
+                putOff.fill('0', SoakStation::portsOf(e.pod));
+            for (char &left : putOff)
+                left = left > '0' ? char(left - 1) : '0';
             const char was = before[e.pod - 1].at(e.port - 1);
             if (e.letter == 'R' && (was == 'H' || was == 'S'))
-                putOff[e.port - 1] = '1';
+                putOff[e.port - 1] = '2';
         }
         // A call ends when its line goes free, and on a 10-line Pod when it rings anew; a
         // console stopped then may find its link lost when it is continued.

@@ -128,7 +128,7 @@ QStringList checkStation(const PodTruth &truth, const QList<ConsoleView> &views,
                 shown.at(line - 1) == 'S')
                 shown[line - 1] = 'H';
             const bool putOffHere =
-                v.ringsPutOff || (port <= putOff.size() && putOff.at(port - 1) == '1');
+                v.ringsPutOff || (port <= putOff.size() && putOff.at(port - 1) != '0');
             if (putOffHere && want.at(line - 1) == 'R' &&
                 (shown.at(line - 1) == 'H' || shown.at(line - 1) == 'S'))
                 shown[line - 1] = 'R';

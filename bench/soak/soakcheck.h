@@ -35,8 +35,8 @@ struct ConsoleView {
 struct PodTruth {
     SoakLayout layout;
     QByteArray letters[SoakStation::Pods];
-    // Per port, '1' where a 30-line Pod's ring that followed a hold is still put off: its
-    // consoles' display pass shows the hold until the next report of that Pod reaches them.
+    // Per port, not '0' where a 30-line Pod's ring that followed a hold may still be put off:
+    // its consoles' display pass shows the hold until a pass after the ring's.
     QByteArray ringPutOff[SoakStation::Pods];
     // The letters studio `studio`'s lines should show.
     QByteArray studioLetters(int studio) const;
