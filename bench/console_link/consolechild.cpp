@@ -1,4 +1,5 @@
 #include "bench/console_link/consolechild.h"
+#include "bench/console_link/stdinlines.h"
 
 #include "bench/linehub_load/loadconsole.h"
 #include "bench/linehub_load/procstats.h"
@@ -18,12 +19,10 @@
 #include <QHash>
 #include <QPaintEvent>
 #include <QRegion>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -187,36 +186,13 @@ void scheduleAllDay(Cuebird &w)
 }
 
 // The benchmark's commands on standard input.
-class Commands : public QObject {
+class Commands {
 public:
-    explicit Commands(Cuebird &w) : m_w(w), m_notifier(0, QSocketNotifier::Read)
+    explicit Commands(Cuebird &w) : m_w(w), m_input([this](const QByteArray &line) { run(line); })
     {
-        connect(&m_notifier, &QSocketNotifier::activated, this, [this] { readInput(); });
     }
 
 private:
-    void readInput()
-    {
-        char buffer[512];
-        const ssize_t n = ::read(0, buffer, sizeof buffer);
-        if (n <= 0) {
-            // The benchmark is gone.
-            m_notifier.setEnabled(false);
-            QCoreApplication::quit();
-            return;
-        }
-        m_pending.append(buffer, n);
-        // A command waits inside; more input is read once it is done.
-        m_notifier.setEnabled(false);
-        qsizetype end;
-        while ((end = m_pending.indexOf('\n')) >= 0) {
-            const QByteArray line = m_pending.left(end).trimmed();
-            m_pending.remove(0, end + 1);
-            run(line);
-        }
-        m_notifier.setEnabled(true);
-    }
-
     void run(const QByteArray &line)
     {
         if (line == "clocks on") {
@@ -295,8 +271,7 @@ private:
     }
 
     Cuebird &m_w;
-    QSocketNotifier m_notifier;
-    QByteArray m_pending;
+    StdinLines m_input;
 };
 
 } // namespace

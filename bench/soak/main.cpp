@@ -15,6 +15,7 @@
 // side showed. It ends with status 0 and a last line of figures when nothing broke, 1 otherwise
 // (2 when the station could not be started).
 #include "bench/soak/soakchild.h"
+#include "bench/soak/soakfiles.h"
 #include "bench/soak/soakcheck.h"
 #include "bench/soak/soaklinehub.h"
 #include "bench/soak/soakplan.h"
@@ -98,9 +99,10 @@ void writeStation(const QString &dir, quint16 port)
     config.pods = {{QStringLiteral("Pod One"), 1, 1, one}, {QStringLiteral("Pod Two"), 2, 2, two}};
     for (int s = 1; s <= SoakStation::Studios; ++s) {
         QList<int> ports;
-        for (int line = 1; line <= SoakStation::LinesPerStudio; ++line)
-            ports << SoakStation::portOf(s, line);
-        config.studios.append({QStringLiteral("Studio %1").arg(s), SoakStation::podOf(s), ports});
+        const SoakLayout start;
+        for (int line = 1; line <= start.lines(s); ++line)
+            ports << start.portOf(s, line);
+        config.studios.append({QStringLiteral("Studio %1").arg(s), start.podOf(s), ports});
     }
     writeSeedConfig(QDir(dir).filePath(QStringLiteral("StudioConfig.mdb")), config);
     ServerSettingsRecord settings;
@@ -120,6 +122,8 @@ int minimumDwellMs(const QString &what)
         return 30000;
     if (what.startsWith(QLatin1String("pod-lost")))
         return 25000;
+    if (what.startsWith(QLatin1String("caller-log-free")))
+        return 3000; // the console tries rows kept for its log every 2 s
     if (what.startsWith(QLatin1String("console-continue")) ||
         what.startsWith(QLatin1String("silent-peer")) || what.startsWith(QLatin1String("bus-flood")))
         return 12000;
@@ -138,6 +142,8 @@ int settleWindowMs(const SoakEvent &e)
         return 30000;
     case SoakEvent::LinehubRestart:
     case SoakEvent::Apply:
+    case SoakEvent::ApplyLine:
+    case SoakEvent::ApplyRenumber:
     case SoakEvent::PodLost:
         return 45000;
     default:
@@ -173,6 +179,10 @@ private:
     void report(const QString &what, const QStringList &breaks, const QList<ConsoleView> &views);
     void plainsUp();
     PodTruth truth() const;
+    QStringList callerLogChecks(const QList<ConsoleView> &views);
+    void typeCallerData(const SoakEvent &e);
+    void sendFlash(const SoakEvent &e);
+    void callsUnsure(int console = 0);
 
     quint64 m_seed;
     QString m_buildDir;
@@ -198,13 +208,21 @@ private:
     QMap<int, int> m_lastNext; // the next call each studio's consoles last agreed on
     QByteArray m_ringPutOff[SoakStation::Pods]; // see PodTruth
     QSet<int> m_resumed; // consoles continued with no report of their Pod since (ConsoleView)
+    QList<TypedCall> m_calls; // caller data typed, by call (soakcheck.h)
+    QMap<int, int> m_links;   // the times each console's lamp turned green, when last looked at
+    CallerLogLock m_logLock;
+    // The flash message the consoles of a studio must show after this event, if any.
+    std::optional<std::pair<int, QString>> m_expectFlash;
     ConsoleHub m_hub;
     PlainConsole m_plains[SoakStation::Studios];
     QElapsedTimer m_clock;
 
     QStringList m_history;
+    QFile m_events; // every event, one a line, in the soak's folder
     QMap<QString, int> m_counts;
     int m_checks = 0;
+    int m_typedStored = 0;  // caller data typed and held by their consoles' records
+    int m_flashesSeen = 0;  // flash messages every linked console of the studio showed
     int m_breaks = 0;
     bool m_applyFailed = false;
     qint64 m_worstSettleMs = 0;
@@ -217,6 +235,7 @@ private:
 PodTruth Soak::truth() const
 {
     PodTruth t;
+    t.layout = m_plan.layout();
     for (int p = 1; p <= SoakStation::Pods; ++p) {
         t.letters[p - 1] = m_plan.podLetters(p);
         t.ringPutOff[p - 1] = m_ringPutOff[p - 1];
@@ -332,6 +351,19 @@ QList<ConsoleView> Soak::lookAll()
             v.asking = w.value(5) == "P";
             if (w.value(6) != "-")
                 v.callerText = QString::fromUtf8(QByteArray::fromPercentEncoding(w.value(6)));
+            v.told = w.value(7) == "T";
+            // A TCP console on a 30-line Pod that linked again shows its rows from before the
+            // link went until its studio's status passed: its rings are put off as a continued
+            // console's are.
+            const int links = w.value(9).toInt();
+            if (links > m_links.value(id, links) &&
+                SoakStation::portsOf(m_plan.layout().podOf(v.studio)) == 30) {
+                m_resumed.insert(id);
+                v.ringsPutOff = true;
+            }
+            m_links[id] = links;
+            if (w.value(8) != "-")
+                v.messageLine = QString::fromUtf8(QByteArray::fromPercentEncoding(w.value(8)));
             const PlainConsole &plain = m_plains[v.studio - 1];
             if (w.value(5) == "P" && plain.socket &&
                 plain.socket->stage() == LoadConsole::Stage::Ready)
@@ -399,10 +431,15 @@ bool Soak::settle(const QString &what, int windowMs, const QMap<int, int> &expec
     waitUntil([] { return false; }, dwellMs);
     for (;;) {
         views = lookAll();
-        breaks = checkStation(truth(), views, expectNext) + programChecks();
+        breaks = checkStation(truth(), views, expectNext) + programChecks() +
+                 callerLogChecks(views);
+        if (m_expectFlash)
+            breaks += checkFlash(m_expectFlash->first, m_expectFlash->second, views);
         ++m_checks;
         if (breaks.isEmpty()) {
             m_lastNext = agreedNext(views);
+            if (m_expectFlash)
+                ++m_flashesSeen;
             const qint64 took = since.elapsed() - dwellMs;
             if (took > m_worstSettleMs) {
                 m_worstSettleMs = took;
@@ -416,6 +453,78 @@ bool Soak::settle(const QString &what, int windowMs, const QMap<int, int> &expec
     }
     report(what, breaks, views);
     return false;
+}
+
+QStringList Soak::callerLogChecks(const QList<ConsoleView> &views)
+{
+    QMap<QByteArray, int> logged;
+    QSet<int> read;
+    for (const TypedCall &call : std::as_const(m_calls)) {
+        if (!call.sure || read.contains(call.console))
+            continue;
+        read.insert(call.console);
+        const QMap<QByteArray, int> counts = loggedPhones(
+            m_dir.filePath(QStringLiteral("console%1/calls.mdb").arg(call.console)));
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            logged[it.key()] += it.value(); // each phone number is typed on one console only
+    }
+    for (TypedCall &call : m_calls) {
+        for (const ConsoleView &v : views) {
+            if (call.ended && v.id == call.console && v.told)
+                call.told = true;
+        }
+    }
+    return checkCallerLog(m_calls, logged, views);
+}
+
+// Calls whose typed record their console may drop on purpose from now on are not checked: all
+// calls not ended yet, or (console > 0) the calls of that console.
+void Soak::callsUnsure(int console)
+{
+    for (TypedCall &call : m_calls) {
+        if (console > 0 ? call.console == console : !call.ended)
+            call.sure = false;
+    }
+    m_calls.removeIf([](const TypedCall &call) { return !call.sure; });
+}
+
+void Soak::typeCallerData(const SoakEvent &e)
+{
+    auto found = m_consoles.find(e.console);
+    if (found != m_consoles.end() && markerLinked(e.console)) {
+        const QByteArray phone = callerPhone(e.count);
+        const std::optional<QByteArray> answer = found->second->ask(
+            "type " + QByteArray::number(m_plan.layout().lineOf(e.studio, e.port) - 1) + ' ' + phone,
+            "TYPED " + phone + ' ', 20000);
+        if (answer && *answer == "stored") {
+            ++m_typedStored;
+            TypedCall call;
+            call.console = e.console;
+            call.studio = e.studio;
+            call.pod = e.pod;
+            call.port = e.port;
+            call.phone = phone;
+            // A flooding peer's caller data for the row empty the typed record.
+            call.sure = !m_flooder;
+            if (call.sure)
+                m_calls << call;
+        }
+    }
+    // The screener makes the line ready.
+    m_pods[e.pod - 1]->command("state " + QByteArray::number(e.port) + " S");
+}
+
+void Soak::sendFlash(const SoakEvent &e)
+{
+    auto found = m_consoles.find(e.console);
+    if (found == m_consoles.end() || !markerLinked(e.console))
+        return;
+    const QString text = flashText(e.count);
+    const std::optional<QByteArray> answer =
+        found->second->ask("flash " + text.toLatin1(), "FLASHED ", 20000);
+    // A flooding peer's messages may come after it.
+    if (answer && *answer == "sent" && !m_flooder)
+        m_expectFlash = {e.studio, QStringLiteral("Soak> ") + text};
 }
 
 void Soak::report(const QString &what, const QStringList &breaks, const QList<ConsoleView> &views)
@@ -475,6 +584,8 @@ void Soak::endDue(bool all)
         const Ending ending = m_endings.takeAt(due);
         ending.run();
         m_history << ending.what;
+        m_events.write(QStringLiteral("%1. %2\n").arg(m_history.size()).arg(ending.what).toUtf8());
+        m_events.flush();
         ++m_counts[ending.what.section(u' ', 0, 0)];
         if (!all)
             settle(ending.what, 30000);
@@ -492,6 +603,7 @@ void Soak::perform(const SoakEvent &e)
         startConsole({e.console, e.studio, e.consoleKind});
         break;
     case SoakEvent::ConsoleEnd:
+        m_calls.removeIf([&](const TypedCall &call) { return call.console == e.console; });
         m_endings.removeIf([&](const Ending &ending) { return ending.console == e.console; });
         m_consoles.erase(e.console);
         break;
@@ -500,11 +612,13 @@ void Soak::perform(const SoakEvent &e)
             found != m_consoles.end() && !found->second->stopped()) {
             SoakConsoleProcess *console = found->second.get();
             console->stop();
+            // Its link may be lost and made again, which drops typed records.
+            callsUnsure(e.console);
             m_endings.append({m_clock.elapsed() + e.seconds * 1000,
                               QStringLiteral("console-continue #%1").arg(e.console), e.console,
                               [this, console, id = e.console] {
                                   console->resume();
-                                  if (SoakStation::portsOf(SoakStation::podOf(console->setup().studio)) == 30)
+                                  if (SoakStation::portsOf(m_plan.layout().podOf(console->setup().studio)) == 30)
                                       m_resumed.insert(id);
                               }});
         }
@@ -517,6 +631,7 @@ void Soak::perform(const SoakEvent &e)
     case SoakEvent::BusFlood: {
         if (m_flooder)
             break;
+        callsUnsure();
         m_flooder = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
@@ -524,7 +639,11 @@ void Soak::perform(const SoakEvent &e)
         m_flooder->setStandardOutputFile(QProcess::nullDevice());
         endWithParent(*m_flooder);
         m_flooder->start(QDir(m_buildDir).filePath(QStringLiteral("tests/server/busflooder")),
-                         {QString::number(e.seconds), QString::number(m_history.size())});
+                         {QString::number(e.seconds), QString::number(m_history.size()),
+                          // The show's next calls and Pod states are the soak's own; the
+                          // flood's caller data, flash messages and registrations still reach
+                          // its studios.
+                          QStringLiteral("--spare"), QStringLiteral("1,2,3")});
         m_endings.append({m_clock.elapsed() + e.seconds * 1000 + 5000,
                           QStringLiteral("bus-flood-end"), 0, [this] {
                               m_flooder->kill();
@@ -556,6 +675,7 @@ void Soak::perform(const SoakEvent &e)
         break;
     }
     case SoakEvent::LinehubRestart: {
+        callsUnsure();
         m_linehub->stop();
         QString error;
         if (!m_linehub->start(&error))
@@ -563,8 +683,35 @@ void Soak::perform(const SoakEvent &e)
         break;
     }
     case SoakEvent::Apply:
+    case SoakEvent::ApplyLine:
+    case SoakEvent::ApplyRenumber:
+        callsUnsure();
+        if (!editStation(m_dir.filePath(QStringLiteral("linehub/StudioConfig.mdb")), e))
+            say(QStringLiteral("the configuration could not be edited for: %1").arg(e.text()));
         if (!m_linehub->apply(60000))
             m_applyFailed = true;
+        break;
+    case SoakEvent::CallerData:
+        typeCallerData(e);
+        break;
+    case SoakEvent::Flash:
+        sendFlash(e);
+        break;
+    case SoakEvent::CallerLogLock:
+        if (m_logLock.held() || m_consoles.find(e.console) == m_consoles.end())
+            break;
+        if (!m_logLock.hold(m_dir.filePath(QStringLiteral("console%1/calls.mdb").arg(e.console))))
+            say(QStringLiteral("the caller log of console #%1 could not be locked").arg(e.console));
+        m_endings.append({m_clock.elapsed() + e.seconds * 1000,
+                          QStringLiteral("caller-log-free #%1").arg(e.console), 0,
+                          [this, id = e.console] {
+                              m_logLock.release();
+                              // Calls kept for the log are written now it is free.
+                              for (TypedCall &call : m_calls) {
+                                  if (call.console == id)
+                                      call.told = false;
+                              }
+                          }});
         break;
     case SoakEvent::PodLost:
         m_pods[e.pod - 1]->command("silent on");
@@ -589,6 +736,8 @@ int Soak::run(int minutes)
             .arg(m_clock.elapsed() / 1000.0, 0, 'f', 1)
             .arg(m_seed)
             .arg(m_dir.path()));
+    m_events.setFileName(m_dir.filePath(QStringLiteral("events.txt")));
+    m_events.open(QIODevice::WriteOnly | QIODevice::Text);
     settle(QStringLiteral("start"), 60000);
     programChecks();
     m_linehubRssStart = residentBytes(m_linehub->pid()) / 1024;
@@ -599,21 +748,43 @@ int Soak::run(int minutes)
         endDue();
         const QByteArray before[] = {m_plan.podLetters(1), m_plan.podLetters(2)};
         const SoakEvent e = m_plan.next();
-        if (e.kind == SoakEvent::PodState && SoakStation::portsOf(e.pod) == 30) {
-            // Each report of a 30-line Pod ends the put-off of its rings; a ring that follows
-            // a hold is put off until the next.
+        // A Pod's report: the line's state as the event sets it.
+        const bool report = e.kind == SoakEvent::PodState || e.kind == SoakEvent::CallerData;
+        if (report && SoakStation::portsOf(e.pod) == 30) {
+            // Each report of a 30-line Pod shortens the put-off of its rings; a ring that
+            // follows a hold is put off for the next two: the consoles' display pass may take
+            // the ring's push and the next one's together (the next event comes as soon as the
+            // put-off ring shows), and skips the ring once.
             m_resumed.removeIf([&](int id) {
                 auto found = m_consoles.find(id);
                 return found == m_consoles.end() ||
-                       SoakStation::podOf(found->second->setup().studio) == e.pod;
+                       m_plan.layout().podOf(found->second->setup().studio) == e.pod;
             });
             QByteArray &putOff = m_ringPutOff[e.pod - 1];
-            putOff.fill('0', SoakStation::portsOf(e.pod));
+            if (putOff.isEmpty())
+                putOff.fill('0', SoakStation::portsOf(e.pod));
+            for (char &left : putOff)
+                left = left > '0' ? char(left - 1) : '0';
             const char was = before[e.pod - 1].at(e.port - 1);
             if (e.letter == 'R' && (was == 'H' || was == 'S'))
-                putOff[e.port - 1] = '1';
+                putOff[e.port - 1] = '2';
+        }
+        // A call ends when its line goes free, and on a 10-line Pod when it rings anew; a
+        // console stopped then may find its link lost when it is continued.
+        if (e.kind == SoakEvent::PodState &&
+            (e.letter == 'F' || (e.letter == 'R' && SoakStation::portsOf(e.pod) == 10))) {
+            for (TypedCall &call : m_calls) {
+                if (call.pod != e.pod || call.port != e.port || call.ended)
+                    continue;
+                call.ended = true;
+                auto found = m_consoles.find(call.console);
+                call.sure = found != m_consoles.end() && !found->second->stopped();
+            }
+            m_calls.removeIf([](const TypedCall &call) { return !call.sure; });
         }
         m_history << e.text();
+        m_events.write(QStringLiteral("%1. %2\n").arg(m_history.size()).arg(e.text()).toUtf8());
+        m_events.flush();
         ++m_counts[SoakEvent::kindName(e.kind)];
         // A console that links changes nobody's next call; the producer's mark is everyone's.
         QMap<int, int> expectNext;
@@ -623,6 +794,7 @@ int Soak::run(int minutes)
             expectNext.insert(e.studio, e.port - 1);
         perform(e);
         settle(e.text(), settleWindowMs(e), expectNext);
+        m_expectFlash.reset();
     }
     endDue(true);
     qint64 consoleRssEnd = 0;
@@ -634,10 +806,14 @@ int Soak::run(int minutes)
         kinds += QStringLiteral("%1%2 %3").arg(kinds.isEmpty() ? "" : ", ").arg(it.value()).arg(it.key());
     if (m_breaks > 0)
         m_dir.setAutoRemove(false);
-    std::printf("soak: seed %llu, %lld events (%s), %d checks, %d breaks, worst settle %.1f s "
+    int logged = 0;
+    for (const TypedCall &call : std::as_const(m_calls))
+        logged += call.ended ? 1 : 0;
+    std::printf("soak: seed %llu, %lld events (%s), %d checks (%d calls typed, %d checked in their "
+                "logs; %d flash messages seen), %d breaks, worst settle %.1f s "
                 "beyond the dwell (%s), Linehub %lld -> %lld MiB, largest console %lld -> %lld MiB, %.1f min\n",
                 static_cast<unsigned long long>(m_seed), static_cast<long long>(m_history.size()),
-                qPrintable(kinds), m_checks, m_breaks, double(m_worstSettleMs) / 1000.0,
+                qPrintable(kinds), m_checks, m_typedStored, logged, m_flashesSeen, m_breaks, double(m_worstSettleMs) / 1000.0,
                 qPrintable(m_worstSettleWhat), static_cast<long long>(m_linehubRssStart / 1024),
                 static_cast<long long>(linehubRssEnd / 1024),
                 static_cast<long long>(m_consoleRssStart / 1024),

@@ -40,15 +40,18 @@ QString ConsoleView::text() const
         .arg(QString::fromLatin1(letters))
         .arg(nextRow < 0 ? QStringLiteral("none") : QString::number(nextRow + 1)) +
            (asking ? QStringLiteral(", asks \"Reconnect?\"") : QString()) +
-           (callerText.isEmpty() ? QString() : QStringLiteral(", caller data \"%1\"").arg(callerText));
+           (callerText.isEmpty() ? QString() : QStringLiteral(", caller data \"%1\"").arg(callerText)) +
+           (told ? QStringLiteral(", tells of its caller log") : QString()) +
+           (messageLine.isEmpty() ? QString()
+                                  : QStringLiteral(", message line \"%1\"").arg(messageLine));
 }
 
 QByteArray PodTruth::studioLetters(int studio) const
 {
     QByteArray out;
-    const int pod = SoakStation::podOf(studio);
-    for (int line = 1; line <= SoakStation::LinesPerStudio; ++line)
-        out += letters[pod - 1].at(SoakStation::portOf(studio, line) - 1);
+    const int pod = layout.podOf(studio);
+    for (int line = 1; line <= layout.lines(studio); ++line)
+        out += letters[pod - 1].at(layout.portOf(studio, line) - 1);
     // A studio on a 30-line Pod shows twenty rows; those without a port are free.
     if (SoakStation::portsOf(pod) == 30)
         out = out.leftJustified(20, 'F');
@@ -114,18 +117,18 @@ QStringList checkStation(const PodTruth &truth, const QList<ConsoleView> &views,
         // No letter is a free line, as the console takes it.
         QByteArray shown = v.letters;
         shown.replace('.', 'F');
-        const int pod = SoakStation::podOf(v.studio);
-        for (int line = 1; v.kind != ConsoleKind::Plain && line <= SoakStation::LinesPerStudio &&
+        const int pod = truth.layout.podOf(v.studio);
+        for (int line = 1; v.kind != ConsoleKind::Plain && line <= truth.layout.lines(v.studio) &&
                            line <= shown.size();
              ++line) {
-            const int port = SoakStation::portOf(v.studio, line);
+            const int port = truth.layout.portOf(v.studio, line);
             const QByteArray &putOff = truth.ringPutOff[pod - 1];
             // A held line whose row holds caller data (a bus peer may send any) shows as ready.
             if (SoakStation::portsOf(pod) == 30 && want.at(line - 1) == 'H' &&
                 shown.at(line - 1) == 'S')
                 shown[line - 1] = 'H';
             const bool putOffHere =
-                v.ringsPutOff || (port <= putOff.size() && putOff.at(port - 1) == '1');
+                v.ringsPutOff || (port <= putOff.size() && putOff.at(port - 1) != '0');
             if (putOffHere && want.at(line - 1) == 'R' &&
                 (shown.at(line - 1) == 'H' || shown.at(line - 1) == 'S'))
                 shown[line - 1] = 'R';
@@ -169,6 +172,60 @@ QStringList checkStation(const PodTruth &truth, const QList<ConsoleView> &views,
                               .arg(v->nextRow + 1);
                 break;
             }
+        }
+    }
+    return breaks;
+}
+
+QStringList checkCallerLog(const QList<TypedCall> &calls, const QMap<QByteArray, int> &logged,
+                           const QList<ConsoleView> &views)
+{
+    QStringList breaks;
+    for (const TypedCall &call : calls) {
+        const ConsoleView *view = nullptr;
+        for (const ConsoleView &v : views) {
+            if (v.id == call.console)
+                view = &v;
+        }
+        if (!call.sure || !view || view->stopped || !view->answered)
+            continue;
+        const int rows = logged.value(call.phone);
+        if (rows > 1)
+            breaks << QStringLiteral("the call with phone %1 is in console #%2's caller log %3 "
+                                     "times")
+                          .arg(QString::fromLatin1(call.phone))
+                          .arg(call.console)
+                          .arg(rows);
+        else if (call.ended && rows == 0 && !view->told && !call.told)
+            breaks << QStringLiteral("the call with phone %1 (studio %2, Pod %3 port %4) ended, "
+                                     "is not in console #%5's caller log, and nothing says so")
+                          .arg(QString::fromLatin1(call.phone))
+                          .arg(call.studio)
+                          .arg(call.pod)
+                          .arg(call.port)
+                          .arg(call.console);
+    }
+    return breaks;
+}
+
+QStringList checkFlash(int studio, const QString &line, const QList<ConsoleView> &views)
+{
+    QStringList breaks;
+    for (const ConsoleView &v : views) {
+        if (v.stopped || !v.answered || v.kind == ConsoleKind::Plain)
+            continue;
+        if (v.studio != studio) {
+            if (v.messageLine.contains(line))
+                breaks << QStringLiteral("console #%1 of studio %2 shows studio %3's flash "
+                                         "message")
+                              .arg(v.id)
+                              .arg(v.studio)
+                              .arg(studio);
+        } else if (claimsLink(v) && v.messageLine != line) {
+            breaks << QStringLiteral("console #%1 shows \"%2\" on its message line; it should "
+                                     "show \"%3\"")
+                          .arg(v.id)
+                          .arg(v.messageLine, line);
         }
     }
     return breaks;

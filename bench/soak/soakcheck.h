@@ -22,6 +22,8 @@ struct ConsoleView {
     int nextRow = -1;      // the row marked as the next caller, 0-based
     bool asking = false;   // the link's "Reconnect?" question shows
     QString callerText;    // the caller data its rows show ("row: text; ..."), for reports
+    bool told = false;     // its message window tells of the caller log
+    QString messageLine;   // the flash messages its message line shows
     // Continued after a stop and no report of its Pod since: every ring that follows a hold it
     // showed may still show as that hold (see PodTruth::ringPutOff).
     bool ringsPutOff = false;
@@ -31,9 +33,10 @@ struct ConsoleView {
 
 // The Pods' states: one letter per port of each Pod.
 struct PodTruth {
+    SoakLayout layout;
     QByteArray letters[SoakStation::Pods];
-    // Per port, '1' where a 30-line Pod's ring that followed a hold is still put off: its
-    // consoles' display pass shows the hold until the next report of that Pod reaches them.
+    // Per port, not '0' where a 30-line Pod's ring that followed a hold may still be put off:
+    // its consoles' display pass shows the hold until a pass after the ring's.
     QByteArray ringPutOff[SoakStation::Pods];
     // The letters studio `studio`'s lines should show.
     QByteArray studioLetters(int studio) const;
@@ -52,3 +55,29 @@ QStringList checkStation(const PodTruth &truth, const QList<ConsoleView> &views,
 // The next call each studio's linked Cuebird consoles agree on (studios where they differ or
 // none is linked are left out).
 QMap<int, int> agreedNext(const QList<ConsoleView> &views);
+
+// Caller data typed on a console for one call, and what became of it.
+struct TypedCall {
+    int console = 0;
+    int studio = 0;
+    int pod = 0;
+    int port = 0;
+    QByteArray phone; // the phone number typed, which names the call in the log
+    // No moment of change since it was typed that lets the console drop the typed record on
+    // purpose (the link lost and made again, caller data from a flooding peer, an apply).
+    bool sure = true;
+    bool ended = false;
+    // Its console told of its caller log once the call had ended (the message may have gone
+    // since, as when the link's question took its place).
+    bool told = false;
+};
+
+// Every call that ended with caller data typed on a console, sure and whose console is looked
+// at, is in that console's caller log once, or that console tells of its caller log; none is in
+// it twice. `logged` counts the rows of each phone number in the log of the call's console.
+QStringList checkCallerLog(const QList<TypedCall> &calls, const QMap<QByteArray, int> &logged,
+                           const QList<ConsoleView> &views);
+
+// Every linked Cuebird console of `studio` shows `line` on its message line, and no console of
+// another studio shows it.
+QStringList checkFlash(int studio, const QString &line, const QList<ConsoleView> &views);

@@ -1,6 +1,11 @@
 #include "bench/soak/soakchild.h"
+#include "bench/console_link/stdinlines.h"
 
 #include "common/trace.h"
+#include "console/data/callerlog.h"
+#include "console/data/flashmessa.h"
+#include "console/data/form4.h"
+#include "console/forms/controls.h"
 #include "console/shell/cuebird.h"
 #include "console/shell/mymsgbox.h"
 #include "console/shell/oldpassword.h"
@@ -16,10 +21,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFile>
-#include <QSocketNotifier>
+#include <QTimer>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -35,6 +39,8 @@ QString argument(const QStringList &args, const QString &name)
     const qsizetype at = args.indexOf(name);
     return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
 }
+
+constexpr char CallerLogName[] = "calls.mdb";
 
 SettingsRecord record(bool bus, quint16 port, int group, int mode)
 {
@@ -58,40 +64,89 @@ SettingsRecord record(bool bus, quint16 port, int group, int mode)
     r.SchedulePath = "NoName.TXT";
     r.showColumns({{1, 835}, {2, 1700}, {4, 1200}, {10, 2500}});
     r.UserFieldTitle = "User";
+    // Each console's own caller log, in its folder (a profile that carries the name keeps it).
+    r.LogDatabasePath = CallerLogName;
     return r;
 }
 
-class Looks : public QObject {
+class Looks {
 public:
-    explicit Looks(Cuebird &w) : m_w(w), m_notifier(0, QSocketNotifier::Read)
+    explicit Looks(Cuebird &w) : m_w(w), m_input([this](const QByteArray &line) { run(line); })
     {
-        connect(&m_notifier, &QSocketNotifier::activated, this, [this] { readInput(); });
+        // Every time the link lamp turns green is counted: a console that links again shows
+        // its rows from before until the studio's status has passed.
+        m_lampWatch.setInterval(100);
+        QObject::connect(&m_lampWatch, &QTimer::timeout, [this] {
+            const bool green = lampGreen();
+            if (green && !m_wasGreen)
+                ++m_links;
+            m_wasGreen = green;
+        });
+        m_lampWatch.start();
     }
 
 private:
-    void readInput()
+    void run(const QByteArray &line)
     {
-        char buffer[512];
-        const ssize_t n = ::read(0, buffer, sizeof buffer);
-        if (n <= 0) {
-            m_notifier.setEnabled(false);
-            QCoreApplication::quit();
-            return;
+        if (line.startsWith("look "))
+            look(line.mid(5));
+        else if (line == "reconnect")
+            reconnect();
+        else if (line.startsWith("mark "))
+            m_w.OnKappa2_Click(line.mid(5).toInt());
+        else if (line.startsWith("type "))
+            type(line.mid(5));
+        else if (line.startsWith("flash "))
+            flash(line.mid(6));
+        else
+            say("UNKNOWN " + line);
+    }
+
+    // "type <row> <phone>": the caller's name and phone number typed into the caller-data
+    // window of the row and "&Exit" pressed. "TYPED <phone> stored" when the row's caller
+    // record holds them, "TYPED <phone> refused" when this console may not enter caller data.
+    void type(const QByteArray &words)
+    {
+        const QList<QByteArray> w = words.split(' ');
+        const int row = w.value(0).toInt();
+        const QByteArray phone = w.value(1);
+        for (int k = 1; k <= 10; ++k)
+            m_w.state().LogFieldFlags[k] = true;
+        m_w.state().DataEntryLine = qint16(row);
+        m_w.ShowForm4(QStringLiteral("Caller Data - Line %1").arg(row + 1));
+        Form4 *form = m_w.form4();
+        const bool allowed = m_w.state().DataEntryAllowed && form;
+        if (allowed) {
+            // A new caller: what the row showed before is typed over.
+            for (int k = 1; k <= 10; ++k)
+                form->TheText(k)->setText(QString());
+            form->TheText(1)->setText(QStringLiteral("Caller ") + QString::fromLatin1(phone));
+            form->TheText(6)->setText(QString::fromLatin1(phone));
+            form->Command3D1_Click();
         }
-        m_pending.append(buffer, n);
-        qsizetype end;
-        while ((end = m_pending.indexOf('\n')) >= 0) {
-            const QByteArray line = m_pending.left(end).trimmed();
-            m_pending.remove(0, end + 1);
-            if (line.startsWith("look "))
-                look(line.mid(5));
-            else if (line == "reconnect")
-                reconnect();
-            else if (line.startsWith("mark "))
-                m_w.OnKappa2_Click(line.mid(5).toInt());
-            else
-                say("UNKNOWN " + line);
+        const bool stored = allowed && row < m_w.state().CallerRecord.size() &&
+                            m_w.state().CallerRecord[row].PhoneNumber == phone;
+        // A window the press left open (not linked: the box says so) is closed by its user.
+        if (Form4 *open = m_w.form4(); open && open->isVisible())
+            open->close();
+        say("TYPED " + phone + (stored ? " stored" : " refused"));
+    }
+
+    // "flash <text>": the text sent from the flash-message window as "Soak".
+    void flash(const QByteArray &text)
+    {
+        m_w.state().FlashSenderName = "Soak";
+        m_w.Text1_DblClick();
+        FlashMessA *window = m_w.flashMessAIfLoaded();
+        bool sent = false;
+        if (window && window->isVisible()) {
+            window->Text1->setText(QString::fromLatin1(text));
+            window->FlashSend_Click();
+            // The window closes once the message went out.
+            sent = !window->isVisible();
+            window->hide();
         }
+        say(sent ? "FLASHED sent" : "FLASHED refused");
     }
 
     void look(const QByteArray &number)
@@ -102,11 +157,25 @@ private:
         letters.replace('\0', '.').replace(' ', '.');
         if (letters.isEmpty())
             letters = "-";
-        const bool green = m_w.Shape1->fillColor() == QColor(0, 255, 0);
+        const bool green = lampGreen();
         say("LOOK " + number + ' ' + QByteArray(green ? "G " : "R ") +
             QByteArray::number(s.CurrentStudioGroup) + ' ' + QByteArray::number(rows) + ' ' +
             letters + ' ' + QByteArray::number(s.NextCallLine) +
-            (reconnectAsked() ? " P " : " - ") + callerText(rows).toPercentEncoding());
+            (reconnectAsked() ? " P " : " - ") + callerText(rows).toPercentEncoding() +
+            (callerLogTold() ? " T " : " - ") + orNone(m_w.Text1->text().toUtf8().toPercentEncoding()) +
+            ' ' + QByteArray::number(m_links));
+    }
+
+    bool lampGreen() const { return m_w.Shape1->fillColor() == QColor(0, 255, 0); }
+
+    static QByteArray orNone(const QByteArray &text) { return text.isEmpty() ? "-" : text; }
+
+    // The message window tells of the caller log.
+    bool callerLogTold() const
+    {
+        const MyMsgbox *box = m_w.messageBox();
+        return box && box->isVisible() &&
+               box->Label1->caption().contains(QLatin1String("caller log"), Qt::CaseInsensitive);
     }
 
     // The caller data the rows show, row by row ("3: name; ..."), for a break's report.
@@ -122,7 +191,7 @@ private:
                 }
             }
             if (!shown.isEmpty())
-                out += QByteArray::number(i + 1) + ": " + shown.join(u'|').toUtf8() + "; ";
+                out += QByteArray::number(i + 1) + ": " + shown.join(u'|').left(40).toUtf8() + "; ";
         }
         return out.isEmpty() ? QByteArray("-") : out;
     }
@@ -142,8 +211,10 @@ private:
     }
 
     Cuebird &m_w;
-    QSocketNotifier m_notifier;
-    QByteArray m_pending;
+    StdinLines m_input;
+    QTimer m_lampWatch;
+    bool m_wasGreen = false;
+    int m_links = 0;
 };
 
 } // namespace
@@ -201,6 +272,11 @@ int runSoakChild(const QStringList &args)
             return 2;
         }
         settings.close();
+    }
+    if (!QFile::exists(QLatin1String(CallerLogName)) &&
+        !CallerLog::CreateDatabase(QLatin1String(CallerLogName), QStringLiteral("User"))) {
+        say("FAIL no caller log");
+        return 2;
     }
     QApplication::setApplicationName(QStringLiteral("Cuebird"));
     SetTraceModule(QStringLiteral("TextWrit"));

@@ -4,12 +4,20 @@
 #include <QStringList>
 
 // One console of the soak in a process of its own: a Cuebird main window (offscreen) in its own
-// directory with its own Writ.inf, started through its real start-up, linked by TCP or by the
-// session bus. It says "READY" once its window is up, then answers each line on its input:
-//   look N  "LOOK N <lamp G|R> <studio group> <rows> <letters> <next row, 0-based, -1 none>",
-//          <P when the link's "Reconnect?" question shows, else ->; the letters one per row
-//          ('.' for none)
+// directory with its own Writ.inf and caller log (calls.mdb there), started through its real
+// start-up, linked by TCP or by the session bus. It says "READY" once its window is up, then
+// answers each line on its input:
+//   look N  "LOOK N <lamp G|R> <studio group> <rows> <letters> <next row, 0-based, -1 none>
+//          <P when the link's "Reconnect?" question shows, else -> <caller data the rows show>
+//          <T when the message window tells of the caller log, else -> <message line>
+//          <times the link lamp turned green>"; the letters one per row ('.' for none), the two
+//          texts percent-encoded ('-' for none), each row's caller data cut to 40 characters
 //   reconnect  presses "&Reconnect" when that question shows
+//   mark R     the producer's next-call key of row R (0-based)
+//   type R P   the caller data window of row R: "Caller P" as the name, P as the phone number,
+//              "&Exit" pressed; answers "TYPED P stored" or "TYPED P refused"
+//   flash T    the text T sent from the flash-message window as "Soak"; answers "FLASHED sent",
+//              or "FLASHED refused" when it did not go out
 // Arguments: --dir D --link tcp|bus --port P --group G --mode 1|2 --artwork A
 // A TCP console logs in on "&Reconnect" with its studio's and mode's account (soakAccount), whose
 // password its keyring holds.

@@ -1,19 +1,22 @@
 #include "bench/soak/soakplan.h"
 
+#include <tuple>
+
 namespace SoakStation {
-int podOf(int studio)
-{
-    return studio == 1 ? 1 : 2;
-}
-int portOf(int studio, int line)
-{
-    return studio == 3 ? 20 + line : line;
-}
 int portsOf(int pod)
 {
     return pod == 1 ? 10 : 30;
 }
 } // namespace SoakStation
+
+SoakLayout::SoakLayout() : pod{1, 2, 2}
+{
+    for (int line = 1; line <= 10; ++line) {
+        ports[0] << line;
+        ports[1] << line;
+        ports[2] << 20 + line;
+    }
+}
 
 namespace {
 QString kindText(ConsoleKind kind)
@@ -37,7 +40,8 @@ QString SoakEvent::kindName(Kind kind)
     static const char *const names[] = {"pod-state",       "console-start", "console-end",
                                         "console-stop",    "linehub-restart", "pod-lost",
                                         "next-mark",       "bus-flood",     "silent-peer",
-                                        "apply"};
+                                        "apply",           "caller-data",   "flash",
+                                        "caller-log-lock", "apply-line",    "apply-renumber"};
     return QString::fromLatin1(names[kind]);
 }
 
@@ -70,10 +74,38 @@ QString SoakEvent::text() const
         return QStringLiteral("silent-peer %1 objects for %2 s").arg(count).arg(seconds);
     case Apply:
         return QStringLiteral("apply, nothing changed");
+    case CallerData:
+        return QStringLiteral("caller-data #%1 studio %2 pod %3 port %4 phone %5, ready")
+            .arg(console)
+            .arg(studio)
+            .arg(pod)
+            .arg(port)
+            .arg(QString::fromLatin1(callerPhone(count)));
+    case Flash:
+        return QStringLiteral("flash #%1 studio %2 \"%3\"").arg(console).arg(studio).arg(flashText(count));
+    case CallerLogLock:
+        return QStringLiteral("caller-log-lock #%1 for %2 s").arg(console).arg(seconds);
+    case ApplyLine:
+        return QStringLiteral("apply-line: studio %1 gets line %2 on pod 2 port %3")
+            .arg(studio)
+            .arg(count)
+            .arg(port);
+    case ApplyRenumber:
+        return QStringLiteral("apply-renumber: studios %1 and %2 swap numbers").arg(studio).arg(count);
     case KindCount:
         break;
     }
     return {};
+}
+
+QString flashText(int count)
+{
+    return QStringLiteral("Soak flash %1").arg(count);
+}
+
+QByteArray callerPhone(int count)
+{
+    return "555-" + QByteArray::number(count);
 }
 
 QList<SoakConsoleSetup> initialConsoles()
@@ -86,8 +118,10 @@ QList<SoakConsoleSetup> initialConsoles()
 
 SoakPlan::SoakPlan(quint64 seed) : m_random(seed), m_consoles(initialConsoles())
 {
-    for (int p = 1; p <= SoakStation::Pods; ++p)
+    for (int p = 1; p <= SoakStation::Pods; ++p) {
         m_letters[p - 1] = QByteArray(SoakStation::portsOf(p), 'F');
+        m_typed[p - 1] = QByteArray(SoakStation::portsOf(p), '0');
+    }
     m_nextId = int(m_consoles.size()) + 1;
 }
 
@@ -101,9 +135,23 @@ SoakEvent SoakPlan::lineChange()
 {
     SoakEvent e;
     e.kind = SoakEvent::PodState;
+    // A third of the time a line whose call has caller data typed: such calls end sooner.
+    QList<std::pair<int, int>> typed; // pod, port
+    for (int g = 1; g <= SoakStation::Studios; ++g) {
+        for (int line = 1; line <= m_layout.lines(g); ++line) {
+            const int pod = m_layout.podOf(g);
+            const int port = m_layout.portOf(g, line);
+            if (m_typed[pod - 1].at(port - 1) == '1')
+                typed.append({pod, port});
+        }
+    }
     const int studio = 1 + draw(SoakStation::Studios);
-    e.pod = SoakStation::podOf(studio);
-    e.port = SoakStation::portOf(studio, 1 + draw(SoakStation::LinesPerStudio));
+    if (draw(3) == 0 && !typed.isEmpty()) {
+        std::tie(e.pod, e.port) = typed.at(draw(int(typed.size())));
+    } else {
+        e.pod = m_layout.podOf(studio);
+        e.port = m_layout.portOf(studio, 1 + draw(m_layout.lines(studio)));
+    }
     // A call's life: free -> ringing -> held (answered on the screener phone) -> on air ->
     // free, with drops from any state.
     const char now = m_letters[e.pod - 1].at(e.port - 1);
@@ -118,27 +166,115 @@ SoakEvent SoakPlan::lineChange()
     case 'H':
         e.letter = roll < 6 ? 'N' : (roll < 8 ? 'R' : 'F');
         break;
+    case 'S': // ready: mostly to the air
+        e.letter = roll < 6 ? 'N' : (roll < 8 ? 'F' : 'H');
+        break;
     default:
         e.letter = roll < 7 ? 'F' : 'H';
         break;
     }
     m_letters[e.pod - 1][e.port - 1] = e.letter;
+    // A call ends when its line goes free, and on a 10-line Pod when it rings anew.
+    if (e.letter == 'F' || (e.letter == 'R' && SoakStation::portsOf(e.pod) == 10))
+        m_typed[e.pod - 1][e.port - 1] = '0';
+    return e;
+}
+
+QList<int> SoakPlan::consolesOf(int studio, bool producersOnly) const
+{
+    QList<int> ids;
+    for (const SoakConsoleSetup &c : m_consoles) {
+        if (c.studio == studio && !(producersOnly && c.kind == ConsoleKind::TcpTalent))
+            ids << c.id;
+    }
+    return ids;
+}
+
+SoakEvent SoakPlan::callerData()
+{
+    // A producer of a studio types the caller data of a held line whose call has none yet; the
+    // screener then makes the line ready.
+    const int studio = 1 + draw(SoakStation::Studios);
+    const QList<int> producers = consolesOf(studio, true);
+    const int pod = m_layout.podOf(studio);
+    QList<int> held;
+    for (int line = 1; line <= m_layout.lines(studio); ++line) {
+        const int port = m_layout.portOf(studio, line);
+        if (m_letters[pod - 1].at(port - 1) == 'H' && m_typed[pod - 1].at(port - 1) == '0')
+            held << port;
+    }
+    if (producers.isEmpty() || held.isEmpty())
+        return lineChange();
+    SoakEvent e;
+    e.kind = SoakEvent::CallerData;
+    e.studio = studio;
+    e.pod = pod;
+    e.console = producers.at(draw(int(producers.size())));
+    e.port = held.at(draw(int(held.size())));
+    e.letter = 'S';
+    e.count = ++m_serial;
+    m_letters[pod - 1][e.port - 1] = 'S';
+    m_typed[pod - 1][e.port - 1] = '1';
+    return e;
+}
+
+SoakEvent SoakPlan::apply()
+{
+    SoakEvent e;
+    e.kind = SoakEvent::Apply;
+    const int roll = draw(3);
+    if (roll == 1) {
+        // A studio on Pod 2 gets one of its free ports 11 to 20 as its next line.
+        const int studio = 1 + draw(SoakStation::Studios);
+        QList<int> free;
+        for (int port = 11; port <= 20; ++port) {
+            bool used = false;
+            for (int g = 1; g <= SoakStation::Studios; ++g)
+                used = used || (m_layout.podOf(g) == 2 && m_layout.lineOf(g, port) > 0);
+            if (!used)
+                free << port;
+        }
+        if (m_layout.podOf(studio) != 2 || free.isEmpty() || m_layout.lines(studio) >= 20)
+            return e;
+        e.kind = SoakEvent::ApplyLine;
+        e.studio = studio;
+        e.port = free.at(draw(int(free.size())));
+        m_layout.ports[studio - 1] << e.port;
+        e.count = m_layout.lines(studio);
+    } else if (roll == 2) {
+        e.kind = SoakEvent::ApplyRenumber;
+        e.studio = 1 + draw(SoakStation::Studios);
+        e.count = 1 + (e.studio + draw(SoakStation::Studios - 1)) % SoakStation::Studios;
+        std::swap(m_layout.pod[e.studio - 1], m_layout.pod[e.count - 1]);
+        std::swap(m_layout.ports[e.studio - 1], m_layout.ports[e.count - 1]);
+    }
+    return e;
+}
+
+SoakEvent SoakPlan::flash()
+{
+    const int studio = 1 + draw(SoakStation::Studios);
+    const QList<int> consoles = consolesOf(studio, false);
+    if (consoles.isEmpty())
+        return lineChange();
+    SoakEvent e;
+    e.kind = SoakEvent::Flash;
+    e.studio = studio;
+    e.console = consoles.at(draw(int(consoles.size())));
+    e.count = ++m_serial;
     return e;
 }
 
 SoakEvent SoakPlan::nextMark()
 {
-    // A producer of a studio marks one of its held lines (a caller screened and ready).
+    // A producer of a studio marks one of its held or ready lines.
     const int studio = 1 + draw(SoakStation::Studios);
-    QList<int> producers;
-    for (const SoakConsoleSetup &c : m_consoles) {
-        if (c.studio == studio && c.kind != ConsoleKind::TcpTalent)
-            producers << c.id;
-    }
+    const QList<int> producers = consolesOf(studio, true);
     QList<int> held;
-    const QByteArray &pod = m_letters[SoakStation::podOf(studio) - 1];
-    for (int line = 1; line <= SoakStation::LinesPerStudio; ++line) {
-        if (pod.at(SoakStation::portOf(studio, line) - 1) == 'H')
+    const QByteArray &pod = m_letters[m_layout.podOf(studio) - 1];
+    for (int line = 1; line <= m_layout.lines(studio); ++line) {
+        const char letter = pod.at(m_layout.portOf(studio, line) - 1);
+        if (letter == 'H' || letter == 'S')
             held << line;
     }
     if (producers.isEmpty() || held.isEmpty())
@@ -154,12 +290,20 @@ SoakEvent SoakPlan::nextMark()
 SoakEvent SoakPlan::next()
 {
     // Mostly the show; a moment of change after every ten or so of its steps.
-    if (++m_sinceChange < 6 + draw(10))
-        return draw(5) == 0 ? nextMark() : lineChange();
+    if (++m_sinceChange < 6 + draw(10)) {
+        const int roll = draw(20);
+        if (roll < 4)
+            return nextMark();
+        if (roll < 7)
+            return callerData();
+        if (roll < 8)
+            return flash();
+        return lineChange();
+    }
     m_sinceChange = 0;
     SoakEvent e;
     const int roll = draw(100);
-    if (roll < 25) {
+    if (roll < 22) {
         e.kind = SoakEvent::ConsoleStart;
         e.console = m_nextId++;
         e.studio = 1 + draw(SoakStation::Studios);
@@ -167,28 +311,32 @@ SoakEvent SoakPlan::next()
         e.consoleKind = k == 0 ? ConsoleKind::TcpProducer
                                : (k == 1 ? ConsoleKind::TcpTalent : ConsoleKind::Bus);
         m_consoles.append({e.console, e.studio, e.consoleKind});
-    } else if (roll < 45 && m_consoles.size() > 4) {
+    } else if (roll < 40 && m_consoles.size() > 4) {
         e.kind = SoakEvent::ConsoleEnd;
         e.console = m_consoles.takeAt(draw(int(m_consoles.size()))).id;
-    } else if (roll < 65 && !m_consoles.isEmpty()) {
+    } else if (roll < 57 && !m_consoles.isEmpty()) {
         e.kind = SoakEvent::ConsoleStop;
         e.console = m_consoles.at(draw(int(m_consoles.size()))).id;
         e.seconds = 5 + draw(26);
-    } else if (roll < 72) {
+    } else if (roll < 64) {
         e.kind = SoakEvent::LinehubRestart;
-    } else if (roll < 80) {
-        e.kind = SoakEvent::Apply;
-    } else if (roll < 85) {
+    } else if (roll < 72) {
+        return apply();
+    } else if (roll < 77) {
         e.kind = SoakEvent::PodLost;
         e.pod = 1 + draw(SoakStation::Pods);
         e.seconds = 5 + draw(16);
-    } else if (roll < 92) {
+    } else if (roll < 84) {
         e.kind = SoakEvent::BusFlood;
         e.seconds = 5 + draw(26);
-    } else if (roll < 98) {
+    } else if (roll < 90) {
         e.kind = SoakEvent::SilentPeer;
         e.count = 100 * (1 + draw(20));
         e.seconds = 10 + draw(41);
+    } else if (!m_consoles.isEmpty()) {
+        e.kind = SoakEvent::CallerLogLock;
+        e.console = m_consoles.at(draw(int(m_consoles.size()))).id;
+        e.seconds = 5 + draw(26);
     } else {
         return lineChange();
     }

@@ -7,17 +7,29 @@
 #include <cstdint>
 #include <random>
 
-// The station the soak runs: a 10-line Pod (Pod 1) serving studio 1, and a 30-line Pod (Pod 2)
-// shared by studio 2 (its ports 1 to 10) and studio 3 (its ports 21 to 30).
+// The station the soak runs: a 10-line Pod (Pod 1) and a 30-line Pod (Pod 2), three studios.
 namespace SoakStation {
 constexpr int Studios = 3;
 constexpr int Pods = 2;
-constexpr int LinesPerStudio = 10;
-// The Pod of studio `studio` (1-based) and the Pod port (1-based) of its line `line` (1-based).
-int podOf(int studio);
-int portOf(int studio, int line);
 int portsOf(int pod);
-} // namespace SoakStation
+}
+
+// Which studio has which number and its lines, as the applies so far left them. At the start
+// studio 1 has Pod 1's ports 1 to 10, studio 2 Pod 2's ports 1 to 10 and studio 3 Pod 2's
+// ports 21 to 30. An apply may give a studio another line (a port of Pod 2's 11 to 20) or swap
+// two studios' numbers. A studio group is a studio's number; consoles keep their group.
+struct SoakLayout {
+    SoakLayout();
+    int podOf(int group) const { return pod[group - 1]; }
+    int lines(int group) const { return int(ports[group - 1].size()); }
+    // The Pod port (1-based) of the group's line `line` (1-based).
+    int portOf(int group, int line) const { return ports[group - 1].at(line - 1); }
+    // The group's line (1-based) on Pod port `port`, 0 for none.
+    int lineOf(int group, int port) const { return int(ports[group - 1].indexOf(port)) + 1; }
+
+    int pod[SoakStation::Studios];
+    QList<int> ports[SoakStation::Studios];
+}; // namespace SoakStation
 
 // What a console of the soak is.
 // Plain: a socket console of the soak's own that only reads the pushes.
@@ -36,6 +48,14 @@ struct SoakEvent {
         BusFlood,        // seconds: a peer floods Linehub's bus objects with calls
         SilentPeer,      // count, seconds: a peer registers that many objects, then never reads
         Apply,           // the configuration applied at Linehub's window, nothing changed
+        CallerData,      // console, studio, pod, port, count: a producer types caller data on a
+                         // held line (phone number 555-<count>), then the Pod reports it ready
+        Flash,           // console, studio, count: a console sends flash message <count>
+        CallerLogLock,   // console, seconds: another program holds its caller log locked
+        ApplyLine,       // studio, port, count: an apply gives studio group `studio` line
+                         // `count` on Pod 2's port `port`
+        ApplyRenumber,   // studio, count: an apply swaps the numbers of studios `studio` and
+                         // `count`
         KindCount
     };
     Kind kind = PodState;
@@ -51,6 +71,10 @@ struct SoakEvent {
     QString text() const;
     static QString kindName(Kind kind);
 };
+
+// The text of flash message `count` and the phone number typed with caller data `count`.
+QString flashText(int count);
+QByteArray callerPhone(int count);
 
 // The consoles a show starts with: one TCP producer and one TCP talent per studio, and a bus
 // console of studio 1 (ids 1 on).
@@ -71,14 +95,23 @@ public:
 
     // The Pods' states as the events so far have set them: one letter per port.
     const QByteArray &podLetters(int pod) const { return m_letters[pod - 1]; }
+    const SoakLayout &layout() const { return m_layout; }
 
 private:
     int draw(int below);
     SoakEvent lineChange();
     SoakEvent nextMark();
+    SoakEvent callerData();
+    SoakEvent flash();
+    SoakEvent apply();
+    QList<int> consolesOf(int studio, bool producersOnly) const;
 
     std::mt19937_64 m_random;
+    SoakLayout m_layout;
     QByteArray m_letters[SoakStation::Pods];
+    // Per port, '1' while the call on it has caller data typed: typed once per call.
+    QByteArray m_typed[SoakStation::Pods];
+    int m_serial = 0;
     QList<SoakConsoleSetup> m_consoles;
     int m_nextId = 0;
     int m_sinceChange = 0;

@@ -235,9 +235,14 @@ void SoakConsoleProcess::resume()
 std::optional<QByteArray> SoakConsoleProcess::look(int timeoutMs)
 {
     const QByteArray number = QByteArray::number(++m_asked);
+    return ask("look " + number, "LOOK " + number + ' ', timeoutMs);
+}
+
+std::optional<QByteArray> SoakConsoleProcess::ask(const QByteArray &line, const QByteArray &prefix,
+                                                 int timeoutMs)
+{
     m_answer.clear();
-    m_process.write("look " + number + '\n');
-    const QByteArray prefix = "LOOK " + number + ' ';
+    m_process.write(line + '\n');
     if (!waitUntil([&] { return m_answer.startsWith(prefix) || !running(); }, timeoutMs) ||
         !m_answer.startsWith(prefix))
         return std::nullopt;
@@ -253,7 +258,7 @@ void SoakConsoleProcess::read()
         m_pending.remove(0, end + 1);
         if (line == "READY")
             m_ready = true;
-        else if (line.startsWith("LOOK "))
+        else
             m_answer = line;
     }
 }

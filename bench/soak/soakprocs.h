@@ -84,6 +84,9 @@ public:
     void end();
     // The answer to a look ("LOOK ..." without its number), or nothing within `timeoutMs`.
     std::optional<QByteArray> look(int timeoutMs);
+    // The line it answers `line` with, one that starts with `prefix`, or nothing within
+    // `timeoutMs`.
+    std::optional<QByteArray> ask(const QByteArray &line, const QByteArray &prefix, int timeoutMs);
     qint64 pid() const { return m_process.processId(); }
     bool running() const { return m_process.state() == QProcess::Running; }
     void stop();

@@ -14,6 +14,10 @@ private Q_SLOTS:
     void sameSeedSameShow();
     void showFollowsItsOwnPods();
     void ringAfterHoldIsPutOffOnThirtyLinePod();
+    void callerLog_data();
+    void callerLog();
+    void flashMessage_data();
+    void flashMessage();
 };
 
 namespace {
@@ -122,7 +126,7 @@ void TestSoakCheck::sameSeedSameShow()
     const auto show = [](quint64 seed) {
         SoakPlan plan(seed);
         QStringList events;
-        for (int k = 0; k < 500; ++k)
+        for (int k = 0; k < 3000; ++k)
             events << plan.next().text();
         return events;
     };
@@ -139,17 +143,23 @@ void TestSoakCheck::sameSeedSameShow()
 
 void TestSoakCheck::showFollowsItsOwnPods()
 {
-    // Each Pod event changes the line it names, never to what it already has, and only lines of
-    // the studios' ports.
+    // Each Pod event changes the line it names, never to what it already has, and only ports
+    // that serve a studio as the applies so far left them.
     SoakPlan plan(7);
     QByteArray before[SoakStation::Pods] = {plan.podLetters(1), plan.podLetters(2)};
     for (int k = 0; k < 2000; ++k) {
         const SoakEvent e = plan.next();
-        if (e.kind != SoakEvent::PodState)
+        // Caller data typed make the line ready: a Pod report too.
+        if (e.kind != SoakEvent::PodState && e.kind != SoakEvent::CallerData)
             continue;
+        if (e.kind == SoakEvent::CallerData)
+            QCOMPARE(before[e.pod - 1].at(e.port - 1), 'H');
         QCOMPARE(plan.podLetters(e.pod).at(e.port - 1), e.letter);
         QVERIFY(before[e.pod - 1].at(e.port - 1) != e.letter);
-        QVERIFY(e.pod == 1 ? e.port <= 10 : (e.port <= 10 || e.port > 20));
+        bool served = false;
+        for (int g = 1; g <= SoakStation::Studios; ++g)
+            served = served || (plan.layout().podOf(g) == e.pod && plan.layout().lineOf(g, e.port) > 0);
+        QVERIFY(served);
         before[e.pod - 1] = plan.podLetters(e.pod);
     }
 }
@@ -169,6 +179,95 @@ void TestSoakCheck::ringAfterHoldIsPutOffOnThirtyLinePod()
     QVERIFY(!checkStation(t, {view(101, 3, ConsoleKind::Plain, "FFHFFFFFFFFFFFFFFFFF")}).isEmpty());
     QCOMPARE(checkStation(t, {view(1, 3, ConsoleKind::TcpTalent, "FFRFFFFFFF..........")}),
              QStringList());
+}
+
+void TestSoakCheck::callerLog_data()
+{
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<bool>("sure");
+    QTest::addColumn<int>("rows");     // the call's rows in the log; -1 none, told before
+    QTest::addColumn<bool>("told");    // its console tells of its caller log
+    QTest::addColumn<bool>("stopped"); // its console is stopped
+    QTest::addColumn<QString>("broke"); // a word of the break, empty for none
+
+    QTest::newRow("ended, logged once") << true << true << 1 << false << false << QString();
+    QTest::newRow("ended, not logged") << true << true << 0 << false << false
+                                       << QStringLiteral("nothing says so");
+    QTest::newRow("ended, not logged, told") << true << true << 0 << true << false << QString();
+    QTest::newRow("ended, not logged, told before") << true << true << -1 << false << false
+                                                    << QString();
+    QTest::newRow("ended, logged twice") << true << true << 2 << false << false
+                                         << QStringLiteral("2 times");
+    QTest::newRow("going on, not logged yet") << false << true << 0 << false << false << QString();
+    QTest::newRow("going on, logged twice") << false << true << 2 << false << false
+                                            << QStringLiteral("2 times");
+    QTest::newRow("not sure") << true << false << 0 << false << false << QString();
+    QTest::newRow("its console stopped") << true << true << 0 << false << true << QString();
+}
+
+void TestSoakCheck::callerLog()
+{
+    QFETCH(bool, ended);
+    QFETCH(bool, sure);
+    QFETCH(int, rows);
+    QFETCH(bool, told);
+    QFETCH(bool, stopped);
+    QFETCH(QString, broke);
+    TypedCall call;
+    call.console = 1;
+    call.studio = 1;
+    call.pod = 1;
+    call.port = 4;
+    call.phone = "555-7";
+    call.ended = ended;
+    call.sure = sure;
+    call.told = rows < 0;
+    ConsoleView v = view(1, 1, ConsoleKind::TcpProducer, "FRFHFFFFFN");
+    v.told = told;
+    v.stopped = stopped;
+    QMap<QByteArray, int> logged{{"555-8", 1}};
+    if (rows > 0)
+        logged.insert(call.phone, rows);
+    const QStringList found = checkCallerLog({call}, logged, {v});
+    QCOMPARE(found.size(), broke.isEmpty() ? 0 : 1);
+    if (!broke.isEmpty())
+        QVERIFY2(found.first().contains(broke), qPrintable(found.first()));
+}
+
+void TestSoakCheck::flashMessage_data()
+{
+    QTest::addColumn<QList<ConsoleView>>("views");
+    QTest::addColumn<QString>("broke");
+
+    const QString line = QStringLiteral("Soak> Soak flash 3");
+    const auto shows = [](ConsoleView v, const QString &text) {
+        v.messageLine = text;
+        return v;
+    };
+    const ConsoleView one = view(1, 1, ConsoleKind::TcpTalent, "FRFHFFFFFN");
+    const ConsoleView bus = view(2, 1, ConsoleKind::Bus, "FRFHFFFFFN");
+    const ConsoleView other = view(3, 2, ConsoleKind::TcpProducer, "RFFFFFFFFFFFFFFFFFFF");
+    ConsoleView red = one;
+    red.lampGreen = false;
+    QTest::newRow("the studio's consoles show it")
+        << QList<ConsoleView>{shows(one, line), shows(bus, line), other} << QString();
+    QTest::newRow("one does not") << QList<ConsoleView>{shows(one, line), bus}
+                                  << QStringLiteral("should show");
+    QTest::newRow("another studio shows it")
+        << QList<ConsoleView>{shows(one, line), shows(other, line)}
+        << QStringLiteral("studio 1's flash");
+    QTest::newRow("a console not linked need not")
+        << QList<ConsoleView>{shows(one, line), red} << QString();
+}
+
+void TestSoakCheck::flashMessage()
+{
+    QFETCH(QList<ConsoleView>, views);
+    QFETCH(QString, broke);
+    const QStringList found = checkFlash(1, QStringLiteral("Soak> Soak flash 3"), views);
+    QCOMPARE(found.size(), broke.isEmpty() ? 0 : 1);
+    if (!broke.isEmpty())
+        QVERIFY2(found.first().contains(broke), qPrintable(found.first()));
 }
 
 QTEST_GUILESS_MAIN(TestSoakCheck)

@@ -1,7 +1,7 @@
 // busflooder: a careless or hostile peer on the session bus that calls Linehub's bus methods as
 // fast as Linehub answers them, for the tests of Linehub under a flood of calls.
 //
-//   busflooder SECONDS [SEED] [--drops | --register N]
+//   busflooder SECONDS [SEED] [--drops | --register N] [--spare G1,G2,...]
 //
 // It keeps 64 calls waiting for their answers, each a new one drawn at random: registrations
 // and drops of bus names that are not on the bus, of its own name for an object it does not
@@ -10,6 +10,10 @@
 // range; calls of the wrong signature and of members that do not exist; the getters. Prints
 // "FLOOD <unique name>" when it begins and "DONE <calls answered> <errors>" when the time is
 // over and every call answered.
+//
+// --spare G1,G2,...: next calls and line commands go to other studio groups than these, so a
+// show running in them keeps its next call and its Pods' states; everything else still reaches
+// them.
 //
 // --drops: alternates unregistrations of a well-known name that is not on the bus
 // ("org.x<n>.y", "/p", group 1) with caller data of 32 KiB for line 1 of group 1, none of them
@@ -50,8 +54,8 @@ void say(const QByteArray &line)
 
 class Flooder {
 public:
-    Flooder(QDBusConnection bus, int seconds, quint32 seed)
-        : bus_(bus), seconds_(seconds), random_(seed),
+    Flooder(QDBusConnection bus, int seconds, quint32 seed, QList<qint16> spared)
+        : bus_(bus), seconds_(seconds), random_(seed), spared_(std::move(spared)),
           other_(
               QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other")))
     {
@@ -96,6 +100,14 @@ public:
 private:
     // Half of the time studio group 1, which every configuration has.
     qint16 group() { return qint16(random_.bounded(2) ? 1 : random_.bounded(-3, 41)); }
+    // A group for a call that changes a studio's show: never a spared one.
+    qint16 unsparedGroup()
+    {
+        qint16 g = group();
+        while (spared_.contains(g))
+            g = qint16(random_.bounded(-3, 41));
+        return g;
+    }
     QVariant n(int value) { return QVariant::fromValue(qint16(value)); }
     QVariant i32(qint32 value) { return QVariant::fromValue(value); }
     QByteArray text()
@@ -169,9 +181,9 @@ private:
                            i32(qint32(random_.generate())), ay()});
         case 9:
             return serial(QStringLiteral("SetNextCall"),
-                          {n(random_.bounded(-300, 301)), n(group())});
+                          {n(random_.bounded(-300, 301)), n(unsparedGroup())});
         case 10:
-            return serial(QStringLiteral("SetInputSerialPort"), {n(group()), lineCommand()});
+            return serial(QStringLiteral("SetInputSerialPort"), {n(unsparedGroup()), lineCommand()});
         case 11:
             return server(QStringLiteral("AddObjectReference"), {ay(), ay(), ay()});
         case 12:
@@ -236,6 +248,7 @@ private:
     QDBusConnection bus_;
     int seconds_;
     QRandomGenerator random_;
+    QList<qint16> spared_;
     QDBusConnection other_;
     QByteArray pool_;
     QElapsedTimer clock_;
@@ -258,7 +271,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: busflooder SECONDS [SEED] (with a session bus)\n");
         return 2;
     }
-    Flooder flooder(bus, seconds, seed);
+    QList<qint16> spared;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--spare")); at > 0) {
+        for (const QString &g : arguments.value(at + 1).split(QLatin1Char(',')))
+            spared << qint16(g.toInt());
+    }
+    Flooder flooder(bus, seconds, seed, spared);
     if (arguments.contains(QStringLiteral("--drops")))
         flooder.startDrops();
     else if (const qsizetype at = arguments.indexOf(QStringLiteral("--register")); at > 0)
