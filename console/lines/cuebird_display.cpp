@@ -44,10 +44,15 @@ void Cuebird::Timer4_Timer()
     m_passErrors = 0;
     try {
         m_state.LineStatusString = TrimBlanks(m_state.LineStatusString);
+        if (m_state.FirstRefreshPending)
+            forgetAnotherStudiosCalls();
         for (int i = 0; i < m_state.NumLines; ++i)
             passStep([&] { displayRow(i); });
-        if (m_state.FirstRefreshPending)
+        if (m_state.FirstRefreshPending) {
             giveKeptCallsBack();
+            m_rowsGroup = m_state.CurrentStudioGroup;
+            m_rowsStudio = ReturnStudioGroupName();
+        }
         m_state.FirstRefreshPending = false;
     } catch (const PassEnded &) {
     }

@@ -33,3 +33,19 @@ void Cuebird::EmptyRows()
         KappaPictureSet(i, 0, 0);
     }
 }
+
+void Cuebird::forgetAnotherStudiosCalls()
+{
+    ConsoleState &s = m_state;
+    if (m_rowsStudio.isEmpty() || s.CurrentStudioGroup != m_rowsGroup ||
+        ReturnStudioGroupName() == m_rowsStudio)
+        return;
+    // The new studio's times, caller data, labels and next call are in already; only what
+    // the rows knew of the old studio's calls goes, untold and unlogged.
+    for (int i = 0; i < s.LineStatusChar.size(); ++i) {
+        rowOf(s.LineStatusChar, i) = '\0';
+        rowOf(s.CallerRecord, i) = CallerRecordData{};
+        rowOf(s.HoldStart, i).clear();
+        rowOf(s.RingDeferred, i) = 0;
+    }
+}

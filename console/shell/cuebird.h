@@ -726,6 +726,13 @@ private:
     QList<KeptCall> m_keptCalls;
     void keepCallsForApply();
     void giveKeptCallsBack();
+    // The studio the rows were last read for (its group and name). When an apply has put
+    // another studio at the group, the rows' calls are not its lines' calls: the first pass of
+    // the new studio compares its states with none of them (no ring put off, no call ended or
+    // logged, no choice of a next call made on them).
+    qint16 m_rowsGroup = 0;
+    QString m_rowsStudio;
+    void forgetAnotherStudiosCalls();
     // The TCP link has registered and not yet read the line states; nor has the studio's
     // next call come (the last of the first pushes after a registration).
     bool m_tcpLinesUnread = false;

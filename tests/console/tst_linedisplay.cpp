@@ -57,6 +57,8 @@ private Q_SLOTS:
     void heldWithDataIsReadyOnThirtyLinePod();
     void ringAfterHoldWaitsOnePassOnThirtyLinePod();
     void firstPassAfterConnecting();
+    void anotherStudioAtTheGroupIsReadAfresh_data();
+    void anotherStudioAtTheGroupIsReadAfresh();
     void freeRowStaysUntouched();
     void missingSlotKeepsItsLetter();
     void noLines();
@@ -489,6 +491,55 @@ void LineDisplayTest::firstPassAfterConnecting()
     QCOMPARE(w.state().CallerRecord[1].Name, QByteArray("Bob"));
     QCOMPARE(w.LineName(1)->caption(), QStringLiteral("Bob"));
     QVERIFY(!w.state().FirstRefreshPending);
+    w.setLineLink(nullptr);
+}
+
+void LineDisplayTest::anotherStudioAtTheGroupIsReadAfresh_data()
+{
+    QTest::addColumn<QString>("studioAfter");
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<QString>("status");
+    // The same studio linked again: the ring after the hold is put off as on any pass.
+    QTest::newRow("same studio") << QStringLiteral("Newsroom") << 'H' << QStringLiteral("Held");
+    // An apply put another studio at the group: its ringing line is a ring, not the old
+    // studio's held call.
+    QTest::newRow("another studio") << QStringLiteral("Late Talk") << 'R' << QString();
+}
+
+void LineDisplayTest::anotherStudioAtTheGroupIsReadAfresh()
+{
+    QFETCH(QString, studioAfter);
+    QFETCH(char, letter);
+    QFETCH(QString, status);
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    LinesDriver d(w);
+    CountingLink link;
+    w.setLineLink(&link);
+    w.WinsockMenu->setChecked(true);
+    w.NetworkConnectionOption->setChecked(true);
+    w.state().StudioPodType = 2;
+    w.state().CurrentStudioGroup = 1;
+    w.StudioGr[0]->setCaption(QStringLiteral("Newsroom"));
+    w.StudioGr[0]->setChecked(true);
+    w.state().FirstRefreshPending = true;
+    QVERIFY(d.report(rowZero('H')));
+    w.state().CallerRecord[0].Name = "Ann";
+    w.state().HoldStart[0] = "09:00:00";
+
+    // The link is made again (Linehub applied its configuration) and reads the studio at
+    // the console's group.
+    w.StudioGr[0]->setCaption(studioAfter);
+    w.state().FirstRefreshPending = true;
+    QVERIFY(d.report(rowZero('R')));
+    QCOMPARE(d.letter(0), letter);
+    QCOMPARE(d.status(0), status);
+    const bool sameCall = letter == 'H';
+    QCOMPARE(w.state().CallerRecord[0].Name, sameCall ? QByteArray("Ann") : QByteArray());
+    QCOMPARE(w.state().HoldStart[0].isEmpty(), !sameCall);
+    // Nothing of the old studio's call is logged or sent.
+    QVERIFY(link.sent.isEmpty());
+    QVERIFY(link.cleared.isEmpty());
     w.setLineLink(nullptr);
 }
 
