@@ -5,6 +5,7 @@
 
 #include <QAtomicInt>
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -104,6 +105,41 @@ bool isUnreadable(const QSqlError &error)
     if (isFull(error, path))
         throw PlatformError(ErrorCode::DiskFull, description);
     fail(description);
+}
+
+// The files this process holds through SQLite, by device and inode, with their count of open
+// connections. A file's locks belong to the process: closing any descriptor of it drops every
+// lock SQLite holds on it, and another program then takes itself for the file's only user
+// (it checkpoints and removes the write-ahead log under our connections). So the file is
+// opened outside SQLite only while no connection of ours holds it. Connections live on the
+// program's one thread.
+QString fileKey(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return QStringLiteral("%1:%2").arg(quint64(status.st_dev)).arg(quint64(status.st_ino));
+}
+
+QHash<QString, int> &heldFiles()
+{
+    static QHash<QString, int> held;
+    return held;
+}
+
+void holdFile(const QString &key)
+{
+    if (!key.isEmpty())
+        ++heldFiles()[key];
+}
+
+void releaseFile(const QString &key)
+{
+    if (key.isEmpty())
+        return;
+    auto it = heldFiles().find(key);
+    if (it != heldFiles().end() && --it.value() <= 0)
+        heldFiles().erase(it);
 }
 
 // The first 100 bytes of a database file (its header) and its size, read once; why the file
@@ -218,9 +254,10 @@ int textSize(const QString &declaredType)
 
 } // namespace
 
-Database::Database(QString path, QString connection)
-    : m_path(std::move(path)), m_connection(std::move(connection))
+Database::Database(QString path, QString connection, QString key)
+    : m_path(std::move(path)), m_connection(std::move(connection)), m_key(std::move(key))
 {
+    holdFile(m_key);
 }
 
 Database::Look Database::look(const QString &path, QString *why)
@@ -234,7 +271,7 @@ Database::Look Database::look(const QString &path, QString *why)
     return error == ENOENT || error == ENOTDIR ? Look::Missing : Look::Unreadable;
 }
 
-Database Database::open(const QString &path, int busyTimeoutMs)
+Database Database::open(const QString &path, int busyTimeoutMs, Journal journal)
 {
     const QString found = findFileIgnoringCase(path);
     QString why;
@@ -249,21 +286,25 @@ Database Database::open(const QString &path, int busyTimeoutMs)
         break;
     }
     const QFileInfo info(found);
+    const QString key = fileKey(found);
+    // A file a connection of ours holds is an SQLite database already, and reading it outside
+    // SQLite would drop that connection's locks: only SQLite looks at it then.
+    const bool held = !key.isEmpty() && heldFiles().contains(key);
     // Only a file that already says it is an SQLite database is handed to
     // SQLite, so a foreign file is never changed.
-    const FileHead head = info.isFile() ? readHead(found) : FileHead{};
+    const FileHead head = info.isFile() && !held ? readHead(found) : FileHead{};
     // A file that is there but cannot be read now says nothing of what it holds.
     if (!head.unreadable.isEmpty())
         throw PlatformError(ErrorCode::DeviceIO,
                             QStringLiteral("'%1' cannot be read: %2").arg(found, head.unreadable));
-    if (!info.isFile() || !looksLikeSqlite(head))
+    if (!info.isFile() || (!held && !looksLikeSqlite(head)))
         fail(QStringLiteral("'%1' is not a valid database file.").arg(found));
-    if (const QString cut = cutShort(found, head); !cut.isEmpty())
+    if (const QString cut = held ? QString() : cutShort(found, head); !cut.isEmpty())
         fail(QStringLiteral("'%1' is not a valid database file: %2.").arg(found, cut));
 
     const QString name = newConnectionName();
     openConnection(found, name, busyTimeoutMs, ErrorCode::DeviceIO);
-    Database db(found, name);
+    Database db(found, name, key);
     QSqlQuery check(db.connection());
     if (!check.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
         const QSqlError error = check.lastError();
@@ -280,6 +321,8 @@ Database Database::open(const QString &path, int busyTimeoutMs)
         fail(QStringLiteral("'%1' is not a valid database file: %2").arg(found, error.text()));
     }
     check.finish();
+    if (journal == Journal::AsFound)
+        return db;
     // Write-ahead logging lets a bound view keep reading while another
     // connection to the same file writes. A file that cannot switch now (held
     // by another connection, read-only) still works in its own mode.
@@ -298,15 +341,18 @@ Database Database::create(const QString &path)
 
     const QString name = newConnectionName();
     openConnection(path, name);
-    Database db(path, name);
+    Database db(path, name, {});
     // Switching the journal mode writes the file header, so the new file is a
     // database at once and not an empty file.
     db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    db.m_key = fileKey(path);
+    holdFile(db.m_key);
     return db;
 }
 
 Database::Database(Database &&other) noexcept
-    : m_path(std::move(other.m_path)), m_connection(std::exchange(other.m_connection, {}))
+    : m_path(std::move(other.m_path)), m_connection(std::exchange(other.m_connection, {})),
+      m_key(std::exchange(other.m_key, {}))
 {
 }
 
@@ -316,6 +362,7 @@ Database &Database::operator=(Database &&other) noexcept
         close();
         m_path = std::move(other.m_path);
         m_connection = std::exchange(other.m_connection, {});
+        m_key = std::exchange(other.m_key, {});
     }
     return *this;
 }
@@ -347,6 +394,7 @@ void Database::close()
     }
     QSqlDatabase::removeDatabase(m_connection);
     m_connection.clear();
+    releaseFile(std::exchange(m_key, {}));
 }
 
 void Database::closeAllConnections()

@@ -30,7 +30,13 @@ public:
     // be read now (an I/O error, a file beside it that cannot be opened)
     // throws PlatformError(DeviceIO), and so does a file that cannot be looked
     // at (look() says Unreadable).
-    static Database open(const QString &path, int busyTimeoutMs = 1000);
+    // `journal` says whether the file is switched to write-ahead logging (Wal) or keeps the
+    // journal mode it has (AsFound: a file other machines may share, where write-ahead
+    // logging does not work). A file that a connection of this process holds is never
+    // opened outside SQLite: its header is checked only before the first connection.
+    enum class Journal { Wal, AsFound };
+    static Database open(const QString &path, int busyTimeoutMs = 1000,
+                         Journal journal = Journal::Wal);
     // Makes a new, empty database file; refuses (Generic) when it exists.
     static Database create(const QString &path);
 
@@ -92,8 +98,10 @@ public:
     };
 
 private:
-    Database(QString path, QString connection);
+    Database(QString path, QString connection, QString key);
 
     QString m_path;
     QString m_connection;
+    // The file's device and inode while this connection holds it; empty when closed.
+    QString m_key;
 };

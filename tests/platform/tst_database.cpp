@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +29,16 @@ QString descriptionOf(const std::function<void()> &step)
         return failure.description();
     }
     return {};
+}
+
+// What the ordinary SQLite tool prints for `sql` on the file at `path`: another program's look.
+QString sqliteTool(const QString &path, const QString &sql)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("sqlite3"), {path, sql});
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+        return QStringLiteral("failed: ") + QString::fromLocal8Bit(tool.readAllStandardError());
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
 }
 
 QStringList walkForward(Recordset &rs, const QString &field)
@@ -73,6 +85,8 @@ private Q_SLOTS:
     void textLongerThanItsFieldIsRefused();
     void secondConnectionSeesChangesAfterRequery();
     void lockedFileThrowsDatabaseLocked();
+    void anotherProgramsLookKeepsOurLocks();
+    void fileKeepsItsJournalModeWhenAskedTo();
 
     void transactionRollsBackUnlessCommitted();
     void quoteIdentifierDefusesHostileNames();
@@ -518,6 +532,53 @@ void TestDatabase::lockedFileThrowsDatabaseLocked()
     }
     holder.exec(QStringLiteral("COMMIT"));
     writer.exec(QStringLiteral("INSERT INTO Passwords (Name) VALUES ('ann')"));
+}
+
+// While a connection holds the file, a second connection of the same program and then another
+// program's read leave the first connection's locks alone: the other program, closing, does
+// not take itself for the file's last user, its write-ahead log stays, and what the first
+// connection writes next is what every program reads.
+void TestDatabase::anotherProgramsLookKeepsOurLocks()
+{
+    const QString file = path(QStringLiteral("Security.mdb"));
+    Database holder = Database::create(file);
+    holder.createTable(QStringLiteral("Passwords"), NameFields);
+    holder.exec(QStringLiteral("INSERT INTO Passwords (Name) VALUES ('admin')"));
+    for (int round = 0; round < 2; ++round) {
+        Database second = Database::open(file);
+        QCOMPARE(second.exec(QStringLiteral("SELECT count(*) FROM Passwords")).next(), true);
+    }
+    QCOMPARE(sqliteTool(file, QStringLiteral(".tables")), QStringLiteral("Passwords"));
+    QVERIFY2(QFileInfo::exists(file + QStringLiteral("-wal")),
+             "another program removed the write-ahead log under a connection that holds it");
+
+    holder.exec(QStringLiteral("INSERT INTO Passwords (Name) VALUES ('ann')"));
+    QCOMPARE(sqliteTool(file, QStringLiteral("SELECT Name FROM Passwords ORDER BY CountID")),
+             QStringLiteral("admin\nann"));
+    QVERIFY(QFileInfo::exists(file + QStringLiteral("-wal")));
+    Database later = Database::open(file);
+    QCOMPARE(later.exec(QStringLiteral("SELECT count(*) FROM Passwords")).next(), true);
+    QCOMPARE(sqliteTool(file, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+}
+
+// A file another machine may share keeps its rollback journal when it is opened as found; the
+// default open switches to write-ahead logging.
+void TestDatabase::fileKeepsItsJournalModeWhenAskedTo()
+{
+    const QString file = path(QStringLiteral("calls.mdb"));
+    QCOMPARE(sqliteTool(file, QStringLiteral("CREATE TABLE t (a TEXT); PRAGMA journal_mode;")),
+             QStringLiteral("delete"));
+    const auto modeOf = [](const Database &db) {
+        QSqlQuery query = db.exec(QStringLiteral("PRAGMA journal_mode"));
+        return query.next() ? query.value(0).toString() : QString();
+    };
+    {
+        Database asFound = Database::open(file, 1000, Database::Journal::AsFound);
+        asFound.exec(QStringLiteral("INSERT INTO t VALUES ('x')"));
+        QCOMPARE(modeOf(asFound), QStringLiteral("delete"));
+    }
+    Database switched = Database::open(file);
+    QCOMPARE(modeOf(switched), QStringLiteral("wal"));
 }
 
 void TestDatabase::transactionRollsBackUnlessCommitted()
