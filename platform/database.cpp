@@ -96,14 +96,27 @@ bool isUnreadable(const QSqlError &error)
     }
 }
 
-// A statement on the file at `path` that failed: a lock and a full disk are told apart, so a
-// caller can try again later.
+// Whether a statement failed because the file takes no change now: it, or the disk holding it,
+// is read-only (SQLite's read-only result, extended codes included).
+bool isReadOnly(const QSqlError &error)
+{
+    const int code = resultCode(error);
+    return code >= 0 && (code & 0xff) == 8;
+}
+
+// A statement on the file at `path` that failed: a lock, a full disk, a file that takes no
+// change now and one that cannot be read or written now are told apart, so a caller can try
+// again later.
 [[noreturn]] void failQuery(const QSqlError &error, const QString &description, const QString &path)
 {
     if (isLocked(error))
         throw PlatformError(ErrorCode::DatabaseLocked, description);
     if (isFull(error, path))
         throw PlatformError(ErrorCode::DiskFull, description);
+    if (isReadOnly(error))
+        throw PlatformError(ErrorCode::PathFileAccess, description);
+    if (isUnreadable(error))
+        throw PlatformError(ErrorCode::DeviceIO, description);
     fail(description);
 }
 

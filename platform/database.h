@@ -60,7 +60,11 @@ public:
     static void closeAllConnections();
 
     // Runs one statement with its values bound in order (bool goes in as -1
-    // or 0). Throws PlatformError with the driver's text on failure.
+    // or 0). Throws PlatformError with the driver's text on failure: DatabaseLocked for a
+    // lock another program holds, DiskFull for a disk without room, PathFileAccess for a
+    // file that takes no change now (it or its disk is read-only), DeviceIO for one that
+    // cannot be read or written now (an I/O error, a file beside it that cannot be opened),
+    // Generic for anything else.
     QSqlQuery exec(const QString &sql, const QVariantList &params = {}) const;
 
     bool tableExists(const QString &name) const;

@@ -46,6 +46,8 @@ QString PlatformError::standardDescription(ErrorCode code)
         return QStringLiteral("File not found.");
     case ErrorCode::CancelledByBoundControl:
         return QStringLiteral("The operation was cancelled by a bound control.");
+    case ErrorCode::PathFileAccess:
+        return QStringLiteral("Path/File access error");
     case ErrorCode::DeviceUnavailable:
         return QStringLiteral("Device unavailable");
     case ErrorCode::InvalidPortNumber:

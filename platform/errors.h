@@ -14,6 +14,8 @@ enum class ErrorCode : int {
     // The disk holding a file has no room left for a write.
     DiskFull = 61,
     DeviceUnavailable = 68,
+    // A file that takes no change now: it, or the disk holding it, is read-only.
+    PathFileAccess = 75,
     PathNotFound = 76,
     ControlArrayElementMissing = 340,
     ObjectAlreadyLoaded = 360,

@@ -13,6 +13,11 @@ namespace {
 
 const QString TableName = QStringLiteral("Caller Records");
 
+// A log keeps the journal mode it has: one the console made is a write-ahead log, one made
+// elsewhere may live in a folder that consoles of other machines share, where a write-ahead
+// log does not work.
+constexpr Database::Journal LogJournal = Database::Journal::AsFound;
+
 // The values in field order, as the entry's members line up with the table.
 std::array<QByteArray, CallerLog::FieldCount> inFieldOrder(const CallerLogEntry &entry)
 {
@@ -57,6 +62,8 @@ CallerLog::Failure failureOf(const std::exception &thrown)
         return CallerLog::Failure::Missing;
     case ErrorCode::DeviceIO:
         return CallerLog::Failure::Unreadable;
+    case ErrorCode::PathFileAccess:
+        return CallerLog::Failure::ReadOnly;
     default:
         return CallerLog::Failure::Refused;
     }
@@ -111,7 +118,7 @@ bool CallerLog::AddEntry(const CallerLogEntry &entry, QString *error, Failure *f
         return failWith(error, QStringLiteral("No caller log is chosen."));
     try {
         // Database::open refuses a missing file instead of letting SQLite make an empty one.
-        Database db = Database::open(m_databaseName, lockWaitMs);
+        Database db = Database::open(m_databaseName, lockWaitMs, LogJournal);
         const QList<Column> columns = callerColumns(db);
         const std::array<QByteArray, FieldCount> values = inFieldOrder(entry);
 
@@ -156,7 +163,7 @@ QString CallerLog::userFieldName(QString *error, Failure *failure) const
         return {};
     }
     try {
-        const Database db = Database::open(m_databaseName);
+        const Database db = Database::open(m_databaseName, 1000, LogJournal);
         const QString name = callerColumns(db)[UserFieldPosition].name;
         if (failure)
             *failure = Failure::None;
@@ -249,7 +256,7 @@ bool CallerLog::RenameUserField(const QString &title, QString *error) const
     if (!problem.isEmpty())
         return failWith(error, problem);
     try {
-        Database db = Database::open(m_databaseName);
+        Database db = Database::open(m_databaseName, 1000, LogJournal);
         Database::Transaction transaction(db);
         const QList<Column> columns = callerColumns(db);
         const QString table = db.storedTableName(TableName);

@@ -54,7 +54,8 @@ public:
         DiskFull,   // the disk holding the file has no room left
         Missing,    // the file is not there
         Unreadable, // the file is there but cannot be read now (an I/O error)
-        Refused,    // anything else: no log chosen, no caller log, read-only, damaged
+        ReadOnly,   // the file takes no change now: it or its disk is read-only
+        Refused,    // anything else: no log chosen, no caller log, damaged
     };
 
     // Adds one row to "Caller Records" of the chosen file. The user field goes to the field at

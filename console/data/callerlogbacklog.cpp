@@ -11,11 +11,6 @@ bool CallerLogBacklog::waitsFor(CallerLog::Failure failure)
            failure == CallerLog::Failure::Unreadable;
 }
 
-bool CallerLogBacklog::keepsFor(CallerLog::Failure failure)
-{
-    return waitsFor(failure) || failure == CallerLog::Failure::Missing;
-}
-
 void CallerLogBacklog::keep(const QString &path, const CallerLogEntry &entry,
                             CallerLog::Failure reason, const QString &error)
 {
@@ -50,6 +45,34 @@ QList<CallerLogBacklog::Waiting> CallerLogBacklog::waitingLogs() const
     return logs;
 }
 
+void CallerLogBacklog::restore(const QList<Row> &rows, CallerLog::Failure reason,
+                               const QString &error)
+{
+    for (const Row &row : rows) {
+        if (!m_reasons.contains(row.path))
+            m_reasons.insert(row.path, {reason, error});
+    }
+    m_rows = rows + m_rows;
+}
+
+bool CallerLogBacklog::moveAllTo(const QString &path)
+{
+    bool moved = false;
+    Reason reason = m_reasons.value(path);
+    for (Row &row : m_rows) {
+        if (row.path == path)
+            continue;
+        if (!m_reasons.contains(path))
+            reason = m_reasons.value(row.path);
+        row.path = path;
+        moved = true;
+    }
+    m_reasons.clear();
+    if (!m_rows.isEmpty())
+        m_reasons.insert(path, reason);
+    return moved;
+}
+
 CallerLogBacklog::Pass CallerLogBacklog::flush(const Writer &write)
 {
     Pass pass;
@@ -67,12 +90,12 @@ CallerLogBacklog::Pass CallerLogBacklog::flush(const Writer &write)
         CallerLog::Failure failure = CallerLog::Failure::Refused;
         if (write(row.path, row.entry, &error, &failure)) {
             ++pass.written;
-        } else if (keepsFor(failure)) {
+            if (!pass.took.contains(row.path))
+                pass.took.append(row.path);
+        } else {
             held.insert(row.path);
             m_reasons.insert(row.path, {failure, error});
             kept.append(row);
-        } else {
-            pass.refused.append({row.path, error});
         }
     }
     m_rows = kept + m_rows;

@@ -1,14 +1,18 @@
 // The caller log's writer: the row of a call that ended goes into the chosen caller log, or,
 // while that log is there but cannot take it (another program holds it locked, its disk is
-// full, it cannot be read now), waits and is written when the log can take it again.
+// full, it cannot be read now) or a log that took rows refuses them now, waits and is written
+// when the log can take it again. Calls kept are kept in the console's folder too, so an exit,
+// a crash or a kill leaves them for the next start.
 #include "console/shell/cuebird.h"
 
 #include "common/trace.h"
 #include "console/data/callerlog.h"
+#include "console/data/keptcalls.h"
 #include "console/shell/mymsgbox.h"
 #include "platform/prompter.h"
 #include "platform/timerarm.h"
 
+#include <QFile>
 #include <QStringList>
 #include <QTimer>
 
@@ -58,6 +62,14 @@ QString waitingText(const CallerLogBacklog::Waiting &log)
         return QStringLiteral("The caller log %1 cannot be read now. %2 and written to it once "
                               "it can be read.")
             .arg(log.path, kept);
+    case CallerLog::Failure::ReadOnly:
+        return QStringLiteral("The caller log %1 cannot be written now: it is read-only. %2 and "
+                              "written to it once it can be written.")
+            .arg(log.path, kept);
+    case CallerLog::Failure::Refused:
+        return QStringLiteral("The caller log %1 does not take calls now. %2 and written to it "
+                              "once it takes them.")
+            .arg(log.path, kept);
     default:
         return QStringLiteral("The caller log %1 is locked by another program. %2 and written "
                               "to it once it is free.")
@@ -80,6 +92,14 @@ QString unwrittenText(const CallerLogBacklog::Waiting &log)
     case CallerLog::Failure::Unreadable:
         return QStringLiteral("%1 could not be written to the caller log %2, which still cannot "
                               "be read.")
+            .arg(calls(log.count), log.path);
+    case CallerLog::Failure::ReadOnly:
+        return QStringLiteral("%1 could not be written to the caller log %2, which is still "
+                              "read-only.")
+            .arg(calls(log.count), log.path);
+    case CallerLog::Failure::Refused:
+        return QStringLiteral("%1 could not be written to the caller log %2, which still does "
+                              "not take them.")
             .arg(calls(log.count), log.path);
     default:
         return QStringLiteral("%1 could not be written to the caller log %2, which another "
@@ -127,26 +147,90 @@ bool Cuebird::LogCallerEntry(const QString &path, const CallerLogEntry &entry)
     // them in the order the calls ended (one try per pass, never one per call).
     if (m_callerLogBacklog.waiting(path) > 0) {
         m_callerLogBacklog.keepBehind(path, entry);
+        SaveKeptCalls();
         TellCallerLogWaiting();
         return true;
     }
     QString error;
     CallerLog::Failure failure = CallerLog::Failure::Refused;
     if (writeRow(path, entry, &error, &failure)) {
+        m_callerLogsTook.insert(path);
         CallerLogTookRows();
         return true;
     }
-    // A log that cannot be found when the call ends is refused: only rows already kept wait
-    // for a file to come back.
-    if (!CallerLogBacklog::waitsFor(failure)) {
+    // A log that took rows in this run and refuses them now, for whatever reason (it turned
+    // read-only, an I/O error, its file gone), keeps the call: the trouble may pass. A log
+    // that never took a row and cannot be found, or refuses it, refuses the call.
+    if (!CallerLogBacklog::waitsFor(failure) && !m_callerLogsTook.contains(path)) {
         TraceError("Cuebird_WriteCallerLogEntry", error);
         TellCallerLogRefused(path, error);
         return false;
     }
     m_callerLogBacklog.keep(path, entry, failure, error);
+    SaveKeptCalls();
     armTimer(*CallerLogRetry);
     TellCallerLogWaiting();
     return true;
+}
+
+void Cuebird::SaveKeptCalls()
+{
+    QString error;
+    if (KeptCalls::save(KeptCalls::pathIn(m_state.StartDirectory), m_callerLogBacklog.rows(),
+                        &error)) {
+        m_keptCallsFailure.clear();
+        return;
+    }
+    // Traced once while it lasts; the calls stay kept in memory all the same.
+    if (m_keptCallsFailure != error)
+        TraceError("Cuebird_WriteCallerLogEntry", error);
+    m_keptCallsFailure = error;
+}
+
+void Cuebird::RestoreKeptCalls()
+{
+    const QString path = KeptCalls::pathIn(m_state.StartDirectory);
+    QList<CallerLogBacklog::Row> rows;
+    QString error;
+    if (!KeptCalls::load(path, &rows, &error)) {
+        // Never written over: the file goes aside, whole, for the user to look at.
+        const QString aside = path + QStringLiteral(".unreadable");
+        QFile::remove(aside);
+        const bool moved = QFile::rename(path, aside);
+        TraceError("Cuebird_Form_Load", error);
+        ShowMessage(moved ? QStringLiteral("The calls kept at the last exit cannot be read (%1). "
+                                           "The file is kept as %2.")
+                                .arg(error, aside)
+                          : QStringLiteral("The calls kept at the last exit cannot be read (%1).")
+                                .arg(error));
+        return;
+    }
+    if (rows.isEmpty())
+        return;
+    // Written before any call of this run: a call that ends meanwhile waits behind them.
+    m_callerLogBacklog.restore(rows, CallerLog::Failure::Locked, QString());
+    if (!CallerLogRetry) {
+        CallerLogRetry = new QTimer(this);
+        CallerLogRetry->setInterval(RetryMs);
+        connect(CallerLogRetry, &QTimer::timeout, this, &Cuebird::CallerLogRetry_Timer);
+    }
+    armTimer(*CallerLogRetry);
+    QTimer::singleShot(0, this, [this] {
+        if (!m_callerLogBacklog.isEmpty())
+            CallerLogRetry_Timer();
+    });
+}
+
+void Cuebird::CallerLogChosen(const QString &path)
+{
+    // The user's own choice: calls kept for another log go to the one chosen.
+    if (!m_callerLogBacklog.moveAllTo(path))
+        return;
+    SaveKeptCalls();
+    m_callerLogWaitCauses.clear();
+    if (CallerLogRetry)
+        armTimer(*CallerLogRetry);
+    TellCallerLogWaiting();
 }
 
 void Cuebird::CallerLogTookRows()
@@ -216,11 +300,11 @@ void Cuebird::CallerLogRetry_Timer()
 {
     RunTraced("Cuebird_CallerLogRetry_Timer", [&] {
         const CallerLogBacklog::Pass pass = m_callerLogBacklog.flush(retryRow);
-        if (pass.written > 0)
+        if (pass.written > 0) {
+            for (const QString &path : pass.took)
+                m_callerLogsTook.insert(path);
+            SaveKeptCalls();
             CallerLogTookRows();
-        for (const CallerLogBacklog::Refused &refused : pass.refused) {
-            TraceError("Cuebird_WriteCallerLogEntry", refused.error);
-            TellCallerLogRefused(refused.path, refused.error);
         }
         if (m_callerLogBacklog.isEmpty())
             CallerLogRetry->stop();
@@ -234,23 +318,35 @@ bool Cuebird::TellUnwrittenCallerLog()
         return false;
     if (CallerLogRetry)
         CallerLogRetry->stop();
-    QStringList lost;
     // The last try waits briefly on a lock, as a call's own try does.
     const CallerLogBacklog::Pass pass = m_callerLogBacklog.flush(writeRow);
-    for (const CallerLogBacklog::Refused &refused : pass.refused) {
-        TraceError("Cuebird_WriteCallerLogEntry", refused.error);
-        lost << QStringLiteral("1 call could not be written to the caller log %1: %2")
-                    .arg(refused.path, refused.error);
-    }
+    SaveKeptCalls();
+    if (m_callerLogBacklog.isEmpty())
+        return false;
+    // Whatever ends the program from here on (a signal while the box below shows), calls are
+    // left unwritten.
+    m_exitStatus = 1;
+    QStringList lost;
     for (const CallerLogBacklog::Waiting &log : m_callerLogBacklog.waitingLogs()) {
         const QString text = unwrittenText(log);
         TraceError("Cuebird_Form_Unload", text);
         lost << text;
     }
-    if (lost.isEmpty())
-        return false;
-    if (!m_terminating)
-        Prompter::instance().message(this, lost.join(QLatin1Char('\n')) +
-                                               QStringLiteral("\nThese calls are not logged."));
+    const QString keptIn = KeptCalls::pathIn(m_state.StartDirectory);
+    const QString fate =
+        m_keptCallsFailure.isEmpty()
+            ? QStringLiteral("These calls are kept in %1 and written to the caller log at the "
+                             "next start of Cuebird.")
+                  .arg(keptIn)
+            : QStringLiteral("These calls could not be kept (%1) and are not logged.")
+                  .arg(m_keptCallsFailure);
+    TraceError("Cuebird_Form_Unload", fate);
+    if (!m_terminating) {
+        // The box says it all and must be read: the message window, which stays on top of the
+        // main window, goes first.
+        if (m_state.MessageBoxUp && m_messageBox)
+            m_messageBox->OKButton_Click();
+        Prompter::instance().message(this, lost.join(QLatin1Char('\n')) + QLatin1Char('\n') + fate);
+    }
     return true;
 }

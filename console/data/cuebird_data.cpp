@@ -136,6 +136,7 @@ void Cuebird::DatabasePathMenuItem_Click()
             // told why; its title cannot be checked until it is chosen again.
             m_state.Data1DatabaseName = path;
             m_state.Data1RecordSource = CallerRecords;
+            CallerLogChosen(path);
             m_callerLogUnreadTold.clear();
             TellCallerLogUnreadable("Cuebird_DatabasePathMenuItem_Click", path, failure, why);
             return;
@@ -148,6 +149,7 @@ void Cuebird::DatabasePathMenuItem_Click()
         }
         m_state.Data1DatabaseName = path;
         m_state.Data1RecordSource = CallerRecords;
+        CallerLogChosen(path);
 
         // The title check: the log's user field and the user column should carry one title.
         const QString title = TrimBlanks(CaptionLabel(12)->caption());

@@ -81,7 +81,9 @@ void DatabaseViewer::Form_Load()
         if (name.isEmpty())
             throw PlatformError(ErrorCode::Generic, QStringLiteral("No caller log is chosen."));
         const QString path = findPathIgnoringCase(QDir(QDir::currentPath()).filePath(name));
-        auto db = std::make_unique<Database>(Database::open(path));
+        // The log keeps its journal mode, as the writer leaves it.
+        auto db = std::make_unique<Database>(
+            Database::open(path, 1000, Database::Journal::AsFound));
         const QString table = db->storedTableName(TableName);
         if (table.isEmpty())
             throw PlatformError(ErrorCode::Generic,
@@ -97,6 +99,10 @@ void DatabaseViewer::Form_Load()
             delete model;
             throw PlatformError(ErrorCode::Generic, why);
         }
+        // Every row is read now, so no statement stays open: in a log with a rollback journal
+        // an open read would keep the console's own writes out.
+        while (model->canFetchMore())
+            model->fetchMore();
         m_db = std::move(db);
         m_model = model;
         DBGrid1->setModel(m_model);

@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -498,9 +499,15 @@ public:
     // refused the row otherwise (traced and told once per log).
     bool LogCallerEntry(const QString &path, const CallerLogEntry &entry);
     void CallerLogRetry_Timer();
-    // At the exit: one last try, then the rows still unwritten are traced and, unless the
-    // exit runs for a signal, told before the window goes. True when calls stay unlogged.
+    // At the exit: one last try, then the rows still unwritten are kept in the console's
+    // folder for the next start, traced and, unless the exit runs for a signal, told before
+    // the window goes. True (and the exit status 1) when calls stay unwritten.
     bool TellUnwrittenCallerLog();
+    // At the start: calls kept by an earlier run (KeptCalls.json in the start folder) are
+    // written first, in order, once each; a call of this run waits behind them.
+    void RestoreKeptCalls();
+    // The user chose the caller log at `path`: calls kept for another log go to it.
+    void CallerLogChosen(const QString &path);
     // Rows of calls kept for a caller log that could not take them.
     const CallerLogBacklog &callerLogBacklog() const { return m_callerLogBacklog; }
     QTimer *CallerLogRetry = nullptr;
@@ -943,6 +950,12 @@ private:
     // The caller log whose failing write the user was told of (once per log).
     QString m_callerLogFailureTold;
     CallerLogBacklog m_callerLogBacklog;
+    // The caller logs that took a row in this run: a later refusal keeps the call.
+    QSet<QString> m_callerLogsTook;
+    // Why the kept calls could not be written to their file (empty when they could).
+    QString m_keptCallsFailure;
+    // Writes the kept calls to KeptCalls.json in the start folder (removed when none).
+    void SaveKeptCalls();
     // The word that calls wait for their caller log, as last told (empty when none is due),
     // and the logs and reasons it told.
     QString m_callerLogWaitTold;

@@ -194,7 +194,11 @@ void Cuebird::Form_Load(const QString &commandLine)
         m_state.DataEntryAllowed = true;
         m_state.FlashMessageAllowed = true;
     });
-    run.add(QStringLiteral("7"), [&] { m_state.StartDirectory = QDir::currentPath(); });
+    run.add(QStringLiteral("7"), [&] {
+        m_state.StartDirectory = QDir::currentPath();
+        // Calls an earlier run kept for their caller log go first, before any call of this one.
+        RestoreKeptCalls();
+    });
     run.add(QStringLiteral("8"), [&] {
         if (commandLine == QLatin1String("E")) {
             m_state.AllowElsewhereLines = true;

@@ -3,6 +3,7 @@
 // test's own), a write-ahead log that cannot be opened, a file deleted while calls wait, a file
 // moved away and back again, and an exit with calls still waiting.
 #include "console/data/callerlog.h"
+#include "console/data/keptcalls.h"
 #include "console/forms/controls.h"
 #include "console/shell/cuebird.h"
 #include "console/shell/mymsgbox.h"
@@ -12,12 +13,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
+
+#include <signal.h>
 
 namespace {
 
@@ -133,6 +138,31 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// Another program reads the log and is killed before it closes it, as a reader that crashed or
+// was killed: its write-ahead log and shared-memory index stay beside the log. True when both
+// are there.
+bool leaveWriteAheadFiles(const QString &log)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("sqlite3"), {log});
+    if (!reader.waitForStarted(60000))
+        return false;
+    reader.write("SELECT count(*) FROM \"Caller Records\";\n");
+    if (!reader.waitForReadyRead(60000))
+        return false;
+    ::kill(pid_t(reader.processId()), SIGKILL);
+    reader.waitForFinished(60000);
+    return QFile::exists(log + QStringLiteral("-wal")) && QFile::exists(log + QStringLiteral("-shm"));
+}
+
+QStringList callerNames(const QString &log)
+{
+    QStringList names;
+    for (const QStringList &row : rowsOf(log))
+        names << row[0];
+    return names;
+}
+
 // A console whose caller log lives on a small disk of its own.
 struct LogConsole {
     LogConsole()
@@ -215,7 +245,9 @@ private Q_SLOTS:
     void callsWaitThroughAFullDiskOrAFileGone();
     void exitWithCallsWaitingEndsWithStatusOne_data();
     void exitWithCallsWaitingEndsWithStatusOne();
-    void everyStretchOfRefusalIsTold();
+    void everyStretchOfTroubleIsToldOnce();
+    void readOnlyTurnKeepsEveryCallThroughTheExit();
+    void signalWhileTheExitBoxShowsEndsWithStatusOne();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -504,18 +536,16 @@ void TestCallerLog::exitWithCallsWaitingEndsWithStatusOne_data()
     QTest::newRow("locked, E&xit")
         << Trouble::Locked << false
         << "2 calls could not be written to the caller log %1, which another program still "
-           "holds locked.\nThese calls are not logged.";
+           "holds locked.";
     QTest::newRow("disk full, E&xit")
         << Trouble::DiskFull << false
-        << "2 calls could not be written to the caller log %1, whose disk is still full.\n"
-           "These calls are not logged.";
+        << "2 calls could not be written to the caller log %1, whose disk is still full.";
     QTest::newRow("file gone, SIGTERM")
         << Trouble::FileGone << true
         << "2 calls could not be written to the caller log %1, which cannot be found.";
     QTest::newRow("write-ahead log unopenable, E&xit")
         << Trouble::Unopenable << false
-        << "2 calls could not be written to the caller log %1, which still cannot be read.\n"
-           "These calls are not logged.";
+        << "2 calls could not be written to the caller log %1, which still cannot be read.";
     QTest::newRow("read-only mount, SIGTERM")
         << Trouble::ReadOnly << true
         << "2 calls could not be written to the caller log %1, which still cannot be read.";
@@ -561,8 +591,15 @@ void TestCallerLog::exitWithCallsWaitingEndsWithStatusOne()
         QCOMPARE(toldBeforeTheEnd, 0);
     } else {
         QCOMPARE(toldBeforeTheEnd, 1);
-        QCOMPARE(c.h.prompter().questions().constFirst().text, told.arg(c.log));
+        QCOMPARE(c.h.prompter().questions().constFirst().text,
+                 told.arg(c.log) + QStringLiteral("\nThese calls are kept in %1 and written to "
+                                                  "the caller log at the next start of Cuebird.")
+                                       .arg(KeptCalls::pathIn(w.state().StartDirectory)));
     }
+    // Kept in the console's folder for the next start.
+    QList<CallerLogBacklog::Row> keptRows;
+    QVERIFY(KeptCalls::load(KeptCalls::pathIn(w.state().StartDirectory), &keptRows, nullptr));
+    QCOMPARE(keptRows.size(), trouble == Trouble::None ? 0 : 2);
     if (signal)
         QVERIFY(c.h.traces().contains(QStringLiteral("Cuebird_Form_Unload Error - ") +
                                       told.arg(c.log)));
@@ -579,9 +616,10 @@ void TestCallerLog::exitWithCallsWaitingEndsWithStatusOne()
     }
 }
 
-// The log moved away, back, and away again: a call that ends while it is away is refused, and
-// each stretch of it is told once, since a call written in between ends the stretch before.
-void TestCallerLog::everyStretchOfRefusalIsTold()
+// A log that never took a row is refused while it is away, each stretch told once; a log that
+// took rows keeps the calls that end while it is away, each stretch told once, and writes them
+// in order once it is back.
+void TestCallerLog::everyStretchOfTroubleIsToldOnce()
 {
     LogConsole c;
     if (!c.disk.mounted())
@@ -589,26 +627,134 @@ void TestCallerLog::everyStretchOfRefusalIsTold()
     QVERIFY(!c.log.isEmpty());
     Cuebird &w = c.w;
     const QString away = c.log + QStringLiteral(".away");
+    QVERIFY(QFile::rename(c.log, away));
+    endCall(w, 1, "Zed");
     const QString refused = QStringLiteral("The caller log %1 cannot be written: ").arg(c.log);
-    endCall(w, 0, "Al");
-    for (int stretch = 0; stretch < 2; ++stretch) {
-        QVERIFY(QFile::rename(c.log, away));
-        endCall(w, 1, "Bo");
-        QVERIFY2(shownMessage(w).startsWith(refused), qPrintable(shownMessage(w)));
-        c.h.click(w.messageBox()->OKButton);
-        // Within the stretch, another refusal is traced only.
-        endCall(w, 2, "Cy");
-        QCOMPARE(shownMessage(w), QString());
-        QVERIFY(QFile::rename(away, c.log));
-        endCall(w, 3, stretch == 0 ? "Di" : "Ed");
-    }
+    QVERIFY2(shownMessage(w).startsWith(refused), qPrintable(shownMessage(w)));
     QVERIFY(w.callerLogBacklog().isEmpty());
-    QStringList names;
-    for (const QStringList &row : rowsOf(c.log))
-        names << row[0];
-    QCOMPARE(names,
-             (QStringList{QStringLiteral("Al"), QStringLiteral("Di"), QStringLiteral("Ed")}));
-    QCOMPARE(c.failureTraces(), 4);
+    c.h.click(w.messageBox()->OKButton);
+    QVERIFY(QFile::rename(away, c.log));
+
+    endCall(w, 0, "Al");
+    const QList<QList<QByteArray>> stretches = {{"Bo", "Cy"}, {"Di", "Ed"}};
+    for (const QList<QByteArray> &names : stretches) {
+        QVERIFY(QFile::rename(c.log, away));
+        endCall(w, 1, names[0]);
+        QCOMPARE(shownMessage(w), waitingText(Trouble::FileGone, c.log, 1));
+        c.h.click(w.messageBox()->OKButton);
+        // Within the stretch, another call is kept and not told again.
+        endCall(w, 2, names[1]);
+        QCOMPARE(shownMessage(w), QString());
+        QCOMPARE(w.callerLogBacklog().waiting(c.log), 2);
+        QVERIFY(QFile::rename(away, c.log));
+        QTRY_VERIFY_WITH_TIMEOUT(w.callerLogBacklog().isEmpty(), Wait);
+    }
+    QCOMPARE(callerNames(c.log),
+             (QStringList{QStringLiteral("Al"), QStringLiteral("Bo"), QStringLiteral("Cy"),
+                          QStringLiteral("Di"), QStringLiteral("Ed")}));
+    QCOMPARE(c.failureTraces(), 3);
+}
+
+// The log's disk turns read-only during a run while a reader that was killed left the log's
+// write-ahead log and index beside it: calls that end are kept and written, once each and in
+// order, when the disk is writable again. Then the same at the exit: the calls still kept are
+// kept in the console's folder, the exit ends with status 1, and the next start writes them
+// before its own calls.
+void TestCallerLog::readOnlyTurnKeepsEveryCallThroughTheExit()
+{
+    SmallDisk disk;
+    if (!disk.mounted())
+        QSKIP("No tmpfs could be mounted here.");
+    const QString log = disk.path(QStringLiteral("calls.mdb"));
+    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
+    QByteArray kept;
+    {
+        ConsoleHarness h;
+        Cuebird &w = h.start();
+        w.state().Data1DatabaseName = log;
+        endCall(w, 0, "Al");
+        QCOMPARE(callerNames(log), QStringList{QStringLiteral("Al")});
+
+        QVERIFY(leaveWriteAheadFiles(log));
+        QVERIFY(disk.setReadOnly(true));
+        endCall(w, 1, "Bo");
+        endCall(w, 2, "Cy");
+        QCOMPARE(w.callerLogBacklog().waiting(log), 2);
+        QVERIFY2(shownMessage(w).startsWith(QStringLiteral("The caller log %1 ").arg(log)) &&
+                     shownMessage(w).contains(QStringLiteral("2 calls are kept")),
+                 qPrintable(shownMessage(w)));
+        QVERIFY(disk.setReadOnly(false));
+        QTRY_VERIFY_WITH_TIMEOUT(w.callerLogBacklog().isEmpty(), Wait);
+        QCOMPARE(callerNames(log), (QStringList{QStringLiteral("Al"), QStringLiteral("Bo"),
+                                                QStringLiteral("Cy")}));
+        QVERIFY(!QFile::exists(KeptCalls::pathIn(w.state().StartDirectory)));
+
+        QVERIFY(leaveWriteAheadFiles(log));
+        QVERIFY(disk.setReadOnly(true));
+        endCall(w, 3, "Di");
+        endCall(w, 4, "Ed");
+        const QString keptFile = KeptCalls::pathIn(w.state().StartDirectory);
+        // Kept in the console's folder at once: a kill from here on loses nothing.
+        QVERIFY(QFile::exists(keptFile));
+        w.setEndProgram([] {});
+        w.ExitMenu_Click();
+        QVERIFY(w.ended());
+        QCOMPARE(w.exitStatus(), 1);
+        QVERIFY(h.prompter().questions().constLast().text.contains(keptFile));
+        kept = readAll(keptFile);
+        QVERIFY(!kept.isEmpty());
+    }
+    QVERIFY(disk.setReadOnly(false));
+    QCOMPARE(callerNames(log).size(), 3);
+
+    ConsoleHarness next;
+    Cuebird &w = next.start();
+    const QString keptFile = KeptCalls::pathIn(w.state().StartDirectory);
+    QVERIFY(writeAll(keptFile, kept));
+    w.RestoreKeptCalls();
+    w.state().Data1DatabaseName = log;
+    // A call of the new run that ends before the kept ones are written waits behind them.
+    endCall(w, 0, "Flo");
+    QTRY_VERIFY_WITH_TIMEOUT(w.callerLogBacklog().isEmpty(), Wait);
+    QCOMPARE(callerNames(log),
+             (QStringList{QStringLiteral("Al"), QStringLiteral("Bo"), QStringLiteral("Cy"),
+                          QStringLiteral("Di"), QStringLiteral("Ed"), QStringLiteral("Flo")}));
+    QVERIFY(!QFile::exists(keptFile));
+    QCOMPARE(integrity(log), QStringLiteral("ok"));
+}
+
+// SIGTERM arrives while the exit's box tells the calls left: the program ends with status 1
+// and the calls stay kept.
+void TestCallerLog::signalWhileTheExitBoxShowsEndsWithStatusOne()
+{
+    LogConsole c;
+    if (!c.disk.mounted())
+        QSKIP("No tmpfs could be mounted here.");
+    Cuebird &w = c.w;
+    LogLock lock(c.log);
+    QVERIFY(lock.held());
+    endCall(w, 0, "Al");
+    QCOMPARE(w.callerLogBacklog().waiting(c.log), 1);
+    QVERIFY(w.state().MessageBoxUp);
+    int endedWith = -1;
+    w.setEndProgram([&] {
+        endedWith = w.exitStatus();
+        // Ends the box's own wait, as the program's end would.
+        QCoreApplication::exit(0);
+    });
+    // The box waits for an answer; the signal's exit runs from inside its wait.
+    c.h.prompter().addAnswer(QStringLiteral("wait"));
+    bool messageWindowUp = true;
+    QTimer::singleShot(500, &w, [&] {
+        // The message window went before the box, so nothing covers it.
+        messageWindowUp = w.state().MessageBoxUp;
+        w.TerminateWithoutQuestions();
+    });
+    QTimer::singleShot(0, &w, [&] { w.ExitMenu_Click(); });
+    QTRY_VERIFY_WITH_TIMEOUT(endedWith != -1, Wait);
+    QCOMPARE(endedWith, 1);
+    QVERIFY(!messageWindowUp);
+    QVERIFY(QFile::exists(KeptCalls::pathIn(w.state().StartDirectory)));
 }
 
 QTEST_MAIN(TestCallerLog)

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void pacedUpdates();
     void backlogPass_data();
     void backlogPass();
+    void backlogFollowsTheChosenLog();
 };
 
 void DataCodecsTest::callerDataText_data()
@@ -444,7 +445,7 @@ void DataCodecsTest::pacedUpdates()
 
 // One pass over rows kept for caller logs that could not take them, with a writer that answers
 // by log: "w" writes, "l" is still locked, "f" finds the disk still full, "m" finds the file
-// missing, "r" refuses. Rows are named "<log><n>"; `tried` lists the rows the writer saw, `left`
+// missing, "o" finds it read-only, "r" refuses it for another reason. Rows are named "<log><n>"; `tried` lists the rows the writer saw, `left`
 // the rows kept for the next pass, each log with the reason of its last try.
 void DataCodecsTest::backlogPass_data()
 {
@@ -453,23 +454,24 @@ void DataCodecsTest::backlogPass_data()
     QTest::addColumn<QStringList>("tried");
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<int>("written");
-    QTest::addColumn<int>("refused");
     const QStringList three = {"a1", "a2", "a3"};
-    QTest::newRow("free: all written in order")
-        << three << "ww" << three << QStringList{} << 3 << 0;
+    QTest::newRow("free: all written in order") << three << "ww" << three << QStringList{} << 3;
     QTest::newRow("locked: one try, all kept in order")
-        << three << "lw" << QStringList{"a1"} << three << 0 << 0;
+        << three << "lw" << QStringList{"a1"} << three << 0;
     QTest::newRow("full disk: one try, all kept in order")
-        << three << "fw" << QStringList{"a1"} << three << 0 << 0;
+        << three << "fw" << QStringList{"a1"} << three << 0;
     QTest::newRow("file gone while they wait: one try, all kept in order")
-        << three << "mw" << QStringList{"a1"} << three << 0 << 0;
-    QTest::newRow("refused: given up") << three << "rw" << three << QStringList{} << 0 << 3;
+        << three << "mw" << QStringList{"a1"} << three << 0;
+    QTest::newRow("read-only: one try, all kept in order")
+        << three << "ow" << QStringList{"a1"} << three << 0;
+    QTest::newRow("refused otherwise: one try, all kept in order")
+        << three << "rw" << QStringList{"a1"} << three << 0;
     QTest::newRow("another log goes on past a locked one")
         << QStringList{"a1", "b1", "a2", "b2"} << "lw" << QStringList{"a1", "b1", "b2"}
-        << QStringList{"a1", "a2"} << 2 << 0;
+        << QStringList{"a1", "a2"} << 2;
     QTest::newRow("two logs kept for two reasons")
         << QStringList{"a1", "b1", "a2", "b2"} << "mf" << QStringList{"a1", "b1"}
-        << QStringList{"a1", "b1", "a2", "b2"} << 0 << 0;
+        << QStringList{"a1", "b1", "a2", "b2"} << 0;
 }
 
 void DataCodecsTest::backlogPass()
@@ -479,12 +481,12 @@ void DataCodecsTest::backlogPass()
     QFETCH(QStringList, tried);
     QFETCH(QStringList, left);
     QFETCH(int, written);
-    QFETCH(int, refused);
     using Failure = CallerLog::Failure;
     const QHash<QChar, Failure> failures = {{u'w', Failure::None},
                                             {u'l', Failure::Locked},
                                             {u'f', Failure::DiskFull},
                                             {u'm', Failure::Missing},
+                                            {u'o', Failure::ReadOnly},
                                             {u'r', Failure::Refused}};
     CallerLogBacklog backlog;
     for (const QString &row : rows) {
@@ -503,7 +505,7 @@ void DataCodecsTest::backlogPass()
         });
     QCOMPARE(seen, tried);
     QCOMPARE(pass.written, written);
-    QCOMPARE(pass.refused.size(), refused);
+    QCOMPARE(pass.took.isEmpty(), written == 0);
     // Each log still waiting keeps its count and the reason its last try met.
     for (const CallerLogBacklog::Waiting &log : backlog.waitingLogs()) {
         const QChar answer = answers.at(log.path == QLatin1String("a") ? 0 : 1);
@@ -519,6 +521,32 @@ void DataCodecsTest::backlogPass()
     QCOMPARE(kept, left);
     QVERIFY(backlog.isEmpty());
     QVERIFY(backlog.waitingLogs().isEmpty());
+}
+
+// The user chooses another log: every kept row goes to it, in the order kept, and rows kept by
+// an earlier run come before those of this one.
+void DataCodecsTest::backlogFollowsTheChosenLog()
+{
+    using Failure = CallerLog::Failure;
+    const auto entry = [](const char *name) {
+        CallerLogEntry e;
+        e.CallerName = name;
+        return e;
+    };
+    CallerLogBacklog backlog;
+    backlog.keep(QStringLiteral("a"), entry("a2"), Failure::ReadOnly, QStringLiteral("ro"));
+    backlog.keep(QStringLiteral("b"), entry("b1"), Failure::Locked, QStringLiteral("lock"));
+    backlog.restore({{QStringLiteral("a"), entry("a1")}}, Failure::Missing, QStringLiteral("x"));
+    QCOMPARE(backlog.waitingLogs().constFirst().reason, Failure::ReadOnly);
+    QVERIFY(backlog.moveAllTo(QStringLiteral("c")));
+    QVERIFY(!backlog.moveAllTo(QStringLiteral("c")));
+    QCOMPARE(backlog.waiting(QStringLiteral("c")), 3);
+    QStringList written;
+    backlog.flush([&](const QString &path, const CallerLogEntry &e, QString *, Failure *) {
+        written << path + QLatin1Char(':') + QString::fromLatin1(e.CallerName);
+        return true;
+    });
+    QCOMPARE(written, (QStringList{"c:a1", "c:a2", "c:b1"}));
 }
 
 QTEST_MAIN(DataCodecsTest)
