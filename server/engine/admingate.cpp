@@ -38,7 +38,12 @@ bool AdminGate::PasswordGate()
                    QString(), QString(), true)
             .value_or(QString());
     if (CheckPassDatabase(QByteArray(AdministratorLoginName), ToAnsi(typed)) == NoUserID) {
-        Prompter::instance().message(window_, QStringLiteral("Password incorrect!"));
+        // A password that could not be checked is not called wrong.
+        const QString unreadable = AccountsUnreadable();
+        Prompter::instance().message(
+            window_, unreadable.isEmpty()
+                         ? QStringLiteral("Password incorrect!")
+                         : QStringLiteral("The accounts cannot be read now (%1).").arg(unreadable));
         return false;
     }
     return true;

@@ -3,9 +3,13 @@
 #include "server/service/passworddigest.h"
 #include "server/service/securitystore.h"
 
+#include "server/engine/linehub.h"
+
 #include "common/cp1252.h"
 #include "common/trace.h"
 #include "platform/errors.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -15,6 +19,31 @@ QString describe(const std::exception &failure)
 }
 
 const QString PasswordsTable = QStringLiteral("Passwords");
+
+// Why the accounts could not be read at the last look; empty after a look that read them.
+QString &accountsFailure()
+{
+    static QString failure;
+    return failure;
+}
+
+// A look at the accounts failed: the first failure of a stretch is told where the operator
+// sees it, since every login is refused until the accounts can be read again.
+void accountsUnreadable(const QString &why)
+{
+    const bool told = !accountsFailure().isEmpty();
+    accountsFailure() = why.isEmpty() ? QStringLiteral("unknown failure") : why;
+    if (told)
+        return;
+    const QString text =
+        QStringLiteral("The accounts in %1 cannot be read (%2). Every login is refused until "
+                       "they can be read again.")
+            .arg(SecurityDatabasePath(), accountsFailure());
+    std::fprintf(stderr, "linehub: %s\n", qPrintable(text));
+    std::fflush(stderr);
+    if (MainWindow())
+        MainWindow()->AppendLog(text + QStringLiteral("\r\n"));
+}
 
 bool nameMatches(const Recordset &rs, const QString &wanted)
 {
@@ -51,22 +80,36 @@ bool SameLoginName(const QString &stored, const QString &given)
     return TrimBlanks(stored).toUpper() == given.toUpper();
 }
 
+QString AccountsUnreadable()
+{
+    return accountsFailure();
+}
+
 QList<LoginCandidate> LoginCandidates(const QByteArray &loginName)
 {
-    Database db = Database::open(SecurityDatabasePath());
-    Recordset rs(db, PasswordsTable);
-    const QString wanted = FromAnsi(loginName);
-    QList<LoginCandidate> candidates;
-    ForEachRow(rs, [&] {
-        if (!nameMatches(rs, wanted))
+    try {
+        Database db = Database::open(SecurityDatabasePath());
+        Recordset rs(db, PasswordsTable);
+        const QString wanted = FromAnsi(loginName);
+        QList<LoginCandidate> candidates;
+        ForEachRow(rs, [&] {
+            if (!nameMatches(rs, wanted))
+                return true;
+            const QVariant value = rs.value(QStringLiteral("Password"));
+            // An account without a password admits nobody.
+            if (!value.isNull())
+                candidates.append({countId(rs), ToAnsi(value.toString())});
             return true;
-        const QVariant value = rs.value(QStringLiteral("Password"));
-        // An account without a password admits nobody.
-        if (!value.isNull())
-            candidates.append({countId(rs), ToAnsi(value.toString())});
-        return true;
-    });
-    return candidates;
+        });
+        accountsFailure().clear();
+        return candidates;
+    } catch (const PlatformError &failure) {
+        accountsUnreadable(failure.description());
+        throw;
+    } catch (const std::exception &failure) {
+        accountsUnreadable(describe(failure));
+        throw;
+    }
 }
 
 PasswordMatch MatchPassword(const QByteArray &password, const QList<LoginCandidate> &candidates)

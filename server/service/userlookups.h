@@ -49,8 +49,12 @@ struct PasswordMatch {
     QByteArray digest;
 };
 // The accounts of that name with a password, in stored order. Throws when the store cannot
-// be read.
+// be read; the first failure of a stretch is told on standard error and in the operator log,
+// and AccountsUnreadable() says why until a look succeeds again.
 QList<LoginCandidate> LoginCandidates(const QByteArray &loginName);
+// Why the last look at the accounts failed; empty when it succeeded. A login refused while
+// this is set was refused because the accounts could not be read, not for its password.
+QString AccountsUnreadable();
 // The first candidate whose password matches. Touches nothing but its arguments, so it may
 // run on any thread.
 PasswordMatch MatchPassword(const QByteArray &password, const QList<LoginCandidate> &candidates);

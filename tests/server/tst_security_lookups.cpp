@@ -10,6 +10,7 @@
 #include "platform/scriptedprompter.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void getUserRights_data();
     void getUserRights();
     void failedLookUpsRefuse();
+    void anotherProgramsLookLeavesEveryLoginAccepted();
 
 private:
     void sql(const QString &file, const QString &statement, const QVariantList &params = {});
@@ -308,7 +310,52 @@ void SecurityLookupsTest::failedLookUpsRefuse()
     QCOMPARE(FindFirstAvailGroupID(1), qint16(-1));
     QCOMPARE(GetAllowedGroups(1), QByteArray());
     QVERIFY(!QFile::exists(empty.filePath("Security.mdb")));
+    // The login was refused because the accounts could not be read, and that is known.
+    QVERIFY(!AccountsUnreadable().isEmpty());
     QDir::setCurrent(dir_.path());
+    QVERIFY(CheckPassDatabase("Administrator", "Robin") != NoUserID);
+    QVERIFY(AccountsUnreadable().isEmpty());
+}
+
+// Linehub holds Security.mdb (the user editor's connection) while logins open it again and
+// another program (the ordinary SQLite tool) reads it, twice, with a profile written between:
+// every login is accepted, the profile is in the file for every program, and the write-ahead
+// log is never removed under the connection that holds the file.
+void SecurityLookupsTest::anotherProgramsLookLeavesEveryLoginAccepted()
+{
+    const QString file = dir_.filePath("Security.mdb");
+    const auto tool = [&](const QString &sql) {
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), {file, sql});
+        if (!sqlite.waitForFinished(60000) || sqlite.exitCode() != 0)
+            return QStringLiteral("failed: ") + QString::fromLocal8Bit(sqlite.readAllStandardError());
+        return QString::fromLocal8Bit(sqlite.readAllStandardOutput()).trimmed();
+    };
+    std::optional<Database> held;
+    std::unique_ptr<Recordset> view;
+    SecurityStore::OpenStep(held, view);
+    QVERIFY(held);
+    const qint32 admin = CheckPassDatabase("Administrator", "Robin");
+    QVERIFY(admin != NoUserID);
+
+    QVERIFY(tool(QStringLiteral(".tables")).contains(QStringLiteral("Passwords")));
+    QVERIFY(QFile::exists(file + QStringLiteral("-wal")));
+    const QByteArray profile = QByteArray("Profile after the look ").repeated(3);
+    QVERIFY(SecurityStore::SaveUserProfile(QByteArray("Administrator"), profile));
+    QVERIFY(tool(QStringLiteral("SELECT LoginName FROM Passwords"))
+                .contains(QStringLiteral("Administrator")));
+    QVERIFY2(QFile::exists(file + QStringLiteral("-wal")),
+             "another program removed the write-ahead log under Linehub's connection");
+
+    QCOMPARE(CheckPassDatabase("Administrator", "Robin"), admin);
+    QCOMPARE(CheckPassDatabase("Dave", "pw2"), 3);
+    QCOMPARE(GetUserRights(admin), profile.trimmed());
+    QCOMPARE(tool(QStringLiteral("SELECT trim(UserData) || trim(UserData2) FROM Passwords "
+                                 "WHERE CountID = %1")
+                      .arg(admin)),
+             QString::fromLatin1(profile.trimmed()));
+    QCOMPARE(tool(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QVERIFY(SecurityStore::SaveUserProfile(QByteArray("Administrator"), QByteArray()));
 }
 
 QTEST_MAIN(SecurityLookupsTest)
