@@ -333,12 +333,16 @@ bool Cuebird::TellUnwrittenCallerLog()
         lost << text;
     }
     const QString keptIn = KeptCalls::pathIn(m_state.StartDirectory);
+    const bool one = m_callerLogBacklog.rows().size() == 1;
     const QString fate =
         m_keptCallsFailure.isEmpty()
-            ? QStringLiteral("These calls are kept in %1 and written to the caller log at the "
-                             "next start of Cuebird.")
+            ? (one ? QStringLiteral("This call is kept in %1 and written to the caller log at "
+                                    "the next start of Cuebird.")
+                   : QStringLiteral("These calls are kept in %1 and written to the caller log "
+                                    "at the next start of Cuebird."))
                   .arg(keptIn)
-            : QStringLiteral("These calls could not be kept (%1) and are not logged.")
+            : (one ? QStringLiteral("This call could not be kept (%1) and is not logged.")
+                   : QStringLiteral("These calls could not be kept (%1) and are not logged."))
                   .arg(m_keptCallsFailure);
     TraceError("Cuebird_Form_Unload", fate);
     if (!m_terminating) {
