@@ -3,8 +3,10 @@
 // test's own), a write-ahead log that cannot be opened, a file deleted while calls wait, a file
 // moved away and back again, and an exit with calls still waiting.
 #include "console/data/callerlog.h"
+#include "console/data/databaseviewer.h"
 #include "console/data/keptcalls.h"
 #include "console/forms/controls.h"
+#include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
 #include "console/shell/mymsgbox.h"
 #include "platform/database.h"
@@ -248,6 +250,7 @@ private Q_SLOTS:
     void everyStretchOfTroubleIsToldOnce();
     void readOnlyTurnKeepsEveryCallThroughTheExit();
     void signalWhileTheExitBoxShowsEndsWithStatusOne();
+    void anotherProgramsLookWhileTheViewerHoldsTheLog();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -755,6 +758,39 @@ void TestCallerLog::signalWhileTheExitBoxShowsEndsWithStatusOne()
     QCOMPARE(endedWith, 1);
     QVERIFY(!messageWindowUp);
     QVERIFY(QFile::exists(KeptCalls::pathIn(w.state().StartDirectory)));
+}
+
+// The Database Viewer holds the log while calls end (each opens the log again) and the
+// ordinary SQLite tool reads it: the tool never takes itself for the log's last user, so the
+// write-ahead log stays, and every row the console writes is in the file for every program.
+void TestCallerLog::anotherProgramsLookWhileTheViewerHoldsTheLog()
+{
+    const QString log = path(QStringLiteral("calls.mdb"));
+    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    w.state().Data1DatabaseName = log;
+    endCall(w, 0, "Al");
+    w.ShowDatabaseMenuItem->trigger();
+    QVERIFY(w.databaseViewer() && w.databaseViewer()->Data1());
+    const auto tool = [&](const QString &sql) {
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), {log, sql});
+        return sqlite.waitForFinished(60000) && sqlite.exitCode() == 0
+                   ? QString::fromLocal8Bit(sqlite.readAllStandardOutput()).trimmed()
+                   : QStringLiteral("failed");
+    };
+    endCall(w, 1, "Bo");
+    QCOMPARE(tool(QStringLiteral(".tables")), QStringLiteral("Caller Records"));
+    QVERIFY2(QFile::exists(log + QStringLiteral("-wal")),
+             "the tool removed the write-ahead log under the viewer's connection");
+    endCall(w, 2, "Cy");
+    QVERIFY(w.callerLogBacklog().isEmpty());
+    QCOMPARE(tool(QStringLiteral("SELECT \"Caller Name\" FROM \"Caller Records\" ORDER BY rowid")),
+             QStringLiteral("Al\nBo\nCy"));
+    QVERIFY(QFile::exists(log + QStringLiteral("-wal")));
+    QCOMPARE(tool(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    w.databaseViewer()->close();
 }
 
 QTEST_MAIN(TestCallerLog)
