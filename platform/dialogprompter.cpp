@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -10,10 +11,29 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
 
 #include <cstdio>
 
 namespace {
+
+// Tells files apart by their names alone. The dialog's own provider reads a file whose name
+// says nothing of its type (the -wal and -shm beside a database) to guess it, and a program
+// that holds that database through SQLite loses its locks on the file when the look closes it.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo &info) const override
+    {
+        return QFileIconProvider::icon(info.isDir() ? QAbstractFileIconProvider::Folder
+                                                    : QAbstractFileIconProvider::File);
+    }
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isDir())
+            return QFileIconProvider::type(info);
+        return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
+    }
+};
 
 bool haveWidgets()
 {
@@ -131,9 +151,16 @@ std::optional<QString> DialogPrompter::showFileDialog(PromptKind kind, QWidget *
 {
     if (!haveWidgets() || endUnseen(fileQuestion(kind, title)))
         return std::nullopt;
-    const QString chosen = kind == PromptKind::SaveFile
-                               ? QFileDialog::getSaveFileName(parent, title, directory, filter)
-                               : QFileDialog::getOpenFileName(parent, title, directory, filter);
+    // Made before the dialog, so it outlives it.
+    NameOnlyIconProvider names;
+    QFileDialog dialog(parent, title, directory, filter);
+    dialog.setIconProvider(&names);
+    const bool save = kind == PromptKind::SaveFile;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString chosen = dialog.selectedFiles().constFirst();
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen;
@@ -145,7 +172,9 @@ std::optional<QString> DialogPrompter::showFileRequest(PromptKind kind, QWidget 
     if (!haveWidgets() || endUnseen(fileQuestion(kind, request.title)))
         return std::nullopt;
     const bool save = kind == PromptKind::SaveFile;
+    NameOnlyIconProvider names;
     QFileDialog dialog(parent, request.title, request.directory);
+    dialog.setIconProvider(&names);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(!save && request.fileMustExist ? QFileDialog::ExistingFile
                                                       : QFileDialog::AnyFile);
