@@ -5,8 +5,8 @@
 
 #include <QAtomicInt>
 #include <QFile>
-#include <QHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
 

@@ -82,8 +82,8 @@ void DatabaseViewer::Form_Load()
             throw PlatformError(ErrorCode::Generic, QStringLiteral("No caller log is chosen."));
         const QString path = findPathIgnoringCase(QDir(QDir::currentPath()).filePath(name));
         // The log keeps its journal mode, as the writer leaves it.
-        auto db = std::make_unique<Database>(
-            Database::open(path, 1000, Database::Journal::AsFound));
+        auto db =
+            std::make_unique<Database>(Database::open(path, 1000, Database::Journal::AsFound));
         const QString table = db->storedTableName(TableName);
         if (table.isEmpty())
             throw PlatformError(ErrorCode::Generic,

@@ -16,10 +16,9 @@ const QString Format = QStringLiteral("Cuebird kept calls 1");
 // The entry's members in field order, as the log's table has them.
 std::array<QByteArray *, CallerLog::FieldCount> fieldsOf(CallerLogEntry &e)
 {
-    return {&e.CallerName,  &e.StreetAddress, &e.City,         &e.State,
-            &e.ZipCode,     &e.PhoneNumber,   &e.Comments,     &e.Station,
-            &e.Gender,      &e.Date,          &e.Time_On_Hold, &e.Time_Placed_On_Air,
-            &e.Time_On_Air, &e.User};
+    return {&e.CallerName,   &e.StreetAddress,      &e.City,        &e.State,  &e.ZipCode,
+            &e.PhoneNumber,  &e.Comments,           &e.Station,     &e.Gender, &e.Date,
+            &e.Time_On_Hold, &e.Time_Placed_On_Air, &e.Time_On_Air, &e.User};
 }
 
 bool failWith(QString *error, const QString &why)
@@ -51,18 +50,18 @@ bool save(const QString &path, const QList<CallerLogBacklog::Row> &rows, QString
         QJsonArray fields;
         for (const QByteArray *field : fieldsOf(entry))
             fields.append(QString::fromLatin1(*field));
-        calls.append(QJsonObject{{QStringLiteral("log"), row.path},
-                                 {QStringLiteral("fields"), fields}});
+        calls.append(
+            QJsonObject{{QStringLiteral("log"), row.path}, {QStringLiteral("fields"), fields}});
     }
-    const QByteArray bytes =
-        QJsonDocument(QJsonObject{{QStringLiteral("format"), Format},
-                                  {QStringLiteral("calls"), calls}})
-            .toJson(QJsonDocument::Indented);
+    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("format"), Format},
+                                                       {QStringLiteral("calls"), calls}})
+                                 .toJson(QJsonDocument::Indented);
     QSaveFile file(path);
     // Unbuffered, a write the disk cuts short shows, and the old file stays.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
         file.write(bytes) != bytes.size() || !file.commit())
-        return failWith(error, QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+        return failWith(error,
+                        QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
     return true;
 }
 
@@ -73,7 +72,8 @@ bool load(const QString &path, QList<CallerLogBacklog::Row> *rows, QString *erro
     if (!file.exists())
         return true;
     if (!file.open(QIODevice::ReadOnly))
-        return failWith(error, QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+        return failWith(error,
+                        QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
     QJsonParseError parse{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parse);
     const QJsonObject top = document.object();

@@ -154,7 +154,8 @@ bool leaveWriteAheadFiles(const QString &log)
         return false;
     ::kill(pid_t(reader.processId()), SIGKILL);
     reader.waitForFinished(60000);
-    return QFile::exists(log + QStringLiteral("-wal")) && QFile::exists(log + QStringLiteral("-shm"));
+    return QFile::exists(log + QStringLiteral("-wal")) &&
+           QFile::exists(log + QStringLiteral("-shm"));
 }
 
 QStringList callerNames(const QString &log)
@@ -688,8 +689,8 @@ void TestCallerLog::readOnlyTurnKeepsEveryCallThroughTheExit()
                  qPrintable(shownMessage(w)));
         QVERIFY(disk.setReadOnly(false));
         QTRY_VERIFY_WITH_TIMEOUT(w.callerLogBacklog().isEmpty(), Wait);
-        QCOMPARE(callerNames(log), (QStringList{QStringLiteral("Al"), QStringLiteral("Bo"),
-                                                QStringLiteral("Cy")}));
+        QCOMPARE(callerNames(log),
+                 (QStringList{QStringLiteral("Al"), QStringLiteral("Bo"), QStringLiteral("Cy")}));
         QVERIFY(!QFile::exists(KeptCalls::pathIn(w.state().StartDirectory)));
 
         QVERIFY(leaveWriteAheadFiles(log));

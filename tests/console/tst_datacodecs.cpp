@@ -445,8 +445,9 @@ void DataCodecsTest::pacedUpdates()
 
 // One pass over rows kept for caller logs that could not take them, with a writer that answers
 // by log: "w" writes, "l" is still locked, "f" finds the disk still full, "m" finds the file
-// missing, "o" finds it read-only, "r" refuses it for another reason. Rows are named "<log><n>"; `tried` lists the rows the writer saw, `left`
-// the rows kept for the next pass, each log with the reason of its last try.
+// missing, "o" finds it read-only, "r" refuses it for another reason. Rows are named "<log><n>";
+// `tried` lists the rows the writer saw, `left` the rows kept for the next pass, each log with the
+// reason of its last try.
 void DataCodecsTest::backlogPass_data()
 {
     QTest::addColumn<QStringList>("rows");
@@ -482,12 +483,9 @@ void DataCodecsTest::backlogPass()
     QFETCH(QStringList, left);
     QFETCH(int, written);
     using Failure = CallerLog::Failure;
-    const QHash<QChar, Failure> failures = {{u'w', Failure::None},
-                                            {u'l', Failure::Locked},
-                                            {u'f', Failure::DiskFull},
-                                            {u'm', Failure::Missing},
-                                            {u'o', Failure::ReadOnly},
-                                            {u'r', Failure::Refused}};
+    const QHash<QChar, Failure> failures = {{u'w', Failure::None},     {u'l', Failure::Locked},
+                                            {u'f', Failure::DiskFull}, {u'm', Failure::Missing},
+                                            {u'o', Failure::ReadOnly}, {u'r', Failure::Refused}};
     CallerLogBacklog backlog;
     for (const QString &row : rows) {
         CallerLogEntry entry;

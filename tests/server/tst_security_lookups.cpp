@@ -328,7 +328,8 @@ void SecurityLookupsTest::anotherProgramsLookLeavesEveryLoginAccepted()
         QProcess sqlite;
         sqlite.start(QStringLiteral("sqlite3"), {file, sql});
         if (!sqlite.waitForFinished(60000) || sqlite.exitCode() != 0)
-            return QStringLiteral("failed: ") + QString::fromLocal8Bit(sqlite.readAllStandardError());
+            return QStringLiteral("failed: ") +
+                   QString::fromLocal8Bit(sqlite.readAllStandardError());
         return QString::fromLocal8Bit(sqlite.readAllStandardOutput()).trimmed();
     };
     std::optional<Database> held;
