@@ -5,6 +5,7 @@
 #include "console/data/callerlogbacklog.h"
 #include "console/data/flashmessage.h"
 #include "console/data/hotlist.h"
+#include "console/data/keptcalls.h"
 #include "console/data/pacedupdate.h"
 #include "console/data/sendretry.h"
 #include "console/lines/callerrecord.h"
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void backlogPass_data();
     void backlogPass();
     void backlogFollowsTheChosenLog();
+    void keptCallsFileRoundTripsEveryByte();
 };
 
 void DataCodecsTest::callerDataText_data()
@@ -545,6 +547,52 @@ void DataCodecsTest::backlogFollowsTheChosenLog()
         return true;
     });
     QCOMPARE(written, (QStringList{"c:a1", "c:a2", "c:b1"}));
+}
+
+// The kept calls' file gives back every row as written, every byte of every field and the log
+// of each, in order; a file that is not whole gives nothing and says so; none kept, no file.
+void DataCodecsTest::keptCallsFileRoundTripsEveryByte()
+{
+    QTemporaryDir dir;
+    const QString file = KeptCalls::pathIn(dir.path());
+    CallerLogEntry first;
+    QByteArray every;
+    for (int byte = 0; byte < 256; ++byte)
+        every.append(char(byte));
+    first.CallerName = every.left(30);
+    first.Comments = every.mid(128);
+    first.User = QByteArray(100, ' ');
+    CallerLogEntry second;
+    second.CallerName = "Zo\xeb \"quoted\" \\ name";
+    second.Time_On_Air = "00:04:00";
+    const QList<CallerLogBacklog::Row> rows = {{QStringLiteral("/logs/a.mdb"), first},
+                                               {QStringLiteral("/logs/b \u00e9.mdb"), second}};
+    QString error;
+    QVERIFY2(KeptCalls::save(file, rows, &error), qPrintable(error));
+    QList<CallerLogBacklog::Row> read;
+    QVERIFY2(KeptCalls::load(file, &read, &error), qPrintable(error));
+    QCOMPARE(read.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(read[i].path, rows[i].path);
+        QCOMPARE(read[i].entry.CallerName, rows[i].entry.CallerName);
+        QCOMPARE(read[i].entry.Comments, rows[i].entry.Comments);
+        QCOMPARE(read[i].entry.User, rows[i].entry.User);
+        QCOMPARE(read[i].entry.Time_On_Air, rows[i].entry.Time_On_Air);
+    }
+
+    QFile cut(file);
+    QVERIFY(cut.open(QIODevice::ReadWrite));
+    QVERIFY(cut.resize(cut.size() / 2));
+    cut.close();
+    error.clear();
+    QVERIFY(!KeptCalls::load(file, &read, &error));
+    QVERIFY(read.isEmpty());
+    QVERIFY(!error.isEmpty());
+
+    QVERIFY(KeptCalls::save(file, {}, &error));
+    QVERIFY(!QFile::exists(file));
+    QVERIFY(KeptCalls::load(file, &read, &error));
+    QVERIFY(read.isEmpty());
 }
 
 QTEST_MAIN(DataCodecsTest)
