@@ -136,8 +136,9 @@ QString fileKey(const QString &path)
 
 QHash<QString, int> &heldFiles()
 {
-    static QHash<QString, int> held;
-    return held;
+    // Never destroyed: a connection closed during the program's end still finds it.
+    static auto *held = new QHash<QString, int>;
+    return *held;
 }
 
 void holdFile(const QString &key)
