@@ -60,6 +60,7 @@ void PodPorts::addPortMember()
     PODCOM.append(port);
     reading_.append(false);
     handedOn_.append(false);
+    queryAwaited_.append(std::array<bool, 31>{});
     QueryCounter.append(-1);
 
     auto *push = new QTimer(this);
@@ -214,7 +215,8 @@ void PodPorts::QueryTimer_Timer()
                 QueryCounter[i] = -1;
                 continue;
             }
-            writeToPod(i, QueryMessage(port0 + 1));
+            if (writeToPod(i, QueryMessage(port0 + 1)))
+                queryAwaited_[i][port0 + 1] = true;
             QueryCounter[i] = port0 + 1 < ports ? qint16(port0 + 1) : qint16(-1);
             running = running || QueryCounter.at(i) >= 0;
         }

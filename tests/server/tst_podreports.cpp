@@ -74,6 +74,7 @@ private Q_SLOTS:
     void storesReportsAndAppliesTheirEffect_data();
     void storesReportsAndAppliesTheirEffect();
     void repeatedReportOnlyAppliesItsEffect();
+    void queryAnswerIsNoNewCall();
     void readsEveryWaitingReport();
     void aReportIsHandledAsItsPortAnnouncesIt();
     void theTableShowsTheLastOfABurst();
@@ -180,6 +181,42 @@ void PodReportsTest::repeatedReportOnlyAppliesItsEffect()
     // The push timer is armed in the same pass that clears the data, or not at all.
     QVERIFY(!pod.w->pods()->CommTimer.at(0)->isActive());
     QCOMPARE(pushes.count(), 1);
+}
+
+// The answer to Linehub's query of a port tells the state the line already has: a ringing
+// line keeps its caller data and time, a held one its time, as if nothing had been asked.
+void PodReportsTest::queryAnswerIsNoNewCall()
+{
+    OnePod pod;
+    QVERIFY(pod.start(simpleConfig(5)));
+    pod.stopQueries();
+    pod.sim.command("ring 2");
+    pod.sim.command("state 3 H");
+    QTRY_COMPARE_WITH_TIMEOUT(pod.podSlot(3), QByteArray("H02"), 10000);
+    QCOMPARE(pod.podSlot(2), QByteArray("R01"));
+    const QByteArray then = "1/1/2000 1:00:00 AM";
+    Model().line(2)->Line_Data = "Caller";
+    Model().line(2)->Timer = then;
+    Model().line(3)->Timer = then;
+
+    // Ports 2 and 3 asked as the query pass asks them.
+    PodPorts &pods = *pod.w->pods();
+    pods.QueryCounter[0] = 1;
+    pods.QueryTimer_Timer();
+    pods.QueryTimer_Timer();
+    pods.QueryCounter[0] = -1;
+    QVERIFY(pod.sim.waitForReceived("Q02"));
+    // A report sent after the answers shows when they have been read.
+    pod.sim.command("state 4 N");
+    QTRY_COMPARE_WITH_TIMEOUT(pod.podSlot(4), QByteArray("N03"), 10000);
+    QCOMPARE(Model().line(2)->Line_Data, QByteArray("Caller"));
+    QCOMPARE(Model().line(2)->Timer, then);
+    QCOMPARE(Model().line(3)->Timer, then);
+
+    // The Pod's own report of the ring again is a new caller, as ever.
+    pod.sim.command("ring 2");
+    QTRY_VERIFY_WITH_TIMEOUT(Model().line(2)->Line_Data.isEmpty(), 10000);
+    QVERIFY(Model().line(2)->Timer != then);
 }
 
 void PodReportsTest::readsEveryWaitingReport()
