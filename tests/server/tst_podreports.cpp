@@ -75,6 +75,7 @@ private Q_SLOTS:
     void storesReportsAndAppliesTheirEffect();
     void repeatedReportOnlyAppliesItsEffect();
     void queryAnswerIsNoNewCall();
+    void noQueryInTheStartUpExchange();
     void readsEveryWaitingReport();
     void aReportIsHandledAsItsPortAnnouncesIt();
     void theTableShowsTheLastOfABurst();
@@ -217,6 +218,31 @@ void PodReportsTest::queryAnswerIsNoNewCall()
     pod.sim.command("ring 2");
     QTRY_VERIFY_WITH_TIMEOUT(Model().line(2)->Line_Data.isEmpty(), 10000);
     QVERIFY(Model().line(2)->Timer != then);
+}
+
+// A pass under way when a Pod is opened again asks nothing while the Pod has not answered its
+// start-up message (here a silent Pod, for the opening's ten seconds): the answer would fall
+// among the start-up reply's characters or after them, as a first report of its port.
+void PodReportsTest::noQueryInTheStartUpExchange()
+{
+    OnePod pod;
+    QVERIFY(pod.start(simpleConfig(5)));
+    PodPorts &pods = *pod.w->pods();
+    pod.stopQueries();
+    pod.sim.command("silent on");
+    pod.sim.command("dump");
+    QTRY_VERIFY_WITH_TIMEOUT(pod.sim.output().contains("STATUS "), 10000);
+    pods.QueryCounter[0] = 5;
+    pods.QueryTimer->start();
+    pod.sim.clearReceived();
+    pods.PortInitDone = false;
+    pods.OpenPort(0);
+    QVERIFY(pods.PortInitDone);
+    QVERIFY(pod.sim.waitForReceived("M"));
+    // The opening starts the pass afresh, from the first port.
+    QCOMPARE(pods.QueryCounter.at(0), qint16(0));
+    for (const QByteArray &message : pod.sim.received())
+        QVERIFY2(!message.startsWith('Q'), message.constData());
 }
 
 void PodReportsTest::readsEveryWaitingReport()
