@@ -2,26 +2,40 @@
 
 #include "common/podprotocol.h"
 
+#include <QHash>
+#include <QMap>
 #include <QSet>
 
+#include <algorithm>
+#include <array>
+#include <tuple>
+
 namespace {
-// Where a line is wired: the serial port, Pod type and Pod port of each of its places.
+// Where a call is wired: the serial port, Pod type and Pod port of one of its places.
 struct Place {
     int commPort = 0;
     qsizetype statusSize = 0;
     int port1 = 0;
     bool operator==(const Place &) const = default;
+    bool operator<(const Place &other) const
+    {
+        return std::tie(commPort, statusSize, port1) <
+               std::tie(other.commPort, other.statusSize, other.port1);
+    }
 };
 
-QList<Place> placesOf(const QList<std::shared_ptr<PodItem>> &pods, int lineNumber)
+// Every place of each line, by line number, in one order whatever the Pods' order.
+QHash<int, QList<Place>> placesByLine(const QList<std::shared_ptr<PodItem>> &pods)
 {
-    QList<Place> places;
+    QHash<int, QList<Place>> places;
     for (const auto &pod : pods) {
         for (int k = 1; k <= 30; ++k) {
-            if (pod->LineNum[k] == lineNumber)
-                places.append({pod->Comm_Port, pod->Current_Status.size(), k});
+            if (pod->LineNum[k] != 0)
+                places[pod->LineNum[k]].append({pod->Comm_Port, pod->Current_Status.size(), k});
         }
     }
+    for (auto &list : places)
+        std::sort(list.begin(), list.end());
     return places;
 }
 
@@ -44,10 +58,40 @@ const StudioItem *sameStudio(const QList<std::shared_ptr<StudioItem>> &studios,
     return nullptr;
 }
 
-bool sameLines(const StudioItem &a, const StudioItem &b)
+// The Pod port of studio line j: on a 30-line Pod the port the studio chose, elsewhere port j.
+int portOfStudioLine(const StudioItem &studio, int j)
 {
-    return a.PodType == b.PodType && a.CommPort == b.CommPort &&
-           a.PodLineNum == b.PodLineNum && a.LiteralLineNum == b.LiteralLineNum;
+    return studio.PodType == 2 ? studio.PodLineNum[j] : j;
+}
+
+// Whether the studio's lines sit on the same ports of the same Pod as before.
+bool samePorts(const StudioItem &a, const StudioItem &b)
+{
+    return a.PodType == b.PodType && a.CommPort == b.CommPort && a.PodLineNum == b.PodLineNum;
+}
+
+// For each studio line of `studio`, the studio line of `old` that is the same call: on the
+// same serial port, Pod type and Pod port, and carrying the line whose call came through.
+// 0 where there is none.
+std::array<int, 21> sameCalls(const StudioItem &studio, const StudioItem &old,
+                              const QHash<int, int> &carriedFrom)
+{
+    std::array<int, 21> from{};
+    if (studio.CommPort != old.CommPort || studio.PodType != old.PodType)
+        return from;
+    for (int j = 1; j <= 20; ++j) {
+        const int port1 = portOfStudioLine(studio, j);
+        const int line = studio.LiteralLineNum[j];
+        if (port1 == 0 || line == 0 || !carriedFrom.contains(line))
+            continue;
+        for (int i = 1; i <= 20; ++i) {
+            if (portOfStudioLine(old, i) == port1 && old.LiteralLineNum[i] == carriedFrom.value(line)) {
+                from[j] = i;
+                break;
+            }
+        }
+    }
+    return from;
 }
 } // namespace
 
@@ -64,28 +108,39 @@ void CarryLiveState(const LiveState &before, RunTimeModel &model)
         carriedPorts.insert(pod->Comm_Port);
     }
 
-    // Lines wired as before, to carried Pods only.
+    // Lines, by where they are wired: a line with every place of an old line, and no other,
+    // on carried Pods, is that line's call under whatever number it now has. A line with a
+    // place more or less means something else and starts afresh.
+    QMap<QList<Place>, int> oldLineAt;
+    const QHash<int, QList<Place>> oldPlaces = placesByLine(before.pods);
+    for (auto it = oldPlaces.cbegin(); it != oldPlaces.cend(); ++it)
+        oldLineAt.insert(it.value(), it.key());
+    QHash<int, int> carriedFrom; // new line number -> old line number
+    const QHash<int, QList<Place>> newPlaces = placesByLine(model.PodCollection);
     for (const auto &line : std::as_const(model.LineCollection)) {
-        const QList<Place> places = placesOf(model.PodCollection, line->Line_Number);
-        if (places.isEmpty() || places != placesOf(before.pods, line->Line_Number))
+        const QList<Place> places = newPlaces.value(line->Line_Number);
+        if (places.isEmpty() || !oldLineAt.contains(places))
             continue;
-        bool allCarried = true;
-        for (const Place &place : places)
-            allCarried = allCarried && carriedPorts.contains(place.commPort);
+        const bool allCarried = std::all_of(places.cbegin(), places.cend(), [&](const Place &p) {
+            return carriedPorts.contains(p.commPort);
+        });
         if (!allCarried)
             continue;
+        const int oldNumber = oldLineAt.value(places);
         for (const auto &old : before.lines) {
-            if (old->Line_Number != line->Line_Number)
+            if (old->Line_Number != oldNumber)
                 continue;
             line->Line_Data = old->Line_Data;
             line->LineDataChanged = old->LineDataChanged;
             line->Timer = old->Timer;
+            carriedFrom.insert(line->Line_Number, oldNumber);
             break;
         }
     }
 
-    // Studios, by name.
-    QSet<const StudioItem *> carriedStudios;
+    // Studios, by name: the flash message always; the next call and the rings put off on the
+    // studio lines that are the same calls, on their Pods' carried states.
+    QSet<const StudioItem *> stringCarried;
     for (const auto &studio : std::as_const(model.StudioCollection)) {
         const StudioItem *old = sameStudio(before.studios, *studio);
         if (!old)
@@ -95,22 +150,36 @@ void CarryLiveState(const LiveState &before, RunTimeModel &model)
         studio->ForeColor = old->ForeColor;
         studio->MessageChangedFlag = old->MessageChangedFlag;
         const PodItem *pod = model.pod(studio->PodNumber);
-        if (!sameLines(*studio, *old) || !pod || !carriedPorts.contains(pod->Comm_Port))
+        if (!pod || !carriedPorts.contains(pod->Comm_Port))
             continue;
-        studio->NextCall = old->NextCall;
-        studio->NextCallChangedFlag = old->NextCallChangedFlag;
-        studio->RingPutOff = old->RingPutOff;
-        if (old->Current_Status.size() == studio->Current_Status.size())
+        if (samePorts(*studio, *old) && old->Current_Status.size() == studio->Current_Status.size()) {
             studio->Current_Status = old->Current_Status;
-        carriedStudios.insert(studio.get());
+            stringCarried.insert(studio.get());
+        }
+        const std::array<int, 21> from = sameCalls(*studio, *old, carriedFrom);
+        for (int j = 1; j <= 20; ++j)
+            studio->RingPutOff[j] = from[j] != 0 && old->RingPutOff[from[j]];
+        if (old->NextCall < 1 || old->NextCall > 20) {
+            // None stays none.
+            studio->NextCall = old->NextCall;
+            studio->NextCallChangedFlag = old->NextCallChangedFlag;
+            continue;
+        }
+        for (int j = 1; j <= 20; ++j) {
+            if (from[j] == old->NextCall) {
+                studio->NextCall = qint16(j);
+                studio->NextCallChangedFlag = old->NextCallChangedFlag;
+                break;
+            }
+        }
     }
 
-    // A studio on a 30-line Pod whose states came through, with lines changed, shows in its own
-    // string each line that is not free, as a report of the Pod would have put it there.
+    // A studio on a 30-line Pod whose states came through, with its ports changed, shows in its
+    // own string each line that is not free, as a report of the Pod would have put it there.
     for (const auto &studio : std::as_const(model.StudioCollection)) {
         const PodItem *pod = model.pod(studio->PodNumber);
         if (studio->PodType != 2 || !pod || !carriedPorts.contains(pod->Comm_Port) ||
-            carriedStudios.contains(studio.get()))
+            stringCarried.contains(studio.get()))
             continue;
         for (int j = 1; j <= 20; ++j) {
             const QByteArray slot = SlotOf(pod->Current_Status, studio->PodLineNum[j]);

@@ -60,6 +60,7 @@ void PodPorts::addPortMember()
     PODCOM.append(port);
     reading_.append(false);
     handedOn_.append(false);
+    queryAwaited_.append(std::array<bool, 31>{});
     QueryCounter.append(-1);
 
     auto *push = new QTimer(this);
@@ -214,7 +215,15 @@ void PodPorts::QueryTimer_Timer()
                 QueryCounter[i] = -1;
                 continue;
             }
-            writeToPod(i, QueryMessage(port0 + 1));
+            // A port in its start-up exchange is left to the opening, which starts the pass
+            // afresh: the answer would come among the start-up reply's characters, or after
+            // them as the first report of a port whose state an apply carried.
+            if (PODCOM.at(i)->receiveThreshold() == 0) {
+                running = true;
+                continue;
+            }
+            if (writeToPod(i, QueryMessage(port0 + 1)))
+                queryAwaited_[i][port0 + 1] = true;
             QueryCounter[i] = port0 + 1 < ports ? qint16(port0 + 1) : qint16(-1);
             running = running || QueryCounter.at(i) >= 0;
         }

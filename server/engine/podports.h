@@ -4,6 +4,8 @@
 #include <QList>
 #include <QObject>
 
+#include <array>
+
 class Linehub;
 class PodPort;
 class QTimer;
@@ -74,7 +76,10 @@ Q_SIGNALS:
     void KeyEvent(const QByteArray &TheCommand, int TheCommandPort);
     // A report that changed Pod `podNumber`'s slot for port `port1` was stored; `letter` is the
     // report's own letter, before the storing turned "W" into "H" or "L" into "K"; `previous`
-    // is the letter the slot held before (as stored; 0 when it had none).
+    // is the letter the slot held before (as stored; 0 when it had none). Also a report that
+    // repeats the stored state while a studio on the Pod has a ring put off (model.h,
+    // `RingPutOff`): that is the Pod's next report the put-off waits for; `previous` is then
+    // the letter stored, and the Pod's push timer is armed as for a change.
     void ReportStored(int podNumber, int port1, char letter, char previous);
 
 private:
@@ -98,4 +103,7 @@ private:
     QList<bool> reading_;
     // One flag per port: what waits has been handed on to PODCOM_OnComm, which has not run yet.
     QList<bool> handedOn_;
+    // Per Pod, one flag per Pod port (1 to 30): asked for its state by the query pass and not
+    // reported since. Kept across closings and applies, which an answer may cross.
+    QList<std::array<bool, 31>> queryAwaited_;
 };

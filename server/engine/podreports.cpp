@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -24,6 +25,18 @@ constexpr char Where[] = "Linehub_PODCOM_OnComm";
 std::runtime_error failure(const QString &text)
 {
     return std::runtime_error(text.toStdString());
+}
+
+// Whether a studio on Pod `podNumber` has a ring put off, waiting for the Pod's next report.
+bool ringPutOffOn(const RunTimeModel &model, int podNumber)
+{
+    for (const auto &studio : model.StudioCollection) {
+        if (studio->PodNumber == podNumber &&
+            std::find(studio->RingPutOff.cbegin(), studio->RingPutOff.cend(), true) !=
+                studio->RingPutOff.cend())
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -129,6 +142,9 @@ void PodPorts::handleRead(int Index)
 void PodPorts::handleReport(int Index, const QByteArray &report, int port1)
 {
     RunTimeModel &model = Model();
+    // The first report of a port that was asked for its state is the answer.
+    const bool answersQuery = port1 >= 1 && port1 <= 30 && Index < queryAwaited_.size() &&
+                              std::exchange(queryAwaited_[Index][port1], false);
     const int lineNumber =
         FindReportedLine(model.StudioCollection, PODCOM.at(Index)->portNumber(), port1);
     if (lineNumber == 0)
@@ -141,14 +157,17 @@ void PodPorts::handleReport(int Index, const QByteArray &report, int port1)
     if (!line)
         throw failure(QStringLiteral("No line %1").arg(lineNumber));
 
-    // The effect on the line applies also when the report repeats the stored state, except
-    // for the first report of a port whose state an apply carried over: the call it repeats
-    // is the one the line's time and caller data belong to.
+    // The effect on the line applies also when the report repeats the stored state (a Pod
+    // that reports a ring again has a new caller), except where the report is no new event
+    // but the state the line's time and caller data already belong to: the answer to a query
+    // (whether asked before or after an apply), or the first report of a port whose state an
+    // apply carried over.
     const QByteArray stored = StoredForm(report, SlotOf(pod->Current_Status, port1));
     const QByteArray previous = SlotOf(pod->Current_Status, port1);
-    const bool carriedRepeat = std::exchange(pod->StateCarried[port1], false) && previous == stored;
+    const bool carried = std::exchange(pod->StateCarried[port1], false);
+    const bool sameCall = previous == stored && (carried || answersQuery);
     const auto rule = PodLetterFor(report.at(0));
-    if (!carriedRepeat) {
+    if (!sameCall) {
         if (rule->clearsCallerData)
             line->Line_Data.clear();
         if (rule->time == LineTime::Now)
@@ -157,8 +176,16 @@ void PodPorts::handleReport(int Index, const QByteArray &report, int port1)
             line->Timer.clear();
     }
 
-    if (previous == stored)
+    if (previous == stored) {
+        // A ring put off waits for the Pod's next report, of whatever kind: one that repeats a
+        // state ends it as well (a query's answer, a Pod that repeats), and brings the
+        // consoles the push whose display pass acts on it.
+        if (ringPutOffOn(model, Index + 1)) {
+            Q_EMIT ReportStored(Index + 1, port1, report.at(0), previous.at(0));
+            armTimer(*CommTimer.at(Index));
+        }
         return;
+    }
     SetSlot(pod->Current_Status, port1, stored);
     window_->SetStatusCell(Index + 1, pod->Current_Status);
 

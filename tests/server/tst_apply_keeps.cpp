@@ -1,11 +1,13 @@
 // What an apply of the configuration does not change comes through it: the Pods' line states
 // (a ringing or on-air caller never turns into a free line), each studio's caller data, line
-// times, flash message and next call. A Pod an apply opens is asked for every port it has.
+// times, flash message and next call, by where each call is wired, whatever the edit did to the
+// line numbers. A Pod an apply opens is asked for every port it has.
 // Applies go through Linehub's window, "&Configure" then "E&xit", with Pods on simulators.
 #include "tests/server/tcpfixture.h"
 
 #include "server/admin/configure.h"
 #include "server/admin/forms.h"
+#include "server/admin/removeform.h"
 #include "server/engine/configdatabase.h"
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
@@ -16,10 +18,16 @@
 #include "platform/database.h"
 #include "platform/eventwait.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 const QByteArray CallerData = "\x02"
@@ -77,13 +85,14 @@ private Q_SLOTS:
 
     void liveStateComesThroughApplies_data();
     void liveStateComesThroughApplies();
+    void removingALineKeepsEveryOtherCall();
     void thirtyLinePodIsAskedForEveryPort();
     void podAddedByAnApplyIsAskedFromItsFirstPort_data();
     void podAddedByAnApplyIsAskedFromItsFirstPort();
 
 private:
-    // "&Configure" then "E&xit"; true when the apply ran to its end.
-    bool applyThroughTheWindow();
+    // "&Configure", `edit` on the editor, then "E&xit"; true when the apply ran to its end.
+    bool applyThroughTheWindow(const std::function<bool(Configure *)> &edit = {});
     TcpFixture fixture_;
 };
 
@@ -98,7 +107,7 @@ void ApplyKeepsTest::cleanupTestCase()
     fixture_.stop();
 }
 
-bool ApplyKeepsTest::applyThroughTheWindow()
+bool ApplyKeepsTest::applyThroughTheWindow(const std::function<bool(Configure *)> &edit)
 {
     ScriptedPrompter &prompter = fixture_.harness().prompter();
     if (Model().anyClientRegistered())
@@ -106,7 +115,7 @@ bool ApplyKeepsTest::applyThroughTheWindow()
     prompter.addAnswer(QStringLiteral("text:Robin"));
     fixture_.window().Command1->click();
     Configure *editor = Forms::configureIfLoaded();
-    if (!editor)
+    if (!editor || (edit && !edit(editor)))
         return false;
     QTest::mouseClick(editor->ExitButton, Qt::LeftButton);
     return waitUntil([] { return !Forms::configureIfLoaded(); }, 60000);
@@ -202,6 +211,122 @@ void ApplyKeepsTest::liveStateComesThroughApplies()
     // Studio line 1 on port 00, studio line 16 on port 22.
     QCOMPARE(tableB->Buffer.mid(0, 3), QByteArray("R00"));
     QCOMPARE(tableB->Buffer.mid(45, 3), QByteArray("N21"));
+}
+
+// The editor's Remove renumbers every later line, and the Pods' ports follow their lines. Line 4
+// (Studio A's port 4, a held caller) is removed: every other call keeps its caller data, its
+// time and, in each studio, its place as the next call, under the lines' new numbers; Studio
+// B, on the other Pod, is not touched at all. The removed line's caller is on no line.
+void ApplyKeepsTest::removingALineKeepsEveryOtherCall()
+{
+    const QByteArray removed = "\x02" "Rita Moss\x02" "Leeds\x02" "Gone\x02";
+    const QByteArray callerB2 = "\x02" "Bea Lamb\x02" "York\x02" "Buses\x02";
+    const QByteArray callerB16 = "\x02" "Cal Dorn\x02" "Ely\x02" "Bins\x02";
+    auto a = fixture_.openConsole();
+    auto b = fixture_.openConsole();
+    QVERIFY(a && b);
+    QVERIFY(TcpFixture::registerFor(*a, 1));
+    QVERIFY(TcpFixture::registerFor(*b, 2));
+    // Studio A: held callers on ports 4 and 7 (the next call), one on the air on port 9.
+    // Studio B: a held caller on port 14 (its studio line 2, the next call), one on the air on
+    // port 22 (its studio line 16).
+    PodsimProcess &podA = fixture_.podA();
+    PodsimProcess &podB = fixture_.podB();
+    podA.command("state 4 H");
+    podA.command("state 7 H");
+    podA.command("state 9 N");
+    podB.command("state 14 H");
+    podB.command("state 22 N");
+    QTRY_COMPARE_WITH_TIMEOUT(slotOf(Model().pod(1)->Current_Status, 9), QByteArray("N08"),
+                              30000);
+    QTRY_COMPARE_WITH_TIMEOUT(slotOf(Model().pod(2)->Current_Status, 22), QByteArray("N21"),
+                              30000);
+    a->send(request(PacketKind::CallerDataPost, 1, 3, PacketNone, removed));
+    a->send(request(PacketKind::CallerDataPost, 1, 6, PacketNone, CallerData));
+    a->send(request(PacketKind::NextCallPost, 1, 6));
+    b->send(request(PacketKind::CallerDataPost, 2, 1, PacketNone, callerB2));
+    b->send(request(PacketKind::CallerDataPost, 2, 15, PacketNone, callerB16));
+    b->send(request(PacketKind::NextCallPost, 2, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(Model().studio(1)->NextCall, qint16(7), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(Model().studio(2)->NextCall, qint16(2), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(Model().line(4)->Line_Data, removed, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(Model().line(7)->Line_Data, CallerData, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(Model().line(24)->Line_Data, callerB2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(Model().line(32)->Line_Data, callerB16, 30000);
+
+    // Each call by the line number it has before the removal, and after it.
+    struct Call {
+        int before, after;
+        QByteArray data, timer;
+    };
+    QList<Call> calls{{7, 6, {}, {}}, {9, 8, {}, {}}, {24, 23, {}, {}}, {32, 31, {}, {}}};
+    for (Call &call : calls) {
+        call.data = Model().line(call.before)->Line_Data;
+        call.timer = Model().line(call.before)->Timer;
+        QVERIFY(!call.timer.isEmpty());
+    }
+    const QByteArray statusA = Model().pod(1)->Current_Status;
+    const QByteArray statusB = Model().studio(2)->Current_Status;
+    // A line time set anew by the apply would differ from here on.
+    QTRY_VERIFY_WITH_TIMEOUT(FormatDateTime(QDateTime::currentDateTime()) != calls.first().timer,
+                             5000);
+
+    QVERIFY(applyThroughTheWindow([](Configure *editor) {
+        // Line 4 current in the grid, "&Remove", and the dialog's own "Remove".
+        editor->LineGrid->setCurrentIndex(editor->LineGridModel->index(3, 0));
+        QTest::mouseClick(editor->RemoveLines, Qt::LeftButton);
+        RemoveForm *dialog = editor->removeForm();
+        if (!dialog || !dialog->SingleLine->isChecked() ||
+            dialog->DBCombo1->currentText() != QStringLiteral("4"))
+            return false;
+        QTest::mouseClick(dialog->RemoveExit, Qt::LeftButton);
+        return waitUntil([editor] { return !editor->removeForm(); }, 30000);
+    }));
+    QCOMPARE(Model().LineCollection.size(), 39);
+    QCOMPARE(Model().pod(1)->LineNum[4], qint16(0));
+    QCOMPARE(Model().studio(1)->LiteralLineNum[7], qint16(6));
+    QCOMPARE(Model().studio(2)->LiteralLineNum[2], qint16(23));
+
+    // Straight after the apply, and again once every port has answered its query.
+    const auto keptEverything = [&] {
+        for (const Call &call : calls) {
+            const LineItem *line = Model().line(call.after);
+            if (!line || line->Line_Data != call.data || line->Timer != call.timer)
+                return false;
+        }
+        for (const auto &line : Model().LineCollection) {
+            if (line->Line_Data == removed)
+                return false;
+        }
+        return Model().studio(1)->NextCall == 7 && Model().studio(2)->NextCall == 2 &&
+               Model().pod(1)->Current_Status == statusA &&
+               Model().studio(2)->Current_Status == statusB;
+    };
+    QVERIFY(keptEverything());
+    QVERIFY(podB.waitForReceived("Q29", 1, 90000));
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture_.window().pods()->QueryTimer->isActive(), 10000);
+    QVERIFY(keptEverything());
+
+    // Consoles that register now are told each studio's next call and its callers' data.
+    auto lateA = fixture_.openConsole();
+    auto lateB = fixture_.openConsole();
+    QVERIFY(lateA && lateB);
+    QVERIFY(TcpFixture::registerFor(*lateA, 1));
+    QVERIFY(TcpFixture::registerFor(*lateB, 2));
+    QCOMPARE(lateA->all(PacketKind::NextCallPush).value(0).LineNo, quint8(6));
+    QCOMPARE(lateB->all(PacketKind::NextCallPush).value(0).LineNo, quint8(1));
+    // The caller data pushed for a studio line (from 0); empty where none was pushed.
+    const auto pushedData = [](const TcpConsole &console, int line) {
+        QByteArray data;
+        for (const CommandPacket &push : console.all(PacketKind::CallerDataPush)) {
+            if (push.LineNo == line)
+                data = push.Buffer;
+        }
+        return data;
+    };
+    QCOMPARE(pushedData(*lateA, 6), CallerData);
+    QCOMPARE(pushedData(*lateB, 1), callerB2);
+    QCOMPARE(pushedData(*lateB, 15), callerB16);
 }
 
 void ApplyKeepsTest::thirtyLinePodIsAskedForEveryPort()

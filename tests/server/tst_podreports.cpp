@@ -74,6 +74,8 @@ private Q_SLOTS:
     void storesReportsAndAppliesTheirEffect_data();
     void storesReportsAndAppliesTheirEffect();
     void repeatedReportOnlyAppliesItsEffect();
+    void queryAnswerIsNoNewCall();
+    void noQueryInTheStartUpExchange();
     void readsEveryWaitingReport();
     void aReportIsHandledAsItsPortAnnouncesIt();
     void theTableShowsTheLastOfABurst();
@@ -180,6 +182,67 @@ void PodReportsTest::repeatedReportOnlyAppliesItsEffect()
     // The push timer is armed in the same pass that clears the data, or not at all.
     QVERIFY(!pod.w->pods()->CommTimer.at(0)->isActive());
     QCOMPARE(pushes.count(), 1);
+}
+
+// The answer to Linehub's query of a port tells the state the line already has: a ringing
+// line keeps its caller data and time, a held one its time, as if nothing had been asked.
+void PodReportsTest::queryAnswerIsNoNewCall()
+{
+    OnePod pod;
+    QVERIFY(pod.start(simpleConfig(5)));
+    pod.stopQueries();
+    pod.sim.command("ring 2");
+    pod.sim.command("state 3 H");
+    QTRY_COMPARE_WITH_TIMEOUT(pod.podSlot(3), QByteArray("H02"), 10000);
+    QCOMPARE(pod.podSlot(2), QByteArray("R01"));
+    const QByteArray then = "1/1/2000 1:00:00 AM";
+    Model().line(2)->Line_Data = "Caller";
+    Model().line(2)->Timer = then;
+    Model().line(3)->Timer = then;
+
+    // Ports 2 and 3 asked as the query pass asks them.
+    PodPorts &pods = *pod.w->pods();
+    pods.QueryCounter[0] = 1;
+    pods.QueryTimer_Timer();
+    pods.QueryTimer_Timer();
+    pods.QueryCounter[0] = -1;
+    QVERIFY(pod.sim.waitForReceived("Q02"));
+    // A report sent after the answers shows when they have been read.
+    pod.sim.command("state 4 N");
+    QTRY_COMPARE_WITH_TIMEOUT(pod.podSlot(4), QByteArray("N03"), 10000);
+    QCOMPARE(Model().line(2)->Line_Data, QByteArray("Caller"));
+    QCOMPARE(Model().line(2)->Timer, then);
+    QCOMPARE(Model().line(3)->Timer, then);
+
+    // The Pod's own report of the ring again is a new caller, as ever.
+    pod.sim.command("ring 2");
+    QTRY_VERIFY_WITH_TIMEOUT(Model().line(2)->Line_Data.isEmpty(), 10000);
+    QVERIFY(Model().line(2)->Timer != then);
+}
+
+// A pass under way when a Pod is opened again asks nothing while the Pod has not answered its
+// start-up message (here a silent Pod, for the opening's ten seconds): the answer would fall
+// among the start-up reply's characters or after them, as a first report of its port.
+void PodReportsTest::noQueryInTheStartUpExchange()
+{
+    OnePod pod;
+    QVERIFY(pod.start(simpleConfig(5)));
+    PodPorts &pods = *pod.w->pods();
+    pod.stopQueries();
+    pod.sim.command("silent on");
+    pod.sim.command("dump");
+    QTRY_VERIFY_WITH_TIMEOUT(pod.sim.output().contains("STATUS "), 10000);
+    pods.QueryCounter[0] = 5;
+    pods.QueryTimer->start();
+    pod.sim.clearReceived();
+    pods.PortInitDone = false;
+    pods.OpenPort(0);
+    QVERIFY(pods.PortInitDone);
+    QVERIFY(pod.sim.waitForReceived("M"));
+    // The opening starts the pass afresh, from the first port.
+    QCOMPARE(pods.QueryCounter.at(0), qint16(0));
+    for (const QByteArray &message : pod.sim.received())
+        QVERIFY2(!message.startsWith('Q'), message.constData());
 }
 
 void PodReportsTest::readsEveryWaitingReport()

@@ -294,6 +294,12 @@ void PushTest::nextCallEndsWhenItsLineStopsWaiting_data()
         << 3 << QByteArray("H") << QByteArray("R") << QByteArray("1 R") << true;
     QTest::addRow("30-line S-R-N")
         << 3 << QByteArray("S") << QByteArray("R") << QByteArray("17 N") << true;
+    // The Pod's next report may repeat a state (a Pod that repeats, a query's answer): it is
+    // the look all the same, and the line that still rings is no next call.
+    QTest::addRow("30-line H-R, the ring repeated")
+        << 3 << QByteArray("H") << QByteArray("R") << QByteArray("17 R") << true;
+    QTest::addRow("30-line H-R, a free line repeated")
+        << 3 << QByteArray("H") << QByteArray("R") << QByteArray("1 F") << true;
 }
 
 void PushTest::nextCallEndsWhenItsLineStopsWaiting()
@@ -333,7 +339,8 @@ void PushTest::nextCallEndsWhenItsLineStopsWaiting()
         pod.command("state " + then);
         QTRY_COMPARE_WITH_TIMEOUT(letterOfPort(report.first().toInt()), report.last(), 15000);
     }
-    QCOMPARE(Model().studio(group)->NextCall, qint16(ends ? 0 : 2));
+    // A report that repeats a state shows only by what it does.
+    QTRY_COMPARE_WITH_TIMEOUT(Model().studio(group)->NextCall, qint16(ends ? 0 : 2), 15000);
     QCOMPARE(Model().studio(2)->NextCall, qint16(2));
 
     // A console registering now is told what the studio holds.
