@@ -1,7 +1,5 @@
 #include "server/service/dbusclientcallback.h"
 
-#include "common/nextcallrule.h"
-
 #include <QHash>
 #include <QRegularExpression>
 
@@ -108,8 +106,8 @@ bool BusClientCallback::ReturnMessageData(const QByteArray &MessageString, qint1
 
 bool BusClientCallback::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal)
 {
-    const qint16 line = qint16(NextCallOrNone(TheNextCall));
+    // As stored: 0 or 256 for none (the console reads both as none).
     return owe(TheMessageGroupVal, BusConsole::Kind::NextCall, 0,
                QStringLiteral("ReturnNextCall"),
-               {QVariant::fromValue(line), QVariant::fromValue(TheMessageGroupVal)});
+               {QVariant::fromValue(TheNextCall), QVariant::fromValue(TheMessageGroupVal)});
 }
