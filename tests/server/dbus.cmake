@@ -53,3 +53,9 @@ set_target_properties(busstorm PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINAR
 lh_add_test(tst_busstall SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busstall.cpp
   LIBS dbustestsupport server)
 add_dependencies(tst_busstall dbusconsole podsim busstorm)
+
+# A hundred peers that register and never read, on a bus with a small reply limit, beside a
+# working console.
+lh_add_test(tst_bussilent TIMEOUT 900 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_bussilent.cpp
+  LIBS dbustestsupport server)
+add_dependencies(tst_bussilent dbusconsole podsim busstorm)
