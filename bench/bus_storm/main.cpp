@@ -102,6 +102,9 @@ public:
     ~Run()
     {
         busConsole_.reset();
+        watcher_.reset();
+        probe_.reset();
+        QDBusConnection::disconnectFromBus(probeName());
         for (QProcess *p : {&storm_, &linehub_, &daemon_}) {
             if (p->state() != QProcess::NotRunning) {
                 p->terminate();
@@ -111,6 +114,8 @@ public:
             }
         }
     }
+
+    QString why() const { return why_; }
 
     bool start()
     {
@@ -122,13 +127,13 @@ public:
                        QStringLiteral("--print-address=1"), QStringLiteral("--address=") + address_});
         if (!daemon_.waitForStarted(10000) ||
             !waitUntil([this] { return daemon_.canReadLine(); }, 15000))
-            return false;
+            return fail("the bus daemon");
         env_ = QProcessEnvironment::systemEnvironment();
         env_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
 
         const QString device = pod_.start();
         if (device.isEmpty())
-            return false;
+            return fail("podsim");
         writeSeedConfig(dir_.filePath(QStringLiteral("StudioConfig.mdb")), simpleConfig(5));
         ServerSettingsRecord settings;
         settings.ListenPort = freeTcpPort();
@@ -146,26 +151,26 @@ public:
         linehub_.start(buildPath(QStringLiteral("server/linehub")),
                        o_.trace ? QStringList{QStringLiteral("D")} : QStringList{});
         if (!linehub_.waitForStarted(10000))
-            return false;
+            return fail("Linehub did not start");
         probe_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address_, QStringLiteral("bench-probe")));
+            QDBusConnection::connectToBus(address_, probeName()));
         if (!waitUntil([&] { return probe_->interface()->isServiceRegistered(ServiceName).value(); },
                        30000) ||
             !waitUntil([&] { return listening(settings.ListenPort); }, 30000) ||
             !tcp_.connectTo(settings.ListenPort) || !pod_.waitForReceived("M", 1, 30000))
-            return false;
+            return fail("Linehub did not serve");
         tcp_.send(request(PacketKind::PasswordARequest, 1));
         const auto login = tcp_.take(PacketKind::PasswordAReply, 30000);
         if (!login || login->AltInfo != 'F')
-            return false;
+            return fail("the TCP login");
         tcp_.send(request(PacketKind::StudioRegister, 1, PacketNone, 5));
         if (!tcp_.take(PacketKind::NextCallPush, 30000))
-            return false;
+            return fail("the TCP registration");
 
         busConsole_ = std::make_unique<ConsoleProcess>(env_);
         if (!busConsole_->start({QStringLiteral("--group"), QStringLiteral("1")}) ||
             !busConsole_->waitForLine("ADD true", 1, 30000))
-            return false;
+            return fail("the bus console");
         // The console's own ways back: Linehub's return on the bus, its signal, its check.
         watcher_ = std::make_unique<QDBusServiceWatcher>(
             ServiceName, *probe_, QDBusServiceWatcher::WatchForOwnerChange);
@@ -226,7 +231,7 @@ public:
     // A fresh client on a connection of its own asks Linehub something and waits up to 1 s.
     bool freshClientAnswered()
     {
-        const QString name = QStringLiteral("bench-fresh-%1").arg(++fresh_);
+        const QString name = QStringLiteral("bench-fresh-%1-").arg(++fresh_) + dir_.path();
         bool answered = false;
         {
             QDBusConnection client = QDBusConnection::connectToBus(address_, name);
@@ -350,6 +355,14 @@ public:
     }
 
 private:
+    QString probeName() const { return QStringLiteral("bench-probe-") + dir_.path(); }
+
+    bool fail(const char *step)
+    {
+        why_ = QString::fromLatin1(step);
+        return false;
+    }
+
     void relink()
     {
         busConsole_->send("add 1");
@@ -372,6 +385,7 @@ private:
     int ticks_ = 0;
     int fresh_ = 0;
     char letter_ = 'F';
+    QString why_;
 };
 } // namespace
 
@@ -402,7 +416,7 @@ int main(int argc, char **argv)
     for (int run = 1; run <= o.runs; ++run) {
         Run one(o);
         if (!one.start()) {
-            say(QStringLiteral("run %1: the station did not start").arg(run));
+            say(QStringLiteral("run %1: the station did not start: %2").arg(run).arg(one.why()));
             return 1;
         }
         one.measure(run);
