@@ -289,6 +289,8 @@ public:
         QElapsedTimer storm;
         storm.start();
         while (storm_.state() == QProcess::Running && linehub_.state() == QProcess::Running) {
+            QElapsedTimer round;
+            round.start();
             const auto [tcpMs, busMs] = push(5000);
             (tcpMs >= 0 ? tcp << tcpMs : (++tcpMissed, tcp));
             (busMs >= 0 ? bus << busMs : (++busMissed, bus));
@@ -296,9 +298,9 @@ public:
             if (o_.crowd) {
                 const qint64 link = freshLink();
                 (link >= 0 ? links << link : (++linksMissed, links));
-            } else {
-                waitUntil([] { return false; }, 500);
             }
+            // About one round a second.
+            waitUntil([] { return false; }, std::max<qint64>(0, 1000 - round.elapsed()));
         }
         const QByteArray done = storm_.readAllStandardOutput().trimmed();
         QElapsedTimer since;

@@ -53,8 +53,7 @@ qsizetype pruneAt = PruneFrom;
 
 bool ownedBy(const std::shared_ptr<ClientCallback> &client, const BusConsole *console)
 {
-    const auto *object = dynamic_cast<const BusClientCallback *>(client.get());
-    return object && object->console().get() == console;
+    return client && client->busConsole() == console;
 }
 
 bool answeredAtAll(const QDBusMessage &reply)
@@ -155,6 +154,7 @@ int BusConsole::registrations() const
 
 bool BusConsole::mayRegister() const
 {
+    // The walk over the registers last.
     return !gone_ && unanswered_ < MaxUnanswered && giveUps_ < MaxGiveUps &&
            registrations() < MaxRegistrations;
 }

@@ -14,10 +14,11 @@ constexpr int TickMs = 250;
 // while of that does not count as the console's failure.
 constexpr int BehindMs = 300;
 constexpr int BehindForMs = 3000;
-// Unread input and an unanswered question this long: the connection is stalled.
+// Unread input and an unanswered question this long: the connection is stalled. A question
+// that waits with nothing waiting unread is a slow bus daemon: a fresh connection would not help.
 constexpr int StallMs = 3000;
-// A question without an answer this long: stalled, whatever the socket shows.
-constexpr int LostMs = 30000;
+// How long the question may wait for its answer at all.
+constexpr int AskTimeoutMs = 60000;
 
 // The connection's socket, asked of the bus library Qt already uses; -1 when it cannot tell.
 int socketOf(const QDBusConnection &connection)
@@ -87,7 +88,7 @@ void BusHealth::probe()
     asking_ = true;
     asked_.start();
     const quint64 question = ++question_;
-    auto *watcher = new QDBusPendingCallWatcher(connection_->asyncCall(ask, LostMs * 2), this);
+    auto *watcher = new QDBusPendingCallWatcher(connection_->asyncCall(ask, AskTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, question] {
         watcher->deleteLater();
         if (question != question_)
@@ -118,7 +119,7 @@ void BusHealth::tick()
     }
     lastUnread_ = bytes.value_or(0);
     const bool stuck = unreadSince_.isValid() && unreadSince_.elapsed() >= StallMs;
-    if ((waited >= StallMs && stuck) || waited >= LostMs) {
+    if (waited >= StallMs && stuck) {
         TraceError("Linehub_BusService",
                    QStringLiteral("The bus connection has read nothing for %1 ms while %2 bytes "
                                   "wait: a fresh connection takes its place")

@@ -16,7 +16,8 @@
 // console's failure (BusConsole asks).
 //
 // The connection is stalled when its question has waited several seconds while bytes wait
-// unread in its socket and none are taken: the library can leave its read watch off under a
+// unread in its socket and none are taken (a question that waits while nothing waits unread is
+// a slow bus daemon, which a fresh connection would not help): the library can leave its read watch off under a
 // flood (it turns it off at its limit of received bytes and may turn it on again from Linehub's
 // own thread, which Qt refuses), and then nothing reads the connection again. Linehub then opens
 // a fresh connection (BusService).

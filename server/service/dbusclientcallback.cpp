@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 constexpr int MaxBusNameLength = 255;
 
@@ -12,15 +14,23 @@ QHash<QString, std::weak_ptr<BusClientCallback>> &known()
     return objects;
 }
 
+// Objects nothing holds any more are forgotten once the register has doubled since the last
+// look, so that a crowd of registrations costs each new one no walk over all of them.
+constexpr qsizetype ForgetFrom = 256;
+qsizetype forgetAt = ForgetFrom;
+
 void forgetReleased()
 {
     auto &objects = known();
+    if (objects.size() < forgetAt)
+        return;
     for (auto it = objects.begin(); it != objects.end();) {
         if (it->expired())
             it = objects.erase(it);
         else
             ++it;
     }
+    forgetAt = std::max(ForgetFrom, 2 * objects.size());
 }
 
 QString keyOf(const QDBusConnection &connection, const QString &service, const QString &path)

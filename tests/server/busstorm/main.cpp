@@ -203,8 +203,6 @@ bool join(Peer &peer, const QByteArray &address)
     }
     if (peer.name.isEmpty())
         return false;
-    const int flags = 1;
-    ::setsockopt(peer.fd, SOL_SOCKET, SO_RCVBUF, &flags, sizeof flags);
     return true;
 }
 
