@@ -2,6 +2,7 @@
 #include "platform/termination.h"
 #include "server/engine/linehub.h"
 #include "server/service/dbusservice.h"
+#include "server/service/heaptrim.h"
 
 #include "common/trace.h"
 #include "platform/database.h"
@@ -111,7 +112,11 @@ int main(int argc, char **argv)
     installTerminationHandler([&linehub] { linehub.TerminateWithoutQuestions(); });
     // The objects are on the bus before the start-up runs: a console's call that started
     // Linehub is answered as soon as the start-up first lets events run.
-    bus.start(QDBusConnection::sessionBus());
+    // A connection of its own, which the service can replace when it stops reading.
+    bus.start(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                            QStringLiteral("linehub-bus")));
+    // Memory freed after pressure (a flood, a crowd of peers) goes back to the system.
+    HeapTrim heapTrim;
     linehub.Form_Load(QApplication::arguments().mid(1));
     return QApplication::exec();
 }

@@ -3,13 +3,14 @@
 #include "common/dbusnames.h"
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
+#include "server/service/bushealth.h"
 #include "server/service/dbusclientcallback.h"
-#include "server/service/pushrun.h"
 
 #include "common/trace.h"
 
 #include <QDBusPendingCallWatcher>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,25 +19,41 @@ namespace {
 // A console answers a callback at once; one that neither answers nor leaves is tried this long
 // per call.
 constexpr int CallTimeoutMs = 1000;
+// Failed calls in a stretch after which the peer is given up.
 constexpr int RetryLimit = 10;
+// The pause before a failed call is made again, 0 to this many ms at random: it stands for up
+// to 2000 passes over the waiting events.
+constexpr int MaxPauseMs = 200;
 // Registrations one peer may hold in all: a console holds one.
 constexpr int MaxRegistrations = 8;
 // Calls in a row left without an answer after which the peer may not register again until it
 // answers or leaves: two give-ups' worth.
 constexpr int MaxUnanswered = 2 * (RetryLimit + 1);
+// Give-ups after which the peer may not register again until it leaves the bus.
+constexpr int MaxGiveUps = 2;
+// Calls that peers with an unanswered call may have out at the bus in all: every unanswered
+// call holds one of the bus's pending-reply places of Linehub's connection until its peer
+// answers or leaves, and that bus may allow only a few hundred. A peer that answers is never
+// held back by it; one that has left a call unanswered is not called past it (the call counts
+// as failed).
+constexpr int MaxHeldInAll = 128;
 // Pod key events that may wait for one object and group; older ones go first.
 constexpr int MaxKeyEvents = 16;
+// Peers known with nothing to remember (no registration, nothing unanswered) are forgotten once
+// this many are known.
+constexpr qsizetype PruneFrom = 1024;
 
-QHash<QString, std::weak_ptr<BusConsole>> &known()
+// Every peer Linehub knows, from its first registration until it leaves the bus.
+QHash<QString, std::shared_ptr<BusConsole>> &known()
 {
-    static QHash<QString, std::weak_ptr<BusConsole>> consoles;
+    static QHash<QString, std::shared_ptr<BusConsole>> consoles;
     return consoles;
 }
+qsizetype pruneAt = PruneFrom;
 
 bool ownedBy(const std::shared_ptr<ClientCallback> &client, const BusConsole *console)
 {
-    const auto *object = dynamic_cast<const BusClientCallback *>(client.get());
-    return object && object->console().get() == console;
+    return client && client->busConsole() == console;
 }
 
 bool answeredAtAll(const QDBusMessage &reply)
@@ -63,22 +80,58 @@ std::shared_ptr<BusConsole> BusConsole::forName(const QDBusConnection &connectio
                                                 const QString &name)
 {
     auto &consoles = known();
-    for (auto it = consoles.begin(); it != consoles.end();) {
-        if (it->expired())
-            it = consoles.erase(it);
-        else
-            ++it;
-    }
-    if (auto existing = consoles.value(name).lock())
+    if (auto existing = consoles.value(name))
         return existing;
+    if (consoles.size() >= pruneAt) {
+        // Only this register holds them and they owe or remember nothing.
+        for (auto it = consoles.begin(); it != consoles.end();) {
+            if (it->use_count() == 1 && (*it)->forgettable())
+                it = consoles.erase(it);
+            else
+                ++it;
+        }
+        pruneAt = std::max(PruneFrom, 2 * consoles.size());
+    }
     auto made = std::make_shared<BusConsole>(connection, name);
     consoles.insert(name, made);
     return made;
 }
 
+bool BusConsole::forgettable() const
+{
+    return idle() && !pausing_ && unanswered_ == 0 && giveUps_ == 0;
+}
+
+void BusConsole::ForgetAll()
+{
+    const auto consoles = std::exchange(known(), {});
+    for (const auto &console : consoles) {
+        console->gone_ = true;
+        console->dropRegistrations();
+        console->owed_.clear();
+        console->current_.reset();
+        console->setUnanswered(0);
+    }
+    heldInAll_ = 0;
+    pruneAt = PruneFrom;
+}
+
+int BusConsole::pauseMs()
+{
+    return int(QRandomGenerator::global()->bounded(MaxPauseMs + 1));
+}
+
+void BusConsole::setUnanswered(int count)
+{
+    heldInAll_ += count - unanswered_;
+    unanswered_ = count;
+}
+
 void BusConsole::Left(const QString &name)
 {
-    const std::shared_ptr<BusConsole> console = known().value(name).lock();
+    // What Linehub knew of the peer goes with it: the bus has let go the places its
+    // unanswered calls held.
+    const std::shared_ptr<BusConsole> console = known().take(name);
     if (!console || console->gone_)
         return;
     console->gone_ = true;
@@ -86,6 +139,7 @@ void BusConsole::Left(const QString &name)
         console->giveUp(QStringLiteral("it has left the bus"));
     console->owed_.clear();
     console->current_.reset();
+    console->setUnanswered(0);
 }
 
 int BusConsole::registrations() const
@@ -100,7 +154,9 @@ int BusConsole::registrations() const
 
 bool BusConsole::mayRegister() const
 {
-    return !gone_ && unanswered_ < MaxUnanswered && registrations() < MaxRegistrations;
+    // The walk over the registers last.
+    return !gone_ && unanswered_ < MaxUnanswered && giveUps_ < MaxGiveUps &&
+           registrations() < MaxRegistrations;
 }
 
 void BusConsole::owe(const std::shared_ptr<ClientCallback> &object, const QString &path,
@@ -147,6 +203,11 @@ void BusConsole::next()
             current_.reset();
             continue;
         }
+        if (unanswered_ > 0 && heldInAll_ >= MaxHeldInAll) {
+            // Not called: one more call would hold one more place at the bus.
+            failed();
+            continue;
+        }
         QDBusMessage call = QDBusMessage::createMethodCall(name_, current_->path,
                                                            LinehubBus::clientInterface(),
                                                            current_->member);
@@ -170,7 +231,8 @@ void BusConsole::answered(quint64 attempt, const QDBusMessage &reply)
     if (!out_ || attempt != tries_)
         return;
     out_ = false;
-    unanswered_ = answeredAtAll(reply) ? 0 : unanswered_ + 1;
+    const bool answeredNow = answeredAtAll(reply);
+    setUnanswered(answeredNow ? 0 : unanswered_ + 1);
     if (current_) {
         if (reply.type() == QDBusMessage::ReplyMessage) {
             if (--current_->copies <= 0)
@@ -178,6 +240,10 @@ void BusConsole::answered(quint64 attempt, const QDBusMessage &reply)
             // A stretch of pushes ends when the console has taken all it was owed.
             if (!current_ && owed_.isEmpty())
                 failures_ = 0;
+        } else if (!answeredNow && BusHealth::behind()) {
+            // Linehub itself was behind its bus input: the answer may have waited in its own
+            // queue. Made again, not counted.
+            pause();
         } else {
             failed();
         }
@@ -201,8 +267,13 @@ void BusConsole::failed()
         current_->copies = copies;
         owed_.erase(newer);
     }
+    pause();
+}
+
+void BusConsole::pause()
+{
     pausing_ = true;
-    QTimer::singleShot(PushRun::pauseMs(), [console = weak_from_this()] {
+    QTimer::singleShot(pauseMs(), [console = weak_from_this()] {
         if (const std::shared_ptr<BusConsole> held = console.lock()) {
             held->pausing_ = false;
             held->next();
@@ -230,6 +301,8 @@ void BusConsole::giveUp(const QString &why)
     owed_.clear();
     current_.reset();
     failures_ = 0;
+    if (!gone_)
+        ++giveUps_;
     if (MainWindow())
         MainWindow()->AppendLog(QStringLiteral("Disconnected Lost User\r\n"));
     if (gone_)

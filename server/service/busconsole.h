@@ -22,11 +22,17 @@ class ClientCallback;
 // gets older data after newer and what waits is bounded by the studio's size. One call is out at
 // a time; the next goes when the peer has answered (or the call has failed).
 //
-// A failed call is made again after a pause of 0 to 200 ms with the newest value. After ten
-// failed tries in a row (a stretch that ends when the peer has taken all it is owed) the peer is
-// given up: every registration it holds goes, the operator log says "Disconnected Lost User"
-// once, and the peer gets the RegistrationDropped signal. A peer that leaves the bus loses its
-// registrations at once and is not called again.
+// The one failure rule for consoles on the bus: a failed call is made again after a pause of 0
+// to 200 ms with the newest value. After ten failed tries in a row (a stretch that ends when the
+// peer has taken all it is owed) the peer is given up: every registration it holds goes, the
+// operator log says "Disconnected Lost User" once, and the peer gets the RegistrationDropped
+// signal. A call that got no answer while Linehub itself was behind its bus input is made again
+// without counting. A peer that leaves the bus loses its registrations at once and is not
+// called again.
+//
+// What Linehub knows of a peer (its unanswered calls, its give-ups) lasts until the peer leaves
+// the bus, not only while it holds a registration: each unanswered call holds a pending-reply
+// place at the bus until then.
 class BusConsole : public std::enable_shared_from_this<BusConsole> {
 public:
     enum class Kind { Status, Key, CallerData, Message, NextCall };
@@ -38,6 +44,11 @@ public:
                                                const QString &name);
     // The peer `name` has left the bus.
     static void Left(const QString &name);
+    // Linehub's bus connection was replaced: every peer's registrations go, untold (the peers
+    // see Linehub leave the bus), and nothing known of them is kept.
+    static void ForgetAll();
+    // The pause before a failed call is made again.
+    static int pauseMs();
 
     QString name() const { return name_; }
     // How many registrations the peer holds now, in every studio.
@@ -74,7 +85,10 @@ private:
     void next();
     void answered(quint64 attempt, const QDBusMessage &reply);
     void failed();
+    void pause();
     void dropRegistrations();
+    void setUnanswered(int count);
+    bool forgettable() const;
 
     QDBusConnection connection_;
     QString name_;
@@ -88,4 +102,7 @@ private:
     // Calls in a row that got no answer at all: each holds a place at the bus until the peer
     // answers or leaves.
     int unanswered_ = 0;
+    int giveUps_ = 0;
+    // The unanswered calls of every peer.
+    static inline int heldInAll_ = 0;
 };

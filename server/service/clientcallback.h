@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+class BusConsole;
+
 // The callback interface every registered console offers: the console's own object on
 // the bus, or the forwarder of a TCP connection that turns each call into a packet.
 // Each call answers false when the console could not be reached. A console on the bus never
@@ -21,4 +23,7 @@ public:
     // An apply of the configuration has discarded this console's registrations: a TCP
     // connection closes, so that its console sees the link drop and registers afresh.
     virtual void RegistrationsDiscarded() {}
+
+    // The peer on the bus this console's object belongs to; none for a TCP connection.
+    virtual const BusConsole *busConsole() const { return nullptr; }
 };

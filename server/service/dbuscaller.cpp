@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 // Users of unique names known now. A unique name is never given out twice on one bus, and a name
 // that leaves the bus is forgotten; past this many the store starts afresh, which costs only a
@@ -16,6 +18,8 @@ constexpr qsizetype MaxKnownCallers = 4096;
 // Calls that may wait for the bus to tell a caller's user: per caller, and callers in all.
 constexpr qsizetype MaxWaitingPerCaller = 8;
 constexpr qsizetype MaxWaitingCallers = 32;
+// Calls one peer may have served in a second.
+constexpr int MaxCallsPerSecond = 200;
 } // namespace
 
 BusCallerGate::BusCallerGate(QObject *parent) : QObject(parent) {}
@@ -39,6 +43,9 @@ BusCallerGate::Admission BusCallerGate::admit(QDBusContext &context, const char 
 {
     if (!context.calledFromDBus())
         return Admission::Now;
+    if (!std::exchange(counted_, false) && !withinBound(context))
+        return Admission::Refused;
+    counted_ = false;
     const QString sender = context.message().service();
     const auto known = uids_.constFind(sender);
     if (known != uids_.constEnd()) {
@@ -98,9 +105,41 @@ void BusCallerGate::learned(const QString &sender, std::optional<uint> uid)
     }
 }
 
+bool BusCallerGate::withinBound(QDBusContext &context)
+{
+    if (!context.calledFromDBus())
+        return true;
+    const QString sender = context.message().service();
+    if (!second_.isValid() || second_.elapsed() >= 1000) {
+        second_.start();
+        calls_.clear();
+    }
+    const int calls = ++calls_[sender];
+    if (calls <= MaxCallsPerSecond) {
+        counted_ = true;
+        return true;
+    }
+    if (calls == MaxCallsPerSecond + 1)
+        WriteTrace(QStringLiteral("Linehub_BusService Error - More than %1 calls in a second "
+                                  "from %2: the rest of the second's are refused")
+                       .arg(MaxCallsPerSecond)
+                       .arg(sender));
+    context.sendErrorReply(QDBusError::LimitsExceeded,
+                           QStringLiteral("Too many calls from one peer"));
+    return false;
+}
+
 void BusCallerGate::forget(const QString &name)
 {
     uids_.remove(name);
+    calls_.remove(name);
+}
+
+void BusCallerGate::forgetAll()
+{
+    uids_.clear();
+    waiting_.clear();
+    calls_.clear();
 }
 
 bool BusCallerOwns(QDBusContext &context, const QString &name, const char *member)

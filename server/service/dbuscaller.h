@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -19,6 +20,11 @@
 // reply), so nothing a peer sends makes Linehub wait on the bus. What waits for that answer is
 // bounded per caller and in all; past it a call is refused with LimitsExceeded. A refused
 // caller gets AccessDenied and the refusal is traced.
+//
+// What one peer's calls make Linehub do is bounded too: past a number of calls in a second a
+// peer's further calls in that second are answered at once with LimitsExceeded and not served
+// (traced once per second and peer), so that a peer flooding Linehub cannot put it behind its
+// bus input; a console makes a few calls a second.
 class BusCallerGate : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +39,15 @@ public:
 
     // A bus name has left the bus: what was known of it goes.
     void forget(const QString &name);
+    // Linehub's bus connection was replaced: nothing of the old one is kept.
+    void forgetAll();
+
+    // Counts the bus method now running against its peer's bound: false, answered with an
+    // error, past it. A method that checks before its own refusals calls it first; admit()
+    // then does not count the call again.
+    bool withinBound(QDBusContext &context);
+    // The method counted refuses the call itself.
+    void forgetCount() { counted_ = false; }
 
 private:
     struct Waiting {
@@ -42,12 +57,16 @@ private:
         const char *member;
     };
     void learned(const QString &sender, std::optional<uint> uid);
+    bool counted_ = false;
     static bool allowedUid(uint uid);
     static void refuse(const QDBusConnection &connection, const QDBusMessage &call,
                        const char *member, const QString &uidText);
 
     QHash<QString, uint> uids_;
     QHash<QString, QList<Waiting>> waiting_;
+    // Calls of each peer in the second now running.
+    QHash<QString, int> calls_;
+    QElapsedTimer second_;
 };
 
 // Runs `body` for the bus method now running when the caller may use Linehub: at once, or

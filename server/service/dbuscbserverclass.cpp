@@ -25,8 +25,12 @@ bool BusCBServerClass::AddObjectReference(const QString &CallerService,
     outCallerService = CallerService;
     outCallerPath = CallerPath;
     outStudGrp = StudGrp;
-    if (!ownName(CallerService, "CBServerClass_AddObjectReference"))
+    if (!gate_->withinBound(*this))
         return false;
+    if (!ownName(CallerService, "CBServerClass_AddObjectReference")) {
+        gate_->forgetCount();
+        return false;
+    }
     const QDBusConnection bus = connection();
     const QString path = CallerPath.path();
     return ServeBusCall(*gate_, *this, "CBServerClass_AddObjectReference", false, [=, this] {
@@ -50,8 +54,12 @@ bool BusCBServerClass::DropObjectReference(const QString &CallerService,
     outCallerService = CallerService;
     outCallerPath = CallerPath;
     outStudGrp = StudGrp;
-    if (!ownName(CallerService, "CBServerClass_DropObjectReference"))
+    if (!gate_->withinBound(*this))
         return false;
+    if (!ownName(CallerService, "CBServerClass_DropObjectReference")) {
+        gate_->forgetCount();
+        return false;
+    }
     const QDBusConnection bus = connection();
     const QString path = CallerPath.path();
     return ServeBusCall(*gate_, *this, "CBServerClass_DropObjectReference", false, [=, this] {

@@ -1,9 +1,9 @@
 #include "server/service/dbusclientcallback.h"
 
-#include "common/nextcallrule.h"
-
 #include <QHash>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 constexpr int MaxBusNameLength = 255;
@@ -14,15 +14,23 @@ QHash<QString, std::weak_ptr<BusClientCallback>> &known()
     return objects;
 }
 
+// Objects nothing holds any more are forgotten once the register has doubled since the last
+// look, so that a crowd of registrations costs each new one no walk over all of them.
+constexpr qsizetype ForgetFrom = 256;
+qsizetype forgetAt = ForgetFrom;
+
 void forgetReleased()
 {
     auto &objects = known();
+    if (objects.size() < forgetAt)
+        return;
     for (auto it = objects.begin(); it != objects.end();) {
         if (it->expired())
             it = objects.erase(it);
         else
             ++it;
     }
+    forgetAt = std::max(ForgetFrom, 2 * objects.size());
 }
 
 QString keyOf(const QDBusConnection &connection, const QString &service, const QString &path)
@@ -108,8 +116,8 @@ bool BusClientCallback::ReturnMessageData(const QByteArray &MessageString, qint1
 
 bool BusClientCallback::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal)
 {
-    const qint16 line = qint16(NextCallOrNone(TheNextCall));
+    // As stored: 0 or 256 for none (the console reads both as none).
     return owe(TheMessageGroupVal, BusConsole::Kind::NextCall, 0,
                QStringLiteral("ReturnNextCall"),
-               {QVariant::fromValue(line), QVariant::fromValue(TheMessageGroupVal)});
+               {QVariant::fromValue(TheNextCall), QVariant::fromValue(TheMessageGroupVal)});
 }

@@ -30,6 +30,7 @@ public:
     QString service() const { return console_->name(); }
     QString path() const { return path_; }
     const std::shared_ptr<BusConsole> &console() const { return console_; }
+    const BusConsole *busConsole() const override { return console_.get(); }
 
     bool ReturnCallerData(const QByteArray &ReturnData, qint16 ALineNumber, qint16 AGroup) override;
     bool ReturnCommand(const QByteArray &ReturnCode, qint16 AGroup) override;

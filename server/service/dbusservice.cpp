@@ -2,6 +2,7 @@
 
 #include "common/dbusnames.h"
 #include "server/service/busconsole.h"
+#include "server/service/bushealth.h"
 #include "server/service/dbuscaller.h"
 #include "server/service/dbuscbserverclass.h"
 #include "server/service/dbusserialinput.h"
@@ -16,8 +17,10 @@
 BusService::BusService(QObject *parent)
     : QObject(parent), gate_(new BusCallerGate(this)),
       serialInput_(new BusSerialInput(gate_, this)),
-      serverClass_(new BusCBServerClass(gate_, this))
+      serverClass_(new BusCBServerClass(gate_, this)), health_(new BusHealth(this))
 {
+    connect(health_, &BusHealth::stalled, this, &BusService::replaceConnection,
+            Qt::QueuedConnection);
     // The object path parameters must be known by name before the bus asks what the
     // objects offer.
     qRegisterMetaType<QDBusObjectPath>();
@@ -28,9 +31,10 @@ BusService::~BusService()
     stop();
 }
 
-bool BusService::start(const QDBusConnection &connection)
+bool BusService::start(const QDBusConnection &connection, const QString &address)
 {
     stop();
+    address_ = address;
     if (!connection.isConnected()) {
         WriteTrace(QStringLiteral("Linehub_BusService Error - No session bus: ") +
                    connection.lastError().message());
@@ -58,6 +62,7 @@ bool BusService::start(const QDBusConnection &connection)
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
         names->registerService(LinehubBus::serviceName(), QDBusConnectionInterface::QueueService,
                                QDBusConnectionInterface::DontAllowReplacement);
+    health_->watch(bus);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
         ownsName_ = true;
     } else if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceQueued) {
@@ -70,6 +75,38 @@ bool BusService::start(const QDBusConnection &connection)
                        .arg(LinehubBus::serviceName(), reply.error().message()));
     }
     return ownsName_;
+}
+
+void BusService::replaceConnection()
+{
+    if (!connection_)
+        return;
+    QDBusConnection old = *connection_;
+    const QString address = address_;
+    // Nothing may wait on the old connection: it reads no answer.
+    withdraw(false);
+    // Its peers' registrations and pending calls belong to the old connection.
+    BusConsole::ForgetAll();
+    gate_->forgetAll();
+    const QString name = QStringLiteral("linehub-bus-%1").arg(++replaced_);
+    const QDBusConnection fresh =
+        address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
+                          : QDBusConnection::connectToBus(address, name);
+    // The fresh connection waits in the name's queue unless the old one has gone already; the
+    // old one lets the name go without waiting for an answer, and the bus hands it over.
+    const bool owns = start(fresh, address);
+    QDBusMessage release = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReleaseName"));
+    release.setArguments({LinehubBus::serviceName()});
+    release.setAutoStartService(false);
+    old.send(release);
+    const QString oldName = old.name();
+    old = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(oldName);
+    if (owns)
+        WriteTrace(QStringLiteral("Linehub_BusService - A fresh bus connection owns %1")
+                       .arg(LinehubBus::serviceName()));
 }
 
 void BusService::nameAcquired(const QString &name)
@@ -104,8 +141,9 @@ void BusService::TellConfigurationApplied()
                    bus.lastError().message());
 }
 
-void BusService::stop()
+void BusService::withdraw(bool releaseName)
 {
+    health_->stop();
     if (serving_ == this)
         serving_ = nullptr;
     if (!connection_)
@@ -116,7 +154,7 @@ void BusService::stop()
     bus.disconnect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                    QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"),
                    this, SLOT(nameOwnerChanged(QString, QString, QString)));
-    if (ownsName_ || queued_)
+    if (releaseName && (ownsName_ || queued_))
         bus.unregisterService(LinehubBus::serviceName());
     ownsName_ = false;
     queued_ = false;

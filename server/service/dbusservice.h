@@ -6,6 +6,7 @@
 #include <optional>
 
 class BusCallerGate;
+class BusHealth;
 class BusSerialInput;
 class BusCBServerClass;
 
@@ -21,9 +22,14 @@ public:
     // objects. False, traced, when the bus cannot be reached or another process owns the
     // name; in the second case Linehub waits in the name's queue and takes it as soon as that
     // process lets it go (traced), the objects reachable by its unique name meanwhile.
-    bool start(const QDBusConnection &connection);
+    //
+    // While it serves, the connection is watched (BusHealth): when it reads nothing for
+    // seconds while input waits, Linehub replaces it by a fresh connection to the same bus
+    // (`address`, or the session bus when empty), takes the name back and the consoles,
+    // which see Linehub leave and return, link again.
+    bool start(const QDBusConnection &connection, const QString &address = {});
     // Gives the name back and withdraws the objects.
-    void stop();
+    void stop() { withdraw(true); }
     bool ownsName() const { return ownsName_; }
 
     // After every apply of the configuration, whatever its outcome: the service that has its
@@ -36,9 +42,17 @@ private Q_SLOTS:
 
 private:
     void nameAcquired(const QString &name);
+    // The connection makes no progress: a fresh one takes its place.
+    void replaceConnection();
+    // Withdraws the objects; `releaseName`: gives the name back and waits for the bus to
+    // confirm it.
+    void withdraw(bool releaseName);
     BusCallerGate *gate_;
     BusSerialInput *serialInput_;
     BusCBServerClass *serverClass_;
+    BusHealth *health_;
+    QString address_;
+    int replaced_ = 0;
     std::optional<QDBusConnection> connection_;
     bool ownsName_ = false;
     bool queued_ = false;

@@ -128,7 +128,7 @@ void PushTimers::CommTimer_Timer(int Index)
     if (pods_ && Index >= 0 && Index < pods_->CommTimer.size())
         disarmTimer(*pods_->CommTimer.at(Index));
     const int podNumber = Index + 1;
-    const auto run = PushRun::start(PushRun::OnGivingUp::LoseConsole);
+    const auto run = PushRun::start();
     const int studios = studioCount();
     for (int s = 1; s <= studios; ++s) {
         const StudioItem *studio = Model().studio(s);
@@ -145,7 +145,6 @@ void PushTimers::CommTimer_Timer(int Index)
                           return std::optional<bool>(console.ReturnCommand(*status, qint16(s)));
                       });
     }
-    run->walked();
     if (nextCallEndedOnPod_.remove(podNumber))
         armNextCall();
 }
@@ -153,7 +152,7 @@ void PushTimers::CommTimer_Timer(int Index)
 void PushTimers::UCommand(const QByteArray &TheCommand, int TheCommandPort)
 {
     const QByteArray command = TheCommand;
-    const auto run = PushRun::start(PushRun::OnGivingUp::LoseConsole);
+    const auto run = PushRun::start();
     const int studios = studioCount();
     for (int s = 1; s <= studios; ++s) {
         const StudioItem *studio = Model().studio(s);
@@ -166,13 +165,12 @@ void PushTimers::UCommand(const QByteArray &TheCommand, int TheCommandPort)
                           return std::optional<bool>(console.ReturnCommand(command, qint16(s)));
                       });
     }
-    run->walked();
 }
 
 void PushTimers::LineDataTimer_Timer()
 {
     disarmTimer(LineDataTimer);
-    const auto run = PushRun::start(PushRun::OnGivingUp::LoseConsole);
+    const auto run = PushRun::start();
     const int lines = int(Model().LineCollection.size());
     for (int i = 1; i <= lines; ++i) {
         LineItem *line = Model().line(i);
@@ -208,13 +206,12 @@ void PushTimers::LineDataTimer_Timer()
             }
         }
     }
-    run->walked();
 }
 
 void PushTimers::MessageTimer_Timer()
 {
     disarmTimer(MessageTimer);
-    const auto run = PushRun::start(PushRun::OnGivingUp::LoseConsole);
+    const auto run = PushRun::start();
     const int studios = studioCount();
     for (int s = 1; s <= studios; ++s) {
         StudioItem *studio = Model().studio(s);
@@ -230,13 +227,12 @@ void PushTimers::MessageTimer_Timer()
                               console.ReturnMessageData(message, qint16(s), back, fore));
                       });
     }
-    run->walked();
 }
 
 void PushTimers::NextCallTimer_Timer()
 {
     disarmTimer(NextCallTimer);
-    const auto run = PushRun::start(PushRun::OnGivingUp::LoseConsole);
+    const auto run = PushRun::start();
     const int studios = studioCount();
     for (int s = 1; s <= studios; ++s) {
         StudioItem *studio = Model().studio(s);
@@ -248,7 +244,6 @@ void PushTimers::NextCallTimer_Timer()
             return std::optional<bool>(console.ReturnNextCall(nextCall, qint16(s)));
         });
     }
-    run->walked();
 }
 
 void PushTimers::SendInfoTimer_Timer()
@@ -257,7 +252,7 @@ void PushTimers::SendInfoTimer_Timer()
     // The run takes the consoles queued so far; one that registers later waits for the next.
     QList<NewClient> entries;
     entries.swap(Model().NewClientQueue);
-    const auto run = PushRun::start(PushRun::OnGivingUp::SkipCall);
+    const auto run = PushRun::start();
     for (const NewClient &entry : std::as_const(entries)) {
         const std::shared_ptr<ClientCallback> &console = entry.CallerObject;
         const qint16 g = entry.Studio_Group_Num;
@@ -297,7 +292,6 @@ void PushTimers::SendInfoTimer_Timer()
             return target->ReturnNextCall(now->NextCall, g);
         });
     }
-    run->walked();
     if (!Model().NewClientQueue.isEmpty())
         armSendInfo();
 }

@@ -42,3 +42,20 @@ add_dependencies(tst_busflood busflooder dbusconsole podsim linehub)
 lh_add_test(tst_push_owed TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_push_owed.cpp
   LIBS dbustestsupport server)
 add_dependencies(tst_push_owed dbusconsole podsim busflooder)
+
+# Peers that write calls to Linehub and never read: a flood of every method, or a crowd of
+# connections re-registering objects (for measuring, and for the tests below).
+add_executable(busstorm ${CMAKE_CURRENT_LIST_DIR}/busstorm/main.cpp)
+target_link_libraries(busstorm PRIVATE Qt6::Core)
+set_target_properties(busstorm PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/server)
+
+# Linehub's bus connection stalled by a flood is found out and replaced.
+lh_add_test(tst_busstall SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busstall.cpp
+  LIBS dbustestsupport server)
+add_dependencies(tst_busstall dbusconsole podsim busstorm)
+
+# A hundred peers that register and never read, on a bus with a small reply limit, beside a
+# working console.
+lh_add_test(tst_bussilent TIMEOUT 900 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_bussilent.cpp
+  LIBS dbustestsupport server)
+add_dependencies(tst_bussilent dbusconsole podsim busstorm)

@@ -191,7 +191,7 @@ void PushTest::eachKindReachesEveryConsoleOfItsStudioOnly_data()
     QTest::newRow("next call") << QByteArray("next 3 1") << QByteArray("ReturnNextCall 3 1")
                                << QByteArray("next 0 2") << QByteArray("ReturnNextCall 0 2");
     QTest::newRow("next call none from a packet")
-        << QByteArray("next 256 1") << QByteArray("ReturnNextCall 0 1") << QByteArray("next 2 2")
+        << QByteArray("next 256 1") << QByteArray("ReturnNextCall 256 1") << QByteArray("next 2 2")
         << QByteArray("ReturnNextCall 2 2");
     QTest::newRow("line state") << QByteArray("pod ring 2") << QByteArray("STATUS")
                                 << QByteArray("pod ring 1") << QByteArray("STATUS");

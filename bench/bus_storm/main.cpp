@@ -1,0 +1,427 @@
+// bus_storm: the built Linehub on a bus of the session bus's limits while peers that never read
+// flood it or crowd it, beside a TCP console and a bare bus console that follow a Pod.
+//
+//   bus_storm flood [--trace] [--runs N] [--peers P] [--seconds S] [--rate R] [--after A]
+//     P peers (4) writing every method at R calls a second each (2000) for S seconds (60).
+//   bus_storm crowd [--trace] [--runs N] [--connections C] [--seconds S] [--after A]
+//     C connections (1000) registering 8 objects every 3 s for S seconds (90); a fresh bus
+//     console links every second meanwhile.
+//
+// The bare bus console reads its studio every second and checks its registration every 5 s;
+// when Linehub returns on the bus, gives its registration up or answers that it holds none, it
+// registers again, as a console does. Per run it prints the push latencies (TCP and bus) during
+// the storm, how long after the storm's end a fresh bus client was answered and the bus console
+// had a push again, and Linehub's resident memory before, at its highest during, and A seconds
+// (60) after. --trace runs Linehub with its trace switch D. Run it pinned, e.g.
+// taskset -c 0,1 bench/bus_storm/bus_storm flood --trace --runs 10.
+#include "tests/server/dbusconsole/consoleprocess.h"
+#include "tests/server/tcpconsole.h"
+#include "tests/support/podsimprocess.h"
+#include "tests/support/seedconfig.h"
+
+#include "server/engine/serversettings.h"
+
+#include "platform/eventwait.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+const QString ServiceName = QStringLiteral("Linehub.Server");
+
+void say(const QString &line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+quint16 freeTcpPort()
+{
+    QTcpServer spare;
+    spare.listen(QHostAddress::LocalHost, 0);
+    return spare.serverPort();
+}
+
+bool listening(quint16 port)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    return probe.waitForConnected(200);
+}
+
+qint64 percentile(QList<qint64> values, double share)
+{
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(share * values.size())));
+}
+
+struct Options {
+    bool crowd = false;
+    bool trace = false;
+    int runs = 1;
+    int peers = 4;
+    int connections = 1000;
+    int seconds = 0;
+    int rate = 2000;
+    int after = 60;
+};
+
+class Run {
+public:
+    explicit Run(const Options &options) : o_(options) {}
+    ~Run()
+    {
+        busConsole_.reset();
+        watcher_.reset();
+        probe_.reset();
+        QDBusConnection::disconnectFromBus(probeName());
+        for (QProcess *p : {&storm_, &linehub_, &daemon_}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(10000))
+                    p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+
+    QString why() const { return why_; }
+
+    bool start()
+    {
+        // A bus with the session bus's limits.
+        address_ = QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("bus"));
+        daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                       QStringLiteral("--print-address=1"), QStringLiteral("--address=") + address_});
+        if (!daemon_.waitForStarted(10000) ||
+            !waitUntil([this] { return daemon_.canReadLine(); }, 15000))
+            return fail("the bus daemon");
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+
+        const QString device = pod_.start();
+        if (device.isEmpty())
+            return fail("podsim");
+        writeSeedConfig(dir_.filePath(QStringLiteral("StudioConfig.mdb")), simpleConfig(5));
+        ServerSettingsRecord settings;
+        settings.ListenPort = freeTcpPort();
+        settings.PasswordRequired = false;
+        writeServerSettings(dir_.filePath(QStringLiteral("Linehub.inf")), settings);
+        QProcessEnvironment env = env_;
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LINEHUB_DIR"), dir_.path());
+        env.insert(QStringLiteral("LH_PROMPT_LOG"), dir_.filePath(QStringLiteral("prompts.log")));
+        env.insert(QStringLiteral("COM5"), device);
+        linehub_.setProcessEnvironment(env);
+        linehub_.setWorkingDirectory(dir_.path());
+        linehub_.setProcessChannelMode(QProcess::ForwardedChannels);
+        linehub_.start(buildPath(QStringLiteral("server/linehub")),
+                       o_.trace ? QStringList{QStringLiteral("D")} : QStringList{});
+        if (!linehub_.waitForStarted(10000))
+            return fail("Linehub did not start");
+        probe_ = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(address_, probeName()));
+        if (!waitUntil([&] { return probe_->interface()->isServiceRegistered(ServiceName).value(); },
+                       30000) ||
+            !waitUntil([&] { return listening(settings.ListenPort); }, 30000) ||
+            !tcp_.connectTo(settings.ListenPort) || !pod_.waitForReceived("M", 1, 30000))
+            return fail("Linehub did not serve");
+        tcp_.send(request(PacketKind::PasswordARequest, 1));
+        const auto login = tcp_.take(PacketKind::PasswordAReply, 30000);
+        if (!login || login->AltInfo != 'F')
+            return fail("the TCP login");
+        tcp_.send(request(PacketKind::StudioRegister, 1, PacketNone, 5));
+        if (!tcp_.take(PacketKind::NextCallPush, 30000))
+            return fail("the TCP registration");
+
+        busConsole_ = std::make_unique<ConsoleProcess>(env_);
+        if (!busConsole_->start({QStringLiteral("--group"), QStringLiteral("1")}) ||
+            !busConsole_->waitForLine("ADD true", 1, 30000))
+            return fail("the bus console");
+        // The console's own ways back: Linehub's return on the bus, its signal, its check.
+        watcher_ = std::make_unique<QDBusServiceWatcher>(
+            ServiceName, *probe_, QDBusServiceWatcher::WatchForOwnerChange);
+        QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged,
+                         [this](const QString &, const QString &, const QString &owner) {
+                             if (!owner.isEmpty())
+                                 relink();
+                         });
+        QObject::connect(busConsole_.get(), &ConsoleProcess::lineRead,
+                         [this](const QByteArray &line) {
+                             if (line == "SIGNAL RegistrationDropped" || line == "HAS false")
+                                 relink();
+                         });
+        QObject::connect(&reading_, &QTimer::timeout, [this] {
+            busConsole_->send("names");
+            if (++ticks_ % 5 == 0)
+                busConsole_->send("has 1");
+        });
+        reading_.start(1000);
+        return true;
+    }
+
+    // Makes the Pod report a new state for port 2: how long the TCP console and the bus
+    // console waited for it (-1: not within `timeoutMs`).
+    QPair<qint64, qint64> push(int timeoutMs)
+    {
+        letter_ = letter_ == 'N' ? 'R' : 'N';
+        const QByteArray state(1, letter_);
+        const qsizetype tcpBefore = tcp_.received().size();
+        const qsizetype busBefore = busConsole_->calls().size();
+        qint64 tcpMs = -1;
+        qint64 busMs = -1;
+        QElapsedTimer clock;
+        clock.start();
+        pod_.command("state 2 " + state);
+        waitUntil(
+            [&] {
+                const QList<CommandPacket> &packets = tcp_.received();
+                for (qsizetype k = tcpBefore; tcpMs < 0 && k < packets.size(); ++k) {
+                    if (packets.at(k).kind() == PacketKind::LineStatusPush &&
+                        packets.at(k).Buffer.mid(3, 1) == state)
+                        tcpMs = clock.elapsed();
+                }
+                const QList<QByteArray> calls = busConsole_->calls();
+                for (qsizetype k = std::min(busBefore, calls.size()); busMs < 0 && k < calls.size();
+                     ++k) {
+                    if (calls.at(k).startsWith("ReturnCommand ") && calls.at(k).mid(17, 1) == state)
+                        busMs = clock.elapsed();
+                }
+                return tcpMs >= 0 && busMs >= 0;
+            },
+            timeoutMs);
+        if (busConsole_->calls().size() > 10000)
+            busConsole_->clear();
+        return {tcpMs, busMs};
+    }
+
+    // A fresh client on a connection of its own asks Linehub something and waits up to 1 s.
+    bool freshClientAnswered()
+    {
+        const QString name = QStringLiteral("bench-fresh-%1-").arg(++fresh_) + dir_.path();
+        bool answered = false;
+        {
+            QDBusConnection client = QDBusConnection::connectToBus(address_, name);
+            QDBusMessage has = QDBusMessage::createMethodCall(
+                ServiceName, QStringLiteral("/Linehub/CBServerClass"),
+                QStringLiteral("Linehub.CBServerClass"), QStringLiteral("HasObjectReference"));
+            has.setArguments({client.baseService(),
+                              QVariant::fromValue(QDBusObjectPath(QStringLiteral("/x"))),
+                              QVariant::fromValue(qint16(1))});
+            QDBusPendingCallWatcher watcher(client.asyncCall(has, 1000));
+            waitUntil([&] { return watcher.isFinished(); }, 3000);
+            answered = watcher.isFinished() && !watcher.isError();
+        }
+        QDBusConnection::disconnectFromBus(name);
+        return answered;
+    }
+
+    // A fresh bus console: how long until its registration holds (-1: not within 15 s).
+    qint64 freshLink()
+    {
+        ConsoleProcess console(env_);
+        QElapsedTimer clock;
+        clock.start();
+        console.launch({QStringLiteral("--group"), QStringLiteral("1")});
+        const bool linked = console.waitForLine("ADD true", 1, 15000);
+        const qint64 ms = linked ? clock.elapsed() : -1;
+        console.kill();
+        return ms;
+    }
+
+    void measure(int number)
+    {
+        const qint64 pid = linehub_.processId();
+        push(10000);
+        const qint64 before = residentKiB(pid);
+        storm_.setProcessEnvironment(env_);
+        storm_.setProcessChannelMode(QProcess::SeparateChannels);
+        const int seconds = o_.seconds > 0 ? o_.seconds : (o_.crowd ? 90 : 60);
+        storm_.start(buildPath(QStringLiteral("tests/server/busstorm")),
+                     o_.crowd ? QStringList{QStringLiteral("crowd"), QString::number(o_.connections),
+                                            QString::number(seconds), QStringLiteral("3")}
+                              : QStringList{QStringLiteral("flood"), QString::number(o_.peers),
+                                            QString::number(seconds), QString::number(o_.rate)});
+        storm_.waitForStarted(10000);
+        waitUntil([&] { return storm_.canReadLine() || storm_.state() != QProcess::Running; },
+                  120000);
+        const QByteArray ready = storm_.readLine().trimmed();
+        QList<qint64> tcp;
+        QList<qint64> bus;
+        QList<qint64> links;
+        int tcpMissed = 0;
+        int busMissed = 0;
+        int linksMissed = 0;
+        qint64 highest = before;
+        QElapsedTimer storm;
+        storm.start();
+        while (storm_.state() == QProcess::Running && linehub_.state() == QProcess::Running) {
+            QElapsedTimer round;
+            round.start();
+            const auto [tcpMs, busMs] = push(5000);
+            (tcpMs >= 0 ? tcp << tcpMs : (++tcpMissed, tcp));
+            (busMs >= 0 ? bus << busMs : (++busMissed, bus));
+            highest = std::max(highest, residentKiB(pid));
+            if (o_.crowd) {
+                const qint64 link = freshLink();
+                (link >= 0 ? links << link : (++linksMissed, links));
+            }
+            // About one round a second.
+            waitUntil([] { return false; }, std::max<qint64>(0, 1000 - round.elapsed()));
+        }
+        const QByteArray done = storm_.readAllStandardOutput().trimmed();
+        QElapsedTimer since;
+        since.start();
+        qint64 freshMs = -1;
+        while (freshMs < 0 && since.elapsed() < 120000 && linehub_.state() == QProcess::Running) {
+            if (freshClientAnswered())
+                freshMs = since.elapsed();
+        }
+        qint64 followsMs = -1;
+        while (followsMs < 0 && since.elapsed() < 120000 && linehub_.state() == QProcess::Running) {
+            if (push(1000).second >= 0)
+                followsMs = since.elapsed();
+        }
+        waitUntil([&] { return linehub_.state() != QProcess::Running; },
+                  std::max<qint64>(0, qint64(o_.after) * 1000 - since.elapsed()));
+        const qint64 after = residentKiB(pid);
+        const auto [tcpAfter, busAfter] = push(5000);
+        say(QStringLiteral("run %1 %2%3: storm %4 / %5; during (ms) TCP p50 %6 p99 %7 max %8 "
+                           "missed %9, bus p50 %10 p99 %11 max %12 missed %13%14; after the end: "
+                           "fresh client answered %15 ms, bus console followed %16 ms; RSS (MiB) "
+                           "before %17, highest during %18, %19 s after %20; a push after: "
+                           "%21/%22 ms; Linehub %23")
+                .arg(number)
+                .arg(o_.crowd ? QStringLiteral("crowd") : QStringLiteral("flood"))
+                .arg(o_.trace ? QStringLiteral(" traced") : QString())
+                .arg(QString::fromLatin1(ready), QString::fromLatin1(done))
+                .arg(percentile(tcp, 0.5))
+                .arg(percentile(tcp, 0.99))
+                .arg(percentile(tcp, 1.0))
+                .arg(tcpMissed)
+                .arg(percentile(bus, 0.5))
+                .arg(percentile(bus, 0.99))
+                .arg(percentile(bus, 1.0))
+                .arg(busMissed)
+                .arg(o_.crowd ? QStringLiteral(", fresh links %1: p50 %2 p99 %3 max %4 ms, "
+                                               "not within 15 s %5")
+                                    .arg(links.size() + linksMissed)
+                                    .arg(percentile(links, 0.5))
+                                    .arg(percentile(links, 0.99))
+                                    .arg(percentile(links, 1.0))
+                                    .arg(linksMissed)
+                              : QString())
+                .arg(freshMs)
+                .arg(followsMs)
+                .arg(before / 1024.0, 0, 'f', 1)
+                .arg(highest / 1024.0, 0, 'f', 1)
+                .arg(o_.after)
+                .arg(after / 1024.0, 0, 'f', 1)
+                .arg(tcpAfter)
+                .arg(busAfter)
+                .arg(linehub_.state() == QProcess::Running ? QStringLiteral("running")
+                                                           : QStringLiteral("ENDED")));
+    }
+
+private:
+    QString probeName() const { return QStringLiteral("bench-probe-") + dir_.path(); }
+
+    bool fail(const char *step)
+    {
+        why_ = QString::fromLatin1(step);
+        return false;
+    }
+
+    void relink()
+    {
+        busConsole_->send("add 1");
+    }
+
+    const Options o_;
+    QTemporaryDir dir_;
+    QTemporaryDir runtime_;
+    QProcess daemon_;
+    QString address_;
+    QProcessEnvironment env_;
+    PodsimProcess pod_;
+    QProcess linehub_;
+    QProcess storm_;
+    TcpConsole tcp_;
+    std::unique_ptr<QDBusConnection> probe_;
+    std::unique_ptr<QDBusServiceWatcher> watcher_;
+    std::unique_ptr<ConsoleProcess> busConsole_;
+    QTimer reading_;
+    int ticks_ = 0;
+    int fresh_ = 0;
+    char letter_ = 'F';
+    QString why_;
+};
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    Options o;
+    o.crowd = args.value(1) == QLatin1String("crowd");
+    if (!o.crowd && args.value(1) != QLatin1String("flood")) {
+        std::fprintf(stderr, "usage: bus_storm flood|crowd [--trace] [--runs N] [--peers P] "
+                             "[--connections C] [--seconds S] [--rate R] [--after A]\n");
+        return 2;
+    }
+    const auto value = [&](const char *name, int fallback) {
+        const qsizetype at = args.indexOf(QLatin1String(name));
+        return at > 0 ? args.value(at + 1).toInt() : fallback;
+    };
+    o.trace = args.contains(QStringLiteral("--trace"));
+    o.runs = value("--runs", 1);
+    o.peers = value("--peers", 4);
+    o.connections = value("--connections", 1000);
+    o.seconds = value("--seconds", 0);
+    o.rate = value("--rate", 2000);
+    o.after = value("--after", 60);
+    if (qEnvironmentVariableIsEmpty("LH_BUILD_DIR"))
+        qputenv("LH_BUILD_DIR", QByteArray(LH_BUILD_DIR));
+    for (int run = 1; run <= o.runs; ++run) {
+        Run one(o);
+        if (!one.start()) {
+            say(QStringLiteral("run %1: the station did not start: %2").arg(run).arg(one.why()));
+            return 1;
+        }
+        one.measure(run);
+    }
+    return 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <optional>
+
+// Whether Linehub keeps up with its bus connection. Four times a second, while no question is
+// out, it asks the bus daemon a question of no cost (its id); the answer comes back behind
+// whatever else waits for Linehub, in the socket and in Linehub's own queue.
+//
+// Linehub is behind while a question has waited longer than a moment: an answer a console gave
+// may then be waiting in Linehub's own queue, so a call without an answer does not count as the
+// console's failure (BusConsole asks).
+//
+// The connection is stalled when its question has waited several seconds while bytes wait
+// unread in its socket and none are taken (a question that waits while nothing waits unread is
+// a slow bus daemon, which a fresh connection would not help): the library can leave its read watch off under a
+// flood (it turns it off at its limit of received bytes and may turn it on again from Linehub's
+// own thread, which Qt refuses), and then nothing reads the connection again. Linehub then opens
+// a fresh connection (BusService).
+class BusHealth : public QObject {
+    Q_OBJECT
+public:
+    explicit BusHealth(QObject *parent = nullptr);
+    ~BusHealth() override;
+
+    void watch(const QDBusConnection &connection);
+    void stop();
+
+    // Linehub is, or was a moment ago, behind its bus input.
+    static bool behind();
+
+Q_SIGNALS:
+    // Input waits and nothing is read: the connection is to be replaced.
+    void stalled();
+
+private:
+    void tick();
+    void probe();
+    // Bytes waiting unread in the connection's socket, or nothing when that cannot be told.
+    std::optional<int> unread() const;
+
+    std::optional<QDBusConnection> connection_;
+    QTimer ticks_;
+    QElapsedTimer asked_;
+    bool asking_ = false;
+    quint64 question_ = 0;
+    // Since when unread bytes have waited without fewer waiting at any look.
+    QElapsedTimer unreadSince_;
+    int lastUnread_ = 0;
+    static inline BusHealth *watching_ = nullptr;
+    static inline QElapsedTimer lastBehind_;
+};

@@ -1,0 +1,170 @@
+// Peers that register and never read cannot use up the bus's pending-reply places of Linehub's
+// connection: what Linehub knows of a peer (its unanswered calls, its give-ups) lasts until the
+// peer leaves the bus, and calls to peers that left one unanswered are bounded in all. On a bus
+// whose reply limit per connection is small, a hundred such peers registering again every
+// three seconds never make a working console's pushes fail. LH_SILENT_SECONDS sets how long.
+#include "tests/server/dbusconsole/consoleprocess.h"
+#include "tests/support/linehubharness.h"
+#include "tests/support/podsimprocess.h"
+#include "tests/support/seedconfig.h"
+
+#include "server/engine/linehub.h"
+#include "server/engine/model.h"
+#include "server/engine/podports.h"
+#include "server/service/dbusservice.h"
+
+#include "platform/eventwait.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+constexpr int SilentPeers = 100;
+// The bus's pending-reply places per connection: far fewer than a hundred peers' give-ups
+// would hold (eleven calls each).
+constexpr int ReplyLimit = 300;
+constexpr int DefaultSeconds = 40;
+
+// A bus of the test's own with a small reply limit and no reply time-out to speak of.
+class LimitedBus {
+public:
+    ~LimitedBus()
+    {
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(5000))
+            daemon_.kill();
+        daemon_.waitForFinished(5000);
+    }
+    bool start()
+    {
+        address_ = QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("bus"));
+        QFile config(dir_.filePath(QStringLiteral("bus.conf")));
+        if (!config.open(QIODevice::WriteOnly))
+            return false;
+        config.write(QStringLiteral(
+                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
+                         "Configuration 1.0//EN\"\n"
+                         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                         "<busconfig>\n"
+                         "  <type>session</type>\n"
+                         "  <listen>%1</listen>\n"
+                         "  <auth>EXTERNAL</auth>\n"
+                         "  <policy context=\"default\">\n"
+                         "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                         "    <allow eavesdrop=\"true\"/>\n"
+                         "    <allow own=\"*\"/>\n"
+                         "  </policy>\n"
+                         "  <limit name=\"max_replies_per_connection\">%2</limit>\n"
+                         "  <limit name=\"reply_timeout\">3600000</limit>\n"
+                         "  <limit name=\"max_connections_per_user\">10000</limit>\n"
+                         "  <limit name=\"max_completed_connections\">10000</limit>\n"
+                         "  <limit name=\"max_incomplete_connections\">10000</limit>\n"
+                         "</busconfig>\n")
+                         .arg(address_)
+                         .arg(ReplyLimit)
+                         .toUtf8());
+        config.close();
+        daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--config-file=") + config.fileName(),
+                       QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        return daemon_.waitForStarted(10000) &&
+               waitUntil([this] { return daemon_.canReadLine(); }, 15000);
+    }
+    QString address() const { return address_; }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+        return env;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QProcess daemon_;
+    QString address_;
+};
+} // namespace
+
+class SilentPeersTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void aHundredSilentPeersNeverFailAWorkingConsole();
+};
+
+void SilentPeersTest::aHundredSilentPeersNeverFailAWorkingConsole()
+{
+    LimitedBus bus;
+    QVERIFY(bus.start());
+    PodsimProcess pod;
+    const QString device = pod.start();
+    QVERIFY(!device.isEmpty());
+    qputenv("COM5", device.toLocal8Bit());
+    LinehubHarness harness;
+    writeSeedConfig(harness.path(QStringLiteral("StudioConfig.mdb")), simpleConfig(5));
+    BusService service;
+    QVERIFY(service.start(QDBusConnection::connectToBus(bus.address(), QStringLiteral("linehub")),
+                          bus.address()));
+    Linehub &w = harness.start();
+    w.pods()->QueryTimer->stop();
+    QVERIFY(w.pods()->isOpen(0));
+
+    ConsoleProcess working(bus.environment());
+    QVERIFY(working.start({QStringLiteral("--group"), QStringLiteral("1")}));
+    QVERIFY(working.waitForLine("ADD true"));
+    QVERIFY(working.waitForCalls(12, 30000));
+
+    const int seconds = qEnvironmentVariableIntValue("LH_SILENT_SECONDS") > 0
+                            ? qEnvironmentVariableIntValue("LH_SILENT_SECONDS")
+                            : DefaultSeconds;
+    QProcess peers;
+    peers.setProcessEnvironment(bus.environment());
+    peers.start(buildPath(QStringLiteral("tests/server/busstorm")),
+                {QStringLiteral("crowd"), QString::number(SilentPeers),
+                 QString::number(seconds + 10), QStringLiteral("3")});
+    QVERIFY(peers.waitForStarted(10000));
+    QVERIFY(waitUntil([&] { return peers.readAllStandardOutput().contains("READY"); }, 60000));
+
+    // A report every half second or so; each must reach the working console.
+    QElapsedTimer clock;
+    clock.start();
+    char letter = 'N';
+    int pushes = 0;
+    qint64 slowest = 0;
+    while (clock.elapsed() < qint64(seconds) * 1000) {
+        letter = letter == 'N' ? 'R' : 'N';
+        working.clear();
+        QElapsedTimer push;
+        push.start();
+        pod.command("state 2 " + QByteArray(1, letter));
+        QVERIFY2(waitUntil(
+                     [&] {
+                         for (const QByteArray &call : working.calls()) {
+                             if (call.startsWith("ReturnCommand ") && call.at(17) == letter)
+                                 return true;
+                         }
+                         return false;
+                     },
+                     30000),
+                 qPrintable(QStringLiteral("push %1 did not arrive; %2 of the working console's "
+                                           "answers refused")
+                                .arg(pushes + 1)
+                                .arg(working.refusedCount())));
+        slowest = std::max(slowest, push.elapsed());
+        ++pushes;
+        QVERIFY(!working.lines().contains("SIGNAL RegistrationDropped"));
+        QTest::qWait(500);
+    }
+    qInfo("%d pushes over %d s beside %d silent peers all arrived, the slowest in %lld ms", pushes,
+          seconds, SilentPeers, slowest);
+    peers.kill();
+    peers.waitForFinished(10000);
+}
+
+QTEST_MAIN(SilentPeersTest)
+#include "tst_bussilent.moc"

@@ -1,0 +1,155 @@
+// Linehub's bus connection never stays unread. Under a flood the bus library stops reading
+// the connection once its limit of received but unhandled bytes is reached, and turns reading
+// on again from the thread that frees the messages, Linehub's own, which Qt refuses
+// ("QSocketNotifier: Socket notifiers cannot be enabled or disabled from another thread"):
+// nothing read the connection again. Here the limit is made small and Linehub's thread busy
+// while peers that never read flood it; Linehub finds its connection stalled, opens a fresh one,
+// takes its name back, answers a fresh client and a console links again and is pushed to.
+#include "tests/server/dbusconsole/consoleprocess.h"
+#include "tests/support/linehubharness.h"
+#include "tests/support/podsimprocess.h"
+#include "tests/support/privatebus.h"
+#include "tests/support/seedconfig.h"
+
+#include "server/engine/linehub.h"
+#include "server/engine/model.h"
+#include "server/engine/podports.h"
+#include "server/service/dbusservice.h"
+
+#include "platform/eventwait.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+bool refusedToggle = false;
+QtMessageHandler previousHandler = nullptr;
+
+void noteToggle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.contains(QLatin1String("cannot be enabled or disabled from another thread")))
+        refusedToggle = true;
+    previousHandler(type, context, text);
+}
+
+// The bus library's limit of received bytes not yet handled on `connection`.
+bool setReceivedLimit(const QDBusConnection &connection, long bytes)
+{
+    using SetLimit = void (*)(void *, long);
+    const auto set =
+        reinterpret_cast<SetLimit>(::dlsym(RTLD_DEFAULT, "dbus_connection_set_max_received_size"));
+    if (!set || !connection.internalPointer())
+        return false;
+    set(connection.internalPointer(), bytes);
+    return true;
+}
+} // namespace
+
+class BusStallTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void aStalledConnectionIsReplaced();
+
+private:
+    std::unique_ptr<PrivateBus> bus_;
+    std::unique_ptr<PodsimProcess> pod_;
+    std::unique_ptr<LinehubHarness> harness_;
+    std::unique_ptr<BusService> service_;
+};
+
+void BusStallTest::initTestCase()
+{
+    previousHandler = qInstallMessageHandler(noteToggle);
+    bus_ = std::make_unique<PrivateBus>();
+    QVERIFY(bus_->start());
+    pod_ = std::make_unique<PodsimProcess>();
+    const QString device = pod_->start();
+    QVERIFY(!device.isEmpty());
+    qputenv("COM5", device.toLocal8Bit());
+    harness_ = std::make_unique<LinehubHarness>();
+    writeSeedConfig(harness_->path(QStringLiteral("StudioConfig.mdb")), simpleConfig(5));
+    service_ = std::make_unique<BusService>();
+    const QDBusConnection connection = bus_->connect(QStringLiteral("linehub"));
+    QVERIFY(service_->start(connection, bus_->address()));
+    Linehub &w = harness_->start();
+    w.pods()->QueryTimer->stop();
+    QVERIFY(w.pods()->isOpen(0));
+    QVERIFY(setReceivedLimit(connection, 64 * 1024));
+}
+
+void BusStallTest::cleanupTestCase()
+{
+    service_.reset();
+    harness_.reset();
+    pod_.reset();
+    qInstallMessageHandler(previousHandler);
+}
+
+void BusStallTest::aStalledConnectionIsReplaced()
+{
+    auto console = std::make_unique<ConsoleProcess>(bus_->childEnvironment());
+    QVERIFY(console->start({QStringLiteral("--group"), QStringLiteral("1")}));
+    QVERIFY(console->waitForLine("ADD true"));
+
+    QProcess storm;
+    storm.setProcessEnvironment(bus_->childEnvironment());
+    storm.start(buildPath(QStringLiteral("tests/server/busstorm")),
+                {QStringLiteral("flood"), QStringLiteral("2"), QStringLiteral("6"),
+                 QStringLiteral("300")});
+    QVERIFY(storm.waitForStarted(10000));
+    QVERIFY(waitUntil([&] { return storm.readAllStandardOutput().contains("READY"); }, 30000));
+    // Linehub's thread busy while the flood comes in: the library reads past its limit and
+    // stops reading; the messages are then freed on this thread.
+    ::usleep(3000 * 1000);
+    QVERIFY(storm.waitForFinished(60000));
+
+    // A fresh client is answered: by the old connection or by a fresh one.
+    QDBusConnection client = bus_->connect(QStringLiteral("client"));
+    QElapsedTimer clock;
+    clock.start();
+    bool answered = false;
+    while (!answered && clock.elapsed() < 60000) {
+        QDBusMessage names = QDBusMessage::createMethodCall(
+            QStringLiteral("Linehub.Server"), QStringLiteral("/Linehub/SerialInput"),
+            QStringLiteral("Linehub.SerialInput"), QStringLiteral("GetStudioNames"));
+        QDBusPendingCallWatcher watcher(client.asyncCall(names, 1000));
+        waitUntil([&] { return watcher.isFinished(); }, 5000);
+        answered = watcher.isFinished() && !watcher.isError() &&
+                   watcher.reply().arguments().value(0).toByteArray() == "Studio A\x03";
+    }
+    qInfo("a fresh client was answered %lld ms after the flood; the library's turning reading "
+          "on again from Linehub's thread was %s",
+          clock.elapsed(), refusedToggle ? "refused" : "not seen");
+    QVERIFY(answered);
+
+    // The console links again (as a console does when Linehub returns on the bus) and follows
+    // the Pod.
+    console->clear();
+    console->send("add 1");
+    QVERIFY(console->waitForLine("ADD true", 1, 30000));
+    QVERIFY(console->waitForCalls(12, 30000));
+    pod_->command("state 2 R");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QByteArray &call : console->calls()) {
+                if (call.startsWith("ReturnCommand ") && call.mid(17, 1) == "R")
+                    return true;
+            }
+            return false;
+        }(),
+        30000);
+}
+
+QTEST_MAIN(BusStallTest)
+#include "tst_busstall.moc"
