@@ -40,6 +40,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -139,6 +140,7 @@ int settleWindowMs(const SoakEvent &e)
         return 6000;
     case SoakEvent::ConsoleStart:
     case SoakEvent::ConsoleStop:
+    case SoakEvent::ConsoleContinue:
         return 30000;
     case SoakEvent::LinehubRestart:
     case SoakEvent::Apply:
@@ -183,6 +185,7 @@ private:
     void typeCallerData(const SoakEvent &e);
     void sendFlash(const SoakEvent &e);
     void callsUnsure(int console = 0);
+    void progress();
 
     quint64 m_seed;
     QString m_buildDir;
@@ -194,12 +197,10 @@ private:
     std::unique_ptr<PodProcess> m_pods[SoakStation::Pods];
     std::unique_ptr<LinehubProcess> m_linehub;
     std::map<int, std::unique_ptr<SoakConsoleProcess>> m_consoles;
-    // What a moment of change leaves to end later: when, what it is called, the console it
-    // concerns (0 none), and the end.
+    // What a moment of change leaves to end later: when, what it is called, and the end.
     struct Ending {
         qint64 at;
         QString what;
-        int console;
         std::function<void()> run;
     };
     QList<Ending> m_endings;
@@ -210,12 +211,14 @@ private:
     QSet<int> m_resumed; // consoles continued with no report of their Pod since (ConsoleView)
     QList<TypedCall> m_calls; // caller data typed, by call (soakcheck.h)
     QMap<int, int> m_links;   // the times each console's lamp turned green, when last looked at
+    QMap<int, qint64> m_continueAt; // stopped consoles: the soak's time their stop's seconds end
     CallerLogLock m_logLock;
     // The flash message the consoles of a studio must show after this event, if any.
     std::optional<std::pair<int, QString>> m_expectFlash;
     ConsoleHub m_hub;
     PlainConsole m_plains[SoakStation::Studios];
     QElapsedTimer m_clock;
+    QTimer m_progress; // a line a minute while the show runs
 
     QStringList m_history;
     QFile m_events; // every event, one a line, in the soak's folder
@@ -477,6 +480,21 @@ QStringList Soak::callerLogChecks(const QList<ConsoleView> &views)
     return checkCallerLog(m_calls, logged, views);
 }
 
+// How the show goes, while it runs: its time, the events, checks and breaks so far, and the
+// last event (as numbered in events.txt).
+void Soak::progress()
+{
+    const qint64 seconds = m_clock.elapsed() / 1000;
+    say(QStringLiteral("%1:%2 elapsed, %3 events, %4 checks, %5 breaks; last event %6. %7")
+            .arg(seconds / 60)
+            .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+            .arg(m_history.size())
+            .arg(m_checks)
+            .arg(m_breaks)
+            .arg(m_history.size())
+            .arg(m_history.isEmpty() ? QStringLiteral("(none yet)") : m_history.constLast()));
+}
+
 // Calls whose typed record their console may drop on purpose from now on are not checked: all
 // calls not ended yet, or (console > 0) the calls of that console.
 void Soak::callsUnsure(int console)
@@ -603,25 +621,31 @@ void Soak::perform(const SoakEvent &e)
         startConsole({e.console, e.studio, e.consoleKind});
         break;
     case SoakEvent::ConsoleEnd:
+        m_continueAt.remove(e.console);
         m_calls.removeIf([&](const TypedCall &call) { return call.console == e.console; });
-        m_endings.removeIf([&](const Ending &ending) { return ending.console == e.console; });
         m_consoles.erase(e.console);
         break;
     case SoakEvent::ConsoleStop:
         if (auto found = m_consoles.find(e.console);
             found != m_consoles.end() && !found->second->stopped()) {
-            SoakConsoleProcess *console = found->second.get();
-            console->stop();
+            found->second->stop();
             // Its link may be lost and made again, which drops typed records.
             callsUnsure(e.console);
-            m_endings.append({m_clock.elapsed() + e.seconds * 1000,
-                              QStringLiteral("console-continue #%1").arg(e.console), e.console,
-                              [this, console, id = e.console] {
-                                  console->resume();
-                                  if (SoakStation::portsOf(m_plan.layout().podOf(console->setup().studio)) == 30)
-                                      m_resumed.insert(id);
-                              }});
+            m_continueAt[e.console] = m_clock.elapsed() + e.seconds * 1000;
         }
+        break;
+    case SoakEvent::ConsoleContinue:
+        if (auto found = m_consoles.find(e.console);
+            found != m_consoles.end() && found->second->stopped()) {
+            // Stopped for the stop's seconds at least.
+            const qint64 left = m_continueAt.value(e.console) - m_clock.elapsed();
+            if (left > 0)
+                waitUntil([] { return false; }, int(left));
+            found->second->resume();
+            if (SoakStation::portsOf(m_plan.layout().podOf(found->second->setup().studio)) == 30)
+                m_resumed.insert(e.console);
+        }
+        m_continueAt.remove(e.console);
         break;
     case SoakEvent::NextMark:
         if (auto found = m_consoles.find(e.console);
@@ -645,7 +669,7 @@ void Soak::perform(const SoakEvent &e)
                           // its studios.
                           QStringLiteral("--spare"), QStringLiteral("1,2,3")});
         m_endings.append({m_clock.elapsed() + e.seconds * 1000 + 5000,
-                          QStringLiteral("bus-flood-end"), 0, [this] {
+                          QStringLiteral("bus-flood-end"), [this] {
                               m_flooder->kill();
                               m_flooder->waitForFinished(5000);
                               m_flooder.reset();
@@ -667,7 +691,7 @@ void Soak::perform(const SoakEvent &e)
                   60000);
         ::kill(pid_t(m_peer->processId()), SIGSTOP);
         m_endings.append({m_clock.elapsed() + e.seconds * 1000,
-                          QStringLiteral("silent-peer-end"), 0, [this] {
+                          QStringLiteral("silent-peer-end"), [this] {
                               m_peer->kill();
                               m_peer->waitForFinished(5000);
                               m_peer.reset();
@@ -703,7 +727,7 @@ void Soak::perform(const SoakEvent &e)
         if (!m_logLock.hold(m_dir.filePath(QStringLiteral("console%1/calls.mdb").arg(e.console))))
             say(QStringLiteral("the caller log of console #%1 could not be locked").arg(e.console));
         m_endings.append({m_clock.elapsed() + e.seconds * 1000,
-                          QStringLiteral("caller-log-free #%1").arg(e.console), 0,
+                          QStringLiteral("caller-log-free #%1").arg(e.console),
                           [this, id = e.console] {
                               m_logLock.release();
                               // Calls kept for the log are written now it is free.
@@ -738,6 +762,9 @@ int Soak::run(int minutes)
             .arg(m_dir.path()));
     m_events.setFileName(m_dir.filePath(QStringLiteral("events.txt")));
     m_events.open(QIODevice::WriteOnly | QIODevice::Text);
+    m_progress.setInterval(60000);
+    QObject::connect(&m_progress, &QTimer::timeout, [this] { progress(); });
+    m_progress.start();
     settle(QStringLiteral("start"), 60000);
     programChecks();
     m_linehubRssStart = residentBytes(m_linehub->pid()) / 1024;
@@ -796,6 +823,7 @@ int Soak::run(int minutes)
         settle(e.text(), settleWindowMs(e), expectNext);
         m_expectFlash.reset();
     }
+    m_progress.stop();
     endDue(true);
     qint64 consoleRssEnd = 0;
     for (auto &[id, console] : m_consoles)

@@ -41,7 +41,8 @@ QString SoakEvent::kindName(Kind kind)
                                         "console-stop",    "linehub-restart", "pod-lost",
                                         "next-mark",       "bus-flood",     "silent-peer",
                                         "apply",           "caller-data",   "flash",
-                                        "caller-log-lock", "apply-line",    "apply-renumber"};
+                                        "caller-log-lock", "apply-line",    "apply-renumber",
+                                        "console-continue"};
     return QString::fromLatin1(names[kind]);
 }
 
@@ -92,6 +93,8 @@ QString SoakEvent::text() const
             .arg(port);
     case ApplyRenumber:
         return QStringLiteral("apply-renumber: studios %1 and %2 swap numbers").arg(studio).arg(count);
+    case ConsoleContinue:
+        return QStringLiteral("console-continue #%1").arg(console);
     case KindCount:
         break;
     }
@@ -180,11 +183,32 @@ SoakEvent SoakPlan::lineChange()
     return e;
 }
 
+bool SoakPlan::isStopped(int id) const
+{
+    for (const Stopped &s : m_stopped) {
+        if (s.id == id)
+            return true;
+    }
+    return false;
+}
+
+// The consoles of a studio that someone could work at: a stopped one is frozen.
 QList<int> SoakPlan::consolesOf(int studio, bool producersOnly) const
 {
     QList<int> ids;
     for (const SoakConsoleSetup &c : m_consoles) {
-        if (c.studio == studio && !(producersOnly && c.kind == ConsoleKind::TcpTalent))
+        if (c.studio == studio && !(producersOnly && c.kind == ConsoleKind::TcpTalent) &&
+            !isStopped(c.id))
+            ids << c.id;
+    }
+    return ids;
+}
+
+QList<int> SoakPlan::running() const
+{
+    QList<int> ids;
+    for (const SoakConsoleSetup &c : m_consoles) {
+        if (!isStopped(c.id))
             ids << c.id;
     }
     return ids;
@@ -289,6 +313,17 @@ SoakEvent SoakPlan::nextMark()
 
 SoakEvent SoakPlan::next()
 {
+    // A stopped console is continued once its stop's count of events has come.
+    for (Stopped &s : m_stopped)
+        --s.eventsLeft;
+    for (qsizetype k = 0; k < m_stopped.size(); ++k) {
+        if (m_stopped.at(k).eventsLeft <= 0) {
+            SoakEvent e;
+            e.kind = SoakEvent::ConsoleContinue;
+            e.console = m_stopped.takeAt(k).id;
+            return e;
+        }
+    }
     // Mostly the show; a moment of change after every ten or so of its steps.
     if (++m_sinceChange < 6 + draw(10)) {
         const int roll = draw(20);
@@ -311,13 +346,19 @@ SoakEvent SoakPlan::next()
         e.consoleKind = k == 0 ? ConsoleKind::TcpProducer
                                : (k == 1 ? ConsoleKind::TcpTalent : ConsoleKind::Bus);
         m_consoles.append({e.console, e.studio, e.consoleKind});
-    } else if (roll < 40 && m_consoles.size() > 4) {
+    } else if (roll < 40 && m_consoles.size() > 4 && !running().isEmpty()) {
         e.kind = SoakEvent::ConsoleEnd;
-        e.console = m_consoles.takeAt(draw(int(m_consoles.size()))).id;
-    } else if (roll < 57 && !m_consoles.isEmpty()) {
+        const QList<int> ids = running();
+        e.console = ids.at(draw(int(ids.size())));
+        m_consoles.removeIf([&](const SoakConsoleSetup &c) { return c.id == e.console; });
+    } else if (roll < 57 && !running().isEmpty()) {
         e.kind = SoakEvent::ConsoleStop;
-        e.console = m_consoles.at(draw(int(m_consoles.size()))).id;
+        const QList<int> ids = running();
+        e.console = ids.at(draw(int(ids.size())));
         e.seconds = 5 + draw(26);
+        // Continued after about one event for every two seconds stopped, and not sooner than
+        // the seconds themselves (the soak waits out the rest).
+        m_stopped.append({e.console, 1 + e.seconds / 2});
     } else if (roll < 64) {
         e.kind = SoakEvent::LinehubRestart;
     } else if (roll < 72) {

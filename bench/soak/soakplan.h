@@ -41,7 +41,8 @@ struct SoakEvent {
         PodState,        // pod, port, letter: the Pod reports a line's new state
         ConsoleStart,    // console (new id), studio, kind
         ConsoleEnd,      // console
-        ConsoleStop,     // console, seconds: SIGSTOP, then SIGCONT after that long
+        ConsoleStop,     // console, seconds: SIGSTOP; a ConsoleContinue follows, not before
+                         // that long
         LinehubRestart,  // Linehub ended and started again
         PodLost,         // pod, seconds: the Pod answers nothing for that long
         NextMark,        // console, studio, port: the producer marks the line as the next call
@@ -56,6 +57,7 @@ struct SoakEvent {
                          // `count` on Pod 2's port `port`
         ApplyRenumber,   // studio, count: an apply swaps the numbers of studios `studio` and
                          // `count`
+        ConsoleContinue, // console: SIGCONT for the console a ConsoleStop stopped
         KindCount
     };
     Kind kind = PodState;
@@ -87,7 +89,9 @@ QList<SoakConsoleSetup> initialConsoles();
 
 // The events of a show, drawn from a seed: the same seed gives the same events in the same
 // order, whatever the programs did meanwhile. It keeps its own account of the Pods' states and
-// of the consoles that run, so each event makes sense where it comes.
+// of the consoles that run, so each event makes sense where it comes. A stopped console is a
+// frozen machine: no event acts on it (nobody types, marks, sends or ends it there, and it is
+// not stopped again) until the ConsoleContinue that the stop's own count of events brings.
 class SoakPlan {
 public:
     explicit SoakPlan(quint64 seed);
@@ -105,6 +109,8 @@ private:
     SoakEvent flash();
     SoakEvent apply();
     QList<int> consolesOf(int studio, bool producersOnly) const;
+    QList<int> running() const;
+    bool isStopped(int id) const;
 
     std::mt19937_64 m_random;
     SoakLayout m_layout;
@@ -115,4 +121,10 @@ private:
     QList<SoakConsoleSetup> m_consoles;
     int m_nextId = 0;
     int m_sinceChange = 0;
+    // The consoles stopped, each with the number of events still to come before its continue.
+    struct Stopped {
+        int id;
+        int eventsLeft;
+    };
+    QList<Stopped> m_stopped;
 };

@@ -13,6 +13,7 @@ private Q_SLOTS:
     void checks();
     void sameSeedSameShow();
     void showFollowsItsOwnPods();
+    void stoppedConsoleIsLeftAlone();
     void ringAfterHoldIsPutOffOnThirtyLinePod();
     void callerLog_data();
     void callerLog();
@@ -164,6 +165,43 @@ void TestSoakCheck::showFollowsItsOwnPods()
     }
 }
 
+void TestSoakCheck::stoppedConsoleIsLeftAlone()
+{
+    // A stopped console is a frozen machine: between its stop and its continue no event types
+    // on it, marks a next call, sends a flash message from it, ends it or stops it again; every
+    // stop is continued, a few events later.
+    for (quint64 seed : {quint64(7), quint64(27182), quint64(42)}) {
+        SoakPlan plan(seed);
+        QMap<int, int> stoppedAt; // console -> the event of its stop
+        int continued = 0;
+        for (int k = 0; k < 3000; ++k) {
+            const SoakEvent e = plan.next();
+            const QString where = QStringLiteral("seed %1 event %2: %3").arg(seed).arg(k).arg(e.text());
+            switch (e.kind) {
+            case SoakEvent::ConsoleStop:
+                QVERIFY2(!stoppedAt.contains(e.console), qPrintable(where));
+                stoppedAt.insert(e.console, k);
+                break;
+            case SoakEvent::ConsoleContinue:
+                QVERIFY2(stoppedAt.contains(e.console), qPrintable(where));
+                QVERIFY2(k - stoppedAt.take(e.console) > 1, qPrintable(where));
+                ++continued;
+                break;
+            case SoakEvent::CallerData:
+            case SoakEvent::NextMark:
+            case SoakEvent::Flash:
+            case SoakEvent::ConsoleEnd:
+                QVERIFY2(!stoppedAt.contains(e.console), qPrintable(where));
+                break;
+            default:
+                break;
+            }
+        }
+        QVERIFY(continued > 0);
+        for (auto it = stoppedAt.cbegin(); it != stoppedAt.cend(); ++it)
+            QVERIFY2(it.value() > 3000 - 20, qPrintable(QStringLiteral("console #%1 stays stopped").arg(it.key())));
+    }
+}
 
 void TestSoakCheck::ringAfterHoldIsPutOffOnThirtyLinePod()
 {
