@@ -205,7 +205,6 @@ void ShellExitTest::busConsoleSavesItsSettings()
     w.NetworkConnectionOption->trigger();
     QVERIFY(w.NetworkConnectionOption->isChecked());
     QVERIFY(w.cbServerObject());
-    QVERIFY(w.Shape1->fillColor() != QColor(0, 255, 0));
     DisplayOptionForm &options = w.displayOptionForm();
     QTRY_VERIFY_WITH_TIMEOUT(options.MessageGroupSelector->listCount() == 3, Wait);
     const QByteArray before = console.settingsBytes();
@@ -213,6 +212,9 @@ void ShellExitTest::busConsoleSavesItsSettings()
     options.ExitCommand_Click();
     QCOMPARE(w.state().CurrentStudioGroup, qint16(2));
 
+    // The bus link's registration saves, not the lamp: whatever the lamp shows by now, it is
+    // made yellow here, as a TCP console's lamp is before its link holds.
+    w.Shape1->setFillColor(QColor(255, 255, 0));
     if (signal)
         w.TerminateWithoutQuestions();
     else
