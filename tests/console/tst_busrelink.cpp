@@ -13,6 +13,7 @@
 // is marked once they are. A console in a process of its own stopped for 20 s while the Pod
 // reports, and given up by Linehub meanwhile: once it runs again it says so, shows no calls
 // and links again by itself.
+#include "common/datetimetext.h"
 #include "common/dbusnames.h"
 #include "console/data/callerdatatext.h"
 #include "console/data/callerlog.h"
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDateTime>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -140,6 +142,9 @@ class FakeSerialInput : public QObject {
     Q_CLASSINFO("D-Bus Interface", "Linehub.SerialInput")
 public:
     QByteArray states = "F00F01F02F03F04F05F06F07F08F09";
+    // The line times and line names as read (none and blank unless a test gives them).
+    QByteArray times;
+    QByteArray lineNumbers = QByteArray(100, ' ');
     QList<qint16> posted;
 
 public Q_SLOTS:
@@ -157,7 +162,7 @@ public Q_SLOTS:
                "9\x03"
                "10\x03True\x03True\x03True\x03True\x03";
     }
-    Q_SCRIPTABLE QByteArray GetTimes(qint16) { return {}; }
+    Q_SCRIPTABLE QByteArray GetTimes(qint16) { return times; }
     Q_SCRIPTABLE QByteArray OutputSerialPort(qint16)
     {
         // Slow: the pushes that follow the registration arrive first.
@@ -165,7 +170,7 @@ public Q_SLOTS:
         return states;
     }
     Q_SCRIPTABLE qint16 GetPodType(qint16) { return 1; }
-    Q_SCRIPTABLE QByteArray GetLineNumbers(qint16) { return QByteArray(100, ' '); }
+    Q_SCRIPTABLE QByteArray GetLineNumbers(qint16) { return lineNumbers; }
     Q_SCRIPTABLE void SetNextCall(qint16 line, qint16) { posted << line; }
     // A ring's request that the line's caller data be cleared.
     Q_SCRIPTABLE void SetCallerDataServer(qint16, qint16, const QByteArray &) {}
@@ -975,6 +980,10 @@ void BusRelinkTest::linkingConsoleWaitsForTheStudiosNextCall()
     // Lines 2 and 5 wait ready; the studio's next call is line 5, the producer's choice. It
     // reaches a console that links only behind every other push, long after the line states.
     linehub.serialInput.states = "F00S01F02F03S04F05F06F07F08F09";
+    const QDateTime now = QDateTime::currentDateTime();
+    const QByteArray readySince = FormatDateTime(now.addSecs(-20));
+    linehub.serialInput.times = "\x03" + readySince + "\x03\x03\x03" + readySince +
+                                "\x03\x03\x03\x03\x03\x03" + FormatDateTime(now) + "\x03";
     linehub.server.pushedNextCall = 5;
     linehub.server.holdNextCall = true;
     QVERIFY(linehub.start());
@@ -984,8 +993,10 @@ void BusRelinkTest::linkingConsoleWaitsForTheStudiosNextCall()
     QVERIFY(linehub.server.accepted);
     QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(1), 'S', LinkWait);
     QCOMPARE(w.state().LineStatusChar.at(4), 'S');
-    // Its rows show both calls waiting for seconds, its clock ticks: it posts nothing.
-    QTRY_VERIFY_WITH_TIMEOUT(secondsIn(w.LineTime(1)->caption()) >= 3, LinkWait);
+    // Its rows show both calls waiting for many seconds, its clock ticks: it posts nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(secondsIn(w.LineTime(1)->caption()) >= 15, LinkWait);
+    const int shown = secondsIn(w.LineTime(1)->caption());
+    QTRY_VERIFY_WITH_TIMEOUT(secondsIn(w.LineTime(1)->caption()) >= shown + 2, LinkWait);
     QCOMPARE(linehub.serialInput.posted, QList<qint16>());
     QCOMPARE(w.state().NextCallLine, qint16(-1));
     linehub.pushNextCall(5);
@@ -1020,6 +1031,10 @@ void BusRelinkTest::keptCallsGoBackOnlyToTheSameCall()
     StandIn linehub(bus);
     // Lines 2, 4 and 5 wait ready: Ann and Cara, whom this console screened, and Dan.
     linehub.serialInput.states = "F00S01F02S03S04F05F06F07F08F09";
+    // The rows' labels are the line numbers.
+    linehub.serialInput.lineNumbers.clear();
+    for (int line = 1; line <= 10; ++line)
+        linehub.serialInput.lineNumbers += QByteArray::number(line).leftJustified(10, ' ');
     linehub.server.firstCallerData = {{qint16(2), callerData("Ann Lee", "York")},
                                       {qint16(4), callerData("Cara Dunn", "Hull")},
                                       {qint16(5), callerData("Dan Fox", "Leeds")}};
