@@ -34,7 +34,11 @@ std::optional<KeptCalls::Call> KeptCalls::takeAtFirstPass(const QString &studio,
         return std::nullopt;
     }
     if (!SameCaller(CallerFieldsOf(call.record), shown)) {
-        kept.waiting = true;
+        // Another caller's data decide it; none yet, the row waits for Linehub's.
+        if (SameCaller(shown, Fields{}))
+            kept.waiting = true;
+        else
+            m_calls[row].reset();
         return std::nullopt;
     }
     return std::exchange(m_calls[row], std::nullopt)->call;

@@ -33,8 +33,8 @@ public:
 
     // The first pass of the studio read anew, row by row: the call kept for `row` when it is
     // the same call as the row shows (`letter`, `label`, Linehub's caller data `shown`), taken
-    // out. A row whose studio, label and state match but whose caller data have not come yet
-    // waits for its first caller data; every other kept call is let go once the pass is done.
+    // out. A row whose studio, label and state match but that shows no caller data yet waits
+    // for its first caller data; every other kept call is let go once the pass is done.
     std::optional<Call> takeAtFirstPass(const QString &studio, int row, char letter,
                                         const QString &label, const Fields &shown);
     void firstPassDone();
