@@ -4,8 +4,8 @@
 #include "console/shell/cuebird.h"
 
 #include "common/commandpacket.h"
-#include "common/nextcallrule.h"
 #include "common/cp1252.h"
+#include "common/nextcallrule.h"
 #include "common/trace.h"
 #include "platform/errors.h"
 #include "platform/timerarm.h"

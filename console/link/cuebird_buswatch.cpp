@@ -149,17 +149,17 @@ void Cuebird::BusLinkSettled()
         return;
     }
     switch (m_busLink.next()) {
-    case BusLink::Next::RegisterAgainNow:
+    case BusLinkState::Next::RegisterAgainNow:
         // Linehub applied its configuration, or gave the console up, while the link was
         // being made.
         QMetaObject::invokeMethod(this, &Cuebird::BusRelink_Timer, Qt::QueuedConnection);
         return;
-    case BusLink::Next::TryAgainLater:
+    case BusLinkState::Next::TryAgainLater:
         SetLamp(Red);
         if (!BusRelinkTimer->isActive())
             BusRelinkTimer->start();
         return;
-    case BusLink::Next::Linked:
+    case BusLinkState::Next::Linked:
         break;
     }
     BusRelinkTimer->stop();
@@ -212,9 +212,9 @@ void Cuebird::giveKeptCallBack(int row, const KeptCalls::Call &call)
 
 KeptCalls::Fields Cuebird::ShownCallerFields(int row) const
 {
-    const Label *labels[] = {LineName(row),     LineStreetAdd(row),   LineCity(row),
-                             LineState(row),    LineZipCode(row),     LinePhoneNumber(row),
-                             LineStation(row),  LineBand(row),        LineComments(row),
+    const Label *labels[] = {LineName(row),    LineStreetAdd(row), LineCity(row),
+                             LineState(row),   LineZipCode(row),   LinePhoneNumber(row),
+                             LineStation(row), LineBand(row),      LineComments(row),
                              LineUser(row)};
     KeptCalls::Fields fields;
     for (std::size_t k = 0; k < fields.size(); ++k)

@@ -309,7 +309,7 @@ void Cuebird::NetworkDisconnect()
 {
     // The link is being left: no try to link again, nor a "&Network", runs inside its waits.
     BusRelinkTimer->stop();
-    const BusLink::Activity before = m_busLink.leavingBegins();
+    const BusLinkState::Activity before = m_busLink.leavingBegins();
     const auto leavingEnds = qScopeGuard([&] { m_busLink.leavingEnds(before); });
     RunTraced("Cuebird_NetworkDisconnect", [&] {
         const char *where = "Cuebird_NetworkDisconnect";

@@ -88,8 +88,7 @@ void Cuebird::ShowCallerData(int row, const QByteArray &data)
     // A first push (no sender) of the very data the row's record holds is the console's own,
     // kept through a new registration: it stays the console's to log.
     CallerRecordData &record = m_state.CallerRecord[row];
-    if (fromNobody && record.holdsData() &&
-        CallerFieldsOf(record) == parsed->Fields)
+    if (fromNobody && record.holdsData() && CallerFieldsOf(record) == parsed->Fields)
         return;
     record.clearTypedFields();
 }

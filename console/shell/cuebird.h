@@ -11,7 +11,7 @@
 #include "console/clocks/showschedule.h"
 #include "console/data/callerlogbacklog.h"
 #include "console/lines/linelink.h"
-#include "console/link/buslink.h"
+#include "console/link/buslinkstate.h"
 #include "console/link/nextcallwait.h"
 #include "console/link/receivebuffer.h"
 #include "console/link/winsock.h"
@@ -706,7 +706,7 @@ private:
     static constexpr int BusRelinkIntervalMs = 3000;
     QTimer *BusRelinkTimer = nullptr;
     // The bus link's state: its registration, its work, the word told, the calls kept.
-    BusLink m_busLink;
+    BusLinkState m_busLink;
     // The calls on the rows when an apply made the bus link register again; the first pass of
     // the studio read anew, and the first caller data after it, give each back to the row where
     // it is the same call (`KeptCalls`): the call goes on, and is logged with them at its end.

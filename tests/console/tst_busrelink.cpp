@@ -30,17 +30,17 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDateTime>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVirtualObject>
-#include <QMap>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -224,9 +224,9 @@ struct StandIn {
         serialInput.states = states;
         if (server.client.isEmpty() || server.givenUp)
             return QDBusPendingCall::fromCompletedCall(QDBusMessage());
-        QDBusMessage push = QDBusMessage::createMethodCall(
-            server.client, server.clientPath.path(), LinehubBus::clientInterface(),
-            QStringLiteral("ReturnCommand"));
+        QDBusMessage push = QDBusMessage::createMethodCall(server.client, server.clientPath.path(),
+                                                           LinehubBus::clientInterface(),
+                                                           QStringLiteral("ReturnCommand"));
         push.setArguments({QVariant::fromValue(states), QVariant::fromValue(qint16(1))});
         return connection.asyncCall(push, timeoutMs);
     }
@@ -245,9 +245,9 @@ struct StandIn {
     // The studio's next call pushed to the console it holds (1-based, 0 or 256 none).
     void pushNextCall(qint16 line)
     {
-        QDBusMessage push = QDBusMessage::createMethodCall(
-            server.client, server.clientPath.path(), LinehubBus::clientInterface(),
-            QStringLiteral("ReturnNextCall"));
+        QDBusMessage push = QDBusMessage::createMethodCall(server.client, server.clientPath.path(),
+                                                           LinehubBus::clientInterface(),
+                                                           QStringLiteral("ReturnNextCall"));
         push.setArguments({QVariant::fromValue(line), QVariant::fromValue(qint16(1))});
         connection.asyncCall(push);
     }
@@ -345,8 +345,8 @@ int runConsoleChild(const QString &address)
             letters += c == '\0' || c == ' ' ? QLatin1Char('.') : QLatin1Char(c);
         }
         const QString line =
-            letters + (w.Shape1->fillColor() == Green ? QLatin1String("|green|")
-                                                      : QLatin1String("|red|")) +
+            letters +
+            (w.Shape1->fillColor() == Green ? QLatin1String("|green|") : QLatin1String("|red|")) +
             console.message();
         if (line == shown)
             return;
@@ -1157,8 +1157,7 @@ void BusRelinkTest::stoppedConsoleOfTheBuiltLinehub()
     const auto givenUp = [&] {
         QFile debugLog(server_->dir() + QStringLiteral("/LHDebug.txt"));
         const QByteArray gaveUp = "Linehub_BusConsole Error - The registrations of ";
-        return debugLog.open(QIODevice::ReadOnly) ? debugLog.readAll().count(gaveUp)
-                                                  : qsizetype(0);
+        return debugLog.open(QIODevice::ReadOnly) ? debugLog.readAll().count(gaveUp) : qsizetype(0);
     };
     ringAndAirReachTheRows();
     ChildConsole console(bus_->address());

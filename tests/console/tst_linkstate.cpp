@@ -1,15 +1,15 @@
 // The server link's state rules, apart from any window: the bus link's registration and work
-// (`BusLink`), the wait for the studio's next call that both links share (`NextCallWait`) and
+// (`BusLinkState`), the wait for the studio's next call that both links share (`NextCallWait`) and
 // the calls kept through an apply (`KeptCalls`).
-#include "console/link/buslink.h"
+#include "console/link/buslinkstate.h"
 #include "console/link/nextcallwait.h"
 
 #include <QTest>
 
 namespace {
 
-using Registration = BusLink::Registration;
-using Next = BusLink::Next;
+using Registration = BusLinkState::Registration;
+using Next = BusLinkState::Next;
 
 KeptCalls::Call screened(char letter, const QString &label, const QByteArray &name)
 {
@@ -50,7 +50,7 @@ private Q_SLOTS:
 
 void LinkStateTest::busLinkRegistersAgainAfterAnApply()
 {
-    BusLink link;
+    BusLinkState link;
     QVERIFY(link.tryBegins());
     link.registrationAnswered(true);
     link.tryEnds();
@@ -78,7 +78,7 @@ void LinkStateTest::busLinkRegistersAgainAfterAnApply()
 
 void LinkStateTest::busLinkGivenUpRegistersAgainAtOnce()
 {
-    BusLink link;
+    BusLinkState link;
     QVERIFY(link.tryBegins());
     link.registrationAnswered(true);
     link.tryEnds();
@@ -102,7 +102,7 @@ void LinkStateTest::busLinkGivenUpRegistersAgainAtOnce()
 
 void LinkStateTest::busLinkCheckCountsOnlyForTheRegistrationAsked()
 {
-    BusLink link;
+    BusLinkState link;
     QVERIFY(!link.mayCheck());
     QVERIFY(link.tryBegins());
     link.registrationAnswered(true);
@@ -126,7 +126,7 @@ void LinkStateTest::busLinkCheckCountsOnlyForTheRegistrationAsked()
 
 void LinkStateTest::busLinkRunsOneTryAtATime()
 {
-    BusLink link;
+    BusLinkState link;
     QVERIFY(link.tryBegins());
     QVERIFY(!link.tryBegins());
     link.readingBegins();
@@ -137,7 +137,7 @@ void LinkStateTest::busLinkRunsOneTryAtATime()
     link.tryEnds();
     // Leaving the link inside a try's wait: no try starts until both are over.
     QVERIFY(link.tryBegins());
-    const BusLink::Activity before = link.leavingBegins();
+    const BusLinkState::Activity before = link.leavingBegins();
     QVERIFY(!link.tryBegins());
     link.leavingEnds(before);
     QVERIFY(link.busy());
@@ -147,7 +147,7 @@ void LinkStateTest::busLinkRunsOneTryAtATime()
 
 void LinkStateTest::busLinkTellsAWordOnce()
 {
-    BusLink link;
+    BusLinkState link;
     QVERIFY(!link.told());
     QVERIFY(link.tell(QStringLiteral("Connect Failed")));
     QVERIFY(!link.tell(QStringLiteral("Connect Failed")));
@@ -203,17 +203,17 @@ void LinkStateTest::keptCallGoesBackOnlyToTheSameCall_data()
     QTest::addColumn<QByteArray>("kept");
     QTest::addColumn<bool>("givenBack");
     const QString studio = QStringLiteral("Morning Show");
-    QTest::newRow("the same call") << studio << 'S' << "4" << QByteArray("Cara Dunn")
-                                   << QByteArray("Cara Dunn") << true;
+    QTest::newRow("the same call")
+        << studio << 'S' << "4" << QByteArray("Cara Dunn") << QByteArray("Cara Dunn") << true;
     QTest::newRow("the same call, its data as they travel")
         << studio << 'S' << "4" << QByteArray("Cara Dunn") << QByteArray("  Cara Dunn\x01 ")
         << true;
     QTest::newRow("another caller on the label (a line removed before it)")
         << studio << 'S' << "4" << QByteArray("Dan Fox") << QByteArray("Cara Dunn") << false;
-    QTest::newRow("another state") << studio << 'H' << "4" << QByteArray("Cara Dunn")
-                                   << QByteArray("Cara Dunn") << false;
-    QTest::newRow("another label") << studio << 'S' << "5" << QByteArray("Cara Dunn")
-                                   << QByteArray("Cara Dunn") << false;
+    QTest::newRow("another state")
+        << studio << 'H' << "4" << QByteArray("Cara Dunn") << QByteArray("Cara Dunn") << false;
+    QTest::newRow("another label")
+        << studio << 'S' << "5" << QByteArray("Cara Dunn") << QByteArray("Cara Dunn") << false;
     QTest::newRow("another studio at the number")
         << QStringLiteral("Newsroom") << 'S' << "4" << QByteArray("Cara Dunn")
         << QByteArray("Cara Dunn") << false;
@@ -261,7 +261,7 @@ void LinkStateTest::keptCallWaitsForItsCallerData()
     QFETCH(bool, givenBack);
     KeptCalls calls;
     calls.keep(QStringLiteral("Morning Show"), {screened('S', QStringLiteral("1"), "Ann Lee"),
-                                               screened('H', QStringLiteral("2"), "Bo Ray")});
+                                                screened('H', QStringLiteral("2"), "Bo Ray")});
     // Before the first pass, caller data decide nothing: the pass reads them from the rows.
     QVERIFY(!calls.takeOnCallerData(0, true, named("Ann Lee")));
     QVERIFY(!calls.takeAtFirstPass(QStringLiteral("Morning Show"), 0, 'S', QStringLiteral("1"),

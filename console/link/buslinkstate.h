@@ -23,7 +23,7 @@
 // Activity: Idle, Linking (a try: objects made, registration asked), ReadingStudio (the try
 // reads the studio it registered for; the rows wait for all of it) and Leaving (the link is
 // being left). No try starts while another one, or the leaving, is under way.
-class BusLink {
+class BusLinkState {
 public:
     enum class Registration { None, Held, Void, Lost };
     enum class Activity { Idle, Linking, ReadingStudio, Leaving };

@@ -1,8 +1,8 @@
-#include "console/link/buslink.h"
+#include "console/link/buslinkstate.h"
 
 #include <utility>
 
-void BusLink::set(bool registered, bool again)
+void BusLinkState::set(bool registered, bool again)
 {
     if (registered)
         m_registration = again ? Registration::Void : Registration::Held;
@@ -10,14 +10,14 @@ void BusLink::set(bool registered, bool again)
         m_registration = again ? Registration::Lost : Registration::None;
 }
 
-BusLink::Next BusLink::next() const
+BusLinkState::Next BusLinkState::next() const
 {
     if (again())
         return Next::RegisterAgainNow;
     return registered() ? Next::Linked : Next::TryAgainLater;
 }
 
-bool BusLink::tryBegins()
+bool BusLinkState::tryBegins()
 {
     if (busy())
         return false;
@@ -27,76 +27,76 @@ bool BusLink::tryBegins()
     return true;
 }
 
-void BusLink::readingBegins()
+void BusLinkState::readingBegins()
 {
     m_activity = Activity::ReadingStudio;
 }
 
-void BusLink::readingEnds()
+void BusLinkState::readingEnds()
 {
     if (m_activity == Activity::ReadingStudio)
         m_activity = Activity::Linking;
 }
 
-void BusLink::tryEnds()
+void BusLinkState::tryEnds()
 {
     m_activity = Activity::Idle;
 }
 
-BusLink::Activity BusLink::leavingBegins()
+BusLinkState::Activity BusLinkState::leavingBegins()
 {
     return std::exchange(m_activity, Activity::Leaving);
 }
 
-void BusLink::registrationAnswered(bool taken)
+void BusLinkState::registrationAnswered(bool taken)
 {
     set(taken, again());
     ++m_serial;
 }
 
-void BusLink::dropAnswered(bool dropped)
+void BusLinkState::dropAnswered(bool dropped)
 {
     ++m_serial;
     if (dropped)
         set(false, again());
 }
 
-void BusLink::objectsLetGo()
+void BusLinkState::objectsLetGo()
 {
     set(false, again());
     ++m_serial;
 }
 
-void BusLink::linehubLeft()
+void BusLinkState::linehubLeft()
 {
     set(false, again());
     m_kept.forget();
 }
 
-void BusLink::linehubApplied()
+void BusLinkState::linehubApplied()
 {
     set(registered(), true);
 }
 
-void BusLink::givenUp()
+void BusLinkState::givenUp()
 {
     set(false, true);
     m_kept.forget();
 }
 
-quint64 BusLink::checkAsked()
+quint64 BusLinkState::checkAsked()
 {
     m_checkPending = true;
     return m_serial;
 }
 
-bool BusLink::checkAnswerCounts(quint64 asked)
+bool BusLinkState::checkAnswerCounts(quint64 asked)
 {
     m_checkPending = false;
     return asked == m_serial && registered();
 }
 
-bool BusLink::tell(const QString &word)
+bool BusLinkState::tell(const QString &word)
 {
     if (m_word == word)
         return false;
@@ -104,7 +104,7 @@ bool BusLink::tell(const QString &word)
     return true;
 }
 
-QString BusLink::withdraw()
+QString BusLinkState::withdraw()
 {
     return std::exchange(m_word, QString());
 }
