@@ -21,6 +21,7 @@
 #include "console/data/form4.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
+#include "console/link/nextcallwait.h"
 #include "console/shell/cuebird.h"
 #include "tests/console/linksupport/linkserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
@@ -384,6 +385,7 @@ private Q_SLOTS:
     void wrongAnswersAreTriedAgain();
     void nextCallPushedBeforeTheStatesIsKept();
     void linkingConsoleWaitsForTheStudiosNextCall();
+    void studiosNextCallNeverHeardWaitIsBounded();
     void keptCallsGoBackOnlyToTheSameCall_data();
     void keptCallsGoBackOnlyToTheSameCall();
 
@@ -1011,6 +1013,33 @@ void BusRelinkTest::linkingConsoleWaitsForTheStudiosNextCall()
     QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(4)->caption(), QStringLiteral("Ready"), LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(linehub.serialInput.posted, QList<qint16>{2}, LinkWait);
     QCOMPARE(w.state().NextCallLine, qint16(1));
+}
+
+void BusRelinkTest::studiosNextCallNeverHeardWaitIsBounded()
+{
+    PrivateBus bus;
+    QVERIFY(bus.startWithoutServices());
+    StandIn linehub(bus);
+    // Line 2 waits ready; the console's registration never brings the studio's next call (a
+    // first push that Linehub's failure rule skipped).
+    linehub.serialInput.states = "F00S01F02F03F04F05F06F07F08F09";
+    const QDateTime now = QDateTime::currentDateTime();
+    linehub.serialInput.times = "\x03" + FormatDateTime(now.addSecs(-20)) +
+                                "\x03\x03\x03\x03\x03\x03\x03\x03\x03" + FormatDateTime(now) +
+                                "\x03";
+    QVERIFY(linehub.start());
+    ShellConsole console;
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus.address()); });
+    QElapsedTimer linked;
+    linked.start();
+    w.NetworkConnectionOption->trigger();
+    QVERIFY(linehub.server.accepted);
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(1), 'S', LinkWait);
+    // The console's own choice waits a bounded time, then goes on as before.
+    QTRY_COMPARE_WITH_TIMEOUT(linehub.serialInput.posted, QList<qint16>{2}, 60000);
+    QVERIFY2(linked.elapsed() >= NextCallWait::BoundMs,
+             qPrintable(QString::number(linked.elapsed())));
+    QCOMPARE(w.LineStatus(1)->caption(), QStringLiteral("Next"));
 }
 
 void BusRelinkTest::keptCallsGoBackOnlyToTheSameCall_data()
