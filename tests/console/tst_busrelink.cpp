@@ -10,9 +10,12 @@
 // hold time from the ready before the apply. Against a
 // stand-in for Linehub in the test: a refused registration is tried again, with one word to
 // the user that goes when it holds, and a next call pushed before the line states are read
-// is marked once they are. A console in a process of its own stopped for 20 s while the Pod
-// reports, and given up by Linehub meanwhile: once it runs again it says so, shows no calls
-// and links again by itself.
+// is marked once they are. A console that links posts no next caller of its own until it has
+// heard the studio's (pushed behind every other push; never pushed: a bounded wait), and a
+// "none" kept as 256 clears its mark. Calls kept through an apply go back only to the same
+// call, not to a row whose label and state a removed line shifted onto another caller. A
+// console in a process of its own stopped while the Pod reports until Linehub has given it up:
+// once it runs again it says so, shows no calls and links again by itself.
 #include "common/datetimetext.h"
 #include "common/dbusnames.h"
 #include "console/data/callerdatatext.h"
