@@ -60,7 +60,7 @@ void Cuebird::ClearCallerLabels(int row)
     LineCity(row)->setCaption(QString());
     LineComments(row)->setCaption(QString());
     // Linehub has no caller data for the line: a call kept through an apply is not its call.
-    (void)m_busLink.keptCalls().takeOnCallerData(row, false, {});
+    (void)m_busLink.keptCalls().takeOnCallerData(row, false, '\0', QString(), {});
 }
 
 void Cuebird::ShowCallerData(int row, const QByteArray &data)
@@ -80,8 +80,10 @@ void Cuebird::ShowCallerData(int row, const QByteArray &data)
     // A call kept through an apply whose row waited for Linehub's caller data: its own data
     // (a first push, no sender) give it back.
     const bool fromNobody = IdentityInCallerData(parsed->Identity).isEmpty();
-    if (const std::optional<KeptCalls::Call> kept =
-            m_busLink.keptCalls().takeOnCallerData(row, fromNobody, parsed->Fields)) {
+    const Label *label = LineNumb.get(row);
+    if (const std::optional<KeptCalls::Call> kept = m_busLink.keptCalls().takeOnCallerData(
+            row, fromNobody, m_state.LineStatusChar.at(row), label ? label->caption() : QString(),
+            parsed->Fields)) {
         giveKeptCallBack(row, *kept);
         return;
     }

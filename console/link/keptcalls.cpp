@@ -8,14 +8,19 @@ void KeptCalls::keep(const QString &studio, QList<Call> calls)
 {
     m_studio = studio;
     m_calls.clear();
-    for (Call &call : calls)
-        m_calls.append(Kept{std::move(call)});
+    for (Call &call : calls) {
+        // Only a call the console holds caller data of can be known again.
+        if (call.letter != '\0' && call.letter != ' ' && call.record.holdsData())
+            m_calls.append(std::move(call));
+    }
+    m_waiting.clear();
     m_placed = false;
 }
 
 void KeptCalls::forget()
 {
     m_calls.clear();
+    m_waiting.clear();
     m_placed = false;
 }
 
@@ -23,51 +28,51 @@ std::optional<KeptCalls::Call> KeptCalls::takeAtFirstPass(const QString &studio,
                                                           char letter, const QString &label,
                                                           const Fields &shown)
 {
-    if (row < 0 || row >= m_calls.size() || !m_calls.at(row))
+    if (m_calls.isEmpty() || m_placed || studio != m_studio)
         return std::nullopt;
-    Kept &kept = *m_calls[row];
-    const Call &call = kept.call;
-    const bool sameRow = studio == m_studio && call.letter != '\0' && call.letter != ' ' &&
-                         letter == call.letter && label == call.label && call.record.holdsData();
-    if (!sameRow) {
-        m_calls[row].reset();
+    if (SameCaller(shown, Fields{})) {
+        // Linehub's caller data for the line have not come yet.
+        m_waiting.insert(row);
         return std::nullopt;
     }
-    if (!SameCaller(CallerFieldsOf(call.record), shown)) {
-        // Another caller's data decide it; none yet, the row waits for Linehub's.
-        if (SameCaller(shown, Fields{}))
-            kept.waiting = true;
-        else
-            m_calls[row].reset();
-        return std::nullopt;
-    }
-    return std::exchange(m_calls[row], std::nullopt)->call;
+    return take(letter, label, shown);
 }
 
 void KeptCalls::firstPassDone()
 {
-    // Only a call whose row waits for its caller data stays; rows the pass did not reach (no
-    // such row now) keep nothing.
     m_placed = true;
-    bool waiting = false;
-    for (std::optional<Kept> &kept : m_calls) {
-        if (kept && !kept->waiting)
-            kept.reset();
-        waiting = waiting || kept.has_value();
-    }
-    if (!waiting)
+    if (m_waiting.isEmpty())
         m_calls.clear();
 }
 
-std::optional<KeptCalls::Call> KeptCalls::takeOnCallerData(int row, bool fromNobody,
-                                                           const Fields &data)
+std::optional<KeptCalls::Call> KeptCalls::takeOnCallerData(int row, bool fromNobody, char letter,
+                                                           const QString &label, const Fields &data)
 {
-    if (!m_placed || row < 0 || row >= m_calls.size() || !m_calls.at(row))
+    if (!m_placed || !m_waiting.remove(row))
         return std::nullopt;
-    const Kept kept = *std::exchange(m_calls[row], std::nullopt);
-    if (!fromNobody || !SameCaller(CallerFieldsOf(kept.call.record), data))
+    std::optional<Call> call = fromNobody ? take(letter, label, data) : std::nullopt;
+    if (m_waiting.isEmpty())
+        m_calls.clear();
+    return call;
+}
+
+std::optional<KeptCalls::Call> KeptCalls::take(char letter, const QString &label,
+                                               const Fields &data)
+{
+    qsizetype found = -1;
+    int fitting = 0;
+    for (qsizetype i = 0; i < m_calls.size(); ++i) {
+        const Call &call = m_calls.at(i);
+        if (call.letter != letter || !SameCaller(CallerFieldsOf(call.record), data))
+            continue;
+        ++fitting;
+        if (found < 0 || call.label == label)
+            found = i;
+    }
+    // Two calls of the same data in the same state: only the row's own label tells them apart.
+    if (found < 0 || (fitting > 1 && m_calls.at(found).label != label))
         return std::nullopt;
-    return kept.call;
+    return m_calls.takeAt(found);
 }
 
 bool KeptCalls::SameCaller(const Fields &a, const Fields &b)

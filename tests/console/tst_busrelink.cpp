@@ -1108,14 +1108,16 @@ void BusRelinkTest::keptCallsGoBackOnlyToTheSameCall()
     QTRY_COMPARE_WITH_TIMEOUT(w.LineName(1)->caption(), QStringLiteral("Ann Lee"), LinkWait);
     QCOMPARE(w.LineNumb(3)->caption(), QStringLiteral("4"));
 
-    // Ann's call is the same call on the same line: the console's record and hold start come
-    // back. Dan's row has the label and state Cara's had: it gets nothing of hers.
+    // Ann's call is the same call on the same line, Cara's the same call one line up: the
+    // console's records and hold starts come back to their rows. Dan's row has the label and
+    // state Cara's had: it gets nothing of hers.
     QTRY_COMPARE_WITH_TIMEOUT(w.state().CallerRecord.at(1).Name, QByteArray("Ann Lee"), LinkWait);
     QCOMPARE(w.state().HoldStart.at(1), annHeld);
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().CallerRecord.at(2).Name, QByteArray("Cara Dunn"), LinkWait);
+    QCOMPARE(w.state().HoldStart.at(2), caraHeld);
     QVERIFY2(w.state().CallerRecord.at(3).Name != "Cara Dunn",
              w.state().CallerRecord.at(3).Name.constData());
     QVERIFY2(w.state().HoldStart.at(3) != caraHeld, w.state().HoldStart.at(3).constData());
-    QCOMPARE(w.state().CallerRecord.at(2).Name, QByteArray());
 }
 
 void BusRelinkTest::stoppedConsoleLinksAgain_data()

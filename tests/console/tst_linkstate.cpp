@@ -44,6 +44,7 @@ private Q_SLOTS:
 
     void keptCallGoesBackOnlyToTheSameCall_data();
     void keptCallGoesBackOnlyToTheSameCall();
+    void keptCallsOfTheSameDataGoByLabel();
     void keptCallWaitsForItsCallerData_data();
     void keptCallWaitsForItsCallerData();
 };
@@ -208,17 +209,15 @@ void LinkStateTest::keptCallGoesBackOnlyToTheSameCall_data()
     QTest::newRow("the same call, its data as they travel")
         << studio << 'S' << "4" << QByteArray("Cara Dunn") << QByteArray("  Cara Dunn\x01 ")
         << true;
-    QTest::newRow("another caller on the label (a line removed before it)")
+    QTest::newRow("the same call moved up a line (a line removed before it)")
+        << studio << 'S' << "3" << QByteArray("Cara Dunn") << QByteArray("Cara Dunn") << true;
+    QTest::newRow("another caller on its label (a line removed before it)")
         << studio << 'S' << "4" << QByteArray("Dan Fox") << QByteArray("Cara Dunn") << false;
     QTest::newRow("another state")
         << studio << 'H' << "4" << QByteArray("Cara Dunn") << QByteArray("Cara Dunn") << false;
-    QTest::newRow("another label")
-        << studio << 'S' << "5" << QByteArray("Cara Dunn") << QByteArray("Cara Dunn") << false;
     QTest::newRow("another studio at the number")
         << QStringLiteral("Newsroom") << 'S' << "4" << QByteArray("Cara Dunn")
         << QByteArray("Cara Dunn") << false;
-    QTest::newRow("a record without caller data")
-        << studio << 'S' << "4" << QByteArray() << QByteArray() << false;
 }
 
 void LinkStateTest::keptCallGoesBackOnlyToTheSameCall()
@@ -239,8 +238,27 @@ void LinkStateTest::keptCallGoesBackOnlyToTheSameCall()
         QCOMPARE(call->record.Name, kept);
     calls.firstPassDone();
     // Nothing is given back twice, nor later.
-    QVERIFY(!calls.takeOnCallerData(1, true, named(kept)));
-    QVERIFY(!calls.takeAtFirstPass(studio, 0, 'S', QStringLiteral("3"), named({})));
+    QVERIFY(calls.isEmpty());
+    QVERIFY(!calls.takeOnCallerData(1, true, letter, label, named(kept)));
+}
+
+void LinkStateTest::keptCallsOfTheSameDataGoByLabel()
+{
+    // Two calls of one caller's data, both ready: only the row's own label tells them apart.
+    KeptCalls calls;
+    calls.keep(QStringLiteral("Morning Show"), {screened('S', QStringLiteral("1"), "Ann Lee"),
+                                                screened('S', QStringLiteral("2"), "Ann Lee")});
+    const QString studio = QStringLiteral("Morning Show");
+    QVERIFY(!calls.takeAtFirstPass(studio, 0, 'S', QStringLiteral("5"), named("Ann Lee")));
+    const std::optional<KeptCalls::Call> second =
+        calls.takeAtFirstPass(studio, 1, 'S', QStringLiteral("2"), named("Ann Lee"));
+    QVERIFY(second);
+    QCOMPARE(second->label, QStringLiteral("2"));
+    // One is left: it fits alone.
+    QVERIFY(calls.takeAtFirstPass(studio, 2, 'S', QStringLiteral("7"), named("Ann Lee")));
+    // A record without caller data is kept for no row.
+    calls.keep(studio, {screened('S', QStringLiteral("1"), {})});
+    QVERIFY(calls.isEmpty());
 }
 
 void LinkStateTest::keptCallWaitsForItsCallerData_data()
@@ -259,23 +277,23 @@ void LinkStateTest::keptCallWaitsForItsCallerData()
     QFETCH(bool, fromNobody);
     QFETCH(QByteArray, data);
     QFETCH(bool, givenBack);
+    const QString studio = QStringLiteral("Morning Show");
     KeptCalls calls;
-    calls.keep(QStringLiteral("Morning Show"), {screened('S', QStringLiteral("1"), "Ann Lee"),
-                                                screened('H', QStringLiteral("2"), "Bo Ray")});
+    calls.keep(studio, {screened('S', QStringLiteral("1"), "Ann Lee"),
+                        screened('H', QStringLiteral("2"), "Bo Ray")});
     // Before the first pass, caller data decide nothing: the pass reads them from the rows.
-    QVERIFY(!calls.takeOnCallerData(0, true, named("Ann Lee")));
-    QVERIFY(!calls.takeAtFirstPass(QStringLiteral("Morning Show"), 0, 'S', QStringLiteral("1"),
-                                   named({})));
-    // Row 2 is free now: its call is let go with the pass.
-    QVERIFY(!calls.takeAtFirstPass(QStringLiteral("Morning Show"), 1, 'F', QStringLiteral("2"),
-                                   named({})));
+    QVERIFY(!calls.takeOnCallerData(0, true, 'S', QStringLiteral("1"), named("Ann Lee")));
+    QVERIFY(!calls.takeAtFirstPass(studio, 0, 'S', QStringLiteral("1"), named({})));
     calls.firstPassDone();
     QVERIFY(!calls.isEmpty());
-    const std::optional<KeptCalls::Call> call = calls.takeOnCallerData(0, fromNobody, named(data));
+    // Only the row that waits is settled by its caller data.
+    QVERIFY(!calls.takeOnCallerData(1, true, 'H', QStringLiteral("2"), named("Bo Ray")));
+    const std::optional<KeptCalls::Call> call =
+        calls.takeOnCallerData(0, fromNobody, 'S', QStringLiteral("1"), named(data));
     QCOMPARE(call.has_value(), givenBack);
-    // Settled either way: nothing comes back for the row later.
-    QVERIFY(!calls.takeOnCallerData(0, true, named("Ann Lee")));
-    QVERIFY(!calls.takeOnCallerData(1, true, named("Bo Ray")));
+    // Settled either way: nothing comes back later, and nothing is kept.
+    QVERIFY(!calls.takeOnCallerData(0, true, 'S', QStringLiteral("1"), named("Ann Lee")));
+    QVERIFY(calls.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(LinkStateTest)
