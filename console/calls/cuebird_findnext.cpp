@@ -56,11 +56,13 @@ void Cuebird::FindNext()
         return;
     // States the rows do not show yet wait for their display pass: the choice is made on the
     // rows as drawn, at the next tick (a line just gone on the air is not chosen on its old
-    // letter, nor its mark let go before the pass does it). Nor while the bus link has not read
-    // the studio it registered for: its rows are the old ones, and the studio's next call may
-    // be on its way. Likewise on TCP until the line states and the studio's next call are in.
-    const bool tcpUnread = WinsockMenu->isChecked() && (m_tcpLinesUnread || m_tcpNextCallAwaited);
-    if (Timer4->isActive() || m_busStudioUnread || tcpUnread)
+    // letter, nor its mark let go before the pass does it). Nor while the bus link reads the
+    // studio it registered for: its rows are the old ones. Nor, on either link, until the
+    // console that linked has heard the studio's next call: its own would replace the
+    // producer's on every console.
+    const bool serverLink = WinsockMenu->isChecked() || NetworkConnectionOption->isChecked();
+    if (Timer4->isActive() || m_busLink.readingStudio() ||
+        (serverLink && m_nextCallWait.choiceWaits()))
         return;
     const int chosen = LongestWaiting(s.LineStatusChar.left(s.NumLines), RunningTimeCells(), 'S');
     if (chosen == s.NextCallLine)

@@ -38,7 +38,7 @@ void Cuebird::Timer4_Timer()
     disarmTimer(*Timer4);
     // The bus link is reading a studio: the rows are drawn once all of it is in (the link arms
     // the pass then), never from a part of it.
-    if (m_busStudioUnread)
+    if (m_busLink.readingStudio())
         return;
     m_passRunning = true;
     m_passErrors = 0;

@@ -5,6 +5,7 @@
 
 #include "common/commandpacket.h"
 #include "common/cp1252.h"
+#include "common/nextcallrule.h"
 #include "common/trace.h"
 #include "platform/errors.h"
 #include "platform/timerarm.h"
@@ -71,13 +72,14 @@ void CBClientClass::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal
     RunTraced("CBClientClass_ReturnNextCall", [&] {
         if (TheMessageGroupVal != m_main.state().CurrentStudioGroup)
             return;
-        // "None" clears the mark as it does over TCP: a stale mark would name a caller the
-        // studio no longer has as its next.
-        if (TheNextCall == 0) {
+        // "None" (0, or a TCP console's none kept as 256) clears the mark as it does over TCP:
+        // a stale mark would name a caller the studio no longer has as its next.
+        const int line = NextCallOrNone(TheNextCall);
+        if (line == 0) {
             m_main.ClearPushedNextCall();
             return;
         }
-        const int row = TheNextCall - 1;
+        const int row = line - 1;
         if (m_main.HoldPushedNextCall(row))
             return;
         if (!m_main.IsRow(row))

@@ -24,9 +24,7 @@ void Cuebird::SockConnecter(int ConnectMode)
 
         // Linehub's first pushes may come before the line states: a next call among them waits
         // for them, and the console chooses none of its own until it knows the studio's.
-        m_tcpLinesUnread = true;
-        m_tcpNextCallAwaited = true;
-        m_heldNextCall = -1;
+        m_nextCallWait.linked();
         const QList<CommandPacket> burst =
             RegistrationBurst(m_state.CurrentStudioGroup, m_state.ConsoleNumber,
                               ScreenerMode->isChecked(), ConnectMode == 1);

@@ -25,19 +25,16 @@ void Cuebird::BusCheck_Timer()
         return;
     }
     // One question at a time, and none while the link is being made or holds nothing.
-    if (m_busCheckPending || m_networkConnecting || !m_busRegistered || !m_cbServerObject ||
-        !m_busCallback)
+    if (!m_busLink.mayCheck() || !m_cbServerObject || !m_busCallback)
         return;
-    const quint64 asked = m_busRegistrationSerial;
     auto *answer = new QDBusPendingCallWatcher(
         m_cbServerObject->HasObjectReference(*m_busCallback, m_state.CurrentStudioGroup), this);
-    m_busCheckPending = true;
+    const quint64 asked = m_busLink.checkAsked();
     connect(answer, &QDBusPendingCallWatcher::finished, this,
             [this, asked](QDBusPendingCallWatcher *call) {
                 call->deleteLater();
-                m_busCheckPending = false;
                 // An answer about a registration made, dropped or let go since tells nothing.
-                if (asked != m_busRegistrationSerial || !m_busRegistered)
+                if (!m_busLink.checkAnswerCounts(asked))
                     return;
                 if (RegistrationCheckOf(call->reply()) == RegistrationCheck::Dropped)
                     Linehub_Dropped();

@@ -8,6 +8,7 @@
 // studio keeps the console's caller record and hold start.
 #include "console/shell/cuebird.h"
 
+#include "common/cp1252.h"
 #include "common/dbusnames.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
@@ -65,15 +66,14 @@ void Cuebird::Linehub_Left()
     // Only while the bus is the console's link: "&TCP/IP Winsock" leaves the bus objects held.
     if (!NetworkConnectionOption->isChecked())
         return;
-    m_busRegistered = false;
-    m_keptCalls.clear();
+    m_busLink.linehubLeft();
     BusLinkLost(LinehubLost);
     BusLinkSettled();
 }
 
 void Cuebird::Linehub_Back()
 {
-    if (!NetworkConnectionOption->isChecked() || m_busRegistered)
+    if (!NetworkConnectionOption->isChecked() || m_busLink.registered())
         return;
     // After the news has been delivered, never inside it: the new registration waits for
     // Linehub's answers with the console's events running.
@@ -88,10 +88,10 @@ void Cuebird::Linehub_Applied()
     // studio's line count, names, line states, Pod type and labels read anew, as a console
     // started now would be; refused (no studio has the number now), the user is told and the
     // link tries again until one has. A link under way registers again once it has ended.
-    m_busApplied = true;
+    m_busLink.linehubApplied();
     keepCallsForApply();
     BusLinkLost(QString());
-    if (!m_networkConnecting)
+    if (!m_busLink.busy())
         QMetaObject::invokeMethod(this, &Cuebird::BusRelink_Timer, Qt::QueuedConnection);
 }
 
@@ -101,17 +101,17 @@ void Cuebird::Linehub_Dropped()
         return;
     // Linehub holds nothing of this console any more: it registers again at once, as after an
     // apply, and the user hears of it meanwhile.
-    m_busRegistered = false;
-    m_busApplied = true;
-    m_keptCalls.clear();
+    m_busLink.givenUp();
     BusLinkLost(RegistrationLost);
-    if (!m_networkConnecting)
+    if (!m_busLink.busy())
         QMetaObject::invokeMethod(this, &Cuebird::BusRelink_Timer, Qt::QueuedConnection);
 }
 
 void Cuebird::BusLinkLost(const QString &word)
 {
-    ++m_busRegistrationSerial;
+    m_busLink.rowsLost();
+    // No registration: no next call of the studio's is on its way.
+    m_nextCallWait.ended();
     EmptyRows();
     SetLamp(Red);
     if (!word.isEmpty())
@@ -120,12 +120,12 @@ void Cuebird::BusLinkLost(const QString &word)
 
 void Cuebird::BusRelink_Timer()
 {
-    if (!NetworkConnectionOption->isChecked() || (m_busRegistered && !m_busApplied)) {
+    if (!NetworkConnectionOption->isChecked() || !m_busLink.relinkDue()) {
         BusRelinkTimer->stop();
         return;
     }
     // A link under way (the user's, or a try that is still waiting for Linehub) ends first.
-    if (m_networkConnecting)
+    if (m_busLink.busy())
         return;
     LinkOnTheBus(true);
 }
@@ -138,10 +138,8 @@ void Cuebird::TellLinehubLost()
 void Cuebird::TellBusLinkDown(const QString &text)
 {
     // Once while the trouble lasts, not once per try.
-    if (m_busLinkWord == text)
-        return;
-    m_busLinkWord = text;
-    ShowMessage(text);
+    if (m_busLink.tell(text))
+        ShowMessage(text);
 }
 
 void Cuebird::BusLinkSettled()
@@ -150,55 +148,76 @@ void Cuebird::BusLinkSettled()
         BusRelinkTimer->stop();
         return;
     }
-    if (m_busApplied) {
-        // Linehub applied its configuration while the link was being made.
+    switch (m_busLink.next()) {
+    case BusLinkState::Next::RegisterAgainNow:
+        // Linehub applied its configuration, or gave the console up, while the link was
+        // being made.
         QMetaObject::invokeMethod(this, &Cuebird::BusRelink_Timer, Qt::QueuedConnection);
         return;
-    }
-    if (!m_busRegistered) {
+    case BusLinkState::Next::TryAgainLater:
         SetLamp(Red);
         if (!BusRelinkTimer->isActive())
             BusRelinkTimer->start();
         return;
+    case BusLinkState::Next::Linked:
+        break;
     }
     BusRelinkTimer->stop();
     SetLamp(Green);
     if (!BusCheckTimer->isActive())
         BusCheckTimer->start();
     // Linked: the word of the trouble has had its day.
-    if (!m_busLinkWord.isEmpty())
-        WithdrawMessage(std::exchange(m_busLinkWord, QString()));
+    if (m_busLink.told())
+        WithdrawMessage(m_busLink.withdraw());
     // A refusal told by a change of studio group is over too.
     WithdrawMessage(QStringLiteral("Connect Failed"));
 }
 
 void Cuebird::keepCallsForApply()
 {
-    m_keptCallsStudio = ReturnStudioGroupName();
-    m_keptCalls.clear();
+    QList<KeptCalls::Call> calls;
     const ConsoleState &s = m_state;
     for (int i = 0; i < s.NumLines && i < s.LineStatusChar.size(); ++i) {
         const Label *label = LineNumb.get(i);
-        m_keptCalls.append({s.LineStatusChar.at(i), label ? label->caption() : QString(),
-                            s.CallerRecord.at(i), s.HoldStart.at(i)});
+        calls.append({s.LineStatusChar.at(i), label ? label->caption() : QString(),
+                      s.CallerRecord.at(i), s.HoldStart.at(i)});
     }
+    m_busLink.keptCalls().keep(ReturnStudioGroupName(), std::move(calls));
 }
 
 void Cuebird::giveKeptCallsBack()
 {
-    const QList<KeptCall> kept = std::exchange(m_keptCalls, {});
-    if (kept.isEmpty() || ReturnStudioGroupName() != m_keptCallsStudio)
+    KeptCalls &kept = m_busLink.keptCalls();
+    if (kept.isEmpty())
         return;
-    ConsoleState &s = m_state;
-    for (int i = 0; i < kept.size() && i < s.NumLines && i < s.LineStatusChar.size(); ++i) {
-        const KeptCall &call = kept.at(i);
+    const QString studio = ReturnStudioGroupName();
+    const ConsoleState &s = m_state;
+    for (int i = 0; i < s.NumLines && i < s.LineStatusChar.size(); ++i) {
         const Label *label = LineNumb.get(i);
-        if (call.letter == '\0' || call.letter == ' ' || s.LineStatusChar.at(i) != call.letter ||
-            !label || label->caption() != call.label)
+        if (!label || !IsRow(i))
             continue;
-        // The same call: what the console knew of it comes back, the data Linehub pushed
-        // meanwhile on the row's labels as they are.
-        s.CallerRecord[i] = call.record;
-        s.HoldStart[i] = call.holdStart;
+        if (const std::optional<KeptCalls::Call> call = kept.takeAtFirstPass(
+                studio, i, s.LineStatusChar.at(i), label->caption(), ShownCallerFields(i)))
+            giveKeptCallBack(i, *call);
     }
+    kept.firstPassDone();
+}
+
+void Cuebird::giveKeptCallBack(int row, const KeptCalls::Call &call)
+{
+    // The same call: what the console knew of it comes back.
+    m_state.CallerRecord[row] = call.record;
+    m_state.HoldStart[row] = call.holdStart;
+}
+
+KeptCalls::Fields Cuebird::ShownCallerFields(int row) const
+{
+    const Label *labels[] = {LineName(row),    LineStreetAdd(row), LineCity(row),
+                             LineState(row),   LineZipCode(row),   LinePhoneNumber(row),
+                             LineStation(row), LineBand(row),      LineComments(row),
+                             LineUser(row)};
+    KeptCalls::Fields fields;
+    for (std::size_t k = 0; k < fields.size(); ++k)
+        fields[k] = ToAnsi(labels[k]->caption());
+    return fields;
 }

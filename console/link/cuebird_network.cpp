@@ -21,7 +21,7 @@
 #include "platform/errors.h"
 #include "platform/timerarm.h"
 
-#include <QScopedValueRollback>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <utility>
@@ -91,8 +91,7 @@ void Cuebird::ReleaseBusObjects(bool serialInput, bool serverAndCallback)
         return;
     m_cbServerObject.reset();
     StopWatchingLinehub();
-    m_busRegistered = false;
-    ++m_busRegistrationSerial;
+    m_busLink.objectsLetGo();
     if (BusClientClass *callback = m_busCallback) {
         // Nothing it takes from now on reaches the window; the bus may still be delivering a
         // call to it, so it goes once that has returned.
@@ -110,18 +109,22 @@ void Cuebird::NetworkConnectionOption_Click()
 
 void Cuebird::LinkOnTheBus(bool again)
 {
-    // A second "&Network" while the first still waits for Linehub would register twice.
-    if (m_networkConnecting)
+    // A second "&Network" while the first still waits for Linehub would register twice. The
+    // try registers in the configuration that Linehub has now.
+    if (!m_busLink.tryBegins())
         return;
-    m_networkConnecting = true;
     setCursor(Qt::WaitCursor);
     struct Done {
         Cuebird &w;
         ~Done()
         {
-            w.m_networkConnecting = false;
-            w.m_busStudioUnread = false;
-            w.m_heldNextCall = -1;
+            w.m_busLink.tryEnds();
+            // A next call held for line states the try did not read is let go; without a
+            // registration, none is awaited either.
+            if (w.m_busLink.registered())
+                (void)w.m_nextCallWait.statesRead();
+            else
+                w.m_nextCallWait.ended();
             // The link's objects wait for Linehub as long as the bus lets them from now on.
             if (w.m_serialInputObject)
                 w.m_serialInputObject->setWait(LinehubWait::Full);
@@ -133,8 +136,6 @@ void Cuebird::LinkOnTheBus(bool again)
             w.BusLinkSettled();
         }
     } done{*this};
-    // This try registers in the configuration that Linehub has now.
-    m_busApplied = false;
 
     const char *where = "Cuebird_NetworkConnectionOption_Click";
     const auto step = [where](auto body) { traceThenRaise(where, body); };
@@ -153,7 +154,7 @@ void Cuebird::LinkOnTheBus(bool again)
         // A console holds one registration: a link made before gives its registration up
         // before the new objects are made.
         step([&] {
-            if (m_busRegistered && m_cbServerObject && m_busCallback)
+            if (m_busLink.registered() && m_cbServerObject && m_busCallback)
                 DropBusRegistration(m_state.CurrentStudioGroup);
             ReleaseBusObjects(true, true);
         });
@@ -199,31 +200,32 @@ void Cuebird::LinkOnTheBus(bool again)
         // at the group's number); until the reads are in, the rows show no calls.
         step([&] { BusLinkLost(QString()); });
         // Linehub's first pushes may come before the line states are read: a next call among
-        // them waits for them.
-        m_busStudioUnread = true;
-        m_heldNextCall = -1;
+        // them waits for them, and the console chooses none of its own until it has heard the
+        // studio's.
+        m_busLink.readingBegins();
+        m_nextCallWait.linked();
         bool registered = false;
         step([&] { registered = AddBusRegistration(m_state.CurrentStudioGroup); });
         if (!registered) {
             if (again) {
                 // Nothing to read from a Linehub that refuses; the next try reads it all. The
                 // user hears of it unless the link's trouble has been told already.
-                if (m_busLinkWord.isEmpty())
+                if (!m_busLink.told())
                     TellBusLinkDown(ConnectFailed);
                 return;
             }
-            m_busLinkWord = ConnectFailed;
+            (void)m_busLink.tell(ConnectFailed);
             ShowMessage(ConnectFailed);
         }
         step([&] { displayOptionForm().GetStudioStat(false, QByteArray()); });
         step([&] { RefreshStudioNames(); });
         step([&] { displayOptionForm().GetTheTimes(false, QByteArray()); });
         ReadBusStudio(step);
-        m_busStudioUnread = false;
-        if (const int held = std::exchange(m_heldNextCall, -1); held != -1 && IsRow(held))
+        m_busLink.readingEnds();
+        if (const int held = m_nextCallWait.statesRead(); held != -1 && IsRow(held))
             MarkNextCall(held);
         // Refused, or lost while reading: the rows show no calls until a registration holds.
-        if (!m_busRegistered)
+        if (!m_busLink.registered())
             step([&] { EmptyRows(); });
         step([&] {
             m_state.FirstRefreshPending = true;
@@ -236,7 +238,7 @@ void Cuebird::LinkOnTheBus(bool again)
             BusLinkFailed();
         } else if (again) {
             // Linehub went again (or the name is a stranger's): the link waits for it.
-            if (m_busLinkWord.isEmpty())
+            if (!m_busLink.told())
                 TellLinehubLost();
         } else {
             ShowMessage(QStringLiteral("Cannot find server"));
@@ -253,17 +255,16 @@ void Cuebird::BusLinkFailed()
     // A try that failed before a registration held (an error, an answer of the wrong kind, no
     // answer in time) is one more failed try: the user hears of it unless a word stands, and
     // the link tries again.
-    if (!m_busRegistered && m_busLinkWord.isEmpty())
+    if (!m_busLink.registered() && !m_busLink.told())
         TellBusLinkDown(ConnectFailed);
 }
 
 bool Cuebird::HoldPushedNextCall(int row)
 {
-    if (!m_busStudioUnread && !(m_tcpLinesUnread && WinsockMenu->isChecked()))
-        return false;
-    // Marked (or not) once the rows it names are known.
-    m_heldNextCall = row;
-    return true;
+    // Marked (or not) once the rows it names are known. The studio's choice is heard: the
+    // console's own may be made again.
+    return m_nextCallWait.heard(row) &&
+           (WinsockMenu->isChecked() || NetworkConnectionOption->isChecked());
 }
 
 SerialInputProxy &Cuebird::serialInput() const
@@ -277,12 +278,11 @@ bool Cuebird::AddBusRegistration(qint16 group)
 {
     if (!m_cbServerObject || !m_busCallback)
         objectNotSet();
-    m_busRegistered = m_cbServerObject->AddObjectReference(*m_busCallback, group);
-    ++m_busRegistrationSerial;
+    m_busLink.registrationAnswered(m_cbServerObject->AddObjectReference(*m_busCallback, group));
     // A refusal outside "&Network" (a change of studio group) is tried again as well.
-    if (!m_busRegistered && !m_networkConnecting)
+    if (!m_busLink.registered() && !m_busLink.busy())
         BusLinkSettled();
-    return m_busRegistered;
+    return m_busLink.registered();
 }
 
 bool Cuebird::DropBusRegistration(qint16 group)
@@ -290,9 +290,7 @@ bool Cuebird::DropBusRegistration(qint16 group)
     if (!m_cbServerObject || !m_busCallback)
         objectNotSet();
     const bool dropped = m_cbServerObject->DropObjectReference(*m_busCallback, group);
-    ++m_busRegistrationSerial;
-    if (dropped)
-        m_busRegistered = false;
+    m_busLink.dropAnswered(dropped);
     return dropped;
 }
 
@@ -311,7 +309,8 @@ void Cuebird::NetworkDisconnect()
 {
     // The link is being left: no try to link again, nor a "&Network", runs inside its waits.
     BusRelinkTimer->stop();
-    const QScopedValueRollback leaving(m_networkConnecting, true);
+    const BusLinkState::Activity before = m_busLink.leavingBegins();
+    const auto leavingEnds = qScopeGuard([&] { m_busLink.leavingEnds(before); });
     RunTraced("Cuebird_NetworkDisconnect", [&] {
         const char *where = "Cuebird_NetworkDisconnect";
         traceThenRaise(where, [&] { Timer4->stop(); });

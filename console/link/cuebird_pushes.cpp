@@ -59,6 +59,8 @@ void Cuebird::ClearCallerLabels(int row)
     LineName(row)->setCaption(QString());
     LineCity(row)->setCaption(QString());
     LineComments(row)->setCaption(QString());
+    // Linehub has no caller data for the line: a call kept through an apply is not its call.
+    (void)m_busLink.keptCalls().takeOnCallerData(row, false, '\0', QString(), {});
 }
 
 void Cuebird::ShowCallerData(int row, const QByteArray &data)
@@ -75,11 +77,20 @@ void Cuebird::ShowCallerData(int row, const QByteArray &data)
                        LineComments(row), LineUser(row)};
     for (int k = 0; k < 10; ++k)
         labels[k]->setCaption(FromAnsi(parsed->Fields[k]));
+    // A call kept through an apply whose row waited for Linehub's caller data: its own data
+    // (a first push, no sender) give it back.
+    const bool fromNobody = IdentityInCallerData(parsed->Identity).isEmpty();
+    const Label *label = LineNumb.get(row);
+    if (const std::optional<KeptCalls::Call> kept = m_busLink.keptCalls().takeOnCallerData(
+            row, fromNobody, m_state.LineStatusChar.at(row), label ? label->caption() : QString(),
+            parsed->Fields)) {
+        giveKeptCallBack(row, *kept);
+        return;
+    }
     // A first push (no sender) of the very data the row's record holds is the console's own,
     // kept through a new registration: it stays the console's to log.
     CallerRecordData &record = m_state.CallerRecord[row];
-    if (IdentityInCallerData(parsed->Identity).isEmpty() && record.holdsData() &&
-        CallerFieldsOf(record) == parsed->Fields)
+    if (fromNobody && record.holdsData() && CallerFieldsOf(record) == parsed->Fields)
         return;
     record.clearTypedFields();
 }
@@ -178,8 +189,7 @@ void Cuebird::LineStatusPush(const CommandPacket &packet)
         m_state.LineStatusString = text;
         armTimer(*Timer4);
         // The whole string: the line states are in.
-        if (std::exchange(m_tcpLinesUnread, false))
-            MarkHeldNextCall();
+        MarkHeldNextCall();
         return;
     }
     // A report for one line (the phone system's server sends these).
@@ -234,7 +244,9 @@ void Cuebird::FlashMessagePush(const CommandPacket &packet)
 
 void Cuebird::MarkHeldNextCall()
 {
-    const int held = std::exchange(m_heldNextCall, -1);
+    if (!m_nextCallWait.statesUnread())
+        return;
+    const int held = m_nextCallWait.statesRead();
     if (held == -1)
         return;
     if (!IsRow(held))
@@ -245,7 +257,7 @@ void Cuebird::MarkHeldNextCall()
 
 void Cuebird::ClearPushedNextCall()
 {
-    m_heldNextCall = -1;
+    (void)HoldPushedNextCall(-1);
     const int old = m_state.NextCallLine;
     m_state.NextCallLine = -1;
     RemoveNextCallLook(old);
@@ -257,7 +269,6 @@ void Cuebird::NextCallPush(const CommandPacket &packet)
         return;
     // The studio's choice is known from here on; until the line states are in, a row it names
     // waits for them.
-    m_tcpNextCallAwaited = false;
     if (packet.LineNo == PacketNone) {
         ClearPushedNextCall();
         return;

@@ -36,8 +36,7 @@ void Cuebird::LineStatusTableReply(const CommandPacket &packet)
     armTimer(*Timer4);
     m_state.LastReplyCode = 6;
     LampGreen();
-    if (std::exchange(m_tcpLinesUnread, false))
-        MarkHeldNextCall();
+    MarkHeldNextCall();
 }
 
 void Cuebird::StudioNamesReply(const CommandPacket &packet)

@@ -11,6 +11,8 @@
 #include "console/clocks/showschedule.h"
 #include "console/data/callerlogbacklog.h"
 #include "console/lines/linelink.h"
+#include "console/link/buslinkstate.h"
+#include "console/link/nextcallwait.h"
 #include "console/link/receivebuffer.h"
 #include "console/link/winsock.h"
 #include "console/serial/commcontrol.h"
@@ -688,10 +690,6 @@ private:
     void BusCheck_Timer();
     static constexpr int BusCheckIntervalMs = 5000;
     QTimer *BusCheckTimer = nullptr;
-    bool m_busCheckPending = false;
-    // Grows with every registration made, dropped or let go: a check's answer counts only for
-    // the registration it asked about.
-    quint64 m_busRegistrationSerial = 0;
     QPointer<QDBusServiceWatcher> m_linehubWatcher;
     // "&Network" made by the user (or the start-up), or by the link itself while "&Network" is
     // the chosen link and the console is not registered (`again`): that one never starts
@@ -704,35 +702,26 @@ private:
     void TellBusLinkDown(const QString &text);
     void BusLinkFailed();
     void TellLinehubLost();
-    // A next call Linehub pushes while the link has not read the studio's line states yet is
-    // held and marked once they are known (on stale states it would look free). True when
-    // `row` (0-based) is held so.
+    // The studio's next call pushed by Linehub (a row, or -1 for none), by either link: while
+    // the link has not read the studio's line states yet it is held and marked once they are
+    // known (on stale states it would look free); true when held so.
     bool HoldPushedNextCall(int row);
+    // A registration was asked for, by either link: the console's own choice of a next caller
+    // waits for the studio's.
+    NextCallWait m_nextCallWait;
     void connectBusRelink();
     static constexpr int BusRelinkIntervalMs = 3000;
     QTimer *BusRelinkTimer = nullptr;
-    // Linehub accepted the registration of the objects held, and has not left the bus since.
-    bool m_busRegistered = false;
-    // Linehub has applied its configuration since the link's last try began: the registration
-    // is gone (one made during the apply is dropped first) and the link registers again.
-    bool m_busApplied = false;
-    // What the user has been told of a bus link that is down; told again only when it changes.
-    QString m_busLinkWord;
-    bool m_busStudioUnread = false;
-    int m_heldNextCall = -1;
-    // The calls on the rows when an apply made the bus link register again. The first pass of
-    // the studio read anew gives a row that has the same studio, label and state there its
-    // caller record and hold start back: the call goes on, and is logged with them at its end.
-    struct KeptCall {
-        char letter = '\0';
-        QString label;
-        CallerRecordData record;
-        QByteArray holdStart;
-    };
-    QString m_keptCallsStudio;
-    QList<KeptCall> m_keptCalls;
+    // The bus link's state: its registration, its work, the word told, the calls kept.
+    BusLinkState m_busLink;
+    // The calls on the rows when an apply made the bus link register again; the first pass of
+    // the studio read anew, and the first caller data after it, give each back to the row where
+    // it is the same call (`KeptCalls`): the call goes on, and is logged with them at its end.
     void keepCallsForApply();
     void giveKeptCallsBack();
+    void giveKeptCallBack(int row, const KeptCalls::Call &call);
+    // The caller fields a row shows (Linehub's caller data for its line).
+    KeptCalls::Fields ShownCallerFields(int row) const;
     // The studio the rows were last read for (its group and name). When an apply has put
     // another studio at the group, the rows' calls are not its lines' calls: the first pass of
     // the new studio compares its states with none of them (no ring put off, no call ended or
@@ -740,12 +729,8 @@ private:
     qint16 m_rowsGroup = 0;
     QString m_rowsStudio;
     void forgetAnotherStudiosCalls();
-    // The TCP link has registered and not yet read the line states; nor has the studio's
-    // next call come (the last of the first pushes after a registration).
-    bool m_tcpLinesUnread = false;
-    bool m_tcpNextCallAwaited = false;
-    // A next call held while the line states were unread is marked now, by the rule for
-    // pushed marks.
+    // The line states are in: a next call held while they were unread is marked now, by the
+    // rule for pushed marks.
     void MarkHeldNextCall();
     void LampGreen();
     void SetLamp(const QColor &colour);
@@ -935,7 +920,6 @@ private:
     std::unique_ptr<SerialInputProxy> m_serialInputObject;
     std::unique_ptr<CBServerProxy> m_cbServerObject;
     QPointer<BusClientClass> m_busCallback;
-    bool m_networkConnecting = false;
     std::function<void()> m_endProgram;
     bool m_startupDone = false;
     bool m_unloading = false;

@@ -102,7 +102,7 @@ bool Cuebird::LinkLiveAtExit() const
     // The lamp is green while either link is live; a bus console also counts while Linehub
     // holds its registration.
     return Shape1->fillColor() == QColor(0, 255, 0) ||
-           (NetworkConnectionOption->isChecked() && m_busRegistered);
+           (NetworkConnectionOption->isChecked() && m_busLink.registered());
 }
 
 void Cuebird::Form_Unload()

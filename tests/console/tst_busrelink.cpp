@@ -10,15 +10,21 @@
 // hold time from the ready before the apply. Against a
 // stand-in for Linehub in the test: a refused registration is tried again, with one word to
 // the user that goes when it holds, and a next call pushed before the line states are read
-// is marked once they are. A console in a process of its own stopped for 20 s while the Pod
-// reports, and given up by Linehub meanwhile: once it runs again it says so, shows no calls
-// and links again by itself.
+// is marked once they are. A console that links posts no next caller of its own until it has
+// heard the studio's (pushed behind every other push; never pushed: a bounded wait), and a
+// "none" kept as 256 clears its mark. Calls kept through an apply go back only to the same
+// call, not to a row whose label and state a removed line shifted onto another caller. A
+// console in a process of its own stopped while the Pod reports until Linehub has given it up:
+// once it runs again it says so, shows no calls and links again by itself.
+#include "common/datetimetext.h"
 #include "common/dbusnames.h"
+#include "console/data/callerdatatext.h"
 #include "console/data/callerlog.h"
 #include "console/data/flashmessa.h"
 #include "console/data/form4.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
+#include "console/link/nextcallwait.h"
 #include "console/shell/cuebird.h"
 #include "tests/console/linksupport/linkserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
@@ -33,10 +39,12 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVirtualObject>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -48,6 +56,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 #include <csignal>
 #include <cstdio>
@@ -63,7 +72,8 @@ const QColor Red(255, 0, 0);
 const QColor Green(0, 255, 0);
 
 // Linehub's CBServerClass as a stand-in: refuses the first `refusals` registrations, and may
-// push a next call to the console before it answers one it takes. A silent one never answers.
+// push caller data and a next call to the console before it answers one it takes (the next
+// call, when `holdNextCall`, only once the test sends it). A silent one never answers.
 class FakeCBServer : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "Linehub.CBServerClass")
@@ -72,7 +82,12 @@ public:
     bool silent = false;
     int asked = 0;
     bool accepted = false;
-    qint16 pushedNextCall = 0;
+    std::optional<qint16> pushedNextCall;
+    bool holdNextCall = false;
+    // Caller data of studio lines, pushed first to a console it takes (when `holdCallerData`,
+    // only once the test sends them).
+    QMap<qint16, QByteArray> firstCallerData;
+    bool holdCallerData = false;
     // The console it took last, and whether it has given that one up since.
     QString client;
     QDBusObjectPath clientPath;
@@ -94,11 +109,20 @@ public Q_SLOTS:
         client = service;
         clientPath = path;
         givenUp = false;
-        if (pushedNextCall != 0) {
+        for (auto line = firstCallerData.cbegin();
+             !holdCallerData && line != firstCallerData.cend(); ++line) {
+            QDBusMessage push =
+                QDBusMessage::createMethodCall(service, path.path(), LinehubBus::clientInterface(),
+                                               QStringLiteral("ReturnCallerData"));
+            push.setArguments({QVariant::fromValue(line.value()), QVariant::fromValue(line.key()),
+                               QVariant::fromValue(group)});
+            connection().send(push);
+        }
+        if (pushedNextCall && !holdNextCall) {
             QDBusMessage push =
                 QDBusMessage::createMethodCall(service, path.path(), LinehubBus::clientInterface(),
                                                QStringLiteral("ReturnNextCall"));
-            push.setArguments({QVariant::fromValue(pushedNextCall), QVariant::fromValue(group)});
+            push.setArguments({QVariant::fromValue(*pushedNextCall), QVariant::fromValue(group)});
             connection().send(push);
         }
         return true;
@@ -122,6 +146,9 @@ class FakeSerialInput : public QObject {
     Q_CLASSINFO("D-Bus Interface", "Linehub.SerialInput")
 public:
     QByteArray states = "F00F01F02F03F04F05F06F07F08F09";
+    // The line times and line names as read (none and blank unless a test gives them).
+    QByteArray times;
+    QByteArray lineNumbers = QByteArray(100, ' ');
     QList<qint16> posted;
 
 public Q_SLOTS:
@@ -139,7 +166,7 @@ public Q_SLOTS:
                "9\x03"
                "10\x03True\x03True\x03True\x03True\x03";
     }
-    Q_SCRIPTABLE QByteArray GetTimes(qint16) { return {}; }
+    Q_SCRIPTABLE QByteArray GetTimes(qint16) { return times; }
     Q_SCRIPTABLE QByteArray OutputSerialPort(qint16)
     {
         // Slow: the pushes that follow the registration arrive first.
@@ -147,7 +174,7 @@ public Q_SLOTS:
         return states;
     }
     Q_SCRIPTABLE qint16 GetPodType(qint16) { return 1; }
-    Q_SCRIPTABLE QByteArray GetLineNumbers(qint16) { return QByteArray(100, ' '); }
+    Q_SCRIPTABLE QByteArray GetLineNumbers(qint16) { return lineNumbers; }
     Q_SCRIPTABLE void SetNextCall(qint16 line, qint16) { posted << line; }
     // A ring's request that the line's caller data be cleared.
     Q_SCRIPTABLE void SetCallerDataServer(qint16, qint16, const QByteArray &) {}
@@ -194,17 +221,18 @@ struct StandIn {
                                          QDBusConnection::ExportScriptableSlots) &&
                connection.registerService(LinehubBus::serviceName());
     }
-    // The Pod reports `states`: read from now on, and pushed to the console it holds.
-    void report(const QByteArray &states)
+    // The Pod reports `states`: read from now on, and pushed to the console it holds, which
+    // has `timeoutMs` to answer.
+    QDBusPendingCall report(const QByteArray &states, int timeoutMs = -1)
     {
         serialInput.states = states;
         if (server.client.isEmpty() || server.givenUp)
-            return;
-        QDBusMessage push = QDBusMessage::createMethodCall(
-            server.client, server.clientPath.path(), LinehubBus::clientInterface(),
-            QStringLiteral("ReturnCommand"));
+            return QDBusPendingCall::fromCompletedCall(QDBusMessage());
+        QDBusMessage push = QDBusMessage::createMethodCall(server.client, server.clientPath.path(),
+                                                           LinehubBus::clientInterface(),
+                                                           QStringLiteral("ReturnCommand"));
         push.setArguments({QVariant::fromValue(states), QVariant::fromValue(qint16(1))});
-        connection.asyncCall(push);
+        return connection.asyncCall(push, timeoutMs);
     }
     // Gives the console up as Linehub does one that does not answer: nothing is pushed to it
     // any more, the check says so, and (`say`) it is sent Linehub's word; its next
@@ -217,6 +245,37 @@ struct StandIn {
             connection.send(QDBusMessage::createTargetedSignal(
                 server.client, LinehubBus::serverClassPath(), LinehubBus::serverClassInterface(),
                 LinehubBus::registrationDroppedSignal()));
+    }
+    // The studio's next call pushed to the console it holds (1-based, 0 or 256 none).
+    void pushNextCall(qint16 line)
+    {
+        QDBusMessage push = QDBusMessage::createMethodCall(server.client, server.clientPath.path(),
+                                                           LinehubBus::clientInterface(),
+                                                           QStringLiteral("ReturnNextCall"));
+        push.setArguments({QVariant::fromValue(line), QVariant::fromValue(qint16(1))});
+        connection.asyncCall(push);
+    }
+    // The first caller data held back, pushed now to the console it holds.
+    void pushCallerData()
+    {
+        const QMap<qint16, QByteArray> &data = server.firstCallerData;
+        for (auto line = data.cbegin(); line != data.cend(); ++line) {
+            QDBusMessage push = QDBusMessage::createMethodCall(
+                server.client, server.clientPath.path(), LinehubBus::clientInterface(),
+                QStringLiteral("ReturnCallerData"));
+            push.setArguments({QVariant::fromValue(line.value()), QVariant::fromValue(line.key()),
+                               QVariant::fromValue(qint16(1))});
+            connection.asyncCall(push);
+        }
+    }
+    // Its configuration applied: every registration goes, and every console hears it.
+    void apply()
+    {
+        server.accepted = false;
+        server.client.clear();
+        connection.send(QDBusMessage::createSignal(LinehubBus::serverClassPath(),
+                                                   LinehubBus::serverClassInterface(),
+                                                   LinehubBus::configurationAppliedSignal()));
     }
     // Under Linehub's name with objects that answer every call wrongly.
     bool startAnsweringWrongly()
@@ -290,8 +349,8 @@ int runConsoleChild(const QString &address)
             letters += c == '\0' || c == ' ' ? QLatin1Char('.') : QLatin1Char(c);
         }
         const QString line =
-            letters + (w.Shape1->fillColor() == Green ? QLatin1String("|green|")
-                                                      : QLatin1String("|red|")) +
+            letters +
+            (w.Shape1->fillColor() == Green ? QLatin1String("|green|") : QLatin1String("|red|")) +
             console.message();
         if (line == shown)
             return;
@@ -328,6 +387,10 @@ private Q_SLOTS:
     void refusedRegistrationIsTriedAgain();
     void wrongAnswersAreTriedAgain();
     void nextCallPushedBeforeTheStatesIsKept();
+    void linkingConsoleWaitsForTheStudiosNextCall();
+    void studiosNextCallNeverHeardWaitIsBounded();
+    void keptCallsGoBackOnlyToTheSameCall_data();
+    void keptCallsGoBackOnlyToTheSameCall();
 
     void stoppedConsoleLinksAgain_data();
     void stoppedConsoleLinksAgain();
@@ -914,6 +977,149 @@ void BusRelinkTest::nextCallPushedBeforeTheStatesIsKept()
     QVERIFY(!linehub.serialInput.posted.contains(qint16(2)));
 }
 
+void BusRelinkTest::linkingConsoleWaitsForTheStudiosNextCall()
+{
+    PrivateBus bus;
+    QVERIFY(bus.startWithoutServices());
+    StandIn linehub(bus);
+    // Lines 2 and 5 wait ready; the studio's next call is line 5, the producer's choice. It
+    // reaches a console that links only behind every other push, long after the line states.
+    linehub.serialInput.states = "F00S01F02F03S04F05F06F07F08F09";
+    const QDateTime now = QDateTime::currentDateTime();
+    const QByteArray readySince = FormatDateTime(now.addSecs(-20));
+    linehub.serialInput.times = "\x03" + readySince + "\x03\x03\x03" + readySince +
+                                "\x03\x03\x03\x03\x03\x03" + FormatDateTime(now) + "\x03";
+    linehub.server.pushedNextCall = 5;
+    linehub.server.holdNextCall = true;
+    QVERIFY(linehub.start());
+    ShellConsole console;
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus.address()); });
+    w.NetworkConnectionOption->trigger();
+    QVERIFY(linehub.server.accepted);
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(1), 'S', LinkWait);
+    QCOMPARE(w.state().LineStatusChar.at(4), 'S');
+    // Its rows show both calls waiting for many seconds, its clock ticks: it posts nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(secondsIn(w.LineTime(1)->caption()) >= 15, LinkWait);
+    const int shown = secondsIn(w.LineTime(1)->caption());
+    QTRY_VERIFY_WITH_TIMEOUT(secondsIn(w.LineTime(1)->caption()) >= shown + 2, LinkWait);
+    QCOMPARE(linehub.serialInput.posted, QList<qint16>());
+    QCOMPARE(w.state().NextCallLine, qint16(-1));
+    linehub.pushNextCall(5);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(4)->caption(), QStringLiteral("Next"), LinkWait);
+    QCOMPARE(w.state().NextCallLine, qint16(4));
+    QVERIFY(w.state().NextCallFixed);
+    QCOMPARE(linehub.serialInput.posted, QList<qint16>());
+
+    // The studio has no next call now, told as a TCP console's none is kept (256): the mark
+    // goes, and with the studio's choice heard the console makes its own.
+    linehub.pushNextCall(256);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(4)->caption(), QStringLiteral("Ready"), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(linehub.serialInput.posted, QList<qint16>{2}, LinkWait);
+    QCOMPARE(w.state().NextCallLine, qint16(1));
+}
+
+void BusRelinkTest::studiosNextCallNeverHeardWaitIsBounded()
+{
+    PrivateBus bus;
+    QVERIFY(bus.startWithoutServices());
+    StandIn linehub(bus);
+    // Line 2 waits ready; the console's registration never brings the studio's next call (a
+    // first push that Linehub's failure rule skipped).
+    linehub.serialInput.states = "F00S01F02F03F04F05F06F07F08F09";
+    const QDateTime now = QDateTime::currentDateTime();
+    linehub.serialInput.times = "\x03" + FormatDateTime(now.addSecs(-20)) +
+                                "\x03\x03\x03\x03\x03\x03\x03\x03\x03" + FormatDateTime(now) +
+                                "\x03";
+    QVERIFY(linehub.start());
+    ShellConsole console;
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus.address()); });
+    QElapsedTimer linked;
+    linked.start();
+    w.NetworkConnectionOption->trigger();
+    QVERIFY(linehub.server.accepted);
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(1), 'S', LinkWait);
+    // The console's own choice waits a bounded time, then goes on as before.
+    QTRY_COMPARE_WITH_TIMEOUT(linehub.serialInput.posted, QList<qint16>{2}, 60000);
+    QVERIFY2(linked.elapsed() >= NextCallWait::BoundMs,
+             qPrintable(QString::number(linked.elapsed())));
+    QCOMPARE(w.LineStatus(1)->caption(), QStringLiteral("Next"));
+}
+
+void BusRelinkTest::keptCallsGoBackOnlyToTheSameCall_data()
+{
+    QTest::addColumn<bool>("dataLate");
+    QTest::newRow("caller data before the line states") << false;
+    QTest::newRow("caller data after the first pass") << true;
+}
+
+void BusRelinkTest::keptCallsGoBackOnlyToTheSameCall()
+{
+    QFETCH(bool, dataLate);
+    const auto callerData = [](const char *name, const char *city) {
+        return BuildCallerDataString({}, {name, {}, city, {}, {}, {}, {}, {}, {}, {}});
+    };
+    PrivateBus bus;
+    QVERIFY(bus.startWithoutServices());
+    StandIn linehub(bus);
+    // Lines 2, 4 and 5 wait ready: Ann and Cara, whom this console screened, and Dan.
+    linehub.serialInput.states = "F00S01F02S03S04F05F06F07F08F09";
+    // The rows' labels are the line numbers.
+    linehub.serialInput.lineNumbers.clear();
+    for (int line = 1; line <= 10; ++line)
+        linehub.serialInput.lineNumbers += QByteArray::number(line).leftJustified(10, ' ');
+    linehub.server.firstCallerData = {{qint16(2), callerData("Ann Lee", "York")},
+                                      {qint16(4), callerData("Cara Dunn", "Hull")},
+                                      {qint16(5), callerData("Dan Fox", "Leeds")}};
+    QVERIFY(linehub.start());
+    ShellConsole console;
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus.address()); });
+    w.NetworkConnectionOption->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(4), 'S', LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineName(3)->caption(), QStringLiteral("Cara Dunn"), LinkWait);
+    QCOMPARE(w.LineNumb(3)->caption(), QStringLiteral("4"));
+    const QByteArray annHeld = "12/16/2026 4:01:00 AM";
+    const QByteArray caraHeld = "12/16/2026 4:02:00 AM";
+    const auto screened = [&](int row, const QByteArray &name, const QByteArray &city,
+                              const QByteArray &held) {
+        CallerRecordData &record = w.state().CallerRecord[row];
+        record.Name = name;
+        record.City = city;
+        w.state().HoldStart[row] = held;
+    };
+    screened(1, "Ann Lee", "York", annHeld);
+    screened(3, "Cara Dunn", "Hull", caraHeld);
+
+    // Line 3 is removed from the configuration: every later line moves up one, so line 4 is
+    // Cara's call and line 4's label, ready as before, is Dan's.
+    linehub.serialInput.states = "F00S01S02S03F04F05F06F07F08F09";
+    linehub.server.firstCallerData = {{qint16(2), callerData("Ann Lee", "York")},
+                                      {qint16(3), callerData("Cara Dunn", "Hull")},
+                                      {qint16(4), callerData("Dan Fox", "Leeds")}};
+    linehub.server.holdCallerData = dataLate;
+    const int asked = linehub.server.asked;
+    linehub.apply();
+    QTRY_VERIFY_WITH_TIMEOUT(linehub.server.asked > asked && linehub.server.accepted, LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Shape1->fillColor(), Green, LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(2), 'S', LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.state().FirstRefreshPending, LinkWait);
+    if (dataLate)
+        linehub.pushCallerData();
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineName(3)->caption(), QStringLiteral("Dan Fox"), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineName(1)->caption(), QStringLiteral("Ann Lee"), LinkWait);
+    QCOMPARE(w.LineNumb(3)->caption(), QStringLiteral("4"));
+
+    // Ann's call is the same call on the same line, Cara's the same call one line up: the
+    // console's records and hold starts come back to their rows. Dan's row has the label and
+    // state Cara's had: it gets nothing of hers.
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().CallerRecord.at(1).Name, QByteArray("Ann Lee"), LinkWait);
+    QCOMPARE(w.state().HoldStart.at(1), annHeld);
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().CallerRecord.at(2).Name, QByteArray("Cara Dunn"), LinkWait);
+    QCOMPARE(w.state().HoldStart.at(2), caraHeld);
+    QVERIFY2(w.state().CallerRecord.at(3).Name != "Cara Dunn",
+             w.state().CallerRecord.at(3).Name.constData());
+    QVERIFY2(w.state().HoldStart.at(3) != caraHeld, w.state().HoldStart.at(3).constData());
+}
+
 void BusRelinkTest::stoppedConsoleLinksAgain_data()
 {
     QTest::addColumn<QString>("linehub");
@@ -938,13 +1144,14 @@ void BusRelinkTest::stoppedConsoleLinksAgain()
     standIn.report("F00R01F02F03F04F05F06F07F08F09");
     QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral(".R........|green|"), LinkWait);
 
-    // Stopped for 20 s while the Pod reports; Linehub gives it up halfway.
+    // Stopped while the Pod reports; Linehub gives it up once a push has gone unanswered, and
+    // the Pod reports again before it runs again.
     console.stop();
-    standIn.report("F00N01F02F03F04F05F06F07F08F09");
-    QTest::qWait(10000);
+    const QDBusPendingCall unanswered = standIn.report("F00N01F02F03F04F05F06F07F08F09", 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(unanswered.isFinished(), LinkWait);
+    QCOMPARE(unanswered.error().type(), QDBusError::NoReply);
     standIn.giveUp(linehub == QLatin1String("word"));
     standIn.report("F00N01F02R03F04F05F06F07F08F09");
-    QTest::qWait(10000);
     console.resume();
 
     // Given up: its rows show no calls, the lamp is red and the user is told, while its first
@@ -968,10 +1175,24 @@ void BusRelinkTest::stoppedConsoleOfTheBuiltLinehub()
         LinehubBus::serverClassInterface(), LinehubBus::registrationCheckMethod());
     check.setArguments({probe.baseService(), QVariant::fromValue(QDBusObjectPath("/probe")),
                         QVariant::fromValue(qint16(1))});
+    // The test and Linehub come from one tree: the built Linehub answers the check.
     const QDBusMessage answer = probe.call(check, QDBus::Block, 10000);
-    if (answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
-        QSKIP("The built Linehub does not check registrations yet");
+    QVERIFY2(answer.type() == QDBusMessage::ReplyMessage,
+             qPrintable(answer.errorName() + QLatin1Char(' ') + answer.errorMessage()));
 
+    // Linehub with its trace switch: its debug log says when it gives a console up.
+    server_->setArguments({QStringLiteral("D")});
+    const auto plain = qScopeGuard([&] {
+        server_->setArguments({});
+        if (server_->restart())
+            ringAndAirReachTheRows();
+    });
+    QVERIFY(server_->restart());
+    const auto givenUp = [&] {
+        QFile debugLog(server_->dir() + QStringLiteral("/LHDebug.txt"));
+        const QByteArray gaveUp = "Linehub_BusConsole Error - The registrations of ";
+        return debugLog.open(QIODevice::ReadOnly) ? debugLog.readAll().count(gaveUp) : qsizetype(0);
+    };
     ringAndAirReachTheRows();
     ChildConsole console(bus_->address());
     QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..........|green|"), LinkWait);
@@ -982,12 +1203,13 @@ void BusRelinkTest::stoppedConsoleOfTheBuiltLinehub()
         server_->pod().command("state 4 F");
     });
 
-    // Stopped for 20 s while the Pod reports: Linehub gives it up.
+    // Stopped while the Pod reports, until Linehub has given it up; the Pod reports again.
+    const qsizetype before = givenUp();
     console.stop();
     server_->pod().command("state 4 N");
-    QTest::qWait(10000);
+    QTRY_VERIFY_WITH_TIMEOUT(givenUp() > before, LinkWait);
     server_->pod().command("state 2 R");
-    QTest::qWait(10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w_->state().LineStatusChar.at(1), 'R', LinkWait);
     const qsizetype from = console.lines.size();
     console.resume();
     QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral(".R.N......|green|"), 15000);

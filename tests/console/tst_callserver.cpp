@@ -15,9 +15,11 @@
 #include "tests/server/tcpconsole.h"
 
 #include <QTest>
+#include <QTime>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -52,10 +54,14 @@ private:
 struct LinkedConsole {
     // `slowReadMs`: the server reads what the console sends after its registration that much
     // later, so the first pushes come before the line states.
+    // `heldBack`: the server's packets of that kind reach the console only once the test
+    // releases them (`relay.releaseHeld()`).
     LinkedConsole(LinkServer &server, int group, const QString &commandLine = {},
-                  int slowReadMs = 0)
+                  int slowReadMs = 0, std::optional<PacketKind> heldBack = {})
     {
         relay.pauseUpAfter(PacketKind::StudioRegister, slowReadMs);
+        if (heldBack)
+            relay.holdBackFromServer(*heldBack);
         relay.listen(server.port());
         SettingsRecord r = ShellConsole::tcpRecord(relay.port());
         r.StudioGroup = qint16(group);
@@ -169,6 +175,7 @@ private Q_SLOTS:
     void nextCallStaysWhileItsCallWaits();
     void consolesLinkingDuringAShowKeepTheNextCall_data();
     void consolesLinkingDuringAShowKeepTheNextCall();
+    void consoleLinkingWaitsForTheStudiosNextCall();
     void nextCaller();
     void remoteNext();
     void closedSocket();
@@ -437,7 +444,7 @@ void CallServerTest::nextCallEndsWhenItsLineGoesOnTheAir()
     // A console of the studio registers now: its first push says "none", no row shows "Next",
     // and its NEXT TO MAIN sends nothing (the hybrid key after it arrives alone).
     LinkedConsole late(*m_server, 1);
-    QVERIFY(late.registered());
+    QVERIFY(late.relay.waitForConsole(PacketKind::ModeNotice, 1, LinkWait));
     QVERIFY(late.relay.waitForServer(PacketKind::NextCallPush, 1, LinkWait));
     QCOMPARE(late.pushedNextCalls(), QList<quint8>{PacketNone});
     QVERIFY(QTest::qWaitForWindowExposed(late.w));
@@ -574,6 +581,43 @@ void CallServerTest::consolesLinkingDuringAShowKeepTheNextCall()
     late.clear();
     pod.command("state 4 F");
     pod.command("state 6 F");
+}
+
+void CallServerTest::consoleLinkingWaitsForTheStudiosNextCall()
+{
+    // The producer marks held line 4 by hand as the studio's next call; then line 6 is made
+    // ready, and waits longer than any line.
+    LinkedConsole c(*m_server, 1);
+    QVERIFY(c.ready(*m_server, 1));
+    c.producer();
+    Cuebird &w = *c.w;
+    PodsimProcess &pod = m_server->pod();
+    pod.command("state 4 H");
+    QVERIFY(c.letterIs(3, 'H'));
+    w.OnKappa2_Click(3);
+    QTRY_VERIFY_WITH_TIMEOUT(c.pushedNextCalls().endsWith(quint8(3)), LinkWait);
+    pod.command("state 6 S");
+    QVERIFY(c.letterIs(5, 'S'));
+    const qsizetype pushes = c.pushedNextCalls().size();
+
+    // A console links; the studio's next call comes behind every other push. Its rows show the
+    // ready line waiting for seconds, its clock ticks, and it posts no next caller of its own.
+    LinkedConsole late(*m_server, 1, QString(), 0, PacketKind::NextCallPush);
+    QVERIFY(late.relay.waitForConsole(PacketKind::ModeNotice, 1, LinkWait));
+    QTRY_VERIFY_WITH_TIMEOUT(late.relay.heldCount() >= 1, LinkWait);
+    QVERIFY(late.letterIs(5, 'S'));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QTime::fromString(late.w->LineTime(5)->caption(), QStringLiteral("h:mm:ss"))
+                .msecsSinceStartOfDay() >= 3000,
+        LinkWait);
+    QCOMPARE(late.nextCallLines(), QList<quint8>());
+    QCOMPARE(late.w->state().NextCallLine, qint16(-1));
+    late.relay.releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(late.w->state().NextCallLine, qint16(3), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(late.rowsShowingNext(), QList<int>{3}, LinkWait);
+    QCOMPARE(late.nextCallLines(), QList<quint8>());
+    QCOMPARE(c.pushedNextCalls().size(), pushes);
+    QCOMPARE(w.state().NextCallLine, qint16(3));
 }
 
 void CallServerTest::nextCaller()

@@ -52,10 +52,19 @@ void LinkRelay::accept()
         connect(upstream, &QTcpSocket::readyRead, this, [this, console, upstream] {
             const QByteArray bytes = upstream->readAll();
             m_fromServer += bytes;
-            if (console->state() == QAbstractSocket::ConnectedState) {
-                console->write(bytes);
-                console->flush();
+            if (!m_cutting) {
+                sendDown(bytes);
+                return;
             }
+            m_down.append(bytes);
+            while (const std::optional<CutPacket> cut = m_down.cut()) {
+                const QByteArray packet = QByteArray("\x04\x04") + cut->body + "\x05\x05";
+                if (m_holdKind && cut->packet.kind() == *m_holdKind)
+                    m_held.append(packet);
+                else
+                    sendDown(packet);
+            }
+            m_cutting = m_holdKind.has_value() || m_down.pending() > 0;
         });
         connect(console, &QTcpSocket::disconnected, this, [this, console] {
             if (m_console == console)
@@ -77,6 +86,30 @@ void LinkRelay::pauseUpAfter(PacketKind kind, int ms)
 {
     m_pauseAfter = kind;
     m_pauseMs = ms;
+}
+
+void LinkRelay::holdBackFromServer(PacketKind kind)
+{
+    m_holdKind = kind;
+    m_cutting = true;
+    m_down.clear();
+}
+
+void LinkRelay::releaseHeld()
+{
+    m_holdKind.reset();
+    for (const QByteArray &packet : std::exchange(m_held, {}))
+        sendDown(packet);
+    // A packet cut short goes on once its end has come.
+    m_cutting = m_down.pending() > 0;
+}
+
+void LinkRelay::sendDown(const QByteArray &bytes)
+{
+    if (m_console && m_console->state() == QAbstractSocket::ConnectedState) {
+        m_console->write(bytes);
+        m_console->flush();
+    }
 }
 
 void LinkRelay::sendUp(const QByteArray &bytes)

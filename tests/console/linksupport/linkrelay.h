@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <optional>
+
 // A loopback relay between a console and a server: the console connects to the relay, which
 // connects on to the server and passes every byte both ways, keeping what went in each
 // direction. When either side closes, the other is closed too, so the console sees a server
@@ -44,6 +46,11 @@ public:
     // From the console's next connection on: once a piece it sends holds a packet of `kind`,
     // what it sends after that reaches the server `ms` later (a server slow to read the rest).
     void pauseUpAfter(PacketKind kind, int ms);
+    // From now on, the server's packets of `kind` are held back until releaseHeld() while
+    // every other packet passes (a push that comes behind the others).
+    void holdBackFromServer(PacketKind kind);
+    void releaseHeld();
+    int heldCount() const { return int(m_held.size()); }
 
 private:
     void accept();
@@ -61,4 +68,10 @@ private:
     int m_pauseMs = 0;
     bool m_paused = false;
     void sendUp(const QByteArray &bytes);
+    void sendDown(const QByteArray &bytes);
+    // While packets are held (and until what was cut is passed on), the stream is cut.
+    std::optional<PacketKind> m_holdKind;
+    bool m_cutting = false;
+    PacketReceiver m_down;
+    QList<QByteArray> m_held;
 };

@@ -111,7 +111,7 @@ bool LinkServer::launch()
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const int queriesBefore = m_pod.receivedCount("Q09");
     const int sharedQueriesBefore = m_sharedPod.receivedCount("Q09");
-    m_process.start(buildPath(m_program), {});
+    m_process.start(buildPath(m_program), m_arguments);
     if (!m_process.waitForStarted(10000))
         return false;
     m_output.clear();
@@ -142,7 +142,7 @@ bool LinkServer::restartRapidly(int times, const QList<int> &pausesMs)
 {
     for (int i = 0; i < times; ++i) {
         kill();
-        m_process.start(buildPath(m_program), {});
+        m_process.start(buildPath(m_program), m_arguments);
         if (!m_process.waitForStarted(10000))
             return false;
         // The pace of the scenario, not a wait for a result.

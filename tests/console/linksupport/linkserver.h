@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // How long a test waits for the child server and a console linked to it.
@@ -67,6 +68,8 @@ public:
     QByteArray output();
     // Variables set for the starts that follow (an empty value removes one).
     void setEnvironment(const QString &name, const QString &value) { m_extraEnv[name] = value; }
+    // The program's arguments for the starts that follow (none unless a test gives some).
+    void setArguments(const QStringList &arguments) { m_arguments = arguments; }
     // Stops it and waits until it ended.
     void kill();
     // SIGSTOP and SIGCONT: the server stops answering while its connections stay open.
@@ -93,6 +96,7 @@ private:
     QList<SeedRights> m_rights;
     QList<int> m_hybrid2Off;
     QMap<QString, QString> m_extraEnv;
+    QStringList m_arguments;
     QString m_program = QStringLiteral("server/linehub");
     QByteArray m_output;
 };

@@ -1,0 +1,300 @@
+// The server link's state rules, apart from any window: the bus link's registration and work
+// (`BusLinkState`), the wait for the studio's next call that both links share (`NextCallWait`) and
+// the calls kept through an apply (`KeptCalls`).
+#include "console/link/buslinkstate.h"
+#include "console/link/nextcallwait.h"
+
+#include <QTest>
+
+namespace {
+
+using Registration = BusLinkState::Registration;
+using Next = BusLinkState::Next;
+
+KeptCalls::Call screened(char letter, const QString &label, const QByteArray &name)
+{
+    KeptCalls::Call call;
+    call.letter = letter;
+    call.label = label;
+    call.record.Name = name;
+    call.holdStart = "12/16/2026 4:00:00 AM";
+    return call;
+}
+
+KeptCalls::Fields named(const QByteArray &name)
+{
+    KeptCalls::Fields fields;
+    fields[0] = name;
+    return fields;
+}
+
+} // namespace
+
+class LinkStateTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void busLinkRegistersAgainAfterAnApply();
+    void busLinkGivenUpRegistersAgainAtOnce();
+    void busLinkCheckCountsOnlyForTheRegistrationAsked();
+    void busLinkRunsOneTryAtATime();
+    void busLinkTellsAWordOnce();
+
+    void nextCallWaitHoldsUntilTheStatesAndTheNextCall();
+    void nextCallWaitEndsWithTheRegistration();
+
+    void keptCallGoesBackOnlyToTheSameCall_data();
+    void keptCallGoesBackOnlyToTheSameCall();
+    void keptCallsOfTheSameDataGoByLabel();
+    void keptCallWaitsForItsCallerData_data();
+    void keptCallWaitsForItsCallerData();
+};
+
+void LinkStateTest::busLinkRegistersAgainAfterAnApply()
+{
+    BusLinkState link;
+    QVERIFY(link.tryBegins());
+    link.registrationAnswered(true);
+    link.tryEnds();
+    QCOMPARE(link.registration(), Registration::Held);
+    QCOMPARE(link.next(), Next::Linked);
+    QVERIFY(!link.relinkDue());
+    // The apply: what may hold is dropped first, and the link registers again at once.
+    link.linehubApplied();
+    QCOMPARE(link.registration(), Registration::Void);
+    QVERIFY(link.registered());
+    QCOMPARE(link.next(), Next::RegisterAgainNow);
+    QVERIFY(link.relinkDue());
+    QVERIFY(link.tryBegins());
+    QCOMPARE(link.registration(), Registration::Held);
+    link.dropAnswered(false);
+    link.objectsLetGo();
+    QCOMPARE(link.registration(), Registration::None);
+    // Another apply while the try waits for Linehub: the registration it gets is void too.
+    link.linehubApplied();
+    link.registrationAnswered(true);
+    link.tryEnds();
+    QCOMPARE(link.registration(), Registration::Void);
+    QCOMPARE(link.next(), Next::RegisterAgainNow);
+}
+
+void LinkStateTest::busLinkGivenUpRegistersAgainAtOnce()
+{
+    BusLinkState link;
+    QVERIFY(link.tryBegins());
+    link.registrationAnswered(true);
+    link.tryEnds();
+    link.givenUp();
+    QCOMPARE(link.registration(), Registration::Lost);
+    QVERIFY(!link.registered());
+    QCOMPARE(link.next(), Next::RegisterAgainNow);
+    // The try that follows is refused: it is tried again a few seconds later.
+    QVERIFY(link.tryBegins());
+    QCOMPARE(link.registration(), Registration::None);
+    link.registrationAnswered(false);
+    link.tryEnds();
+    QCOMPARE(link.next(), Next::TryAgainLater);
+    // Linehub left the bus: nothing holds.
+    QVERIFY(link.tryBegins());
+    link.registrationAnswered(true);
+    link.tryEnds();
+    link.linehubLeft();
+    QCOMPARE(link.registration(), Registration::None);
+}
+
+void LinkStateTest::busLinkCheckCountsOnlyForTheRegistrationAsked()
+{
+    BusLinkState link;
+    QVERIFY(!link.mayCheck());
+    QVERIFY(link.tryBegins());
+    link.registrationAnswered(true);
+    QVERIFY(!link.mayCheck());
+    link.tryEnds();
+    QVERIFY(link.mayCheck());
+    quint64 asked = link.checkAsked();
+    QVERIFY(!link.mayCheck());
+    QVERIFY(link.checkAnswerCounts(asked));
+    // The rows lost (an apply) or a registration made since: the answer tells nothing.
+    asked = link.checkAsked();
+    link.rowsLost();
+    QVERIFY(!link.checkAnswerCounts(asked));
+    asked = link.checkAsked();
+    QVERIFY(link.tryBegins());
+    link.registrationAnswered(true);
+    link.tryEnds();
+    QVERIFY(!link.checkAnswerCounts(asked));
+    QVERIFY(link.mayCheck());
+}
+
+void LinkStateTest::busLinkRunsOneTryAtATime()
+{
+    BusLinkState link;
+    QVERIFY(link.tryBegins());
+    QVERIFY(!link.tryBegins());
+    link.readingBegins();
+    QVERIFY(link.readingStudio());
+    link.readingEnds();
+    QVERIFY(!link.readingStudio());
+    QVERIFY(link.busy());
+    link.tryEnds();
+    // Leaving the link inside a try's wait: no try starts until both are over.
+    QVERIFY(link.tryBegins());
+    const BusLinkState::Activity before = link.leavingBegins();
+    QVERIFY(!link.tryBegins());
+    link.leavingEnds(before);
+    QVERIFY(link.busy());
+    link.tryEnds();
+    QVERIFY(!link.busy());
+}
+
+void LinkStateTest::busLinkTellsAWordOnce()
+{
+    BusLinkState link;
+    QVERIFY(!link.told());
+    QVERIFY(link.tell(QStringLiteral("Connect Failed")));
+    QVERIFY(!link.tell(QStringLiteral("Connect Failed")));
+    QVERIFY(link.told());
+    QCOMPARE(link.withdraw(), QStringLiteral("Connect Failed"));
+    QVERIFY(!link.told());
+}
+
+void LinkStateTest::nextCallWaitHoldsUntilTheStatesAndTheNextCall()
+{
+    NextCallWait wait;
+    QVERIFY(!wait.choiceWaits());
+    wait.linked();
+    QVERIFY(wait.choiceWaits());
+    // The studio's next call before the line states: held, marked once they are in.
+    QVERIFY(wait.heard(4));
+    QVERIFY(wait.choiceWaits());
+    QCOMPARE(wait.statesRead(), 4);
+    QVERIFY(!wait.choiceWaits());
+
+    // The line states before the studio's next call: the choice waits for it.
+    wait.linked();
+    QCOMPARE(wait.statesRead(), -1);
+    QVERIFY(wait.choiceWaits());
+    QVERIFY(!wait.heard(2));
+    QVERIFY(!wait.choiceWaits());
+
+    // "None" heard ends the wait too, and lets a held next call go.
+    wait.linked();
+    QVERIFY(wait.heard(3));
+    QVERIFY(!wait.heard(-1));
+    QCOMPARE(wait.statesRead(), -1);
+    QVERIFY(!wait.choiceWaits());
+}
+
+void LinkStateTest::nextCallWaitEndsWithTheRegistration()
+{
+    NextCallWait wait;
+    wait.linked();
+    QVERIFY(wait.heard(1));
+    wait.ended();
+    QVERIFY(!wait.choiceWaits());
+    QVERIFY(!wait.statesUnread());
+    QCOMPARE(wait.statesRead(), -1);
+}
+
+void LinkStateTest::keptCallGoesBackOnlyToTheSameCall_data()
+{
+    QTest::addColumn<QString>("studio");
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<bool>("givenBack");
+    const QString studio = QStringLiteral("Morning Show");
+    QTest::newRow("the same call")
+        << studio << 'S' << "4" << QByteArray("Cara Dunn") << QByteArray("Cara Dunn") << true;
+    QTest::newRow("the same call, its data as they travel")
+        << studio << 'S' << "4" << QByteArray("Cara Dunn") << QByteArray("  Cara Dunn\x01 ")
+        << true;
+    QTest::newRow("the same call moved up a line (a line removed before it)")
+        << studio << 'S' << "3" << QByteArray("Cara Dunn") << QByteArray("Cara Dunn") << true;
+    QTest::newRow("another caller on its label (a line removed before it)")
+        << studio << 'S' << "4" << QByteArray("Dan Fox") << QByteArray("Cara Dunn") << false;
+    QTest::newRow("another state")
+        << studio << 'H' << "4" << QByteArray("Cara Dunn") << QByteArray("Cara Dunn") << false;
+    QTest::newRow("another studio at the number")
+        << QStringLiteral("Newsroom") << 'S' << "4" << QByteArray("Cara Dunn")
+        << QByteArray("Cara Dunn") << false;
+}
+
+void LinkStateTest::keptCallGoesBackOnlyToTheSameCall()
+{
+    QFETCH(QString, studio);
+    QFETCH(char, letter);
+    QFETCH(QString, label);
+    QFETCH(QByteArray, shown);
+    QFETCH(QByteArray, kept);
+    QFETCH(bool, givenBack);
+    KeptCalls calls;
+    calls.keep(QStringLiteral("Morning Show"),
+               {screened('\0', QStringLiteral("3"), {}), screened('S', QStringLiteral("4"), kept)});
+    const std::optional<KeptCalls::Call> call =
+        calls.takeAtFirstPass(studio, 1, letter, label, named(shown));
+    QCOMPARE(call.has_value(), givenBack);
+    if (givenBack)
+        QCOMPARE(call->record.Name, kept);
+    calls.firstPassDone();
+    // Nothing is given back twice, nor later.
+    QVERIFY(calls.isEmpty());
+    QVERIFY(!calls.takeOnCallerData(1, true, letter, label, named(kept)));
+}
+
+void LinkStateTest::keptCallsOfTheSameDataGoByLabel()
+{
+    // Two calls of one caller's data, both ready: only the row's own label tells them apart.
+    KeptCalls calls;
+    calls.keep(QStringLiteral("Morning Show"), {screened('S', QStringLiteral("1"), "Ann Lee"),
+                                                screened('S', QStringLiteral("2"), "Ann Lee")});
+    const QString studio = QStringLiteral("Morning Show");
+    QVERIFY(!calls.takeAtFirstPass(studio, 0, 'S', QStringLiteral("5"), named("Ann Lee")));
+    const std::optional<KeptCalls::Call> second =
+        calls.takeAtFirstPass(studio, 1, 'S', QStringLiteral("2"), named("Ann Lee"));
+    QVERIFY(second);
+    QCOMPARE(second->label, QStringLiteral("2"));
+    // One is left: it fits alone.
+    QVERIFY(calls.takeAtFirstPass(studio, 2, 'S', QStringLiteral("7"), named("Ann Lee")));
+    // A record without caller data is kept for no row.
+    calls.keep(studio, {screened('S', QStringLiteral("1"), {})});
+    QVERIFY(calls.isEmpty());
+}
+
+void LinkStateTest::keptCallWaitsForItsCallerData_data()
+{
+    QTest::addColumn<bool>("fromNobody");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("givenBack");
+    QTest::newRow("its own data, Linehub's first push") << true << QByteArray("Ann Lee") << true;
+    QTest::newRow("another caller's data") << true << QByteArray("Dan Fox") << false;
+    QTest::newRow("its data sent by another console") << false << QByteArray("Ann Lee") << false;
+    QTest::newRow("no data") << false << QByteArray() << false;
+}
+
+void LinkStateTest::keptCallWaitsForItsCallerData()
+{
+    QFETCH(bool, fromNobody);
+    QFETCH(QByteArray, data);
+    QFETCH(bool, givenBack);
+    const QString studio = QStringLiteral("Morning Show");
+    KeptCalls calls;
+    calls.keep(studio, {screened('S', QStringLiteral("1"), "Ann Lee"),
+                        screened('H', QStringLiteral("2"), "Bo Ray")});
+    // Before the first pass, caller data decide nothing: the pass reads them from the rows.
+    QVERIFY(!calls.takeOnCallerData(0, true, 'S', QStringLiteral("1"), named("Ann Lee")));
+    QVERIFY(!calls.takeAtFirstPass(studio, 0, 'S', QStringLiteral("1"), named({})));
+    calls.firstPassDone();
+    QVERIFY(!calls.isEmpty());
+    // Only the row that waits is settled by its caller data.
+    QVERIFY(!calls.takeOnCallerData(1, true, 'H', QStringLiteral("2"), named("Bo Ray")));
+    const std::optional<KeptCalls::Call> call =
+        calls.takeOnCallerData(0, fromNobody, 'S', QStringLiteral("1"), named(data));
+    QCOMPARE(call.has_value(), givenBack);
+    // Settled either way: nothing comes back later, and nothing is kept.
+    QVERIFY(!calls.takeOnCallerData(0, true, 'S', QStringLiteral("1"), named("Ann Lee")));
+    QVERIFY(calls.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(LinkStateTest)
+#include "tst_linkstate.moc"
