@@ -7,7 +7,7 @@
 
 #include "common/trace.h"
 #include "console/data/callerlog.h"
-#include "console/data/keptcalls.h"
+#include "console/data/keptcallsfile.h"
 #include "console/shell/mymsgbox.h"
 #include "platform/prompter.h"
 #include "platform/timerarm.h"
@@ -176,7 +176,7 @@ bool Cuebird::LogCallerEntry(const QString &path, const CallerLogEntry &entry)
 void Cuebird::SaveKeptCalls()
 {
     QString error;
-    if (KeptCalls::save(KeptCalls::pathIn(m_state.StartDirectory), m_callerLogBacklog.rows(),
+    if (KeptCallsFile::save(KeptCallsFile::pathIn(m_state.StartDirectory), m_callerLogBacklog.rows(),
                         &error)) {
         m_keptCallsFailure.clear();
         return;
@@ -189,10 +189,10 @@ void Cuebird::SaveKeptCalls()
 
 void Cuebird::RestoreKeptCalls()
 {
-    const QString path = KeptCalls::pathIn(m_state.StartDirectory);
+    const QString path = KeptCallsFile::pathIn(m_state.StartDirectory);
     QList<CallerLogBacklog::Row> rows;
     QString error;
-    if (!KeptCalls::load(path, &rows, &error)) {
+    if (!KeptCallsFile::load(path, &rows, &error)) {
         // Never written over: the file goes aside, whole, for the user to look at.
         const QString aside = path + QStringLiteral(".unreadable");
         QFile::remove(aside);
@@ -332,7 +332,7 @@ bool Cuebird::TellUnwrittenCallerLog()
         TraceError("Cuebird_Form_Unload", text);
         lost << text;
     }
-    const QString keptIn = KeptCalls::pathIn(m_state.StartDirectory);
+    const QString keptIn = KeptCallsFile::pathIn(m_state.StartDirectory);
     const bool one = m_callerLogBacklog.rows().size() == 1;
     const QString fate =
         m_keptCallsFailure.isEmpty()

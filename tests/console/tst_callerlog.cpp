@@ -4,7 +4,7 @@
 // moved away and back again, and an exit with calls still waiting.
 #include "console/data/callerlog.h"
 #include "console/data/databaseviewer.h"
-#include "console/data/keptcalls.h"
+#include "console/data/keptcallsfile.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
@@ -598,11 +598,11 @@ void TestCallerLog::exitWithCallsWaitingEndsWithStatusOne()
         QCOMPARE(c.h.prompter().questions().constFirst().text,
                  told.arg(c.log) + QStringLiteral("\nThese calls are kept in %1 and written to "
                                                   "the caller log at the next start of Cuebird.")
-                                       .arg(KeptCalls::pathIn(w.state().StartDirectory)));
+                                       .arg(KeptCallsFile::pathIn(w.state().StartDirectory)));
     }
     // Kept in the console's folder for the next start.
     QList<CallerLogBacklog::Row> keptRows;
-    QVERIFY(KeptCalls::load(KeptCalls::pathIn(w.state().StartDirectory), &keptRows, nullptr));
+    QVERIFY(KeptCallsFile::load(KeptCallsFile::pathIn(w.state().StartDirectory), &keptRows, nullptr));
     QCOMPARE(keptRows.size(), trouble == Trouble::None ? 0 : 2);
     if (signal)
         QVERIFY(c.h.traces().contains(QStringLiteral("Cuebird_Form_Unload Error - ") +
@@ -691,13 +691,13 @@ void TestCallerLog::readOnlyTurnKeepsEveryCallThroughTheExit()
         QTRY_VERIFY_WITH_TIMEOUT(w.callerLogBacklog().isEmpty(), Wait);
         QCOMPARE(callerNames(log),
                  (QStringList{QStringLiteral("Al"), QStringLiteral("Bo"), QStringLiteral("Cy")}));
-        QVERIFY(!QFile::exists(KeptCalls::pathIn(w.state().StartDirectory)));
+        QVERIFY(!QFile::exists(KeptCallsFile::pathIn(w.state().StartDirectory)));
 
         QVERIFY(leaveWriteAheadFiles(log));
         QVERIFY(disk.setReadOnly(true));
         endCall(w, 3, "Di");
         endCall(w, 4, "Ed");
-        const QString keptFile = KeptCalls::pathIn(w.state().StartDirectory);
+        const QString keptFile = KeptCallsFile::pathIn(w.state().StartDirectory);
         // Kept in the console's folder at once: a kill from here on loses nothing.
         QVERIFY(QFile::exists(keptFile));
         w.setEndProgram([] {});
@@ -713,7 +713,7 @@ void TestCallerLog::readOnlyTurnKeepsEveryCallThroughTheExit()
 
     ConsoleHarness next;
     Cuebird &w = next.start();
-    const QString keptFile = KeptCalls::pathIn(w.state().StartDirectory);
+    const QString keptFile = KeptCallsFile::pathIn(w.state().StartDirectory);
     QVERIFY(writeAll(keptFile, kept));
     w.RestoreKeptCalls();
     w.state().Data1DatabaseName = log;
@@ -758,7 +758,7 @@ void TestCallerLog::signalWhileTheExitBoxShowsEndsWithStatusOne()
     QTRY_VERIFY_WITH_TIMEOUT(endedWith != -1, Wait);
     QCOMPARE(endedWith, 1);
     QVERIFY(!messageWindowUp);
-    QVERIFY(QFile::exists(KeptCalls::pathIn(w.state().StartDirectory)));
+    QVERIFY(QFile::exists(KeptCallsFile::pathIn(w.state().StartDirectory)));
 }
 
 // The Database Viewer holds the log while calls end (each opens the log again) and the

@@ -5,7 +5,7 @@
 #include "console/data/callerlogbacklog.h"
 #include "console/data/flashmessage.h"
 #include "console/data/hotlist.h"
-#include "console/data/keptcalls.h"
+#include "console/data/keptcallsfile.h"
 #include "console/data/pacedupdate.h"
 #include "console/data/sendretry.h"
 #include "console/lines/callerrecord.h"
@@ -554,7 +554,7 @@ void DataCodecsTest::backlogFollowsTheChosenLog()
 void DataCodecsTest::keptCallsFileRoundTripsEveryByte()
 {
     QTemporaryDir dir;
-    const QString file = KeptCalls::pathIn(dir.path());
+    const QString file = KeptCallsFile::pathIn(dir.path());
     CallerLogEntry first;
     QByteArray every;
     for (int byte = 0; byte < 256; ++byte)
@@ -568,9 +568,9 @@ void DataCodecsTest::keptCallsFileRoundTripsEveryByte()
     const QList<CallerLogBacklog::Row> rows = {{QStringLiteral("/logs/a.mdb"), first},
                                                {QStringLiteral("/logs/b \u00e9.mdb"), second}};
     QString error;
-    QVERIFY2(KeptCalls::save(file, rows, &error), qPrintable(error));
+    QVERIFY2(KeptCallsFile::save(file, rows, &error), qPrintable(error));
     QList<CallerLogBacklog::Row> read;
-    QVERIFY2(KeptCalls::load(file, &read, &error), qPrintable(error));
+    QVERIFY2(KeptCallsFile::load(file, &read, &error), qPrintable(error));
     QCOMPARE(read.size(), 2);
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(read[i].path, rows[i].path);
@@ -585,13 +585,13 @@ void DataCodecsTest::keptCallsFileRoundTripsEveryByte()
     QVERIFY(cut.resize(cut.size() / 2));
     cut.close();
     error.clear();
-    QVERIFY(!KeptCalls::load(file, &read, &error));
+    QVERIFY(!KeptCallsFile::load(file, &read, &error));
     QVERIFY(read.isEmpty());
     QVERIFY(!error.isEmpty());
 
-    QVERIFY(KeptCalls::save(file, {}, &error));
+    QVERIFY(KeptCallsFile::save(file, {}, &error));
     QVERIFY(!QFile::exists(file));
-    QVERIFY(KeptCalls::load(file, &read, &error));
+    QVERIFY(KeptCallsFile::load(file, &read, &error));
     QVERIFY(read.isEmpty());
 }
 

@@ -13,7 +13,7 @@
 //    "calls": [{"log": "<path of the caller log>", "fields": [<14 texts>]}, ...]}
 // in the order the calls ended; the fields are those of "Caller Records" in field order, each
 // byte of the console's single-byte text as the character of the same number (U+0000-U+00FF).
-namespace KeptCalls {
+namespace KeptCallsFile {
 
 inline constexpr const char *FileName = "KeptCalls.json";
 
@@ -26,4 +26,4 @@ bool save(const QString &path, const QList<CallerLogBacklog::Row> &rows, QString
 // *error when the file is there but cannot be read or is not such a file; *rows is empty then.
 bool load(const QString &path, QList<CallerLogBacklog::Row> *rows, QString *error);
 
-} // namespace KeptCalls
+} // namespace KeptCallsFile

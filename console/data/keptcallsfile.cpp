@@ -1,4 +1,4 @@
-#include "console/data/keptcalls.h"
+#include "console/data/keptcallsfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +30,7 @@ bool failWith(QString *error, const QString &why)
 
 } // namespace
 
-namespace KeptCalls {
+namespace KeptCallsFile {
 
 QString pathIn(const QString &directory)
 {
@@ -103,4 +103,4 @@ bool load(const QString &path, QList<CallerLogBacklog::Row> *rows, QString *erro
     return true;
 }
 
-} // namespace KeptCalls
+} // namespace KeptCallsFile
