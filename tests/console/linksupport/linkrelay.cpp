@@ -34,6 +34,7 @@ void LinkRelay::accept()
         ++m_connections;
         m_console = console;
         m_pendingUp.clear();
+        m_pendingDown.clear();
         m_paused = false;
         auto *upstream = new QTcpSocket(this);
         m_upstream = upstream;
@@ -52,6 +53,10 @@ void LinkRelay::accept()
         connect(upstream, &QTcpSocket::readyRead, this, [this, console, upstream] {
             const QByteArray bytes = upstream->readAll();
             m_fromServer += bytes;
+            if (m_heldDown) {
+                m_pendingDown += bytes;
+                return;
+            }
             if (console->state() == QAbstractSocket::ConnectedState) {
                 console->write(bytes);
                 console->flush();
@@ -77,6 +82,18 @@ void LinkRelay::pauseUpAfter(PacketKind kind, int ms)
 {
     m_pauseAfter = kind;
     m_pauseMs = ms;
+}
+
+void LinkRelay::holdDown(bool held)
+{
+    m_heldDown = held;
+    if (held)
+        return;
+    const QByteArray waiting = std::exchange(m_pendingDown, {});
+    if (!waiting.isEmpty() && m_console && m_console->state() == QAbstractSocket::ConnectedState) {
+        m_console->write(waiting);
+        m_console->flush();
+    }
 }
 
 void LinkRelay::sendUp(const QByteArray &bytes)
@@ -112,8 +129,9 @@ void LinkRelay::closeBoth()
             upstream->write(up);
             upstream->flush();
         }
-        const QByteArray down = upstream->readAll();
-        m_fromServer += down;
+        const QByteArray read = upstream->readAll();
+        m_fromServer += read;
+        const QByteArray down = std::exchange(m_pendingDown, {}) + read;
         if (!down.isEmpty() && console->state() == QAbstractSocket::ConnectedState) {
             console->write(down);
             console->flush();

@@ -44,6 +44,9 @@ public:
     // From the console's next connection on: once a piece it sends holds a packet of `kind`,
     // what it sends after that reaches the server `ms` later (a server slow to read the rest).
     void pauseUpAfter(PacketKind kind, int ms);
+    // While held, what the server sends is kept (and recorded) but not passed on: the console
+    // hears nothing, as one that is stopped; on release it gets all of it at once.
+    void holdDown(bool held);
 
 private:
     void accept();
@@ -60,5 +63,7 @@ private:
     PacketKind m_pauseAfter = PacketKind::StudioRegister;
     int m_pauseMs = 0;
     bool m_paused = false;
+    bool m_heldDown = false;
+    QByteArray m_pendingDown;
     void sendUp(const QByteArray &bytes);
 };
