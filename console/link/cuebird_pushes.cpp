@@ -86,13 +86,10 @@ void Cuebird::ShowCallerData(int row, const QByteArray &data)
 
 void Cuebird::MarkNextCall(int row)
 {
-    // A free line, one already on the air, or a ringing one is nobody's next call: a push
-    // naming one (stale at the server, or a mark that crossed the line going on the air or
-    // ringing) marks nothing. A ring the rows still show as the hold it followed is marked:
-    // the display pass lets the mark go when it acts on the ring, as the server does.
+    // A free line, or one already on the air, is nobody's next call: a push naming one (stale
+    // at the server, or a mark that crossed the line going on the air) marks nothing.
     const char letter = RowLineLetter(row);
-    const bool rings = letter == 'R' && !RowRingsUnshown(row);
-    if (row == m_state.NextCallLine || LineIsFree(letter) || LineIsOnAir(letter) || rings)
+    if (row == m_state.NextCallLine || LineIsFree(letter) || LineIsOnAir(letter))
         return;
     RemoveNextCallLook(m_state.NextCallLine);
     m_state.NextCallLine = qint16(row);

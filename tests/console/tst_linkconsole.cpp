@@ -762,9 +762,8 @@ void LinkConsoleTest::nextCallMarks()
 }
 
 // A server that names a free line as the next call (one it kept from before the line went
-// free), a line on the air (a console's mark that crossed the line going on the air), or a
-// ringing line (a console's choice made on a ring it had put off): the console marks no row,
-// and NEXT TO MAIN and NEXT TO CONF, clicked, send nothing.
+// free), or a line on the air (a console's mark that crossed the line going on the air): the
+// console marks no row, and NEXT TO MAIN and NEXT TO CONF, clicked, send nothing.
 void LinkConsoleTest::nextCallOnALineNotWaiting_data()
 {
     QTest::addColumn<QByteArray>("status");
@@ -772,8 +771,6 @@ void LinkConsoleTest::nextCallOnALineNotWaiting_data()
     QTest::newRow("free") << NoLines << QStringLiteral("DataRowWhite");
     QTest::newRow("on the air") << QByteArray("F00F01F02F03N04F05F06F07F08F09")
                                 << QStringLiteral("DataRowRed");
-    QTest::newRow("ringing") << QByteArray("F00F01F02F03R04F05F06F07F08F09")
-                             << QStringLiteral("DataRowWhite");
 }
 
 void LinkConsoleTest::nextCallOnALineNotWaiting()
