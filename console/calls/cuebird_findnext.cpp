@@ -41,6 +41,14 @@ bool Cuebird::RowLineIsFree(int row) const
     return LineIsFree(RowLineLetter(row));
 }
 
+bool Cuebird::RowRingsUnshown(int row) const
+{
+    if (!IsRow(row) || RowLineLetter(row) != 'R')
+        return false;
+    const char shown = m_state.LineStatusChar.at(row);
+    return shown == 'H' || shown == 'S';
+}
+
 void Cuebird::FindNext()
 {
     ConsoleState &s = m_state;
@@ -64,7 +72,14 @@ void Cuebird::FindNext()
     if (Timer4->isActive() || m_busLink.readingStudio() ||
         (serverLink && m_nextCallWait.choiceWaits()))
         return;
-    const int chosen = LongestWaiting(s.LineStatusChar.left(s.NumLines), RunningTimeCells(), 'S');
+    // A row that shows ready while its ring is put off is no new choice: the server has the
+    // ring, and has let it go or lets it go at its next look, whatever this console draws.
+    QByteArray letters = s.LineStatusChar.left(s.NumLines);
+    for (int row = 0; row < letters.size(); ++row) {
+        if (row != s.NextCallLine && RowRingsUnshown(row))
+            letters[row] = 'R';
+    }
+    const int chosen = LongestWaiting(letters, RunningTimeCells(), 'S');
     if (chosen == s.NextCallLine)
         return;
     if (s.NextCallLine != -1)

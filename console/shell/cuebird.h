@@ -808,6 +808,9 @@ private:
     bool IsCallRow(int row) const;
     // The row's line is free, by its RowLineLetter: it cannot be the next call.
     bool RowLineIsFree(int row) const;
+    // The row's line rings by its RowLineLetter while the row still shows the hold or the
+    // ready state the ring followed (the display pass has put the ring off, or not run since).
+    bool RowRingsUnshown(int row) const;
     // The row's state letter: on a server link from the server's line-status string where it
     // has the row's slot, else the row's own; '\0' for no letter or no such row.
     char RowLineLetter(int row) const;

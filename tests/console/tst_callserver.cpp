@@ -176,6 +176,7 @@ private Q_SLOTS:
     void consolesLinkingDuringAShowKeepTheNextCall_data();
     void consolesLinkingDuringAShowKeepTheNextCall();
     void consoleLinkingWaitsForTheStudiosNextCall();
+    void consoleCatchingUpNamesNoRingingLine();
     void nextCaller();
     void remoteNext();
     void closedSocket();
@@ -618,6 +619,92 @@ void CallServerTest::consoleLinkingWaitsForTheStudiosNextCall()
     QCOMPARE(late.nextCallLines(), QList<quint8>());
     QCOMPARE(c.pushedNextCalls().size(), pushes);
     QCOMPARE(w.state().NextCallLine, qint16(3));
+}
+
+// Two consoles of the 30-line Pod's studio; one hears nothing for a while, as one that is
+// stopped. Meanwhile a ready line that is not the next call rings, the line that is goes on
+// the air, and another line is held: Linehub and the other console act on the ring. The
+// stopped console then gets all of it at once, and its one display pass puts the ring off, so
+// the ringing row still shows ready there. It names no ringing line as the studio's next call:
+// it posts nothing, the other console marks nothing, a console that links is told none; once
+// the Pod reports another line ready, every console names that one.
+void CallServerTest::consoleCatchingUpNamesNoRingingLine()
+{
+    LinkedConsole c(*m_server, 2);
+    QVERIFY(c.ready(*m_server, 2));
+    LinkedConsole other(*m_server, 2);
+    QVERIFY(other.registered());
+    Cuebird &w = *c.w;
+    PodsimProcess &pod = m_server->sharedPod();
+    // Line 1 is ready first and is the choice; line 3 is ready after it.
+    pod.command("state 1 S");
+    QVERIFY(c.letterIs(0, 'S'));
+    QTRY_VERIFY_WITH_TIMEOUT(c.pushedNextCalls().endsWith(quint8(0)), LinkWait);
+    pod.command("state 3 S");
+    QVERIFY(c.letterIs(2, 'S'));
+    const auto waited = [&](int row) {
+        const QString time = w.LineTime(row)->caption();
+        return !time.isEmpty() && time != QStringLiteral("0:00:00");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(waited(2), LinkWait);
+    QCOMPARE(w.state().NextCallLine, qint16(0));
+    QTRY_COMPARE_WITH_TIMEOUT(other.w->state().NextCallLine, qint16(0), LinkWait);
+    const qsizetype posts = c.nextCallLines().size();
+    const qsizetype pushes = c.relay.serverPackets(PacketKind::NextCallPush).size();
+
+    c.relay.holdDown(true);
+    // The line states Linehub has sent the held console last, by row.
+    const auto sent = [&](int row) {
+        const QList<CommandPacket> pushed = c.relay.serverPackets(PacketKind::LineStatusPush);
+        return pushed.isEmpty() ? '\0' : pushed.last().Buffer.at(row * 3);
+    };
+    pod.command("state 3 R");
+    pod.command("state 1 N");
+    QTRY_VERIFY_WITH_TIMEOUT(sent(0) == 'N' && sent(2) == 'R', LinkWait);
+    // Linehub let line 1 go with its report.
+    QVERIFY(c.relay.waitForServer(PacketKind::NextCallPush, int(pushes) + 1, LinkWait));
+    QCOMPARE(c.relay.serverPackets(PacketKind::NextCallPush).last().LineNo, PacketNone);
+    // The other console has put the ring off, and acts on it at the next report.
+    QTRY_VERIFY_WITH_TIMEOUT(other.w->state().RingDeferred.at(2) != 0 ||
+                                 other.w->state().LineStatusChar.at(2) == 'R',
+                             LinkWait);
+    pod.command("state 4 H");
+    QVERIFY(other.letterIs(3, 'H'));
+    QVERIFY(other.letterIs(2, 'R'));
+    QCOMPARE(other.w->state().NextCallLine, qint16(-1));
+    QTRY_COMPARE_WITH_TIMEOUT(sent(3), 'H', LinkWait);
+    c.relay.holdDown(false);
+
+    // One pass drew all of it but the ring, which it put off; the clock has ticked since.
+    QVERIFY(c.letterIs(3, 'H'));
+    QCOMPARE(w.state().LineStatusChar.at(0), 'N');
+    QCOMPARE(w.LineStatus(2)->caption(), QStringLiteral("Ready"));
+    const QString shown = w.LineTime(2)->caption();
+    QTRY_VERIFY_WITH_TIMEOUT(w.LineTime(2)->caption() != shown, LinkWait);
+    QCOMPARE(c.nextCallLines().mid(posts), QList<quint8>());
+    QCOMPARE(w.state().NextCallLine, qint16(-1));
+    QCOMPARE(other.w->state().NextCallLine, qint16(-1));
+    QCOMPARE(other.rowsShowingNext(), QList<int>());
+
+    // A console that links now is told none.
+    LinkedConsole late(*m_server, 2);
+    QVERIFY(late.relay.waitForServer(PacketKind::NextCallPush, 1, LinkWait));
+    QCOMPARE(late.pushedNextCalls(), QList<quint8>{PacketNone});
+    QVERIFY(late.letterIs(2, 'R'));
+
+    // The Pod's next report: the first console acts on the ring too, and the line made ready
+    // is every console's next call.
+    pod.command("state 4 S");
+    for (LinkedConsole *console : {&c, &other, &late}) {
+        QVERIFY(console->letterIs(3, 'S'));
+        QVERIFY(console->letterIs(2, 'R'));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(c.pushedNextCalls().endsWith(quint8(3)), LinkWait);
+    for (LinkedConsole *console : {&c, &other, &late}) {
+        QTRY_COMPARE_WITH_TIMEOUT(console->w->state().NextCallLine, qint16(3), LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(console->rowsShowingNext(), QList<int>{3}, LinkWait);
+    }
+    QVERIFY(!c.nextCallLines().mid(posts).contains(quint8(2)));
 }
 
 void CallServerTest::nextCaller()

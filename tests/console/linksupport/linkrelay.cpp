@@ -49,22 +49,13 @@ void LinkRelay::accept()
             }
             m_pendingUp.clear();
         });
-        connect(upstream, &QTcpSocket::readyRead, this, [this, console, upstream] {
+        connect(upstream, &QTcpSocket::readyRead, this, [this, upstream] {
             const QByteArray bytes = upstream->readAll();
             m_fromServer += bytes;
-            if (!m_cutting) {
-                sendDown(bytes);
-                return;
-            }
-            m_down.append(bytes);
-            while (const std::optional<CutPacket> cut = m_down.cut()) {
-                const QByteArray packet = QByteArray("\x04\x04") + cut->body + "\x05\x05";
-                if (m_holdKind && cut->packet.kind() == *m_holdKind)
-                    m_held.append(packet);
-                else
-                    sendDown(packet);
-            }
-            m_cutting = m_holdKind.has_value() || m_down.pending() > 0;
+            if (m_heldDown)
+                m_pendingDown += bytes;
+            else
+                passDown(bytes);
         });
         connect(console, &QTcpSocket::disconnected, this, [this, console] {
             if (m_console == console)
@@ -102,6 +93,32 @@ void LinkRelay::releaseHeld()
         sendDown(packet);
     // A packet cut short goes on once its end has come.
     m_cutting = m_down.pending() > 0;
+}
+
+void LinkRelay::holdDown(bool held)
+{
+    m_heldDown = held;
+    if (!held)
+        passDown(std::exchange(m_pendingDown, {}));
+}
+
+void LinkRelay::passDown(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (!m_cutting) {
+        sendDown(bytes);
+        return;
+    }
+    m_down.append(bytes);
+    while (const std::optional<CutPacket> cut = m_down.cut()) {
+        const QByteArray packet = QByteArray("\x04\x04") + cut->body + "\x05\x05";
+        if (m_holdKind && cut->packet.kind() == *m_holdKind)
+            m_held.append(packet);
+        else
+            sendDown(packet);
+    }
+    m_cutting = m_holdKind.has_value() || m_down.pending() > 0;
 }
 
 void LinkRelay::sendDown(const QByteArray &bytes)

@@ -51,6 +51,9 @@ public:
     void holdBackFromServer(PacketKind kind);
     void releaseHeld();
     int heldCount() const { return int(m_held.size()); }
+    // While held, what the server sends is kept (and recorded) but not passed on: the console
+    // hears nothing, as one that is stopped; on release it gets all of it at once.
+    void holdDown(bool held);
 
 private:
     void accept();
@@ -68,6 +71,10 @@ private:
     int m_pauseMs = 0;
     bool m_paused = false;
     void sendUp(const QByteArray &bytes);
+    bool m_heldDown = false;
+    QByteArray m_pendingDown;
+    // Passes what the server sent on to the console, holding back packets of m_holdKind.
+    void passDown(const QByteArray &bytes);
     void sendDown(const QByteArray &bytes);
     // While packets are held (and until what was cut is passed on), the stream is cut.
     std::optional<PacketKind> m_holdKind;
