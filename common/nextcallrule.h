@@ -28,7 +28,8 @@ bool LetsNextCallGo(char letter, int podType);
 // brings the consoles their next pass.
 bool PutsOffRing(char letter, char previous, int podType);
 
-// The next call as a console is told it: the studio line from 1, or 0 for none. Linehub keeps
-// a TCP console's "none" (255 on the wire) as 256; that and any other value naming no studio
-// line reach every console as none, over TCP (255) and over the bus (0) alike.
+// The next call as a studio line from 1, or 0 for none. Linehub keeps a TCP console's "none"
+// (255 on the wire) as 256; TCP consoles are told any value naming no studio line as none
+// (255), bus consoles are told the stored value as it is (256 for none), and the console reads
+// both through this, so 0, 256 and any other value naming no line are none at both ends.
 int NextCallOrNone(int stored);

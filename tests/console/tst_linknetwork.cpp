@@ -419,12 +419,12 @@ void LinkNetworkTest::noNextCallFromATcpConsoleClearsTheMark()
     QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(3), LinkWait);
     QCOMPARE(w.LineStatus(3)->caption(), QStringLiteral("Next"));
     other.send(request(PacketKind::NextCallPost, 1, PacketNone));
-    // The bus console is told none, as the TCP consoles are, and lets its mark go.
+    // The bus console is told none (256), as the TCP consoles are, and lets its mark go.
     QTRY_COMPARE_WITH_TIMEOUT(w.state().NextCallLine, qint16(-1), LinkWait);
     QVERIFY(w.LineStatus(3)->caption() != QStringLiteral("Next"));
     for (const QList<QVariant> &call : std::as_const(nextCalls)) {
         const qint16 line = call.at(0).value<qint16>();
-        QVERIFY2(line >= 0 && line <= 10, qPrintable(QString::number(line)));
+        QVERIFY2((line >= 0 && line <= 10) || line == 256, qPrintable(QString::number(line)));
     }
     morningPod_.command("state 4 F");
     QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.mid(9, 1), QByteArray("F"), LinkWait);

@@ -754,7 +754,8 @@ void StartupTest::headlessBoxesGoToTheErrorOutput_data()
     QTest::addColumn<QString>("situation");
     QTest::addColumn<bool>("ends");
     // A question needs an answer: Linehub ends and leaves its folder as it found it.
-    QTest::newRow("first start in an empty folder") << QStringLiteral("empty") << true;
+    QTest::newRow("first start in a folder without a configuration") << QStringLiteral("empty")
+                                                                      << true;
     QTest::newRow("listening port in use") << QStringLiteral("port in use") << true;
     // A message is taken as read.
     QTest::newRow("studio without lines") << QStringLiteral("no lines") << false;
@@ -771,6 +772,11 @@ void StartupTest::headlessBoxesGoToTheErrorOutput()
     quint16 port = squatter.serverPort();
     QString text;
     if (situation == u"empty") {
+        // Only Linehub.inf, naming a free port: the default port may be another program's.
+        squatter.close();
+        ServerSettingsRecord record;
+        record.ListenPort = port;
+        writeServerSettings(work.filePath(QStringLiteral("Linehub.inf")), record);
         text = QStringLiteral("How many total phone lines will this server control?");
     } else {
         SeedConfig config = simpleConfig(90);
