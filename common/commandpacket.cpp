@@ -64,6 +64,11 @@ std::optional<CommandPacket> PacketReceiver::next()
     return std::move(piece->packet);
 }
 
+bool FitsInBuffer(const QByteArray &text)
+{
+    return !text.contains(EndMark.at(0));
+}
+
 std::optional<CutPacket> PacketReceiver::cut()
 {
     const qsizetype start = m_buffer.indexOf(StartMark);

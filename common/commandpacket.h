@@ -66,6 +66,12 @@ inline constexpr char PacketItemEnd = '\x03';
 // Largest Buffer whose length the Size field can carry.
 inline constexpr int MaxBufferSize = 32767;
 
+// Whether a text can travel inside a Buffer. Receivers cut a packet at its first end mark
+// (05 05) and read what follows as packets of their own, so a text with the byte 05 in it
+// would be cut short there (next to Size, the pad or the end mark, a single 05 makes an end
+// mark too), and the rest could pass for packets that nobody sent.
+bool FitsInBuffer(const QByteArray &text);
+
 struct CommandPacket {
     quint8 CMD = 0;
     quint8 LineNo = PacketNone;

@@ -149,6 +149,8 @@ void SerialInput::setCallerDataServer(qint16 Linenumber, qint16 StudGrp,
         if (VNewValue.size() > MaxBufferSize)
             throw Failure("Caller data of " + std::to_string(VNewValue.size()) +
                           " bytes is longer than a push can carry");
+        if (!FitsInBuffer(VNewValue))
+            throw Failure("Caller data with the byte 05 would cut the push short");
         LineItem *line = Model().line(studio.LiteralLineNum[Linenumber]);
         if (!line)
             throw Failure("Studio line " + std::to_string(Linenumber) + " carries no line");
@@ -175,6 +177,8 @@ void SerialInput::setMessageGroupData(qint16 MessageGroupNumber, qint32 TheBackC
         if (pushed > MaxBufferSize)
             throw Failure("A flash message of " + std::to_string(VNewValue.size()) +
                           " bytes is longer than a push can carry");
+        if (!FitsInBuffer(VNewValue))
+            throw Failure("A flash message with the byte 05 would cut the push short");
         studio.Message = VNewValue;
         studio.BackColor = TheBackColor;
         studio.ForeColor = TheForeColor;

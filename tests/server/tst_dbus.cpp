@@ -78,6 +78,8 @@ private Q_SLOTS:
     void otherUsersAreRefused();
     void nextCallOutOfRangeIsRefused_data();
     void nextCallOutOfRangeIsRefused();
+    void textThatWouldCutAPushIsRefused_data();
+    void textThatWouldCutAPushIsRefused();
     void callingTheBusNameStartsLinehub();
 
 private:
@@ -384,6 +386,42 @@ void DbusTest::nextCallOutOfRangeIsRefused()
     QCOMPARE(Model().studio(1)->NextCall, stored ? nextCall : qint16(7));
     const QByteArray log = readFile(harness_->path(QStringLiteral("LHDebug.txt")));
     QCOMPARE(log.contains("SerialInput_SetNextCall Error - "), !stored);
+}
+
+void DbusTest::textThatWouldCutAPushIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("a caller's text") << QByteArray("Ann\x02Hull\x02Roadworks\xe9") << true;
+    // The push's end, then a line-status push of studio 1 that nobody sent.
+    QTest::newRow("an end mark and a packet after it")
+        << QByteArray("Ann\x05\x05\x04\x04\x7f\xff\x01\xff\xff\xff\x00\x1eRRRRRR", 28)
+        << false;
+    QTest::newRow("the byte 05 at its end") << QByteArray("Ann\x05") << false;
+}
+
+void DbusTest::textThatWouldCutAPushIsRefused()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, stored);
+    startLinehub(simpleConfig(90), {QStringLiteral("D")});
+    QDBusConnection probe = bus_->connect(QStringLiteral("probe"));
+    const auto call = [&](const QString &member, const QVariantList &arguments) {
+        const QDBusMessage reply =
+            callLinehub(probe, QStringLiteral("/Linehub/SerialInput"),
+                        QStringLiteral("Linehub.SerialInput"), member, arguments);
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    };
+    call(QStringLiteral("SetCallerDataServer"),
+         {QVariant::fromValue(qint16(1)), QVariant::fromValue(qint16(1)), QVariant(text)});
+    call(QStringLiteral("SetMessageGroupData"),
+         {QVariant::fromValue(qint16(1)), QVariant::fromValue(qint32(0)),
+          QVariant::fromValue(qint32(16777215)), QVariant(text)});
+    const StudioItem *studio = Model().studio(1);
+    QCOMPARE(Model().line(studio->LiteralLineNum[1])->Line_Data, stored ? text : QByteArray());
+    QCOMPARE(studio->Message, stored ? text : QByteArray());
+    const QByteArray log = readFile(harness_->path(QStringLiteral("LHDebug.txt")));
+    QCOMPARE(log.contains("would cut the push short"), !stored);
 }
 
 void DbusTest::callingTheBusNameStartsLinehub()
