@@ -152,11 +152,11 @@ bool join(Peer &peer, const QByteArray &address)
     sockaddr_un where{};
     where.sun_family = AF_UNIX;
     socklen_t length = sizeof where;
-    QByteArray spec = address.split(';').value(0);
-    const QByteArray kind = spec.left(spec.indexOf(':'));
+    const QByteArray first = address.split(';').value(0);
+    const QByteArray kind = first.left(first.indexOf(':'));
     QByteArray path;
     bool abstract = false;
-    for (const QByteArray &part : spec.mid(spec.indexOf(':') + 1).split(',')) {
+    for (const QByteArray &part : first.mid(first.indexOf(':') + 1).split(',')) {
         if (part.startsWith("path="))
             path = part.mid(5);
         else if (part.startsWith("abstract=")) {
