@@ -12,7 +12,22 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
+#include <QFutureWatcher>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+// The bus daemon's answers to RequestName.
+constexpr uint RequestPrimaryOwner = 1;
+constexpr uint RequestInQueue = 2;
+constexpr uint RequestAlreadyOwner = 4;
+// A fresh connection that could not be made or could not ask for the name is tried again.
+constexpr int RetryMs = 5000;
+constexpr int NameTimeoutMs = 60000;
+} // namespace
 
 BusService::BusService(QObject *parent)
     : QObject(parent), gate_(new BusCallerGate(this)),
@@ -33,7 +48,34 @@ BusService::~BusService()
 
 bool BusService::start(const QDBusConnection &connection, const QString &address)
 {
-    stop();
+    if (!serve(connection, address))
+        return false;
+    // At start-up nothing else waits for Linehub yet: the name's answer is awaited here.
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        connection.interface()->registerService(LinehubBus::serviceName(),
+                                                QDBusConnectionInterface::QueueService,
+                                                QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid())
+        tookName(std::nullopt, reply.error().message());
+    else if (reply.value() == QDBusConnectionInterface::ServiceRegistered)
+        tookName(RequestPrimaryOwner, {});
+    else if (reply.value() == QDBusConnectionInterface::ServiceQueued)
+        tookName(RequestInQueue, {});
+    else
+        tookName(std::nullopt, QStringLiteral("the name is taken"));
+    return ownsName_;
+}
+
+void BusService::stop()
+{
+    ++attempt_;
+    retire();
+    withdraw(true);
+}
+
+bool BusService::serve(const QDBusConnection &connection, const QString &address)
+{
+    withdraw(true);
     address_ = address;
     if (!connection.isConnected()) {
         WriteTrace(QStringLiteral("Linehub_BusService Error - No session bus: ") +
@@ -46,7 +88,7 @@ bool BusService::start(const QDBusConnection &connection, const QString &address
     if (!bus.registerObject(LinehubBus::serialInputPath(), serialInput_, exported) ||
         !bus.registerObject(LinehubBus::serverClassPath(), serverClass_, exported)) {
         WriteTrace(QStringLiteral("Linehub_BusService Error - Cannot export the objects"));
-        stop();
+        withdraw(true);
         return false;
     }
     serving_ = this;
@@ -56,45 +98,128 @@ bool BusService::start(const QDBusConnection &connection, const QString &address
                 SLOT(nameOwnerChanged(QString, QString, QString)));
     // Another process may hold the name for a while (a Linehub that is still ending, or a
     // stranger): Linehub waits in the name's queue instead of giving up on the bus for good.
-    QDBusConnectionInterface *names = bus.interface();
-    connect(names, &QDBusConnectionInterface::serviceRegistered, this, &BusService::nameAcquired,
-            Qt::UniqueConnection);
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
-        names->registerService(LinehubBus::serviceName(), QDBusConnectionInterface::QueueService,
-                               QDBusConnectionInterface::DontAllowReplacement);
+    connect(bus.interface(), &QDBusConnectionInterface::serviceRegistered, this,
+            &BusService::nameAcquired, Qt::UniqueConnection);
     health_->watch(bus);
-    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+    return true;
+}
+
+void BusService::tookName(std::optional<uint> answer, const QString &error)
+{
+    if (answer == RequestPrimaryOwner || answer == RequestAlreadyOwner) {
         ownsName_ = true;
-    } else if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceQueued) {
+    } else if (answer == RequestInQueue) {
         queued_ = true;
         WriteTrace(QStringLiteral("Linehub_BusService Error - %1 is owned by another process; "
                                   "Linehub takes it when that process lets it go")
                        .arg(LinehubBus::serviceName()));
     } else {
         WriteTrace(QStringLiteral("Linehub_BusService Error - Cannot own %1: %2")
-                       .arg(LinehubBus::serviceName(), reply.error().message()));
+                       .arg(LinehubBus::serviceName(), error));
     }
-    return ownsName_;
 }
 
 void BusService::replaceConnection()
 {
     if (!connection_)
         return;
-    QDBusConnection old = *connection_;
-    const QString address = address_;
-    // Nothing may wait on the old connection: it reads no answer.
+    // The stalled connection keeps the name (no objects: nothing waits on it, it reads no
+    // answer) until the fresh one waits in the name's queue, so the name is never free for the
+    // bus to start another Linehub on a console's call.
+    if (!retiring_)
+        retiring_ = *connection_;
     withdraw(false);
     // Its peers' registrations and pending calls belong to the old connection.
     BusConsole::ForgetAll();
     gate_->forgetAll();
+    replacing_.start();
+    openFresh();
+}
+
+void BusService::openFresh()
+{
     const QString name = QStringLiteral("linehub-bus-%1").arg(++replaced_);
-    const QDBusConnection fresh =
-        address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
-                          : QDBusConnection::connectToBus(address, name);
-    // The fresh connection waits in the name's queue unless the old one has gone already; the
-    // old one lets the name go without waiting for an answer, and the bus hands it over.
-    const bool owns = start(fresh, address);
+    const QString address = address_;
+    const quint64 attempt = ++attempt_;
+    // Opening a connection waits for the bus daemon's greeting, which a daemon busy with a
+    // flood gives only after seconds: a worker waits for it, and the TCP consoles, the Pods
+    // and the window are served meanwhile.
+    auto *opening = new QFutureWatcher<QString>(this);
+    connect(opening, &QFutureWatcher<QString>::finished, this, [this, opening, attempt] {
+        opening->deleteLater();
+        freshOpened(opening->result(), attempt);
+    });
+    opening->setFuture(QtConcurrent::run([name, address] {
+        if (address.isEmpty())
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        else
+            QDBusConnection::connectToBus(address, name);
+        return name;
+    }));
+}
+
+void BusService::freshOpened(const QString &name, quint64 attempt)
+{
+    if (attempt != attempt_) {
+        QDBusConnection::disconnectFromBus(name);
+        return;
+    }
+    const QDBusConnection fresh(name);
+    if (!serve(fresh, address_)) {
+        QDBusConnection::disconnectFromBus(name);
+        WriteTrace(QStringLiteral("Linehub_BusService Error - No fresh bus connection; tried "
+                                  "again in %1 s")
+                       .arg(RetryMs / 1000));
+        QTimer::singleShot(RetryMs, this, [this, attempt] {
+            if (attempt == attempt_)
+                openFresh();
+        });
+        return;
+    }
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
+    // Queued, and not to be taken away by another process.
+    request.setArguments({LinehubBus::serviceName(), uint(0)});
+    auto *asking = new QDBusPendingCallWatcher(fresh.asyncCall(request, NameTimeoutMs), this);
+    connect(asking, &QDBusPendingCallWatcher::finished, this, [this, asking, attempt] {
+        asking->deleteLater();
+        if (attempt != attempt_)
+            return;
+        const QDBusPendingReply<uint> reply = *asking;
+        // The fresh connection waits in the name's queue, or owns it: the old one lets it go
+        // and the bus hands it over.
+        retire();
+        if (reply.isError()) {
+            tookName(std::nullopt, reply.error().message());
+            WriteTrace(QStringLiteral("Linehub_BusService Error - A fresh connection is tried "
+                                      "again in %1 s")
+                           .arg(RetryMs / 1000));
+            QTimer::singleShot(RetryMs, this, [this, attempt] {
+                if (attempt == attempt_)
+                    replaceConnection();
+            });
+            return;
+        }
+        // Behind the old connection, which has just let the name go: the bus hands it over.
+        if (reply.value() == RequestInQueue)
+            queued_ = true;
+        else
+            tookName(reply.value(), {});
+        WriteTrace(QStringLiteral("Linehub_BusService - A fresh bus connection waits for %1 "
+                                  "(%2 ms after the stall)")
+                       .arg(LinehubBus::serviceName())
+                       .arg(replacing_.elapsed()));
+    });
+}
+
+void BusService::retire()
+{
+    if (!retiring_)
+        return;
+    QDBusConnection old = *retiring_;
+    retiring_.reset();
+    // Sent without waiting for an answer: the old connection reads none.
     QDBusMessage release = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReleaseName"));
@@ -104,9 +229,6 @@ void BusService::replaceConnection()
     const QString oldName = old.name();
     old = QDBusConnection(QString());
     QDBusConnection::disconnectFromBus(oldName);
-    if (owns)
-        WriteTrace(QStringLiteral("Linehub_BusService - A fresh bus connection owns %1")
-                       .arg(LinehubBus::serviceName()));
 }
 
 void BusService::nameAcquired(const QString &name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <optional>
@@ -29,7 +30,7 @@ public:
     // which see Linehub leave and return, link again.
     bool start(const QDBusConnection &connection, const QString &address = {});
     // Gives the name back and withdraws the objects.
-    void stop() { withdraw(true); }
+    void stop();
     bool ownsName() const { return ownsName_; }
 
     // After every apply of the configuration, whatever its outcome: the service that has its
@@ -42,8 +43,17 @@ private Q_SLOTS:
 
 private:
     void nameAcquired(const QString &name);
-    // The connection makes no progress: a fresh one takes its place.
+    // Exports the objects on `connection` and watches it; false, traced, without a bus.
+    bool serve(const QDBusConnection &connection, const QString &address);
+    // What the bus answered to the name's request (its reply code, or nothing with `error`).
+    void tookName(std::optional<uint> answer, const QString &error);
+    // The connection makes no progress: a fresh one takes its place. Nothing on the way waits
+    // for the bus daemon, which may be busy with the very flood that stalled the connection.
     void replaceConnection();
+    void openFresh();
+    void freshOpened(const QString &name, quint64 attempt);
+    // The replaced connection gives the name up and is closed.
+    void retire();
     // Withdraws the objects; `releaseName`: gives the name back and waits for the bus to
     // confirm it.
     void withdraw(bool releaseName);
@@ -53,7 +63,12 @@ private:
     BusHealth *health_;
     QString address_;
     int replaced_ = 0;
+    // Counts the replacements begun, so that one overtaken by a stop is dropped.
+    quint64 attempt_ = 0;
+    QElapsedTimer replacing_;
     std::optional<QDBusConnection> connection_;
+    // The stalled connection, which keeps the name until the fresh one waits in its queue.
+    std::optional<QDBusConnection> retiring_;
     bool ownsName_ = false;
     bool queued_ = false;
     // The service whose objects are on a bus, if any.
