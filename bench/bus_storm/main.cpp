@@ -23,7 +23,7 @@
 // the storm, how long after the storm's end a fresh bus client was answered and the bus console
 // had a push again, and Linehub's resident memory before, at its highest during, and A seconds
 // (60) after. --trace runs Linehub with its trace switch D. Run it pinned, e.g.
-// taskset -c 0,1 bench/bus_storm/bus_storm flood --trace --runs 10.
+// taskset -c 0,1 build/bench/bus_storm flood --trace --runs 10.
 #include "bench/soak/soakchild.h"
 #include "bench/soak/soakprocs.h"
 #include "tests/server/dbusconsole/consoleprocess.h"
@@ -305,6 +305,7 @@ public:
         const qint64 pid = linehub_.processId();
         push(10000);
         // The Cuebird follows the Pod before the storm begins.
+        cuebirdFollows_ = false;
         const bool cuebirdBefore =
             !cuebird_ || waitUntil([this] { return cuebirdFollows_; }, 15000);
         const qint64 before = residentKiB(pid);
@@ -449,7 +450,7 @@ private:
         ++cuebirdCount_.answered;
         cuebirdCount_.green += green ? 1 : 0;
         cuebirdCount_.right += green && rows ? 1 : 0;
-        cuebirdFollows_ = green && rows;
+        cuebirdFollows_ = green && w.at(4).toInt() == 10 && shown == podLetters();
         cuebirdLinks_ = w.at(11).toInt();
         lastLook_ = w.mid(2, 4).join(' ');
         if (!asked.afterEnd)
