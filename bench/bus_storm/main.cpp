@@ -1,11 +1,21 @@
 // bus_storm: the built Linehub on a bus of the session bus's limits while peers that never read
-// flood it or crowd it, beside a TCP console and a bare bus console that follow a Pod.
+// flood it or crowd it, beside a TCP console, a bare bus console and a Cuebird on the bus that
+// follow a Pod.
 //
-//   bus_storm flood [--trace] [--runs N] [--peers P] [--seconds S] [--rate R] [--after A]
+//   bus_storm flood [--trace] [--no-cuebird] [--runs N] [--peers P] [--seconds S] [--rate R]
+//                   [--after A]
 //     P peers (4) writing every method at R calls a second each (2000) for S seconds (60).
-//   bus_storm crowd [--trace] [--runs N] [--connections C] [--seconds S] [--after A]
+//   bus_storm crowd [--trace] [--no-cuebird] [--runs N] [--connections C] [--seconds S]
+//                   [--after A]
 //     C connections (1000) registering 8 objects every 3 s for S seconds (90); a fresh bus
 //     console links every second meanwhile.
+//
+// The Cuebird is a real console window (offscreen, the soak's console process: this program
+// started again with --child, see bench/soak/soakchild.h) in a folder of its own, linked by the
+// session bus for the Pod's studio. It is looked at every half second; it follows the Pod when
+// its lamp is green and its rows show the letters the Pod was last set to. Per run a line tells
+// what it showed during the storm and when after the storm's end it followed again; the run's
+// line gives that time beside the bare bus console's. --no-cuebird leaves it out.
 //
 // The bare bus console reads its studio every second and checks its registration every 5 s;
 // when Linehub returns on the bus, gives its registration up or answers that it holds none, it
@@ -13,7 +23,9 @@
 // the storm, how long after the storm's end a fresh bus client was answered and the bus console
 // had a push again, and Linehub's resident memory before, at its highest during, and A seconds
 // (60) after. --trace runs Linehub with its trace switch D. Run it pinned, e.g.
-// taskset -c 0,1 bench/bus_storm/bus_storm flood --trace --runs 10.
+// taskset -c 0,1 build/bench/bus_storm flood --trace --runs 10.
+#include "bench/soak/soakchild.h"
+#include "bench/soak/soakprocs.h"
 #include "tests/server/dbusconsole/consoleprocess.h"
 #include "tests/server/tcpconsole.h"
 #include "tests/support/podsimprocess.h"
@@ -23,6 +35,7 @@
 
 #include "platform/eventwait.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -31,6 +44,7 @@
 #include <QDBusServiceWatcher>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
@@ -88,6 +102,7 @@ qint64 percentile(QList<qint64> values, double share)
 struct Options {
     bool crowd = false;
     bool trace = false;
+    bool cuebird = true;
     int runs = 1;
     int peers = 4;
     int connections = 1000;
@@ -101,6 +116,8 @@ public:
     explicit Run(const Options &options) : o_(options) {}
     ~Run()
     {
+        looking_.stop();
+        cuebird_.reset();
         busConsole_.reset();
         watcher_.reset();
         probe_.reset();
@@ -190,6 +207,27 @@ public:
                 busConsole_->send("has 1");
         });
         reading_.start(1000);
+        return !o_.cuebird || startCuebird(settings.ListenPort);
+    }
+
+    // The Cuebird, linked by the bus for studio group 1 and showing the Pod's rows.
+    bool startCuebird(quint16 port)
+    {
+        SoakConsoleSetup setup;
+        setup.id = 1;
+        setup.studio = 1;
+        setup.kind = ConsoleKind::Bus;
+        cuebird_ = std::make_unique<SoakConsoleProcess>(
+            setup, dir_.filePath(QStringLiteral("cuebird")), port, address_,
+            QStringLiteral(ARTWORK_DIR));
+        QString error;
+        if (!cuebird_->start(&error))
+            return fail("the Cuebird did not come up");
+        cuebird_->onLine([this](const QByteArray &line) { seen(line); });
+        QObject::connect(&looking_, &QTimer::timeout, [this] { lookAtCuebird(); });
+        looking_.start(500);
+        if (!waitUntil([this] { return cuebirdFollows_; }, 60000))
+            return fail("the Cuebird did not show the Pod's rows");
         return true;
     }
 
@@ -266,6 +304,10 @@ public:
     {
         const qint64 pid = linehub_.processId();
         push(10000);
+        // The Cuebird follows the Pod before the storm begins.
+        cuebirdFollows_ = false;
+        const bool cuebirdBefore =
+            !cuebird_ || waitUntil([this] { return cuebirdFollows_; }, 15000);
         const qint64 before = residentKiB(pid);
         storm_.setProcessEnvironment(env_);
         storm_.setProcessChannelMode(QProcess::SeparateChannels);
@@ -288,6 +330,8 @@ public:
         qint64 highest = before;
         QElapsedTimer storm;
         storm.start();
+        const int linksBefore = cuebirdLinks_;
+        cuebirdCount_ = {};
         while (storm_.state() == QProcess::Running && linehub_.state() == QProcess::Running) {
             QElapsedTimer round;
             round.start();
@@ -303,8 +347,9 @@ public:
             waitUntil([] { return false; }, std::max<qint64>(0, 1000 - round.elapsed()));
         }
         const QByteArray done = storm_.readAllStandardOutput().trimmed();
-        QElapsedTimer since;
+        QElapsedTimer &since = stormEnd_;
         since.start();
+        const CuebirdCount during = cuebirdCount_;
         qint64 freshMs = -1;
         while (freshMs < 0 && since.elapsed() < 120000 && linehub_.state() == QProcess::Running) {
             if (freshClientAnswered())
@@ -318,10 +363,16 @@ public:
         waitUntil([&] { return linehub_.state() != QProcess::Running; },
                   std::max<qint64>(0, qint64(o_.after) * 1000 - since.elapsed()));
         const qint64 after = residentKiB(pid);
+        // A Cuebird not back yet is given as long as the other checks.
+        if (cuebird_)
+            waitUntil([&] { return cuebirdFollowMs_ >= 0 || linehub_.state() != QProcess::Running; },
+                      std::max<qint64>(0, 120000 - since.elapsed()));
+        if (cuebird_)
+            say(cuebirdLine(number, cuebirdBefore, during, linksBefore));
         const auto [tcpAfter, busAfter] = push(5000);
         say(QStringLiteral("run %1 %2%3: storm %4 / %5; during (ms) TCP p50 %6 p99 %7 max %8 "
                            "missed %9, bus p50 %10 p99 %11 max %12 missed %13%14; after the end: "
-                           "fresh client answered %15 ms, bus console followed %16 ms; RSS (MiB) "
+                           "fresh client answered %15 ms, bus console followed %16 ms%24; RSS (MiB) "
                            "before %17, highest during %18, %19 s after %20; a push after: "
                            "%21/%22 ms; Linehub %23")
                 .arg(number)
@@ -353,10 +404,92 @@ public:
                 .arg(tcpAfter)
                 .arg(busAfter)
                 .arg(linehub_.state() == QProcess::Running ? QStringLiteral("running")
-                                                           : QStringLiteral("ENDED")));
+                                                           : QStringLiteral("ENDED"))
+                .arg(cuebird_ ? QStringLiteral(", Cuebird followed %1 ms").arg(cuebirdFollowMs_)
+                              : QString()));
     }
 
 private:
+    // The letters the Pod's studio shows: port 2 as last set, every other line free.
+    QByteArray podLetters() const
+    {
+        QByteArray letters(10, 'F');
+        letters[1] = letter_;
+        return letters;
+    }
+
+    struct CuebirdCount {
+        int asked = 0;
+        int answered = 0;
+        int green = 0;
+        int right = 0; // lamp green and rows as the Pod
+    };
+
+    void lookAtCuebird()
+    {
+        const int number = ++cuebirdAsked_;
+        askedFor_.insert(number, {podLetters(), stormEnd_.isValid()});
+        ++cuebirdCount_.asked;
+        cuebird_->command("look " + QByteArray::number(number));
+    }
+
+    // A look's answer: "LOOK <n> <lamp> <group> <rows> <letters> <next> <P|-> <caller data>
+    // <T|-> <message> <links>".
+    void seen(const QByteArray &line)
+    {
+        const QList<QByteArray> w = line.split(' ');
+        if (w.size() < 12 || w.at(0) != "LOOK")
+            return;
+        const int number = w.at(1).toInt();
+        const auto asked = askedFor_.take(number);
+        const bool green = w.at(2) == "G";
+        QByteArray shown = w.at(5);
+        shown.replace('.', 'F');
+        // A push between the question and the answer: either state is the Pod's.
+        const bool rows = w.at(4).toInt() == 10 && (shown == asked.letters || shown == podLetters());
+        ++cuebirdCount_.answered;
+        cuebirdCount_.green += green ? 1 : 0;
+        cuebirdCount_.right += green && rows ? 1 : 0;
+        cuebirdFollows_ = green && w.at(4).toInt() == 10 && shown == podLetters();
+        cuebirdLinks_ = w.at(11).toInt();
+        lastLook_ = w.mid(2, 4).join(' ');
+        if (!asked.afterEnd)
+            return;
+        if (rows && cuebirdRowsMs_ < 0) {
+            cuebirdRowsMs_ = stormEnd_.elapsed();
+            cuebirdRowsLamp_ = w.at(2);
+        }
+        if (green && rows && cuebirdFollowMs_ < 0)
+            cuebirdFollowMs_ = stormEnd_.elapsed();
+    }
+
+    QString cuebirdLine(int number, bool before, const CuebirdCount &during, int linksBefore) const
+    {
+        QString line = QStringLiteral("run %1 Cuebird: before the storm %2; during it %3 of %4 looks "
+                              "answered, lamp green in %5, green with the Pod's rows in %6; "
+                              "the lamp turned green %7 times; after the end: ")
+                   .arg(number)
+                   .arg(before ? QStringLiteral("following") : QStringLiteral("NOT following"))
+                   .arg(during.answered)
+                   .arg(during.asked)
+                   .arg(during.green)
+                   .arg(during.right)
+                   .arg(cuebirdLinks_ - linksBefore);
+        if (cuebirdFollowMs_ >= 0)
+            line += QStringLiteral("rows as the Pod %1 ms (lamp %2), lamp green with them %3 ms")
+                        .arg(cuebirdRowsMs_)
+                        .arg(QString::fromLatin1(cuebirdRowsLamp_))
+                        .arg(cuebirdFollowMs_);
+        else
+            line += QStringLiteral("NOT following %1 s after (rows as the Pod %2 ms); last look "
+                                   "(lamp group rows letters) %3, Pod %4")
+                        .arg(stormEnd_.elapsed() / 1000)
+                        .arg(cuebirdRowsMs_)
+                        .arg(QString::fromLatin1(lastLook_))
+                        .arg(QString::fromLatin1(podLetters()));
+        return line;
+    }
+
     QString probeName() const { return QStringLiteral("bench-probe-") + dir_.path(); }
 
     bool fail(const char *step)
@@ -383,7 +516,24 @@ private:
     std::unique_ptr<QDBusConnection> probe_;
     std::unique_ptr<QDBusServiceWatcher> watcher_;
     std::unique_ptr<ConsoleProcess> busConsole_;
+    std::unique_ptr<SoakConsoleProcess> cuebird_;
     QTimer reading_;
+    QTimer looking_;
+    // The storm's end, once it has come.
+    QElapsedTimer stormEnd_;
+    struct Asked {
+        QByteArray letters; // the Pod's when it was asked
+        bool afterEnd = false;
+    };
+    QHash<int, Asked> askedFor_;
+    int cuebirdAsked_ = 0;
+    CuebirdCount cuebirdCount_;
+    bool cuebirdFollows_ = false;
+    int cuebirdLinks_ = 0;
+    qint64 cuebirdRowsMs_ = -1;
+    QByteArray cuebirdRowsLamp_;
+    qint64 cuebirdFollowMs_ = -1;
+    QByteArray lastLook_;
     int ticks_ = 0;
     int fresh_ = 0;
     char letter_ = 'F';
@@ -393,12 +543,19 @@ private:
 
 int main(int argc, char **argv)
 {
+    // The Cuebird: this program started again.
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--child") == 0) {
+            QApplication app(argc, argv);
+            return runSoakChild(QApplication::arguments());
+        }
+    }
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     Options o;
     o.crowd = args.value(1) == QLatin1String("crowd");
     if (!o.crowd && args.value(1) != QLatin1String("flood")) {
-        std::fprintf(stderr, "usage: bus_storm flood|crowd [--trace] [--runs N] [--peers P] "
+        std::fprintf(stderr, "usage: bus_storm flood|crowd [--trace] [--no-cuebird] [--runs N] [--peers P] "
                              "[--connections C] [--seconds S] [--rate R] [--after A]\n");
         return 2;
     }
@@ -407,6 +564,7 @@ int main(int argc, char **argv)
         return at > 0 ? args.value(at + 1).toInt() : fallback;
     };
     o.trace = args.contains(QStringLiteral("--trace"));
+    o.cuebird = !args.contains(QStringLiteral("--no-cuebird"));
     o.runs = value("--runs", 1);
     o.peers = value("--peers", 4);
     o.connections = value("--connections", 1000);

@@ -256,9 +256,12 @@ void SoakConsoleProcess::read()
     while ((end = m_pending.indexOf('\n')) >= 0) {
         const QByteArray line = m_pending.left(end);
         m_pending.remove(0, end + 1);
-        if (line == "READY")
+        if (line == "READY") {
             m_ready = true;
-        else
+        } else {
             m_answer = line;
+            if (m_onLine)
+                m_onLine(line);
+        }
     }
 }

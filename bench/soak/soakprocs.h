@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The soak's child processes. Every one ends with the soak, however that ends.
@@ -94,6 +95,9 @@ public:
     // Presses "&Reconnect" of the link's question, answering nothing.
     void reconnect() { command("reconnect"); }
     void command(const QByteArray &line) { m_process.write(line + '\n'); }
+    // Every line it answers (but "READY") is also given to `handler`, as it comes: for looks
+    // asked with `command` by a caller that does not wait for them.
+    void onLine(std::function<void(const QByteArray &)> handler) { m_onLine = std::move(handler); }
     bool stopped() const { return m_stopped; }
     const SoakConsoleSetup &setup() const { return m_setup; }
 
@@ -108,4 +112,5 @@ private:
     bool m_stopped = false;
     int m_asked = 0;
     QByteArray m_answer;
+    std::function<void(const QByteArray &)> m_onLine;
 };
