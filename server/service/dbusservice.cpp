@@ -167,13 +167,7 @@ void BusService::freshOpened(const QString &name, quint64 attempt)
     const QDBusConnection fresh(name);
     if (!serve(fresh, address_)) {
         QDBusConnection::disconnectFromBus(name);
-        WriteTrace(QStringLiteral("Linehub_BusService Error - No fresh bus connection; tried "
-                                  "again in %1 s")
-                       .arg(RetryMs / 1000));
-        QTimer::singleShot(RetryMs, this, [this, attempt] {
-            if (attempt == attempt_)
-                openFresh();
-        });
+        openFreshLater(QStringLiteral("No fresh bus connection"));
         return;
     }
     QDBusMessage request = QDBusMessage::createMethodCall(
@@ -191,14 +185,11 @@ void BusService::freshOpened(const QString &name, quint64 attempt)
         // and the bus hands it over.
         retire();
         if (reply.isError()) {
-            tookName(std::nullopt, reply.error().message());
-            WriteTrace(QStringLiteral("Linehub_BusService Error - A fresh connection is tried "
-                                      "again in %1 s")
-                           .arg(RetryMs / 1000));
-            QTimer::singleShot(RetryMs, this, [this, attempt] {
-                if (attempt == attempt_)
-                    replaceConnection();
-            });
+            const QString name = connection_ ? connection_->name() : QString();
+            withdraw(false);
+            QDBusConnection::disconnectFromBus(name);
+            openFreshLater(QStringLiteral("The fresh bus connection cannot own %1: %2")
+                               .arg(LinehubBus::serviceName(), reply.error().message()));
             return;
         }
         // Behind the old connection, which has just let the name go: the bus hands it over.
@@ -210,6 +201,18 @@ void BusService::freshOpened(const QString &name, quint64 attempt)
                                   "(%2 ms after the stall)")
                        .arg(LinehubBus::serviceName())
                        .arg(replacing_.elapsed()));
+    });
+}
+
+void BusService::openFreshLater(const QString &why)
+{
+    WriteTrace(QStringLiteral("Linehub_BusService Error - %1; a fresh connection is tried again "
+                              "in %2 s")
+                   .arg(why)
+                   .arg(RetryMs / 1000));
+    QTimer::singleShot(RetryMs, this, [this, attempt = attempt_] {
+        if (attempt == attempt_)
+            openFresh();
     });
 }
 

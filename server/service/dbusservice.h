@@ -52,6 +52,8 @@ private:
     void replaceConnection();
     void openFresh();
     void freshOpened(const QString &name, quint64 attempt);
+    // Traces `why` and opens a fresh connection after a while.
+    void openFreshLater(const QString &why);
     // The replaced connection gives the name up and is closed.
     void retire();
     // Withdraws the objects; `releaseName`: gives the name back and waits for the bus to
