@@ -882,8 +882,7 @@ void BusRelinkTest::screenedCallComesThroughALineRemovedBelowIt()
     QCOMPARE(w.LineCity(3)->caption(), QStringLiteral("Hull"));
     QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(3)->caption(), QStringLiteral("Next"), LinkWait);
     QCOMPARE(w.state().NextCallLine, qint16(3));
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().CallerRecord.at(3).Name, QByteArray("Cara Dunn"),
-                              LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().CallerRecord.at(3).Name, QByteArray("Cara Dunn"), LinkWait);
     QCOMPARE(rowLabels(w).at(3), labels.at(3));
     shoot(w, QStringLiteral("line-removed-below.png"));
 

@@ -19,9 +19,9 @@
 #include <QDBusConnection>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSocketNotifier>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 
