@@ -7,7 +7,9 @@
 // and renumber the studios: each console follows the studio at its number, or says it is
 // refused and keeps trying. A producer's screened caller through an apply that changes nothing:
 // data, next call, message and line time stay, and the caller log row names the caller with the
-// hold time from the ready before the apply. Against a
+// hold time from the ready before the apply. The same caller through an apply with a line
+// below it removed by the editor's Remove (its line renumbered): the call, its mark and the
+// console's record of it stay on its row, and its caller log row names the caller. Against a
 // stand-in for Linehub in the test: a refused registration is tried again, with one word to
 // the user that goes when it holds, and a next call pushed before the line states are read
 // is marked once they are. A console that links posts no next caller of its own until it has
@@ -380,6 +382,7 @@ private Q_SLOTS:
     // First: the "question" row below moves Linehub's TCP port for good.
     void followsTheStudioAtItsNumberAfterAnApply();
     void screenedCallComesThroughAnApply();
+    void screenedCallComesThroughALineRemovedBelowIt();
 
     void linksAgainUntilItHolds_data();
     void linksAgainUntilItHolds();
@@ -789,6 +792,108 @@ void BusRelinkTest::screenedCallComesThroughAnApply()
                             .arg(applyStarted)
                             .arg(airAsked)
                             .arg(airShown)));
+}
+
+// The editor's Remove at Linehub's window takes line 3 out: every later line moves up one, and
+// the Pod's ports follow their lines. The producer's screened caller on line 4 (port 4, row 4)
+// is line 3's call now: the console links again and finds it as it was, its own record of the
+// caller with it, and once the call has been on the air the caller log's row names the caller
+// typed before the apply.
+void BusRelinkTest::screenedCallComesThroughALineRemovedBelowIt()
+{
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(QStringLiteral("calls.mdb"));
+    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
+    const QList<MenuItem *> modes{w_->StudioMode, w_->ScreenerMode, w_->MitelPhone1,
+                                  w_->MitelPhone2};
+    QList<bool> modesBefore;
+    for (MenuItem *mode : modes)
+        modesBefore << mode->isChecked();
+    // The Linehub window a user works at; its configuration as it was, and the built Linehub,
+    // once the test is over.
+    const QString config = server_->dir() + QStringLiteral("/StudioConfig.mdb");
+    const QString saved = server_->dir() + QStringLiteral("/StudioConfig.saved");
+    QVERIFY(QFile::copy(config, saved));
+    server_->setProgram(QStringLiteral("tests/console/linehubwindow"));
+    const auto restore = qScopeGuard([&] {
+        server_->pod().command("state 4 F");
+        server_->kill();
+        QFile::remove(config);
+        QFile::rename(saved, config);
+        w_->state().Data1DatabaseName.clear();
+        for (qsizetype k = 0; k < modes.size(); ++k)
+            modes.at(k)->setChecked(modesBefore.at(k));
+        server_->setProgram(QStringLiteral("server/linehub"));
+        if (server_->restart())
+            ringAndAirReachTheRows();
+    });
+    QVERIFY(server_->restart());
+    ringAndAirReachTheRows();
+    Cuebird &w = *w_;
+    w.state().Data1DatabaseName = log;
+    for (qsizetype k = 0; k < modes.size(); ++k)
+        modes.at(k)->setChecked(k == 1 || k == 2);
+    for (int k = 1; k <= 10; ++k)
+        w.state().LogFieldFlags[k] = true;
+    const QStringList labels = rowLabels(w);
+
+    // Line 4 rings; the producer answers it, types the caller's data and makes the call ready:
+    // it is the studio's next call.
+    PodsimProcess &pod = server_->pod();
+    pod.command("ring 4");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'R', LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(secondsIn(w.LineTime(3)->caption()) >= 1, LinkWait);
+    w.NextToConfButton_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'P', LinkWait);
+    Form4 *form = w.form4();
+    QVERIFY(form);
+    const QList<std::pair<int, QString>> typed{{1, QStringLiteral("Cara Dunn")},
+                                               {3, QStringLiteral("Hull")},
+                                               {9, QStringLiteral("Roadworks")}};
+    for (const auto &[k, text] : typed)
+        qobject_cast<QLineEdit *>(form->TheText(k)->widget())->setText(text);
+    form->Command3D1_Click();
+    w.NextButton_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'S', LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(3)->caption(), QStringLiteral("Next"), LinkWait);
+    QCOMPARE(w.state().CallerRecord.at(3).Name, QByteArray("Cara Dunn"));
+
+    // Line 3 removed and the configuration applied: the console links again.
+    bool relinked = false;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, [&] {
+        if (w.Shape1->fillColor() == Red)
+            relinked = true;
+    });
+    watch.start();
+    server_->tell("remove 3");
+    QTRY_VERIFY2_WITH_TIMEOUT(server_->output().contains("applied\n") ||
+                                  server_->output().contains("remove failed"),
+                              server_->output().right(2000).constData(), LinkWait);
+    QVERIFY2(!server_->output().contains("remove failed"), server_->output().constData());
+    QTRY_VERIFY_WITH_TIMEOUT(relinked && w.Shape1->fillColor() == Green, LinkWait);
+    watch.stop();
+
+    // The call on port 4 is where it was, with its caller, its mark and the console's record;
+    // the rows' labels, the lines' names, stay with their lines.
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'S', LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineName(3)->caption(), QStringLiteral("Cara Dunn"), LinkWait);
+    QCOMPARE(w.LineCity(3)->caption(), QStringLiteral("Hull"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(3)->caption(), QStringLiteral("Next"), LinkWait);
+    QCOMPARE(w.state().NextCallLine, qint16(3));
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().CallerRecord.at(3).Name, QByteArray("Cara Dunn"), LinkWait);
+    QCOMPARE(rowLabels(w).at(3), labels.at(3));
+    shoot(w, QStringLiteral("line-removed-below.png"));
+
+    // The call goes on the air, and ends: its row in the caller log names the caller.
+    pod.command("state 4 N");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'N', LinkWait);
+    pod.command("state 4 F");
+    QTRY_COMPARE_WITH_TIMEOUT(loggedCalls(log).size(), 1, LinkWait);
+    QCOMPARE(loggedCalls(log).first().mid(0, 3),
+             (QStringList{QStringLiteral("Cara Dunn"), QStringLiteral("Hull"),
+                          QStringLiteral("Roadworks")}));
 }
 
 void BusRelinkTest::linksAgainUntilItHolds_data()

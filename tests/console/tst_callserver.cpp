@@ -177,6 +177,8 @@ private Q_SLOTS:
     void consolesLinkingDuringAShowKeepTheNextCall();
     void consoleLinkingWaitsForTheStudiosNextCall();
     void consoleCatchingUpNamesNoRingingLine();
+    void repeatedRingLetsTheNextCallGo_data();
+    void repeatedRingLetsTheNextCallGo();
     void nextCaller();
     void remoteNext();
     void closedSocket();
@@ -339,7 +341,7 @@ void CallServerTest::producerOnTheThirtyLinePod()
     c.producer();
     Cuebird &w = *c.w;
     PodsimProcess &pod = m_server->sharedPod();
-    pod.command("ring 3");
+    pod.command("ring 1");
     QVERIFY(c.letterIs(2, 'R'));
     PodLog log(pod);
     w.OnKappa1_Click(2);
@@ -705,6 +707,94 @@ void CallServerTest::consoleCatchingUpNamesNoRingingLine()
         QTRY_COMPARE_WITH_TIMEOUT(console->rowsShowingNext(), QList<int>{3}, LinkWait);
     }
     QVERIFY(!c.nextCallLines().mid(posts).contains(quint8(2)));
+}
+
+void CallServerTest::repeatedRingLetsTheNextCallGo_data()
+{
+    QTest::addColumn<QByteArray>("waiting");
+    QTest::addColumn<QByteArray>("repeat"); // what makes the Pod report the ring again
+    // A Pod that repeats its report of the ring on its own.
+    QTest::newRow("held, the Pod repeats the ring") << QByteArray("H") << QByteArray("state 1 R");
+    QTest::newRow("ready, the Pod repeats the ring") << QByteArray("S") << QByteArray("state 1 R");
+    // A report with bad digits: Linehub reads the Pod afresh and asks every port from the
+    // first, so the Pod's next report is the answer to the query of the ringing port.
+    QTest::newRow("held, the answers to Linehub's queries")
+        << QByteArray("H") << QByteArray("send R9X");
+    QTest::newRow("ready, the answers to Linehub's queries")
+        << QByteArray("S") << QByteArray("send R9X");
+}
+
+// On the 30-line Pod a held or ready line that is the studio's next call rings: Linehub puts
+// the ring off, as the consoles' display pass does, and keeps the next call. The Pod then
+// reports the same ring again: that is the Pod's next report, and the line that still rings is
+// no next call. Every console is told none, and a console that links afterwards is never told
+// the ringing line. The consoles are plain sockets: they choose nothing themselves.
+void CallServerTest::repeatedRingLetsTheNextCallGo()
+{
+    QFETCH(QByteArray, waiting);
+    QFETCH(QByteArray, repeat);
+    PodsimProcess &pod = m_server->sharedPod();
+    const quint8 group = 2;
+    // Newsroom's line 1 is the 30-line Pod's port 1 (on the wire, line 0 and port 00).
+    const quint8 line1 = 0;
+    TcpConsole producer;
+    TcpConsole talent;
+    QVERIFY(joinStudio(producer, m_server->port(), group));
+    QVERIFY(joinStudio(talent, m_server->port(), group));
+    producer.send(request(PacketKind::NextCallPost, group, PacketNone));
+    const auto lastNextCall = [](const TcpConsole &console) {
+        const QList<CommandPacket> pushed = console.all(PacketKind::NextCallPush);
+        return pushed.isEmpty() ? -1 : int(pushed.last().LineNo);
+    };
+    const auto lineLetter = [](const TcpConsole &console) {
+        const QList<CommandPacket> pushed = console.all(PacketKind::LineStatusPush);
+        return pushed.isEmpty() ? '\0' : pushed.last().Buffer.at(0);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(lastNextCall(talent), int(PacketNone), LinkWait);
+
+    // No query pass is under way: each one begun (the start-up's, a row's before) has asked
+    // every port.
+    QTRY_VERIFY_WITH_TIMEOUT(pod.receivedCount("Q00") > 0 &&
+                                 pod.receivedCount("Q29") == pod.receivedCount("Q00"),
+                             90000);
+    pod.command("state 1 " + waiting);
+    QTRY_COMPARE_WITH_TIMEOUT(lineLetter(talent), waiting.at(0), LinkWait);
+    producer.send(request(PacketKind::NextCallPost, group, line1));
+    for (TcpConsole *console : {&producer, &talent})
+        QTRY_COMPARE_WITH_TIMEOUT(lastNextCall(*console), int(line1), LinkWait);
+
+    // The line rings: put off, it is still the studio's next call.
+    pod.command("ring 1");
+    for (TcpConsole *console : {&producer, &talent})
+        QTRY_COMPARE_WITH_TIMEOUT(lineLetter(*console), 'R', LinkWait);
+    QVERIFY(talent.sync());
+    QCOMPARE(lastNextCall(talent), int(line1));
+    TcpConsole during;
+    QVERIFY(joinStudio(during, m_server->port(), group));
+    QVERIFY(during.waitForCount(PacketKind::NextCallPush, 1, LinkWait));
+    QCOMPARE(during.all(PacketKind::NextCallPush).first().LineNo, line1);
+
+    // The Pod reports the same ring again: the next call leaves the ringing line.
+    const int asked = pod.receivedCount("Q00");
+    pod.command(repeat);
+    for (TcpConsole *console : {&producer, &talent, &during})
+        QTRY_COMPARE_WITH_TIMEOUT(lastNextCall(*console), int(PacketNone), LinkWait);
+    if (repeat.startsWith("send"))
+        QVERIFY(pod.waitForReceived("Q00", asked + 1, LinkWait));
+
+    // A console that links now is told none, and sees the line ringing.
+    TcpConsole late;
+    QVERIFY(joinStudio(late, m_server->port(), group));
+    QVERIFY(late.waitForCount(PacketKind::NextCallPush, 1, LinkWait));
+    QCOMPARE(late.all(PacketKind::NextCallPush).first().LineNo, PacketNone);
+    late.send(request(PacketKind::LineStatusRequest, group));
+    const auto table = late.take(PacketKind::LineStatusTable, LinkWait);
+    QVERIFY(table);
+    QCOMPARE(table->Buffer.mid(0, 3), QByteArray("R00"));
+    // No console was told the ringing line after the repeat.
+    QVERIFY(producer.sync() && talent.sync());
+    for (TcpConsole *console : {&producer, &talent, &during, &late})
+        QCOMPARE(lastNextCall(*console), int(PacketNone));
 }
 
 void CallServerTest::nextCaller()

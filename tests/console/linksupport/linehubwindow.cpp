@@ -2,9 +2,12 @@
 // bus, as the built program runs it, and a user at that window who acts on lines read from the
 // input. "apply" chooses "&Configure", answers its warning and the administrator's password
 // ("Robin") and presses "E&xit" of the editor, which applies the configuration; "applied" on
-// the output says the editor has closed.
+// the output says the editor has closed. "remove N" does the same with line N removed first
+// in the editor: the line current in its grid, "&Remove" and the dialog's own "Remove", which
+// renumbers every later line; "remove failed" on the output if the editor would not.
 #include "server/admin/configure.h"
 #include "server/admin/forms.h"
+#include "server/admin/removeform.h"
 #include "server/engine/linehub.h"
 #include "server/service/dbusservice.h"
 
@@ -12,9 +15,13 @@
 #include "platform/scriptedprompter.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSocketNotifier>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -54,14 +61,34 @@ int main(int argc, char **argv)
             input.setEnabled(false);
             return;
         }
-        if (QByteArray(line, int(got)).trimmed() != "apply")
+        const QList<QByteArray> words = QByteArray(line, int(got)).simplified().split(' ');
+        const int removed = words.size() == 2 && words.at(0) == "remove" ? words.at(1).toInt() : 0;
+        if (words != QList<QByteArray>{"apply"} && removed < 1)
             return;
         prompter.addAnswers({QStringLiteral("yes"), QStringLiteral("text:Robin")});
         QTest::mouseClick(linehub.Command1, Qt::LeftButton);
-        if (Configure *editor = Forms::configureIfLoaded()) {
-            QTest::mouseClick(editor->ExitButton, Qt::LeftButton);
-            closed.start();
+        Configure *editor = Forms::configureIfLoaded();
+        if (!editor)
+            return;
+        if (removed > 0) {
+            editor->LineGrid->setCurrentIndex(editor->LineGridModel->index(removed - 1, 0));
+            QTest::mouseClick(editor->RemoveLines, Qt::LeftButton);
+            RemoveForm *dialog = editor->removeForm();
+            if (!dialog || !dialog->SingleLine->isChecked() ||
+                dialog->DBCombo1->currentText() != QString::number(removed)) {
+                std::fputs("remove failed\n", stdout);
+                std::fflush(stdout);
+                return;
+            }
+            QTest::mouseClick(dialog->RemoveExit, Qt::LeftButton);
+            if (!QTest::qWaitFor([editor] { return !editor->removeForm(); }, 30000)) {
+                std::fputs("remove failed\n", stdout);
+                std::fflush(stdout);
+                return;
+            }
         }
+        QTest::mouseClick(editor->ExitButton, Qt::LeftButton);
+        closed.start();
     });
     return QApplication::exec();
 }
