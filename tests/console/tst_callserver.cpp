@@ -341,7 +341,7 @@ void CallServerTest::producerOnTheThirtyLinePod()
     c.producer();
     Cuebird &w = *c.w;
     PodsimProcess &pod = m_server->sharedPod();
-    pod.command("ring 1");
+    pod.command("ring 3");
     QVERIFY(c.letterIs(2, 'R'));
     PodLog log(pod);
     w.OnKappa1_Click(2);
