@@ -81,7 +81,6 @@ void BusLinkState::linehubApplied()
 void BusLinkState::givenUp()
 {
     set(false, true);
-    m_kept.forget();
 }
 
 quint64 BusLinkState::checkAsked()

@@ -65,7 +65,9 @@ public:
     void linehubLeft();
     // Linehub applied its configuration (every registration went).
     void linehubApplied();
-    // Linehub gave this console up, and no call is kept.
+    // Linehub gave this console up; the calls on the rows are kept, as through an apply (an
+    // apply's registrations go before it tells the consoles: a check answered meanwhile says
+    // given up).
     void givenUp();
     // The rows let the studio go: an answer about the registration asked before tells nothing.
     void rowsLost() { ++m_serial; }

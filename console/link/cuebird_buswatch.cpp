@@ -89,7 +89,7 @@ void Cuebird::Linehub_Applied()
     // started now would be; refused (no studio has the number now), the user is told and the
     // link tries again until one has. A link under way registers again once it has ended.
     m_busLink.linehubApplied();
-    keepCallsForApply();
+    keepCallsForRelink();
     BusLinkLost(QString());
     if (!m_busLink.busy())
         QMetaObject::invokeMethod(this, &Cuebird::BusRelink_Timer, Qt::QueuedConnection);
@@ -100,8 +100,11 @@ void Cuebird::Linehub_Dropped()
     if (!NetworkConnectionOption->isChecked())
         return;
     // Linehub holds nothing of this console any more: it registers again at once, as after an
-    // apply, and the user hears of it meanwhile.
+    // apply, keeping the rows' calls as an apply does (an apply's registrations go before the
+    // consoles are told, so a check answered meanwhile says given up), and the user hears of it
+    // meanwhile.
     m_busLink.givenUp();
+    keepCallsForRelink();
     BusLinkLost(RegistrationLost);
     if (!m_busLink.busy())
         QMetaObject::invokeMethod(this, &Cuebird::BusRelink_Timer, Qt::QueuedConnection);
@@ -173,7 +176,7 @@ void Cuebird::BusLinkSettled()
     WithdrawMessage(QStringLiteral("Connect Failed"));
 }
 
-void Cuebird::keepCallsForApply()
+void Cuebird::keepCallsForRelink()
 {
     QList<KeptCalls::Call> calls;
     const ConsoleState &s = m_state;

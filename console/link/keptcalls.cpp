@@ -6,6 +6,7 @@
 
 void KeptCalls::keep(const QString &studio, QList<Call> calls)
 {
+    QList<Call> notBack = studio == m_studio ? std::exchange(m_calls, {}) : QList<Call>{};
     m_studio = studio;
     m_calls.clear();
     for (Call &call : calls) {
@@ -13,6 +14,7 @@ void KeptCalls::keep(const QString &studio, QList<Call> calls)
         if (call.letter != '\0' && call.letter != ' ' && call.record.holdsData())
             m_calls.append(std::move(call));
     }
+    m_calls.append(std::move(notBack));
     m_waiting.clear();
     m_placed = false;
 }

@@ -28,9 +28,11 @@ public:
     };
     using Fields = std::array<QByteArray, 10>;
 
-    // The rows' calls as they stand, in row order, for studio `studio`.
+    // The rows' calls as they stand, in row order, for studio `studio`; calls of the studio kept
+    // before and not given back yet (the link was lost again before its rows were read, or
+    // while a row waited for its caller data) stay kept behind them.
     void keep(const QString &studio, QList<Call> calls);
-    // Nothing is given back (Linehub left, or gave the console up: its calls are not kept).
+    // Nothing is given back (Linehub left: its calls are not kept).
     void forget();
     bool isEmpty() const { return m_calls.isEmpty(); }
 

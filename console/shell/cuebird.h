@@ -714,10 +714,11 @@ private:
     QTimer *BusRelinkTimer = nullptr;
     // The bus link's state: its registration, its work, the word told, the calls kept.
     BusLinkState m_busLink;
-    // The calls on the rows when an apply made the bus link register again; the first pass of
-    // the studio read anew, and the first caller data after it, give each back to the row where
-    // it is the same call (`KeptCalls`): the call goes on, and is logged with them at its end.
-    void keepCallsForApply();
+    // The calls on the rows when an apply, or Linehub giving the console up, made the bus link
+    // register again; the first pass of the studio read anew, and the first caller data after
+    // it, give each back to the row where it is the same call (`KeptCalls`): the call goes on,
+    // and is logged with them at its end.
+    void keepCallsForRelink();
     void giveKeptCallsBack();
     void giveKeptCallBack(int row, const KeptCalls::Call &call);
     // The caller fields a row shows (Linehub's caller data for its line).

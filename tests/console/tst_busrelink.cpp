@@ -15,7 +15,9 @@
 // is marked once they are. A console that links posts no next caller of its own until it has
 // heard the studio's (pushed behind every other push; never pushed: a bounded wait), and a
 // "none" kept as 256 clears its mark. Calls kept through an apply go back only to the same
-// call, not to a row whose label and state a removed line shifted onto another caller. A
+// call, not to a row whose label and state a removed line shifted onto another caller, and come
+// through a check that found the console given up during an apply (before or while it links
+// again when the apply is told): the call's end is logged with its caller. A
 // console in a process of its own stopped while the Pod reports until Linehub has given it up:
 // once it runs again it says so, shows no calls and links again by itself.
 #include "common/datetimetext.h"
@@ -394,6 +396,8 @@ private Q_SLOTS:
     void studiosNextCallNeverHeardWaitIsBounded();
     void keptCallsGoBackOnlyToTheSameCall_data();
     void keptCallsGoBackOnlyToTheSameCall();
+    void keptCallsComeThroughAGiveUpAroundAnApply_data();
+    void keptCallsComeThroughAGiveUpAroundAnApply();
 
     void stoppedConsoleLinksAgain_data();
     void stoppedConsoleLinksAgain();
@@ -1223,6 +1227,87 @@ void BusRelinkTest::keptCallsGoBackOnlyToTheSameCall()
     QVERIFY2(w.state().CallerRecord.at(3).Name != "Cara Dunn",
              w.state().CallerRecord.at(3).Name.constData());
     QVERIFY2(w.state().HoldStart.at(3) != caraHeld, w.state().HoldStart.at(3).constData());
+}
+
+void BusRelinkTest::keptCallsComeThroughAGiveUpAroundAnApply_data()
+{
+    QTest::addColumn<bool>("appliedWhileLinking");
+    QTest::newRow("given up, linked again, then the apply told") << false;
+    QTest::newRow("given up, and the apply told while linking again") << true;
+}
+
+// An apply discards the registrations first and tells the consoles once it is over; a console's
+// check answered in between finds itself given up and links again before it hears of the apply.
+// The caller it screened comes through both, and its end is logged with its caller.
+void BusRelinkTest::keptCallsComeThroughAGiveUpAroundAnApply()
+{
+    QFETCH(bool, appliedWhileLinking);
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(QStringLiteral("calls.mdb"));
+    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
+    PrivateBus bus;
+    QVERIFY(bus.startWithoutServices());
+    StandIn linehub(bus);
+    linehub.serialInput.states = "F00F01F02S03F04F05F06F07F08F09";
+    linehub.server.firstCallerData = {
+        {qint16(4),
+         BuildCallerDataString({}, {"Cara Dunn", {}, "Hull", {}, {}, {}, {}, {}, {}, {}})}};
+    QVERIFY(linehub.start());
+    ShellConsole console;
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus.address()); });
+    w.NetworkConnectionOption->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'S', LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineName(3)->caption(), QStringLiteral("Cara Dunn"), LinkWait);
+    w.state().Data1DatabaseName = log;
+    for (int k = 1; k <= 10; ++k)
+        w.state().LogFieldFlags[k] = true;
+    // This console screened Cara.
+    const QByteArray held = "12/16/2026 4:02:00 AM";
+    CallerRecordData &record = w.state().CallerRecord[3];
+    record.Name = "Cara Dunn";
+    record.City = "Hull";
+    w.state().HoldStart[3] = held;
+
+    // The apply's registrations go; the console's check finds it given up.
+    bool applied = false;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, [&] {
+        if (appliedWhileLinking && !applied && w.Shape1->fillColor() == Red) {
+            applied = true;
+            linehub.apply();
+        }
+    });
+    watch.start();
+    const int checks = linehub.server.checks;
+    const int asked = linehub.server.asked;
+    linehub.server.accepted = false;
+    QTRY_VERIFY_WITH_TIMEOUT(linehub.server.checks > checks, LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(linehub.server.asked > asked, LinkWait);
+    if (!appliedWhileLinking) {
+        QTRY_VERIFY_WITH_TIMEOUT(linehub.server.accepted && w.Shape1->fillColor() == Green &&
+                                     !w.state().FirstRefreshPending,
+                                 LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(w.LineName(3)->caption(), QStringLiteral("Cara Dunn"), LinkWait);
+        linehub.apply();
+        applied = true;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(applied, LinkWait);
+    watch.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(linehub.server.accepted && w.Shape1->fillColor() == Green &&
+                                 !w.state().FirstRefreshPending,
+                             LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineName(3)->caption(), QStringLiteral("Cara Dunn"), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().CallerRecord.at(3).Name, QByteArray("Cara Dunn"), LinkWait);
+    QCOMPARE(w.state().HoldStart.at(3), held);
+
+    // On the air, and ended: the caller log's row names the caller.
+    linehub.report("F00F01F02N03F04F05F06F07F08F09");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'N', LinkWait);
+    linehub.report("F00F01F02F03F04F05F06F07F08F09");
+    QTRY_COMPARE_WITH_TIMEOUT(loggedCalls(log).size(), 1, LinkWait);
+    QCOMPARE(loggedCalls(log).first().mid(0, 2),
+             (QStringList{QStringLiteral("Cara Dunn"), QStringLiteral("Hull")}));
 }
 
 void BusRelinkTest::stoppedConsoleLinksAgain_data()
