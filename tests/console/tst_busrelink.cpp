@@ -407,6 +407,15 @@ private:
     void ringAndAirReachTheRows();
     // "&Configure", "E&xit" at the Linehub window, the `count`th apply of the running program.
     void applyAtTheWindow(int count);
+    // The Linehub window a user works at stands in for the built Linehub, and the console is
+    // the producer's with a caller log at `log`. The guard it returns brings the console's
+    // modes, the built Linehub and (`keepConfig`) the configuration as it was back.
+    [[nodiscard]] std::shared_ptr<void> producerAtTheWindow(const QString &log, bool keepConfig);
+    // Line 4 rings; the producer answers it on phone 1 (ANSWER NEXT takes the row that has
+    // rung longest: one that rang for a second), types the caller's data (Cara Dunn, Hull,
+    // Roadworks) and makes the call ready: it is the studio's next call. `clock` starts as
+    // the ready is asked; `readyShown`: when the row showed it.
+    void screenCallOnLine4(QElapsedTimer *clock, qint64 *readyShown);
     // A console in a process of its own, stopped for 20 s on the built Linehub.
     void stoppedConsoleOfTheBuiltLinehub();
 
@@ -686,21 +695,24 @@ QList<QStringList> loggedCalls(const QString &path)
 }
 } // namespace
 
-void BusRelinkTest::screenedCallComesThroughAnApply()
+std::shared_ptr<void> BusRelinkTest::producerAtTheWindow(const QString &log, bool keepConfig)
 {
-    // The Linehub window a user works at; the built Linehub again once the test is over. The
-    // console is the producer's, with a caller log.
-    QTemporaryDir logDir;
-    const QString log = logDir.filePath(QStringLiteral("calls.mdb"));
-    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
     const QList<MenuItem *> modes{w_->StudioMode, w_->ScreenerMode, w_->MitelPhone1,
                                   w_->MitelPhone2};
     QList<bool> modesBefore;
     for (MenuItem *mode : modes)
         modesBefore << mode->isChecked();
+    const QString config = server_->dir() + QStringLiteral("/StudioConfig.mdb");
+    const QString saved = server_->dir() + QStringLiteral("/StudioConfig.saved");
+    const bool configSaved = keepConfig && QFile::copy(config, saved);
     server_->setProgram(QStringLiteral("tests/console/linehubwindow"));
-    const auto restore = qScopeGuard([&] {
+    std::shared_ptr<void> restore(nullptr, [=, this](void *) {
         server_->pod().command("state 4 F");
+        if (configSaved) {
+            server_->kill();
+            QFile::remove(config);
+            QFile::rename(saved, config);
+        }
         w_->state().Data1DatabaseName.clear();
         for (qsizetype k = 0; k < modes.size(); ++k)
             modes.at(k)->setChecked(modesBefore.at(k));
@@ -708,21 +720,28 @@ void BusRelinkTest::screenedCallComesThroughAnApply()
         if (server_->restart())
             ringAndAirReachTheRows();
     });
-    QVERIFY(server_->restart());
+    if (keepConfig && !configSaved) {
+        QTest::qFail("the configuration could not be saved", __FILE__, __LINE__);
+        return restore;
+    }
+    if (!CallerLog::CreateDatabase(log, QStringLiteral("User")) || !server_->restart()) {
+        QTest::qFail("no caller log, or the Linehub window did not start", __FILE__, __LINE__);
+        return restore;
+    }
     ringAndAirReachTheRows();
-    Cuebird &w = *w_;
-    w.state().Data1DatabaseName = log;
+    w_->state().Data1DatabaseName = log;
     for (qsizetype k = 0; k < modes.size(); ++k)
         modes.at(k)->setChecked(k == 1 || k == 2);
     for (int k = 1; k <= 10; ++k)
-        w.state().LogFieldFlags[k] = true;
+        w_->state().LogFieldFlags[k] = true;
+    return restore;
+}
 
-    // Line 4 rings; the producer answers it on phone 1, types the caller's data and makes the
-    // call ready: it is the studio's next call. A flash message goes to the studio.
-    PodsimProcess &pod = server_->pod();
-    pod.command("ring 4");
+void BusRelinkTest::screenCallOnLine4(QElapsedTimer *clock, qint64 *readyShown)
+{
+    Cuebird &w = *w_;
+    server_->pod().command("ring 4");
     QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'R', LinkWait);
-    // ANSWER NEXT takes the row that has rung longest: one that rang for a second.
     QTRY_VERIFY_WITH_TIMEOUT(secondsIn(w.LineTime(3)->caption()) >= 1, LinkWait);
     w.NextToConfButton_Click();
     QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'P', LinkWait);
@@ -734,12 +753,28 @@ void BusRelinkTest::screenedCallComesThroughAnApply()
     for (const auto &[k, text] : typed)
         qobject_cast<QLineEdit *>(form->TheText(k)->widget())->setText(text);
     form->Command3D1_Click();
-    QElapsedTimer clock;
-    clock.start();
+    clock->start();
     w.NextButton_Click();
     QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'S', LinkWait);
-    const qint64 readyShown = clock.elapsed();
+    *readyShown = clock->elapsed();
     QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(3)->caption(), QStringLiteral("Next"), LinkWait);
+}
+
+void BusRelinkTest::screenedCallComesThroughAnApply()
+{
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(QStringLiteral("calls.mdb"));
+    const std::shared_ptr<void> restore = producerAtTheWindow(log, false);
+    if (QTest::currentTestFailed())
+        return;
+    Cuebird &w = *w_;
+    PodsimProcess &pod = server_->pod();
+    QElapsedTimer clock;
+    qint64 readyShown = 0;
+    screenCallOnLine4(&clock, &readyShown);
+    if (QTest::currentTestFailed())
+        return;
+    // A flash message goes to the studio.
     w.state().FlashSenderName = "Producer";
     w.Text1_DblClick();
     w.flashMessA().Text1->setText(QStringLiteral("Cara on 4 next"));
@@ -807,59 +842,17 @@ void BusRelinkTest::screenedCallComesThroughALineRemovedBelowIt()
 {
     QTemporaryDir logDir;
     const QString log = logDir.filePath(QStringLiteral("calls.mdb"));
-    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
-    const QList<MenuItem *> modes{w_->StudioMode, w_->ScreenerMode, w_->MitelPhone1,
-                                  w_->MitelPhone2};
-    QList<bool> modesBefore;
-    for (MenuItem *mode : modes)
-        modesBefore << mode->isChecked();
-    // The Linehub window a user works at; its configuration as it was, and the built Linehub,
-    // once the test is over.
-    const QString config = server_->dir() + QStringLiteral("/StudioConfig.mdb");
-    const QString saved = server_->dir() + QStringLiteral("/StudioConfig.saved");
-    QVERIFY(QFile::copy(config, saved));
-    server_->setProgram(QStringLiteral("tests/console/linehubwindow"));
-    const auto restore = qScopeGuard([&] {
-        server_->pod().command("state 4 F");
-        server_->kill();
-        QFile::remove(config);
-        QFile::rename(saved, config);
-        w_->state().Data1DatabaseName.clear();
-        for (qsizetype k = 0; k < modes.size(); ++k)
-            modes.at(k)->setChecked(modesBefore.at(k));
-        server_->setProgram(QStringLiteral("server/linehub"));
-        if (server_->restart())
-            ringAndAirReachTheRows();
-    });
-    QVERIFY(server_->restart());
-    ringAndAirReachTheRows();
+    const std::shared_ptr<void> restore = producerAtTheWindow(log, true);
+    if (QTest::currentTestFailed())
+        return;
     Cuebird &w = *w_;
-    w.state().Data1DatabaseName = log;
-    for (qsizetype k = 0; k < modes.size(); ++k)
-        modes.at(k)->setChecked(k == 1 || k == 2);
-    for (int k = 1; k <= 10; ++k)
-        w.state().LogFieldFlags[k] = true;
-    const QStringList labels = rowLabels(w);
-
-    // Line 4 rings; the producer answers it, types the caller's data and makes the call ready:
-    // it is the studio's next call.
     PodsimProcess &pod = server_->pod();
-    pod.command("ring 4");
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'R', LinkWait);
-    QTRY_VERIFY_WITH_TIMEOUT(secondsIn(w.LineTime(3)->caption()) >= 1, LinkWait);
-    w.NextToConfButton_Click();
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'P', LinkWait);
-    Form4 *form = w.form4();
-    QVERIFY(form);
-    const QList<std::pair<int, QString>> typed{{1, QStringLiteral("Cara Dunn")},
-                                               {3, QStringLiteral("Hull")},
-                                               {9, QStringLiteral("Roadworks")}};
-    for (const auto &[k, text] : typed)
-        qobject_cast<QLineEdit *>(form->TheText(k)->widget())->setText(text);
-    form->Command3D1_Click();
-    w.NextButton_Click();
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'S', LinkWait);
-    QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(3)->caption(), QStringLiteral("Next"), LinkWait);
+    const QStringList labels = rowLabels(w);
+    QElapsedTimer clock;
+    qint64 readyShown = 0;
+    screenCallOnLine4(&clock, &readyShown);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(w.state().CallerRecord.at(3).Name, QByteArray("Cara Dunn"));
 
     // Line 3 removed and the configuration applied: the console links again.
