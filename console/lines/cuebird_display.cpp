@@ -118,7 +118,12 @@ void Cuebird::displayRow(int i)
         // by, before the letter's block draws the row. A free report for a row that shows
         // nothing touches nothing, and a ring put off waits for the pass that acts on it.
         const bool putOff = RingPutOff(c, previous, s.StudioPodType, rowOf(s.RingDeferred, i));
-        if (!putOff && !(c == 'F' && previous.isEmpty()) && LetsNextCallGo(c, s.StudioPodType))
+        // A ring this console sees with nothing before it (it has just linked) on the row of
+        // the studio's next call is a ring Linehub has put off: Linehub named the line, and
+        // tells every console when it lets it go.
+        const bool putOffUnseen = c == 'R' && (previous.isEmpty() || previous.at(0) == '\0');
+        if (!putOff && !putOffUnseen && !(c == 'F' && previous.isEmpty()) &&
+            LetsNextCallGo(c, s.StudioPodType))
             releaseNextCall(i);
         if (c == 'F')
             freeBlock(i, previous);

@@ -773,12 +773,19 @@ void CallServerTest::repeatedRingLetsTheNextCallGo()
     QVERIFY(joinStudio(during, m_server->port(), group));
     QVERIFY(during.waitForCount(PacketKind::NextCallPush, 1, LinkWait));
     QCOMPARE(during.all(PacketKind::NextCallPush).first().LineNo, line1);
+    // A console window that links now shows the line ringing and keeps the studio's next call
+    // on it, as every other console does, until Linehub lets it go.
+    LinkedConsole window(*m_server, group);
+    QVERIFY(window.relay.waitForConsole(PacketKind::ModeNotice, 1, LinkWait));
+    QVERIFY(window.letterIs(int(line1), 'R'));
+    QCOMPARE(window.w->state().NextCallLine, qint16(line1));
 
     // The Pod reports the same ring again: the next call leaves the ringing line.
     const int asked = pod.receivedCount("Q00");
     pod.command(repeat);
     for (TcpConsole *console : {&producer, &talent, &during})
         QTRY_COMPARE_WITH_TIMEOUT(lastNextCall(*console), int(PacketNone), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(window.w->state().NextCallLine, qint16(-1), LinkWait);
     if (repeat.startsWith("send"))
         QVERIFY(pod.waitForReceived("Q00", asked + 1, LinkWait));
 
