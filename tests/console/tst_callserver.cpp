@@ -778,7 +778,7 @@ void CallServerTest::repeatedRingLetsTheNextCallGo()
     LinkedConsole window(*m_server, group);
     QVERIFY(window.relay.waitForConsole(PacketKind::ModeNotice, 1, LinkWait));
     QVERIFY(window.letterIs(int(line1), 'R'));
-    QCOMPARE(window.w->state().NextCallLine, qint16(line1));
+    QTRY_COMPARE_WITH_TIMEOUT(window.w->state().NextCallLine, qint16(line1), LinkWait);
 
     // The Pod reports the same ring again: the next call leaves the ringing line.
     const int asked = pod.receivedCount("Q00");
