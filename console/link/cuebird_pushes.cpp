@@ -233,8 +233,9 @@ void Cuebird::FlashMessagePush(const CommandPacket &packet)
     const QByteArray shown = mark < 0 ? message : message.mid(mark + 1);
     const double backValue = leadingNumber(QString::fromLatin1(back));
     const double foreValue = leadingNumber(QString::fromLatin1(fore));
+    // In range before it is converted: an infinite or huge number has no integer to compare.
     const auto isColour = [](double v) {
-        return v == qint64(v) && v >= -2147483648.0 && v <= 2147483647.0 &&
+        return v >= -2147483648.0 && v <= 2147483647.0 && v == qint64(v) &&
                PlatformColour(qint64(v)).has_value();
     };
     if (!isColour(backValue) || !isColour(foreValue))
