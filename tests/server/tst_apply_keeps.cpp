@@ -184,8 +184,14 @@ void ApplyKeepsTest::liveStateComesThroughApplies()
     // through, and leaves the lines' times and data as they are.
     QVERIFY(podA.waitForReceived("Q09", 1, 60000));
     QVERIFY(podB.waitForReceived("Q29", 1, 90000));
-    QCOMPARE(podA.received().mid(1, 10).value(0), QByteArray("Q00"));
-    QVERIFY(!podA.received().contains("Q10"));
+    // The last apply's opening is the Pod's last start-up command: what an earlier apply wrote
+    // may be read from the Pod after the list was cleared.
+    const QList<QByteArray> asked = podA.received();
+    const QByteArray seen = asked.join(' ');
+    const qsizetype opened = asked.lastIndexOf("M");
+    QVERIFY2(opened >= 0, seen.constData());
+    QVERIFY2(asked.value(opened + 1) == "Q00", seen.constData());
+    QVERIFY2(!asked.contains("Q10"), seen.constData());
     QTRY_VERIFY_WITH_TIMEOUT(!fixture_.window().pods()->QueryTimer->isActive(), 10000);
     QCOMPARE(Live::now(), before);
 
