@@ -68,6 +68,19 @@ struct Live {
     bool operator==(const Live &) const = default;
 };
 
+// The queries a Pod was sent since its last start-up command (the last opening). What a pass
+// or an apply before wrote can still be read from the Pod after its list was cleared.
+QList<QByteArray> queriesSinceOpening(const PodsimProcess &pod)
+{
+    const QList<QByteArray> sent = pod.received();
+    QList<QByteArray> queries;
+    for (qsizetype k = sent.lastIndexOf("M") + 1; k > 0 && k < sent.size(); ++k) {
+        if (sent.at(k).startsWith('Q'))
+            queries << sent.at(k);
+    }
+    return queries;
+}
+
 char *toString(const Live &l)
 {
     return qstrdup(QByteArray(l.podA + " | " + l.podB + " | " + l.data5 + " | " + l.timer5 +
@@ -184,14 +197,9 @@ void ApplyKeepsTest::liveStateComesThroughApplies()
     // through, and leaves the lines' times and data as they are.
     QVERIFY(podA.waitForReceived("Q09", 1, 60000));
     QVERIFY(podB.waitForReceived("Q29", 1, 90000));
-    // The last apply's opening is the Pod's last start-up command: what an earlier apply wrote
-    // may be read from the Pod after the list was cleared.
-    const QList<QByteArray> asked = podA.received();
-    const QByteArray seen = asked.join(' ');
-    const qsizetype opened = asked.lastIndexOf("M");
-    QVERIFY2(opened >= 0, seen.constData());
-    QVERIFY2(asked.value(opened + 1) == "Q00", seen.constData());
-    QVERIFY2(!asked.contains("Q10"), seen.constData());
+    const QList<QByteArray> asked = queriesSinceOpening(podA);
+    QVERIFY2(asked.value(0) == "Q00", podA.received().join(' ').constData());
+    QVERIFY(!podA.received().contains("Q10"));
     QTRY_VERIFY_WITH_TIMEOUT(!fixture_.window().pods()->QueryTimer->isActive(), 10000);
     QCOMPARE(Live::now(), before);
 
@@ -357,13 +365,9 @@ void ApplyKeepsTest::thirtyLinePodIsAskedForEveryPort()
     QCOMPARE(slotOf(Model().studio(2)->Current_Status, 17), QByteArray("R24"));
     QCOMPARE(slotOf(Model().studio(2)->Current_Status, 18), QByteArray("N29"));
     // From its first port to its last, each once.
-    QList<QByteArray> queries;
-    for (const QByteArray &m : podB.received()) {
-        if (m.startsWith('Q'))
-            queries << m;
-    }
-    QCOMPARE(queries.value(0), QByteArray("Q00"));
-    QCOMPARE(queries.value(29), QByteArray("Q29"));
+    const QList<QByteArray> queries = queriesSinceOpening(podB);
+    QVERIFY2(queries.value(0) == "Q00" && queries.value(29) == "Q29",
+             podB.received().join(' ').constData());
 }
 
 void ApplyKeepsTest::podAddedByAnApplyIsAskedFromItsFirstPort_data()
