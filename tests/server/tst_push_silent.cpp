@@ -17,6 +17,7 @@
 #include "platform/eventwait.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -46,6 +47,8 @@ private:
     // Makes port 2 of the Pod report `letter` and measures how long each console waited for the
     // line-status push that shows it (-1: none came within a generous time).
     Latency push(char letter);
+    // Linehub's trace of each peer it gave up, and why.
+    QByteArray givenUpTrace() const;
 
     PrivateBus bus_;
     std::unique_ptr<PodsimProcess> pod_;
@@ -68,7 +71,8 @@ void SilentConsoleTest::initTestCase()
     writeSeedConfig(harness_->path(QStringLiteral("StudioConfig.mdb")), simpleConfig(5));
     service_ = std::make_unique<BusService>();
     QVERIFY(service_->start(bus_.connect(QStringLiteral("linehub"))));
-    w_ = &harness_->start();
+    // Traced, so that a failure can tell which peer was given up and why.
+    w_ = &harness_->start({QStringLiteral("D")});
     // Only what the test makes the Pod report reaches the server from now on.
     w_->pods()->QueryTimer->stop();
     QVERIFY(w_->pods()->isOpen(0));
@@ -135,6 +139,19 @@ Latency SilentConsoleTest::push(char letter)
     return latency;
 }
 
+QByteArray SilentConsoleTest::givenUpTrace() const
+{
+    QFile log(harness_->path(QStringLiteral("LHDebug.txt")));
+    if (!log.open(QIODevice::ReadOnly))
+        return "no trace: " + log.errorString().toLocal8Bit();
+    QList<QByteArray> lines;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (line.contains("are dropped") || line.contains("does not read"))
+            lines << line.trimmed();
+    }
+    return lines.join(" / ");
+}
+
 void SilentConsoleTest::othersArePushedAsWithoutIt()
 {
     QStringList figures;
@@ -173,14 +190,14 @@ void SilentConsoleTest::othersArePushedAsWithoutIt()
             ++whileRetried;
         QTest::qWait(500);
     }
-    QVERIFY2(whileRetried >= 3, report().constData());
+    QVERIFY2(whileRetried >= 3, (report() + " | " + givenUpTrace()).constData());
     QTRY_COMPARE_WITH_TIMEOUT(lostUserLines(*w_), 1, GivenUpWithinMs);
     QCOMPARE(Model().studio(1)->Client_Collection.size(), 2);
 
     // Given up, it is called no more.
     for (int k = 0; k < 3; ++k)
         QVERIFY2(record("given up", push(nextLetter())), report().constData());
-    qInfo("push latency (ms): %s", report().constData());
+    qInfo("push latency (ms): %s; %s", report().constData(), givenUpTrace().constData());
 
     // Let go on, it reads what came meanwhile: the line-status push it was tried with, eleven
     // times (each try with the newest state), nothing after it was given up, and Linehub's word
