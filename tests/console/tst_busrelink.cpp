@@ -59,6 +59,7 @@
 #include <QTime>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -416,6 +417,10 @@ private:
     // Roadworks) and makes the call ready: it is the studio's next call. `clock` starts as
     // the ready is asked; `readyShown`: when the row showed it.
     void screenCallOnLine4(QElapsedTimer *clock, qint64 *readyShown);
+    // Runs `change` and waits for the console to link again: its lamp red, then green.
+    void relinkAround(const std::function<void()> &change);
+    // The screened call of screenCallOnLine4 on row 4 as it was: ready, its caller, "Next".
+    void screenedCallIsOnRow4();
     // A console in a process of its own, stopped for 20 s on the built Linehub.
     void stoppedConsoleOfTheBuiltLinehub();
 
@@ -760,6 +765,33 @@ void BusRelinkTest::screenCallOnLine4(QElapsedTimer *clock, qint64 *readyShown)
     QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(3)->caption(), QStringLiteral("Next"), LinkWait);
 }
 
+void BusRelinkTest::relinkAround(const std::function<void()> &change)
+{
+    Cuebird &w = *w_;
+    bool relinked = false;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, [&] {
+        if (w.Shape1->fillColor() == Red)
+            relinked = true;
+    });
+    watch.start();
+    change();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(relinked && w.Shape1->fillColor() == Green, LinkWait);
+}
+
+void BusRelinkTest::screenedCallIsOnRow4()
+{
+    Cuebird &w = *w_;
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'S', LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineName(3)->caption(), QStringLiteral("Cara Dunn"), LinkWait);
+    QCOMPARE(w.LineCity(3)->caption(), QStringLiteral("Hull"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(3)->caption(), QStringLiteral("Next"), LinkWait);
+    QCOMPARE(w.state().NextCallLine, qint16(3));
+}
+
 void BusRelinkTest::screenedCallComesThroughAnApply()
 {
     QTemporaryDir logDir;
@@ -786,23 +818,13 @@ void BusRelinkTest::screenedCallComesThroughAnApply()
     // again (its lamp goes red meanwhile) and finds the call as it was: the caller's data, the
     // mark of the next call, the message and the line's time.
     QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= 5000, LinkWait);
-    bool relinked = false;
-    QTimer watch;
-    watch.setInterval(0);
-    connect(&watch, &QTimer::timeout, [&] {
-        if (w.Shape1->fillColor() == Red)
-            relinked = true;
-    });
-    watch.start();
     const qint64 applyStarted = clock.elapsed();
-    applyAtTheWindow(1);
-    QTRY_VERIFY_WITH_TIMEOUT(relinked && w.Shape1->fillColor() == Green, LinkWait);
-    watch.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'S', LinkWait);
-    QTRY_COMPARE_WITH_TIMEOUT(w.LineName(3)->caption(), QStringLiteral("Cara Dunn"), LinkWait);
-    QCOMPARE(w.LineCity(3)->caption(), QStringLiteral("Hull"));
-    QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(3)->caption(), QStringLiteral("Next"), LinkWait);
-    QCOMPARE(w.state().NextCallLine, qint16(3));
+    relinkAround([this] { applyAtTheWindow(1); });
+    if (QTest::currentTestFailed())
+        return;
+    screenedCallIsOnRow4();
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE_WITH_TIMEOUT(w.Text1->text(), flash, LinkWait);
     // The line's time runs from the ready, as Linehub keeps it, not from the apply.
     QTRY_VERIFY_WITH_TIMEOUT(!w.LineTime(3)->caption().isEmpty(), LinkWait);
@@ -856,29 +878,21 @@ void BusRelinkTest::screenedCallComesThroughALineRemovedBelowIt()
     QCOMPARE(w.state().CallerRecord.at(3).Name, QByteArray("Cara Dunn"));
 
     // Line 3 removed and the configuration applied: the console links again.
-    bool relinked = false;
-    QTimer watch;
-    watch.setInterval(0);
-    connect(&watch, &QTimer::timeout, [&] {
-        if (w.Shape1->fillColor() == Red)
-            relinked = true;
+    relinkAround([this] {
+        server_->tell("remove 3");
+        QTRY_VERIFY2_WITH_TIMEOUT(server_->output().contains("applied\n") ||
+                                      server_->output().contains("remove failed"),
+                                  server_->output().right(2000).constData(), LinkWait);
+        QVERIFY2(!server_->output().contains("remove failed"), server_->output().constData());
     });
-    watch.start();
-    server_->tell("remove 3");
-    QTRY_VERIFY2_WITH_TIMEOUT(server_->output().contains("applied\n") ||
-                                  server_->output().contains("remove failed"),
-                              server_->output().right(2000).constData(), LinkWait);
-    QVERIFY2(!server_->output().contains("remove failed"), server_->output().constData());
-    QTRY_VERIFY_WITH_TIMEOUT(relinked && w.Shape1->fillColor() == Green, LinkWait);
-    watch.stop();
+    if (QTest::currentTestFailed())
+        return;
 
     // The call on port 4 is where it was, with its caller, its mark and the console's record;
     // the rows' labels, the lines' names, stay with their lines.
-    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'S', LinkWait);
-    QTRY_COMPARE_WITH_TIMEOUT(w.LineName(3)->caption(), QStringLiteral("Cara Dunn"), LinkWait);
-    QCOMPARE(w.LineCity(3)->caption(), QStringLiteral("Hull"));
-    QTRY_COMPARE_WITH_TIMEOUT(w.LineStatus(3)->caption(), QStringLiteral("Next"), LinkWait);
-    QCOMPARE(w.state().NextCallLine, qint16(3));
+    screenedCallIsOnRow4();
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE_WITH_TIMEOUT(w.state().CallerRecord.at(3).Name, QByteArray("Cara Dunn"), LinkWait);
     QCOMPARE(rowLabels(w).at(3), labels.at(3));
     shoot(w, QStringLiteral("line-removed-below.png"));
