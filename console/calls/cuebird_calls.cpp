@@ -278,14 +278,19 @@ void Cuebird::MarkNextCallByHand(int row)
     }
     // The server calls follow the retry rule; a failure left after it was traced there, and
     // the press is given up. A socket that is not connected goes to the key's message.
+    // Until Linehub pushes the mark back, the console's own choice waits: a ready line that
+    // became the longest waiting meanwhile would replace the mark on every console.
     NetCallRetry retry("Cuebird_OnKappa2_Click");
     const auto serverCall = [&](const std::function<void()> &call) {
+        m_nextCallWait.markSending();
         try {
             call();
         } catch (const PlatformError &failure) {
+            m_nextCallWait.markNotSent();
             if (failure.code() == ErrorCode::SocketNotConnected)
                 throw;
         } catch (const std::exception &) {
+            m_nextCallWait.markNotSent();
         }
     };
     if (NetworkConnectionOption->isChecked()) {

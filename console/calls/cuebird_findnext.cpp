@@ -66,8 +66,8 @@ void Cuebird::FindNext()
     // rows as drawn, at the next tick (a line just gone on the air is not chosen on its old
     // letter, nor its mark let go before the pass does it). Nor while the bus link reads the
     // studio it registered for: its rows are the old ones. Nor, on either link, until the
-    // console that linked has heard the studio's next call: its own would replace the
-    // producer's on every console.
+    // console that linked, or whose user marked a row, has heard the studio's next call: its
+    // own would replace the producer's on every console.
     const bool serverLink = WinsockMenu->isChecked() || NetworkConnectionOption->isChecked();
     if (Timer4->isActive() || m_busLink.readingStudio() ||
         (serverLink && m_nextCallWait.choiceWaits()))

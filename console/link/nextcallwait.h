@@ -9,6 +9,9 @@
 // - until the studio's next call has been heard (a line or none, the last of Linehub's first
 //   pushes to a new registration, or any later next-call push), the console posts no next
 //   caller of its own, so a console that links never replaces the producer's choice.
+// - from the moment the user's own mark of a row goes to Linehub until the studio's next call
+//   is heard again (the mark, pushed back), the console posts no choice of its own either: a
+//   row that became the longest-waiting ready line meanwhile would replace the mark.
 // The wait ends when the registration goes, when the link is made again (a new wait starts),
 // and after `BoundMs` at the latest: Linehub's failure rule may skip a console's first pushes
 // (it then gives the console up, which ends the wait sooner), and the bus has no question that
@@ -26,6 +29,9 @@ public:
     // The studio's next call has been pushed: `row` (0-based) or -1 for none. True when the row
     // is held until the line states are in.
     [[nodiscard]] bool heard(int row);
+    // The user's mark is about to go to Linehub; `markNotSent` when it did not go after all.
+    void markSending();
+    void markNotSent();
     // The link holds no registration (any more): nothing is awaited, nothing held.
     void ended();
 
@@ -38,4 +44,6 @@ private:
     bool m_awaited = false;
     int m_held = -1;
     QDeadlineTimer m_deadline;
+    bool m_markAwaited = false;
+    QDeadlineTimer m_markDeadline;
 };

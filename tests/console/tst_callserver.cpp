@@ -176,6 +176,7 @@ private Q_SLOTS:
     void consolesLinkingDuringAShowKeepTheNextCall_data();
     void consolesLinkingDuringAShowKeepTheNextCall();
     void consoleLinkingWaitsForTheStudiosNextCall();
+    void markOnItsWayHoldsAgainstTheConsolesOwnChoice();
     void consoleCatchingUpNamesNoRingingLine();
     void repeatedRingLetsTheNextCallGo_data();
     void repeatedRingLetsTheNextCallGo();
@@ -621,6 +622,43 @@ void CallServerTest::consoleLinkingWaitsForTheStudiosNextCall()
     QCOMPARE(late.nextCallLines(), QList<quint8>());
     QCOMPARE(c.pushedNextCalls().size(), pushes);
     QCOMPARE(w.state().NextCallLine, qint16(3));
+}
+
+// The producer marks held line 4 by hand just before ready line 6 becomes the longest-waiting
+// line, and Linehub's push of the mark reaches the producer's console late. Meanwhile that
+// console posts no choice of its own: the mark stays the studio's next call on every console.
+void CallServerTest::markOnItsWayHoldsAgainstTheConsolesOwnChoice()
+{
+    LinkedConsole c(*m_server, 1);
+    QVERIFY(c.ready(*m_server, 1));
+    c.producer();
+    LinkedConsole other(*m_server, 1);
+    QVERIFY(other.ready(*m_server, 1));
+    Cuebird &w = *c.w;
+    PodsimProcess &pod = m_server->pod();
+    pod.command("state 4 H");
+    QVERIFY(c.letterIs(3, 'H'));
+    const QList<quint8> postedBefore = c.nextCallLines();
+
+    c.relay.holdBackFromServer(PacketKind::NextCallPush);
+    w.OnKappa2_Click(3);
+    QTRY_COMPARE_WITH_TIMEOUT(other.w->state().NextCallLine, qint16(3), LinkWait);
+    pod.command("state 6 S");
+    QVERIFY(c.letterIs(5, 'S'));
+    // A ready line is chosen once it has waited a second; this one waits three.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QTime::fromString(w.LineTime(5)->caption(), QStringLiteral("h:mm:ss"))
+                .msecsSinceStartOfDay() >= 3000,
+        LinkWait);
+    QCOMPARE(c.nextCallLines(), postedBefore + QList<quint8>{3});
+
+    c.relay.releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(c.rowsShowingNext(), QList<int>{3}, LinkWait);
+    QCOMPARE(w.state().NextCallLine, qint16(3));
+    QCOMPARE(c.nextCallLines(), postedBefore + QList<quint8>{3});
+    QCOMPARE(other.w->state().NextCallLine, qint16(3));
+    QCOMPARE(other.pushedNextCalls().last(), quint8(3));
+    QVERIFY(!other.pushedNextCalls().contains(quint8(5)));
 }
 
 // Two consoles of the 30-line Pod's studio; one hears nothing for a while, as one that is

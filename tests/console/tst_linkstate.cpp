@@ -41,6 +41,7 @@ private Q_SLOTS:
 
     void nextCallWaitHoldsUntilTheStatesAndTheNextCall();
     void nextCallWaitEndsWithTheRegistration();
+    void userMarkWaitsForTheStudiosAnswer();
 
     void keptCallGoesBackOnlyToTheSameCall_data();
     void keptCallGoesBackOnlyToTheSameCall();
@@ -193,6 +194,35 @@ void LinkStateTest::nextCallWaitEndsWithTheRegistration()
     QVERIFY(!wait.choiceWaits());
     QVERIFY(!wait.statesUnread());
     QCOMPARE(wait.statesRead(), -1);
+}
+
+void LinkStateTest::userMarkWaitsForTheStudiosAnswer()
+{
+    // A mark on its way: the console's own choice waits until a next call is heard.
+    NextCallWait wait;
+    wait.markSending();
+    QVERIFY(wait.choiceWaits());
+    QVERIFY(!wait.heard(6));
+    QVERIFY(!wait.choiceWaits());
+    // A mark that did not go waits for nothing.
+    wait.markSending();
+    wait.markNotSent();
+    QVERIFY(!wait.choiceWaits());
+    // One that did not go while the link waits for its first next call leaves that wait.
+    wait.linked();
+    QCOMPARE(wait.statesRead(), -1);
+    wait.markSending();
+    wait.markNotSent();
+    QVERIFY(wait.choiceWaits());
+    // The link lost or made again: no answer to the mark comes on it.
+    wait.markSending();
+    wait.ended();
+    QVERIFY(!wait.choiceWaits());
+    wait.markSending();
+    wait.linked();
+    QCOMPARE(wait.statesRead(), -1);
+    QVERIFY(!wait.heard(-1));
+    QVERIFY(!wait.choiceWaits());
 }
 
 void LinkStateTest::keptCallGoesBackOnlyToTheSameCall_data()
