@@ -439,7 +439,14 @@ bool Soak::settle(const QString &what, int windowMs, const QMap<int, int> &expec
         if (m_expectFlash)
             breaks += checkFlash(m_expectFlash->first, m_expectFlash->second, views);
         ++m_checks;
-        if (breaks.isEmpty()) {
+        // A studio whose consoles' own choice of a ready line is due has not settled: the next
+        // event, a producer's mark among them, comes once it is made, not as it crosses the
+        // choices on their way (a mark and a choice made at once are ordered only by which
+        // reaches Linehub last). Past the window the event settles without it.
+        const bool choiceAwaited =
+            breaks.isEmpty() && !choicesDue(truth(), views).isEmpty() &&
+            since.elapsed() <= dwellMs + windowMs;
+        if (breaks.isEmpty() && !choiceAwaited) {
             m_lastNext = agreedNext(views);
             if (m_expectFlash)
                 ++m_flashesSeen;

@@ -86,6 +86,17 @@ QMap<int, int> agreedNext(const QList<ConsoleView> &views)
     return agreed;
 }
 
+QList<int> choicesDue(const PodTruth &truth, const QList<ConsoleView> &views)
+{
+    QList<int> due;
+    const QMap<int, int> agreed = agreedNext(views);
+    for (auto it = agreed.cbegin(); it != agreed.cend(); ++it) {
+        if (it.value() < 0 && truth.studioLetters(it.key()).contains('S'))
+            due << it.key();
+    }
+    return due;
+}
+
 QStringList checkStation(const PodTruth &truth, const QList<ConsoleView> &views,
                          const QMap<int, int> &expectNext)
 {

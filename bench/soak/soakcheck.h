@@ -56,6 +56,10 @@ QStringList checkStation(const PodTruth &truth, const QList<ConsoleView> &views,
 // none is linked are left out).
 QMap<int, int> agreedNext(const QList<ConsoleView> &views);
 
+// The studios whose linked Cuebird consoles agree on no next call while one of its lines is
+// ready: their own choice is due (a ready line is chosen once it has waited a second).
+QList<int> choicesDue(const PodTruth &truth, const QList<ConsoleView> &views);
+
 // Caller data typed on a console for one call, and what became of it.
 struct TypedCall {
     int console = 0;

@@ -295,6 +295,15 @@ int runSoakChild(const QStringList &args)
         }
     }
     w.setKeyring(&keyring);
+    // SOAK_TRACE: the packets go to CUDebug.txt in the folder. Not the console's "D", whose
+    // link watchdog looks once a minute and so would change the show.
+    if (qEnvironmentVariableIsSet("SOAK_TRACE")) {
+        SetDebugMode(true);
+        if (!OpenDebugLog(QStringLiteral("CUDebug.txt"))) {
+            say("FAIL CUDebug.txt not opened");
+            return 2;
+        }
+    }
     w.Form_Load(QString());
     w.show();
     Looks looks(w);

@@ -52,7 +52,9 @@ int runSoakLinehub(const QStringList &args)
     Linehub linehub;
     installTerminationHandler([&linehub] { linehub.TerminateWithoutQuestions(); });
     bus.start(QDBusConnection::sessionBus());
-    linehub.Form_Load(args);
+    // SOAK_TRACE: the debug mode, whose log (LHDebug.txt) stays in the folder.
+    linehub.Form_Load(qEnvironmentVariableIsSet("SOAK_TRACE") ? QStringList{QStringLiteral("D")}
+                                                               : args);
 
     // Once the editor is gone, the apply has run.
     QTimer closed;
