@@ -177,19 +177,28 @@ void Configure::Form_Load()
         // load: when it left no file, the load ends here.
         if (needsSetUp()) {
             closeDataControls();
-            CreateDatabase();
+            try {
+                CreateDatabase();
+            } catch (const std::exception &e) {
+                setUpEnded_ = QString::fromUtf8(e.what());
+                throw;
+            }
         }
-        openDataControls();
-        selectComboText(DBCombo1, QStringLiteral("1"));
-        DBCombo1_Click(2);
-        selectComboText(DBCombo5, QStringLiteral("1"));
-        DBCombo5_Click(2);
-        PodLineRefresh();
-        AvailableLineRefresh();
+        loadDataControls();
     } catch (const std::exception &e) {
-        loadError_ = QString::fromUtf8(e.what());
-        WriteTrace(QStringLiteral("Configure_Form_Load Error - ") + loadError_);
+        WriteTrace(QStringLiteral("Configure_Form_Load Error - ") + QString::fromUtf8(e.what()));
     }
+}
+
+void Configure::loadDataControls()
+{
+    openDataControls();
+    selectComboText(DBCombo1, QStringLiteral("1"));
+    DBCombo1_Click(2);
+    selectComboText(DBCombo5, QStringLiteral("1"));
+    DBCombo5_Click(2);
+    PodLineRefresh();
+    AvailableLineRefresh();
 }
 
 bool Configure::needsSetUp()
@@ -218,13 +227,19 @@ void Configure::closeDataControls()
 void Configure::openDataControls()
 {
     closeDataControls();
-    db_.emplace(Database::open(databasePath()));
-    Data1 = std::make_unique<Recordset>(*db_, QStringLiteral("Lines"));
-    Data2 = std::make_unique<Recordset>(*db_, QStringLiteral("Pods"));
-    Data4 = std::make_unique<Recordset>(*db_, QStringLiteral("StudioDefs"));
-    Data5 = std::make_unique<Recordset>(*db_, QStringLiteral("Pods"));
-    Data3 = std::make_unique<Recordset>(*db_, QStringLiteral("Ports"));
-    Data6 = std::make_unique<Recordset>(*db_, QStringLiteral("Pod Types"));
+    try {
+        db_.emplace(Database::open(databasePath()));
+        Data1 = std::make_unique<Recordset>(*db_, QStringLiteral("Lines"));
+        Data2 = std::make_unique<Recordset>(*db_, QStringLiteral("Pods"));
+        Data4 = std::make_unique<Recordset>(*db_, QStringLiteral("StudioDefs"));
+        Data5 = std::make_unique<Recordset>(*db_, QStringLiteral("Pods"));
+        Data3 = std::make_unique<Recordset>(*db_, QStringLiteral("Ports"));
+        Data6 = std::make_unique<Recordset>(*db_, QStringLiteral("Pod Types"));
+    } catch (...) {
+        // All of them or none: the handlers take an open data control for a usable one.
+        closeDataControls();
+        throw;
+    }
     // The bound grid and combos read their rows as their data controls open.
     fillLineGrid();
     fillPodCombos();

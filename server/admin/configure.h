@@ -22,6 +22,7 @@ class QStandardItemModel;
 class QTableView;
 class QTimer;
 class RemoveForm;
+class RunTimeModel;
 
 // The studio configuration editor. Besides editing StudioConfig.mdb it is the server's
 // reader of the configuration: the apply walks its data controls.
@@ -34,10 +35,14 @@ public:
     // Opens the data controls, creating StudioConfig.mdb when it is missing or has no
     // studio group, and draws interface 1 and studio 1.
     void Form_Load();
-    // "E&xit": applies the configuration to the running server.
+    // "E&xit": applies the configuration to the running server. It reads StudioConfig.mdb
+    // afresh, as the file is now, and changes the running model only when the whole
+    // configuration could be read and every studio has a line: a refused or failed apply
+    // leaves the previous configuration serving exactly as it was.
     void ExitButton_Click();
-    // Builds one studio from the current StudioDefs row; false when it has no Pod port.
-    bool AddStudioGroup();
+    // Builds one studio from the current row of `studios`, moving `pods` to its Pod, and
+    // appends it to the StudioCollection of `model`; false when it has no Pod port.
+    bool AddStudioGroup(const Recordset &studios, Recordset &pods, RunTimeModel &model);
     // Makes a new StudioConfig.mdb with the operator's counts and default rows, built beside
     // and put in place whole. Throws when the operator cancels a Pod's name.
     void CreateDatabase();
@@ -156,9 +161,14 @@ private:
     void connectFrames();
     void openDataControls();
     void closeDataControls();
+    // Opens the data controls and draws interface 1 and studio 1.
+    void loadDataControls();
     // True when StudioConfig.mdb is missing or holds no studio group.
     bool needsSetUp();
-    void refusal();
+    // The refusal of a studio without a line: the editor shows that studio again.
+    void refusal(Recordset::Bookmark refused);
+    // StudioConfig.mdb opened for an apply; throws, traced, with the reason it has now.
+    Database openForApply() const;
 
     // Filling the lists of the data combos and the grid from their tables.
     void fillPodCombos();
@@ -188,8 +198,9 @@ private:
     void linesRenumbered();
 
     std::optional<Database> db_;
-    // Why the last load could not open StudioConfig.mdb; told to the operator by the apply.
-    QString loadError_;
+    // Why the set-up of a missing StudioConfig.mdb ended without a file; the apply tells it
+    // when it finds no file.
+    QString setUpEnded_;
     std::optional<Recordset::Bookmark> shownStudio_;
     int shownPodType_ = 0;
     bool fillingGrid_ = false;

@@ -8,6 +8,7 @@
 
 #include "common/cp1252.h"
 #include "common/trace.h"
+#include "platform/errors.h"
 #include "platform/prompter.h"
 
 #include <QCloseEvent>
@@ -282,18 +283,25 @@ void UserData::AddRecord_Click()
         clearNewUserFields();
         return;
     }
-    RunTraced("UserData_AddRecord_Click", [&] {
+    try {
         if (LoginNameInUse(name)) {
             tell(this, NameInUseText);
             clearNewUserFields();
             return;
         }
         // The store keeps only the password's digest.
-        const qint32 id = SecurityStore::AddUserAccount(ToAnsi(name), ToAnsi(password));
-        SecurityStore::CreateUserTable(id);
+        const qint32 id = SecurityStore::AddUser(ToAnsi(name), ToAnsi(password));
         fillGrid(id);
         clearNewUserFields();
-    });
+    } catch (const std::exception &failure) {
+        // Nothing of the account was stored; what was typed stays for another try.
+        const auto *platform = dynamic_cast<const PlatformError *>(&failure);
+        const QString why =
+            platform ? platform->description() : QString::fromUtf8(failure.what());
+        TraceError("UserData_AddRecord_Click", why);
+        tell(this, QStringLiteral("The user %1 could not be added to %2: %3")
+                       .arg(name, SecurityDatabasePath(), why));
+    }
 }
 
 void UserData::RemoveRecord_Click()

@@ -273,6 +273,21 @@ void storeProfile(Recordset &rs, const QByteArray &profile)
     rs.update();
 }
 
+// Adds an account (name trimmed of blanks, digest of the trimmed password); its user id.
+qint32 addAccount(Database &db, const QByteArray &loginName, const QByteArray &password)
+{
+    Recordset rs(db, PasswordsTable);
+    rs.addNew();
+    rs.setValue(QStringLiteral("LoginName"), FromAnsi(TrimBlanks(loginName)));
+    rs.setValue(QStringLiteral("Password"),
+                QString::fromLatin1(MakePasswordDigest(TrimBlanks(password))));
+    rs.update();
+    const auto id = LongField(rs, QStringLiteral("CountID"));
+    if (!id)
+        throw PlatformError(ErrorCode::Generic, QStringLiteral("The new account has no CountID."));
+    return *id;
+}
+
 void checkProfileFits(const QByteArray &profile)
 {
     if (profile.size() > MaxStoredProfileLength)
@@ -379,7 +394,11 @@ void OpenStep(std::optional<Database> &db, std::unique_ptr<Recordset> &view)
         CreateDatabase();
         open(); // a second failure is the caller's to handle
     }
-    CleanDatabase();
+    try {
+        CleanDatabase();
+    } catch (const std::exception &) {
+        // Traced; the accounts that are there can still be edited.
+    }
     view->requery();
 }
 
@@ -475,6 +494,7 @@ void CleanDatabase()
         renameStudioRows(db, ReadStudioDefs());
     } catch (const std::exception &failure) {
         TraceError("UserData_CleanDatabase", describe(failure));
+        throw;
     }
 }
 
@@ -516,16 +536,29 @@ bool SetUserPassword(qint32 userId, const QByteArray &password)
 qint32 AddUserAccount(const QByteArray &loginName, const QByteArray &password)
 {
     Database db = Database::open(SecurityDatabasePath());
-    Recordset rs(db, PasswordsTable);
-    rs.addNew();
-    rs.setValue(QStringLiteral("LoginName"), FromAnsi(TrimBlanks(loginName)));
-    rs.setValue(QStringLiteral("Password"),
-                QString::fromLatin1(MakePasswordDigest(TrimBlanks(password))));
-    rs.update();
-    const auto id = LongField(rs, QStringLiteral("CountID"));
-    if (!id)
-        throw PlatformError(ErrorCode::Generic, QStringLiteral("The new account has no CountID."));
-    return *id;
+    return addAccount(db, loginName, password);
+}
+
+qint32 AddUser(const QByteArray &loginName, const QByteArray &password)
+{
+    Database db = Database::open(SecurityDatabasePath());
+    qint32 id = 0;
+    {
+        // The account, its rights table and the table's default row: all of them or none.
+        Database::Transaction transaction(db);
+        id = addAccount(db, loginName, password);
+        createRightsTable(db, id);
+        addDefaultRow(db, UserTableName(id));
+        transaction.commit();
+    }
+    try {
+        addStudioRows(db, UserTableName(id), ReadStudioDefs());
+    } catch (const std::exception &failure) {
+        // The default row stands for every studio until the upkeep adds their rows.
+        reportStudioConfigFailure();
+        TraceError("UserData_CreateUserTable", describe(failure));
+    }
+    return id;
 }
 
 } // namespace SecurityStore

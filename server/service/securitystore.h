@@ -84,7 +84,7 @@ namespace SecurityStore {
 
 // The open step of the user-accounts window: opens `db` on Security.mdb with `view` on
 // Passwords; when that fails, creates the store and opens once more (a second failure throws
-// to the caller); then runs the upkeep and refreshes the view.
+// to the caller); then runs the upkeep (whose failure is traced only) and refreshes the view.
 void OpenStep(std::optional<Database> &db, std::unique_ptr<Recordset> &view);
 
 // Creates Security.mdb with the administrator account and its rights table: the default row,
@@ -100,8 +100,8 @@ bool CreateUserTable(qint32 TheID);
 // when it has none. Empty on failure (traced).
 QByteArray GetMasterInfo(qint32 TheTableID);
 
-// Brings the store into step with the accounts and the configured studios. Failures are traced
-// and end the run; what was done before stays.
+// Brings the store into step with the accounts and the configured studios. A failure is traced,
+// ends the run (what was done before stays) and is thrown on to the caller.
 void CleanDatabase();
 
 // Stores a console's profile (without the login name) on the first account of that login name
@@ -120,5 +120,9 @@ bool SetUserPassword(qint32 userId, const QByteArray &password);
 // Adds an account (name trimmed of blanks, digest of the trimmed password) and returns its
 // user id. The caller then makes its rights table with CreateUserTable. Throws on failure.
 qint32 AddUserAccount(const QByteArray &loginName, const QByteArray &password);
+// The user editor's Add User: the account, its rights table and the table's default row in one
+// transaction, so a failure leaves nothing of them (and throws); then a row per studio, as
+// CreateUserTable adds them. The new user id.
+qint32 AddUser(const QByteArray &loginName, const QByteArray &password);
 
 } // namespace SecurityStore

@@ -10,6 +10,8 @@
 #include "platform/errors.h"
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -20,29 +22,106 @@ QString describe(const std::exception &failure)
 
 const QString PasswordsTable = QStringLiteral("Passwords");
 
-// Why the accounts could not be read at the last look; empty after a look that read them.
-QString &accountsFailure()
+// One of the two files every login reads: Security.mdb (the accounts and their rights) and
+// StudioConfig.mdb (the studios the rights name). While a file cannot be read every login is
+// refused, and a refusal looks to a console like a wrong password; so the operator is told,
+// on standard error and in the operator log, when a file cannot be read (once per stretch,
+// with the reason) and when it can be read again.
+class LoginFile {
+public:
+    LoginFile(QString what, QString (*path)()) : what_(std::move(what)), path_(path) {}
+
+    // A look at the file failed; `why` says how.
+    void unreadable(const QString &why)
+    {
+        const bool told = !failure_.isEmpty();
+        failure_ = why.isEmpty() ? QStringLiteral("unknown failure") : why;
+        if (!told)
+            tell(QStringLiteral("The %1 in %2 cannot be read (%3). Every login is refused until "
+                                "they can be read again.")
+                     .arg(what_, path_(), failure_));
+    }
+    // A look at the file succeeded.
+    void readable()
+    {
+        if (failure_.isEmpty())
+            return;
+        failure_.clear();
+        tell(QStringLiteral("The %1 in %2 can be read again.").arg(what_, path_()));
+    }
+    QString failure() const { return failure_; }
+
+private:
+    static void tell(const QString &text) { TellOperator(text); }
+
+    QString what_;
+    QString (*path_)();
+    QString failure_;
+};
+
+LoginFile &accountsFile()
 {
-    static QString failure;
-    return failure;
+    static LoginFile file(QStringLiteral("accounts"), &SecurityDatabasePath);
+    return file;
 }
 
-// A look at the accounts failed: the first failure of a stretch is told where the operator
-// sees it, since every login is refused until the accounts can be read again.
-void accountsUnreadable(const QString &why)
+LoginFile &studiosFile()
 {
-    const bool told = !accountsFailure().isEmpty();
-    accountsFailure() = why.isEmpty() ? QStringLiteral("unknown failure") : why;
-    if (told)
-        return;
-    const QString text =
-        QStringLiteral("The accounts in %1 cannot be read (%2). Every login is refused until "
-                       "they can be read again.")
-            .arg(SecurityDatabasePath(), accountsFailure());
-    std::fprintf(stderr, "linehub: %s\n", qPrintable(text));
-    std::fflush(stderr);
-    if (MainWindow())
-        MainWindow()->AppendLog(text + QStringLiteral("\r\n"));
+    static LoginFile file(QStringLiteral("studios"), &StudioConfigPath);
+    return file;
+}
+
+// A value the store holds that a look-up cannot use (an account without its id, rights that
+// are not 12 characters): the file was read, and what it says refuses.
+struct UnusableEntry : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+QString reasonOf(const std::exception &failure)
+{
+    if (const auto *platform = dynamic_cast<const PlatformError *>(&failure))
+        return platform->description();
+    return describe(failure);
+}
+
+// Runs `read` on Security.mdb, opened afresh: a failure to open or read it is the accounts'
+// (told) and goes on to the caller, as does an entry the look-up cannot use.
+template <typename Read> auto readAccounts(Read &&read)
+{
+    try {
+        Database db = Database::open(SecurityDatabasePath());
+        auto result = read(db);
+        accountsFile().readable();
+        return result;
+    } catch (const UnusableEntry &) {
+        accountsFile().readable();
+        throw;
+    } catch (const std::exception &failure) {
+        accountsFile().unreadable(reasonOf(failure));
+        throw;
+    }
+}
+
+// The studios of StudioConfig.mdb; a failure to read them is the studios' (told) and goes on
+// to the caller.
+QList<StudioDef> readStudios()
+{
+    try {
+        QList<StudioDef> studios = ReadStudioDefs();
+        studiosFile().readable();
+        return studios;
+    } catch (const std::exception &failure) {
+        studiosFile().unreadable(reasonOf(failure));
+        throw;
+    }
+}
+
+// A user's rights table, or nothing when the user has none (no rights, not a failure).
+std::optional<Recordset> rightsTable(Database &db, qint32 userId)
+{
+    if (!db.tableExists(UserTableName(userId)))
+        return std::nullopt;
+    return Recordset(db, UserTableName(userId));
 }
 
 bool nameMatches(const Recordset &rs, const QString &wanted)
@@ -54,7 +133,7 @@ qint32 countId(const Recordset &rs)
 {
     const auto id = LongField(rs, QStringLiteral("CountID"));
     if (!id)
-        throw PlatformError(ErrorCode::Generic, QStringLiteral("An account has no CountID."));
+        throw UnusableEntry("An account has no CountID.");
     return *id;
 }
 
@@ -62,8 +141,7 @@ QByteArray storedRights(const Recordset &rs)
 {
     const QByteArray rights = RightsFromStored(rs.value(QStringLiteral("AccessRights")));
     if (rights.size() != AccessRightsLength)
-        throw PlatformError(ErrorCode::Generic,
-                            QStringLiteral("A stored access-rights value is not 12 characters."));
+        throw UnusableEntry("A stored access-rights value is not 12 characters.");
     return rights;
 }
 
@@ -75,6 +153,14 @@ bool isDefaultOrBlocked(const Recordset &rs)
 
 } // namespace
 
+void TellOperator(const QString &text)
+{
+    std::fprintf(stderr, "linehub: %s\n", qPrintable(text));
+    std::fflush(stderr);
+    if (MainWindow())
+        MainWindow()->AppendLog(text + QStringLiteral("\r\n"));
+}
+
 bool SameLoginName(const QString &stored, const QString &given)
 {
     return TrimBlanks(stored).toUpper() == given.toUpper();
@@ -82,13 +168,12 @@ bool SameLoginName(const QString &stored, const QString &given)
 
 QString AccountsUnreadable()
 {
-    return accountsFailure();
+    return accountsFile().failure();
 }
 
 QList<LoginCandidate> LoginCandidates(const QByteArray &loginName)
 {
-    try {
-        Database db = Database::open(SecurityDatabasePath());
+    return readAccounts([&](Database &db) {
         Recordset rs(db, PasswordsTable);
         const QString wanted = FromAnsi(loginName);
         QList<LoginCandidate> candidates;
@@ -101,15 +186,8 @@ QList<LoginCandidate> LoginCandidates(const QByteArray &loginName)
                 candidates.append({countId(rs), ToAnsi(value.toString())});
             return true;
         });
-        accountsFailure().clear();
         return candidates;
-    } catch (const PlatformError &failure) {
-        accountsUnreadable(failure.description());
-        throw;
-    } catch (const std::exception &failure) {
-        accountsUnreadable(describe(failure));
-        throw;
-    }
+    });
 }
 
 PasswordMatch MatchPassword(const QByteArray &password, const QList<LoginCandidate> &candidates)
@@ -167,17 +245,18 @@ qint32 CheckPassDatabase(const QByteArray &loginName, const QByteArray &password
 qint32 GetUserID(const QByteArray &loginName)
 {
     try {
-        Database db = Database::open(SecurityDatabasePath());
-        Recordset rs(db, PasswordsTable);
-        const QString wanted = FromAnsi(loginName);
-        qint32 result = NoUserID;
-        ForEachRow(rs, [&] {
-            if (!nameMatches(rs, wanted))
-                return true;
-            result = countId(rs);
-            return false;
+        return readAccounts([&](Database &db) {
+            Recordset rs(db, PasswordsTable);
+            const QString wanted = FromAnsi(loginName);
+            qint32 result = NoUserID;
+            ForEachRow(rs, [&] {
+                if (!nameMatches(rs, wanted))
+                    return true;
+                result = countId(rs);
+                return false;
+            });
+            return result;
         });
-        return result;
     } catch (const std::exception &failure) {
         TraceError("ConfigModule_GetUserID", describe(failure));
         return NoUserID;
@@ -186,9 +265,11 @@ qint32 GetUserID(const QByteArray &loginName)
 
 QByteArray GetAccessRights(qint32 userId, int studioNumber)
 {
+    // A file that cannot be read refuses as "no rights" on the wire, which is all a console
+    // understands; the operator learns which file and why (LoginFile).
     try {
         std::optional<qint32> identity;
-        for (const StudioDef &studio : ReadStudioDefs()) {
+        for (const StudioDef &studio : readStudios()) {
             if (studio.studioNumber == studioNumber) {
                 identity = studio.countId;
                 break;
@@ -197,21 +278,24 @@ QByteArray GetAccessRights(qint32 userId, int studioNumber)
         if (!identity)
             return UnknownStudioRights;
 
-        Database db = Database::open(SecurityDatabasePath());
-        Recordset rs(db, UserTableName(userId));
-        std::optional<QByteArray> result;
-        const auto firstRowOf = [&](qint32 group) {
-            ForEachRow(rs, [&] {
-                if (LongField(rs, QStringLiteral("StudioGroup")) != group)
-                    return true;
-                result = storedRights(rs);
-                return false;
-            });
-        };
-        firstRowOf(*identity);
-        if (!result)
-            firstRowOf(DefaultGroupID);
-        return result.value_or(NoRights);
+        return readAccounts([&](Database &db) {
+            std::optional<Recordset> rs = rightsTable(db, userId);
+            std::optional<QByteArray> result;
+            const auto firstRowOf = [&](qint32 group) {
+                ForEachRow(*rs, [&] {
+                    if (LongField(*rs, QStringLiteral("StudioGroup")) != group)
+                        return true;
+                    result = storedRights(*rs);
+                    return false;
+                });
+            };
+            if (rs) {
+                firstRowOf(*identity);
+                if (!result)
+                    firstRowOf(DefaultGroupID);
+            }
+            return result.value_or(NoRights);
+        });
     } catch (const std::exception &failure) {
         TraceError("WinsockInt_GetAccessRights", describe(failure));
         return NoRights;
@@ -221,15 +305,17 @@ QByteArray GetAccessRights(qint32 userId, int studioNumber)
 QByteArray GetUserRights(qint32 userId)
 {
     try {
-        Database db = Database::open(SecurityDatabasePath());
-        Recordset rs(db, PasswordsTable);
-        QString profile;
-        ForEachRow(rs, [&] {
-            if (LongField(rs, QStringLiteral("CountID")) != userId)
-                return true;
-            profile = TrimBlanks(TextValue(rs, QStringLiteral("UserData"))) +
-                      TrimBlanks(TextValue(rs, QStringLiteral("UserData2")));
-            return false;
+        const QString profile = readAccounts([&](Database &db) {
+            Recordset rs(db, PasswordsTable);
+            QString found;
+            ForEachRow(rs, [&] {
+                if (LongField(rs, QStringLiteral("CountID")) != userId)
+                    return true;
+                found = TrimBlanks(TextValue(rs, QStringLiteral("UserData"))) +
+                        TrimBlanks(TextValue(rs, QStringLiteral("UserData2")));
+                return false;
+            });
+            return found;
         });
         // Anything this short cannot be a profile a console stored.
         return profile.size() > 10 ? ToAnsi(profile) : QByteArray();
@@ -242,26 +328,29 @@ QByteArray GetUserRights(qint32 userId)
 qint16 FindFirstAvailGroupID(qint32 userId)
 {
     try {
-        Database db = Database::open(SecurityDatabasePath());
-        Recordset rs(db, UserTableName(userId));
-        const QList<StudioDef> studios = ReadStudioDefs();
-        qint16 result = -1;
-        ForEachRow(rs, [&] {
-            if (isDefaultOrBlocked(rs))
-                return true;
-            const auto group = LongField(rs, QStringLiteral("StudioGroup"));
-            for (const StudioDef &studio : studios) {
-                if (group != studio.countId)
-                    continue;
-                const qint32 number = studio.studioNumber.value_or(-1);
-                if (number < 1 || number > 32767)
-                    return true; // not a number a console can ask for
-                result = qint16(number);
-                return false;
-            }
-            return true; // the studio no longer exists
+        const QList<StudioDef> studios = readStudios();
+        return readAccounts([&](Database &db) {
+            std::optional<Recordset> rs = rightsTable(db, userId);
+            qint16 result = -1;
+            if (!rs)
+                return result;
+            ForEachRow(*rs, [&] {
+                if (isDefaultOrBlocked(*rs))
+                    return true;
+                const auto group = LongField(*rs, QStringLiteral("StudioGroup"));
+                for (const StudioDef &studio : studios) {
+                    if (group != studio.countId)
+                        continue;
+                    const qint32 number = studio.studioNumber.value_or(-1);
+                    if (number < 1 || number > 32767)
+                        return true; // not a number a console can ask for
+                    result = qint16(number);
+                    return false;
+                }
+                return true; // the studio no longer exists
+            });
+            return result;
         });
-        return result;
     } catch (const std::exception &failure) {
         TraceError("Module1_FindFirstAvailGroupID", describe(failure));
         return -1;
@@ -271,20 +360,24 @@ qint16 FindFirstAvailGroupID(qint32 userId)
 QByteArray GetAllowedGroups(qint32 userId)
 {
     try {
-        QByteArray result;
         if (userId == -1) {
-            for (const StudioDef &studio : ReadStudioDefs())
+            QByteArray result;
+            for (const StudioDef &studio : readStudios())
                 result += ToAnsi(studio.name) + '\x03';
             return result;
         }
-        Database db = Database::open(SecurityDatabasePath());
-        Recordset rs(db, UserTableName(userId));
-        ForEachRow(rs, [&] {
-            if (!isDefaultOrBlocked(rs))
-                result += ToAnsi(TextValue(rs, QStringLiteral("StudioName"))) + '\x03';
-            return true;
+        return readAccounts([&](Database &db) {
+            QByteArray result;
+            std::optional<Recordset> rs = rightsTable(db, userId);
+            if (!rs)
+                return result;
+            ForEachRow(*rs, [&] {
+                if (!isDefaultOrBlocked(*rs))
+                    result += ToAnsi(TextValue(*rs, QStringLiteral("StudioName"))) + '\x03';
+                return true;
+            });
+            return result;
         });
-        return result;
     } catch (const std::exception &failure) {
         TraceError("Module1_GetAllowedGroups", describe(failure));
         return {};

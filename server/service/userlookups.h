@@ -48,9 +48,16 @@ struct PasswordMatch {
     QByteArray storedClear;
     QByteArray digest;
 };
+// What the operator must know at once: on standard error and in the operator log.
+void TellOperator(const QString &text);
+
+// The look-ups tell a file that cannot be read now from an answer the file gives. While
+// Security.mdb or StudioConfig.mdb cannot be read, the operator is told (TellOperator) once
+// per stretch, with the reason, that every login is refused, and again when the file can be
+// read; the consoles get the refusing value the protocol has, as for no rights.
+
 // The accounts of that name with a password, in stored order. Throws when the store cannot
-// be read; the first failure of a stretch is told on standard error and in the operator log,
-// and AccountsUnreadable() says why until a look succeeds again.
+// be read; AccountsUnreadable() says why until a look succeeds again.
 QList<LoginCandidate> LoginCandidates(const QByteArray &loginName);
 // Why the last look at the accounts failed; empty when it succeeded. A login refused while
 // this is set was refused because the accounts could not be read, not for its password.
@@ -66,8 +73,8 @@ void StoreMatchedDigest(const PasswordMatch &match);
 qint32 GetUserID(const QByteArray &loginName);
 
 // The user's rights for the studio group with that studio number: the studio's row, else the
-// default row, else NoRights; UnknownStudioRights when no studio has the number. NoRights on
-// failure.
+// default row, else NoRights (also for a user without a rights table); UnknownStudioRights
+// when no studio has the number. NoRights on failure.
 QByteArray GetAccessRights(qint32 userId, int studioNumber);
 
 // The user's stored profile when it is longer than 10 characters; else, and on failure, empty.

@@ -18,3 +18,7 @@ add_dependencies(tst_faults_files faults_infwriter)
 lh_add_test(tst_faults_logins SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_faults_logins.cpp ${TCP_TEST_SUPPORT}
   LIBS testsupport server)
 add_dependencies(tst_faults_logins podsim)
+# Security.mdb and StudioConfig.mdb that logins cannot read for a while.
+lh_add_test(tst_faults_loginfiles SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_faults_loginfiles.cpp
+  ${TCP_TEST_SUPPORT} ${CMAKE_SOURCE_DIR}/tests/support/sqlitetoollock.h LIBS testsupport server)
+add_dependencies(tst_faults_loginfiles podsim)

@@ -11,4 +11,7 @@ add_dependencies(tst_tcp_apply podsim)
 lh_add_test(tst_apply_keeps SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_apply_keeps.cpp ${TCP_TEST_SUPPORT}
   LIBS testsupport server)
 add_dependencies(tst_apply_keeps podsim)
+lh_add_test(tst_apply_fails SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_apply_fails.cpp ${TCP_TEST_SUPPORT}
+  ${CMAKE_SOURCE_DIR}/tests/support/sqlitetoollock.h LIBS testsupport server)
+add_dependencies(tst_apply_fails podsim)
 lh_add_test(tst_consolesocket SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_consolesocket.cpp LIBS server)

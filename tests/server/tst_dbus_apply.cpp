@@ -1,7 +1,7 @@
 // Consoles on the bus across an apply of the configuration ("&Configure", then "E&xit"): the
 // apply discards their registrations, as every other, and tells them so by a signal once it is
-// over, good or refused; a console that registers again gets the new model's first pushes and
-// the Pods' states.
+// over; a console that registers again gets the new model's first pushes and the Pods' states.
+// A refused apply changes nothing and says nothing.
 #include "tests/server/dbusconsole/consoleprocess.h"
 #include "tests/support/linehubharness.h"
 #include "tests/support/podsimprocess.h"
@@ -149,10 +149,18 @@ void DbusApplyTest::busConsolesAreToldOfTheApply()
         prompter.addAnswer(QStringLiteral("ok"));
     }
     QTest::mouseClick(editor->ExitButton, Qt::LeftButton);
-    if (refused)
+    if (refused) {
         QCOMPARE(prompter.questions().last().text, Refusal);
-    else
-        QTRY_VERIFY_WITH_TIMEOUT(!Forms::configureIfLoaded(), 30000);
+        // A refused apply puts nothing in force: the registrations stand, the Pod's states
+        // reach the consoles, and nothing is said on the bus.
+        pod_->command("state 2 R");
+        QTRY_VERIFY_WITH_TIMEOUT(hasCall(a, "ReturnCommand ", "R01"), 30000);
+        QVERIFY(!Model().studio(1)->Client_Collection.isEmpty());
+        QVERIFY(!Model().studio(2)->Client_Collection.isEmpty());
+        QCOMPARE(listener.count, 0);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!Forms::configureIfLoaded(), 30000);
 
     // The apply has discarded both registrations and says so on the bus, once.
     QTRY_COMPARE_WITH_TIMEOUT(listener.count, 1, 30000);
@@ -165,8 +173,6 @@ void DbusApplyTest::busConsolesAreToldOfTheApply()
     QVERIFY(a.waitForLine("ADD true"));
     QTRY_VERIFY_WITH_TIMEOUT(hasCall(a, "ReturnNextCall 0 "), 30000);
     QVERIFY(!hasCall(a, "REFUSED"));
-    if (refused)
-        return;
     // The Pod's states reach it: a ring on line 2. The console that has not registered again
     // hears nothing of the Pod it shares.
     a.clear();

@@ -276,9 +276,10 @@ void StartupTest::firstStartCreatesTheConfiguration()
     QCOMPARE(typeNames, (QStringList{QStringLiteral("POD - Port Operating Device"),
                                      QStringLiteral("K7 Module"), QStringLiteral("R9 Module")}));
 
-    // The refusal: the one studio is built, nothing else; the editor is up and comes to the
-    // front again a second later; the Pod table stays empty; the server listens on 2001.
-    QCOMPARE(Model().StudioCollection.size(), 1);
+    // The refusal: nothing is put in force (the model stays as empty as it was); the editor is
+    // up and comes to the front again a second later; the Pod table stays empty; the server
+    // listens on 2001.
+    QCOMPARE(Model().StudioCollection.size(), 0);
     QCOMPARE(Model().PodCollection.size(), 0);
     QCOMPARE(w.Grid1->rowCount(), 1);
     Configure *editor = Forms::configureIfLoaded();
@@ -622,7 +623,7 @@ void StartupTest::configurationWithoutStudioLeadsToTheSetUp()
     QCOMPARE(asked.value(3),
              QStringLiteral("Each Studio Group must have at least one line assigned to it."));
     QCOMPARE(asked.size(), 4); // nothing about a configuration that could not be applied
-    QCOMPARE(Model().StudioCollection.size(), 1);
+    QCOMPARE(Model().StudioCollection.size(), 0); // refused: nothing put in force
     {
         Database db = Database::open(config);
         QCOMPARE(rowCount(db, QStringLiteral("Lines")), 2);
@@ -650,7 +651,8 @@ void StartupTest::cancelledPodNameEndsTheSetUp()
     QCOMPARE(asked.value(3),
              QStringLiteral("The configuration could not be applied: StudioConfig.mdb could not "
                             "be opened: The set-up of a new configuration was cancelled; it "
-                            "starts again with the next start of Linehub or with Configure"));
+                            "starts again with the next start of Linehub or with Configure. "
+                            "Linehub serves no studio until a configuration is applied."));
     QVERIFY(!QFile::exists(harness.path(QStringLiteral("StudioConfig.mdb"))));
     QVERIFY(!QFile::exists(harness.path(QStringLiteral("StudioConfig.mdb.new"))));
     QCOMPARE(Model().StudioCollection.size(), 0);

@@ -1,6 +1,6 @@
 // Consoles over TCP across an apply of the configuration: the apply discards every
 // registration, so the connections that held one are closed and their consoles register
-// afresh; a connection without a registration is left alone.
+// afresh; a connection without a registration is left alone. A refused apply changes nothing.
 #include "tests/server/tcpfixture.h"
 
 #include "server/admin/configure.h"
@@ -87,6 +87,20 @@ void TcpApplyTest::applyClosesRegisteredConnections()
     else
         QTRY_VERIFY_WITH_TIMEOUT(!Forms::configureIfLoaded(), 30000);
 
+    if (refused) {
+        // A refused apply puts nothing in force: both consoles stay registered and linked, and
+        // their Pods' states keep reaching them.
+        QVERIFY(a->sync() && b->sync());
+        QVERIFY(a->isConnected() && b->isConnected());
+        QVERIFY(!fixture_.trace().contains("WinsockInt_CloseSession Error"));
+        a->clear();
+        fixture_.podA().command("ring 4");
+        auto push = a->take(PacketKind::LineStatusPush, 30000);
+        QVERIFY(push);
+        QCOMPARE(push->Buffer.mid(9, 3), QByteArray("R03"));
+        return;
+    }
+
     // Both registered consoles see their link drop, and the server says why.
     QVERIFY(a->waitForDisconnected(30000));
     QVERIFY(b->waitForDisconnected(30000));
@@ -96,8 +110,6 @@ void TcpApplyTest::applyClosesRegisteredConnections()
     // The connection that never registered is still answered.
     QVERIFY(unregistered->isConnected());
     QVERIFY(unregistered->sync());
-    if (refused)
-        return;
 
     // A console that comes back and registers gets the pushes again.
     auto back = fixture_.openConsole();

@@ -1,6 +1,7 @@
 // The user-accounts window and the password window, driven as an administrator drives them,
 // with Security.mdb read back afterwards.
 #include "tests/server/tst_users_helpers.h"
+#include "tests/support/sqlitetoollock.h"
 
 #include "server/admin/changepassword.h"
 #include "server/admin/userwidgets.h"
@@ -41,6 +42,8 @@ private Q_SLOTS:
     void oneNameInTwoSpellingsIsRefused_data();
     void oneNameInTwoSpellingsIsRefused();
     void aNameTooLongForItsFieldIsTraced();
+    void addingToAStoreThatTakesNothingAddsNothing_data();
+    void addingToAStoreThatTakesNothingAddsNothing();
     void removingAUserTakesItsRightsTable();
     void theAdministratorIsNeverRemoved_data();
     void theAdministratorIsNeverRemoved();
@@ -194,11 +197,80 @@ void UserAccountsTest::aNameTooLongForItsFieldIsTraced()
     s.users->NewPassText->setText(QStringLiteral("Nest"));
     s.users->NewPassText2->setText(QStringLiteral("Nest"));
     s.users->AddRecord->click();
-    QVERIFY(s.asked().isEmpty());
+    QCOMPARE(s.asked().size(), 1);
+    QVERIFY2(s.asked().first().startsWith(QStringLiteral("The user %1 could not be added to ")
+                                              .arg(name)),
+             qPrintable(s.asked().first()));
     QVERIFY2(s.traces().contains("UserData_AddRecord_Click Error - "), qPrintable(s.traces()));
     QCOMPARE(s.accounts().size(), 1);
     QCOMPARE(s.users->NewUserText->text(), name);
     QCOMPARE(s.users->NewPassText->text(), QStringLiteral("Nest"));
+}
+
+void UserAccountsTest::addingToAStoreThatTakesNothingAddsNothing_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("another program writing") << QStringLiteral("locked")
+                                             << QStringLiteral("locked");
+    QTest::newRow("a text file renamed over it")
+        << QStringLiteral("not a database") << QStringLiteral("is not a valid database file");
+    // The account goes in, its rights table cannot be made: neither stays.
+    QTest::newRow("its rights table cannot be made")
+        << QStringLiteral("table") << QStringLiteral("already exists");
+}
+
+void UserAccountsTest::addingToAStoreThatTakesNothingAddsNothing()
+{
+    QFETCH(QString, trouble);
+    QFETCH(QString, why);
+    Session s;
+    const QString store = s.harness.path(QStringLiteral("Security.mdb"));
+    const QString aside = s.harness.path(QStringLiteral("aside.mdb"));
+    std::unique_ptr<SqliteToolLock> lock;
+    if (trouble == QLatin1String("locked")) {
+        lock = std::make_unique<SqliteToolLock>(store, SqliteToolLock::Mode::Write);
+        QVERIFY(lock->held());
+    } else if (trouble == QLatin1String("not a database")) {
+        QVERIFY(QFile::rename(store, aside));
+        QFile text(store);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray("Administrator Robin\n").repeated(200));
+    } else {
+        s.exec(QStringLiteral("CREATE VIEW \"2\" AS SELECT 1 AS StudioGroup"));
+    }
+
+    s.users->NewUserText->setText(QStringLiteral("Wren"));
+    s.users->NewPassText->setText(QStringLiteral("Nest"));
+    s.users->NewPassText2->setText(QStringLiteral("Nest"));
+    s.users->AddRecord->click();
+    QCOMPARE(s.asked().size(), 1);
+    const QString told = s.asked().first();
+    QVERIFY2(told.startsWith(QStringLiteral("The user Wren could not be added to %1: ").arg(store)) &&
+                 told.contains(why),
+             qPrintable(told));
+    // What was typed stays for another try.
+    QCOMPARE(s.users->NewUserText->text(), QStringLiteral("Wren"));
+
+    if (lock)
+        lock->release();
+    if (trouble == QLatin1String("not a database")) {
+        QVERIFY(QFile::remove(store));
+        QVERIFY(QFile::rename(aside, store));
+    }
+    // Nothing of the account was written.
+    QCOMPARE(s.accounts().size(), 1);
+    QCOMPARE(gridColumn(s.users, 0), QStringList{"Administrator"});
+    QCOMPARE(CheckPassDatabase("Wren", "Nest"), NoUserID);
+    if (trouble != QLatin1String("table")) {
+        QVERIFY(!s.tableExists(2));
+        // Once the store takes it, the same press adds the user whole.
+        s.users->AddRecord->click();
+        QCOMPARE(s.asked().size(), 1);
+        QCOMPARE(s.accounts().size(), 2);
+        QCOMPARE(s.rights(2).size(), 4);
+        QCOMPARE(CheckPassDatabase("Wren", "Nest"), 2);
+    }
 }
 
 void UserAccountsTest::removingAUserTakesItsRightsTable()

@@ -1,0 +1,299 @@
+// An apply of the configuration that fails leaves the previous configuration serving exactly as
+// it was: its studios, Pods and lines, the consoles' registrations, the calls with their data
+// and the next call; the operator's box says why, as the file is now, and that the previous
+// configuration still runs. Every apply reads StudioConfig.mdb afresh, so the same editor
+// window applies once the file can be read again. Applies go through Linehub's window,
+// "&Configure" then "E&xit", with Pods on simulators and consoles over TCP.
+#include "tests/server/tcpfixture.h"
+#include "tests/support/sqlitetoollock.h"
+
+#include "server/admin/configure.h"
+#include "server/admin/forms.h"
+#include "server/engine/linehub.h"
+#include "server/engine/model.h"
+
+#include "common/podprotocol.h"
+#include "platform/database.h"
+#include "platform/eventwait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/mount.h>
+
+#include <memory>
+
+namespace {
+const QByteArray CallerData = "\x02"
+                              "Cara Dunn\x02"
+                              "Hull\x02"
+                              "Roadworks\x02";
+const QString Prefix = QStringLiteral("The configuration could not be applied: StudioConfig.mdb "
+                                      "could not be opened: ");
+const QString StillRuns =
+    QStringLiteral("Linehub still runs the previous configuration, unchanged.");
+
+// A tmpfs of the test's own, mounted on a temporary folder, that can be made read-only.
+class SmallDisk {
+public:
+    SmallDisk()
+    {
+        mounted_ = dir_.isValid() && ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(),
+                                             "tmpfs", 0, "size=4m") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    bool mounted() const { return mounted_; }
+    bool setReadOnly() const
+    {
+        return ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs",
+                       MS_REMOUNT | MS_RDONLY, "size=4m") == 0;
+    }
+    QString path(const QString &name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+};
+
+bool hasPush(const TcpConsole &console, int port, const QByteArray &report)
+{
+    for (const CommandPacket &p : console.all(PacketKind::LineStatusPush)) {
+        if (p.Buffer.mid((port - 1) * 3, 3) == report)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+class ApplyFailsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void failedApplyKeepsThePreviousConfiguration_data();
+    void failedApplyKeepsThePreviousConfiguration();
+    void windowOpenedUnderALockAppliesOnceItIsGone();
+
+private:
+    // "&Configure" (warning and password answered); the editor, or null.
+    Configure *openEditor();
+    // Every studio of the previous configuration is served: the registered consoles still get
+    // the Pods' pushes, a console that logs in now registers and follows each Pod, and the held
+    // call on line 5 of studio A keeps its data and stays the next call.
+    void checkPreviousConfigurationServes(TcpConsole &a, TcpConsole &b, int round);
+
+    TcpFixture fixture_;
+    std::unique_ptr<SmallDisk> disk_;
+};
+
+void ApplyFailsTest::init()
+{
+    QVERIFY(fixture_.start());
+    fixture_.window().setPasswordRequired(false);
+}
+
+void ApplyFailsTest::cleanup()
+{
+    // The fixture goes before the disk its configuration may name.
+    fixture_.stop();
+    disk_.reset();
+}
+
+void ApplyFailsTest::cleanupTestCase()
+{
+    fixture_.stop();
+}
+
+Configure *ApplyFailsTest::openEditor()
+{
+    ScriptedPrompter &prompter = fixture_.harness().prompter();
+    if (Model().anyClientRegistered())
+        prompter.addAnswer(QStringLiteral("yes"));
+    prompter.addAnswer(QStringLiteral("text:Robin"));
+    fixture_.window().Command1->click();
+    return Forms::configureIfLoaded();
+}
+
+void ApplyFailsTest::checkPreviousConfigurationServes(TcpConsole &a, TcpConsole &b, int round)
+{
+    QCOMPARE(Model().StudioCollection.size(), 2);
+    QCOMPARE(Model().PodCollection.size(), 2);
+    QCOMPARE(Model().LineCollection.size(), 40);
+    QCOMPARE(Model().line(5)->Line_Data, CallerData);
+    QCOMPARE(Model().studio(1)->NextCall, qint16(5));
+    QCOMPARE(SlotOf(Model().pod(1)->Current_Status, 5), QByteArray("H04"));
+    QVERIFY(a.isConnected() && b.isConnected());
+
+    auto fresh = fixture_.openConsole();
+    QVERIFY(fresh);
+    QVERIFY(TcpFixture::registerFor(*fresh, 1));
+    QVERIFY(TcpFixture::registerFor(*fresh, 2));
+    // The held call's data and the next call reach the console that registered now.
+    const QList<CommandPacket> data = fresh->all(PacketKind::CallerDataPush);
+    QVERIFY(std::any_of(data.cbegin(), data.cend(), [](const CommandPacket &p) {
+        return p.GroupNo == 1 && p.LineNo == 4 && p.Buffer.contains("Cara Dunn");
+    }));
+    const QList<CommandPacket> next = fresh->all(PacketKind::NextCallPush);
+    QVERIFY(std::any_of(next.cbegin(), next.cend(),
+                        [](const CommandPacket &p) { return p.GroupNo == 1 && p.LineNo == 4; }));
+
+    // Every studio's Pod reaches the consoles registered before and the one registered now:
+    // a ring on port 2 or 3 of Pod A, and on port 3 or 4 of Pod B (its studio lines 3 and 4).
+    const int portA = 2 + round;
+    const int portB = 3 + round;
+    fixture_.podA().command("ring " + QByteArray::number(portA));
+    fixture_.podB().command("ring " + QByteArray::number(portB));
+    const QByteArray rungA = "R0" + QByteArray::number(portA - 1);
+    const QByteArray rungB = "R0" + QByteArray::number(portB - 1);
+    QTRY_VERIFY_WITH_TIMEOUT(hasPush(a, portA, rungA), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(hasPush(b, portB, rungB), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(hasPush(*fresh, portA, rungA), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(hasPush(*fresh, portB, rungB), 30000);
+}
+
+void ApplyFailsTest::failedApplyKeepsThePreviousConfiguration_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("locked by another program at the window's opening and at the apply")
+        << QStringLiteral("locked") << QStringLiteral("is locked");
+    QTest::newRow("a text file renamed over it")
+        << QStringLiteral("not a database") << QStringLiteral("is not a valid database file");
+    QTest::newRow("on a disk that is read-only")
+        << QStringLiteral("read-only") << QStringLiteral("cannot be read");
+}
+
+void ApplyFailsTest::failedApplyKeepsThePreviousConfiguration()
+{
+    QFETCH(QString, trouble);
+    QFETCH(QString, reason);
+    const QString config = fixture_.harness().path(QStringLiteral("StudioConfig.mdb"));
+    const QString aside = fixture_.harness().path(QStringLiteral("aside.mdb"));
+    if (trouble == QLatin1String("read-only")) {
+        disk_ = std::make_unique<SmallDisk>();
+        if (!disk_->mounted())
+            QSKIP("No tmpfs can be mounted here");
+    }
+
+    // Studio A: line 5 held with caller data and marked as the next call.
+    auto a = fixture_.openConsole();
+    auto b = fixture_.openConsole();
+    QVERIFY(a && b);
+    QVERIFY(TcpFixture::registerFor(*a, 1));
+    QVERIFY(TcpFixture::registerFor(*b, 2));
+    fixture_.podA().command("state 5 H");
+    QTRY_COMPARE_WITH_TIMEOUT(SlotOf(Model().pod(1)->Current_Status, 5), QByteArray("H04"),
+                              30000);
+    a->send(request(PacketKind::CallerDataPost, 1, 4, PacketNone, CallerData));
+    a->send(request(PacketKind::NextCallPost, 1, 4));
+    QTRY_COMPARE_WITH_TIMEOUT(Model().line(5)->Line_Data, CallerData, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(Model().studio(1)->NextCall, qint16(5), 30000);
+    const auto studiosBefore = Model().StudioCollection;
+
+    std::unique_ptr<SqliteToolLock> lock;
+    if (trouble == QLatin1String("locked")) {
+        lock = std::make_unique<SqliteToolLock>(config);
+        QVERIFY(lock->held());
+    }
+    Configure *editor = openEditor();
+    QVERIFY(editor);
+    if (trouble == QLatin1String("not a database")) {
+        QVERIFY(QFile::rename(config, aside));
+        QFile text(config);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray("Studio A: lines 1 to 10\n").repeated(100));
+    } else if (trouble == QLatin1String("read-only")) {
+        // Its copy on a disk that is then made read-only takes its place.
+        const QString copy = disk_->path(QStringLiteral("StudioConfig.mdb"));
+        {
+            Database source = Database::open(config);
+            source.exec(QStringLiteral("VACUUM INTO '%1'").arg(copy));
+        }
+        {
+            Database switched = Database::open(copy); // a write-ahead-log file, as Linehub's
+        }
+        QVERIFY(disk_->setReadOnly());
+        QVERIFY(QFile::rename(config, aside));
+        QVERIFY(QFile::link(copy, config));
+    }
+
+    ScriptedPrompter &prompter = fixture_.harness().prompter();
+    const qsizetype asked = prompter.questions().size();
+    prompter.addAnswer(QStringLiteral("ok"));
+    QTest::mouseClick(editor->ExitButton, Qt::LeftButton);
+    QCOMPARE(prompter.questions().size(), asked + 1);
+    const QString told = prompter.questions().last().text;
+    QVERIFY2(told.startsWith(Prefix) && told.contains(reason) && told.endsWith(StillRuns),
+             qPrintable(told));
+    QCOMPARE(Forms::configureIfLoaded(), editor);
+    // The model is the one that ran before, item for item, registrations included.
+    QVERIFY(Model().StudioCollection == studiosBefore);
+    QCOMPARE(Model().studio(1)->Client_Collection.size(), 1);
+    QCOMPARE(Model().studio(2)->Client_Collection.size(), 1);
+    QVERIFY(!fixture_.trace().contains("WinsockInt_CloseSession Error"));
+    checkPreviousConfigurationServes(*a, *b, 0);
+
+    // The trouble goes; "E&xit" in the same window applies.
+    if (lock)
+        lock->release();
+    if (trouble != QLatin1String("locked")) {
+        QVERIFY(QFile::remove(config));
+        QVERIFY(QFile::rename(aside, config));
+    }
+    QTest::mouseClick(editor->ExitButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!Forms::configureIfLoaded(), 60000);
+    QCOMPARE(prompter.questions().size(), asked + 1);
+    QVERIFY(Model().StudioCollection != studiosBefore);
+    QCOMPARE(Model().StudioCollection.size(), 2);
+    // The held call came through the apply; the consoles register again and follow the Pods.
+    QCOMPARE(Model().line(5)->Line_Data, CallerData);
+    QVERIFY(a->waitForDisconnected(30000));
+    QVERIFY(b->waitForDisconnected(30000));
+    auto again = fixture_.openConsole();
+    auto againB = fixture_.openConsole();
+    QVERIFY(again && againB);
+    QVERIFY(TcpFixture::registerFor(*again, 1));
+    QVERIFY(TcpFixture::registerFor(*againB, 2));
+    checkPreviousConfigurationServes(*again, *againB, 1);
+}
+
+// The lock is held while "&Configure" opens and let go before "E&xit": the apply reads the file
+// as it is then, and applies.
+void ApplyFailsTest::windowOpenedUnderALockAppliesOnceItIsGone()
+{
+    const QString config = fixture_.harness().path(QStringLiteral("StudioConfig.mdb"));
+    auto lock = std::make_unique<SqliteToolLock>(config);
+    QVERIFY(lock->held());
+    Configure *editor = openEditor();
+    QVERIFY(editor);
+    QVERIFY(!editor->Data4); // its data controls could not be opened
+    lock.reset();
+
+    ScriptedPrompter &prompter = fixture_.harness().prompter();
+    const qsizetype asked = prompter.questions().size();
+    const auto before = Model().StudioCollection;
+    QTest::mouseClick(editor->ExitButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!Forms::configureIfLoaded(), 60000);
+    QCOMPARE(prompter.questions().size(), asked);
+    QVERIFY(Model().StudioCollection != before);
+    QCOMPARE(Model().StudioCollection.size(), 2);
+    auto console = fixture_.openConsole();
+    QVERIFY(console);
+    QVERIFY(TcpFixture::registerFor(*console, 1));
+    fixture_.podA().command("ring 2");
+    QTRY_VERIFY_WITH_TIMEOUT(hasPush(*console, 2, "R01"), 30000);
+}
+
+QTEST_MAIN(ApplyFailsTest)
+#include "tst_apply_fails.moc"
