@@ -2,6 +2,8 @@
 
 #include "platform/eventwait.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -17,6 +19,9 @@ public:
 
     explicit SqliteToolLock(const QString &path, Mode mode = Mode::Exclusive)
     {
+        // Windows unloaded before (their connections with them) are gone, as they are once the
+        // program's own event loop has run.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // The tool says it holds the lock by a file of its own, not by its output, which it may
         // keep in a buffer until it ends.
         marker_ = dir_.filePath(QStringLiteral("held"));
