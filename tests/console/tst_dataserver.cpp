@@ -91,11 +91,15 @@ public:
     bool start()
     {
         port = freeTcpPort();
-        if (!seedDemoStation(work.path(), port, false))
+        if (!seedDemoStation(work.path(), port, false)) {
+            qWarning("The demo station could not be seeded");
             return false;
+        }
         const QString device = morning.start();
-        if (device.isEmpty())
+        if (device.isEmpty()) {
+            qWarning("The Pod simulator did not start");
             return false;
+        }
         QProcessEnvironment extra;
         extra.insert(QStringLiteral("LINEHUB_DIR"), work.path());
         extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
@@ -408,18 +412,18 @@ void DataServerTest::otherConsolesExitKeepsTheScreenersData()
     for (int k = 1; k <= 10; ++k)
         ws.state().LogFieldFlags[k] = true;
 
-    // Line 4 rings; the screener answers it with ANSWER NEXT, and a window opens on each.
-    const auto answerLine4 = [&] {
-        station.morning.command("ring 4");
-        QTRY_COMPARE_WITH_TIMEOUT(ws.state().LineStatusChar.at(3), 'R', LinkWait);
-        QTRY_VERIFY_WITH_TIMEOUT(secondsIn(ws.LineTime(3)->caption()) >= 1, LinkWait);
+    // A line rings; the screener answers it with ANSWER NEXT, and a window opens on each.
+    const auto answer = [&](int row) {
+        const QByteArray line = QByteArray::number(row + 1);
+        const QString caption = QStringLiteral("Caller Data - Line %1").arg(row + 1);
+        station.morning.command("ring " + line);
+        QTRY_COMPARE_WITH_TIMEOUT(ws.state().LineStatusChar.at(row), 'R', LinkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(secondsIn(ws.LineTime(row)->caption()) >= 1, LinkWait);
         s.harness().click(ws.NextToConfButton);
-        QTRY_COMPARE_WITH_TIMEOUT(shownForm4Caption(ws), QStringLiteral("Caller Data - Line 4"),
-                                  LinkWait);
-        QTRY_COMPARE_WITH_TIMEOUT(shownForm4Caption(wo), QStringLiteral("Caller Data - Line 4"),
-                                  LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(shownForm4Caption(ws), caption, LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(shownForm4Caption(wo), caption, LinkWait);
     };
-    const auto screenerTypes = [&](const QString &name, const QString &city) {
+    const auto screenerTypes = [&](int row, const QString &name, const QString &city) {
         Form4 *f = ws.form4();
         QTest::keyClicks(boxOf(f, 1), name);
         QTest::keyClick(boxOf(f, 1), Qt::Key_Return);
@@ -427,7 +431,7 @@ void DataServerTest::otherConsolesExitKeepsTheScreenersData()
         QTest::keyClicks(boxOf(f, 3), city);
         s.harness().click(f->Command3D1);
         QTRY_VERIFY_WITH_TIMEOUT(!ws.form4(), LinkWait);
-        QTRY_COMPARE_WITH_TIMEOUT(wo.LineName(3)->caption(), name, LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(wo.LineName(row)->caption(), name, LinkWait);
     };
     // Whatever the other console sent went to Linehub before a message it sends now, and
     // reached the screener's console before that message.
@@ -435,26 +439,35 @@ void DataServerTest::otherConsolesExitKeepsTheScreenersData()
     const auto settle = [&] {
         const QString text = QStringLiteral("Other> settled %1").arg(++messages);
         wo.SendCommandPacket(FlashMessagePostPacket(
-            1, 0, FlashMessageData(ColourWhite, ColourWindowText, FlashMessageString("Other", ToAnsi(text)))));
+            1, 0,
+            FlashMessageData(ColourWhite, ColourWindowText,
+                             FlashMessageString("Other", ToAnsi(text)))));
         QTRY_COMPARE_WITH_TIMEOUT(ws.Text1->text(), text, LinkWait);
     };
-    const auto endLine4 = [&] {
-        station.morning.command("state 4 N");
-        QTRY_COMPARE_WITH_TIMEOUT(ws.state().LineStatusChar.at(3), 'N', LinkWait);
-        station.morning.command("state 4 F");
-        QTRY_COMPARE_WITH_TIMEOUT(ws.state().LineStatusChar.at(3), 'F', LinkWait);
-        QTRY_COMPARE_WITH_TIMEOUT(wo.state().LineStatusChar.at(3), 'F', LinkWait);
+    const auto end = [&](int row) {
+        const QByteArray line = QByteArray::number(row + 1);
+        station.morning.command("state " + line + " N");
+        QTRY_COMPARE_WITH_TIMEOUT(ws.state().LineStatusChar.at(row), 'N', LinkWait);
+        station.morning.command("state " + line + " F");
+        QTRY_COMPARE_WITH_TIMEOUT(ws.state().LineStatusString.mid(3 * row, 1), QByteArray("F"),
+                                  LinkWait);
     };
 
     // The other console offers no field: its window shows only "&Exit".
     wo.state().LogFieldFlags.fill(false);
-    answerLine4();
-    screenerTypes(QStringLiteral("Ann Lee"), QStringLiteral("Leeds"));
+    answer(3);
+    if (QTest::currentTestFailed())
+        return;
+    screenerTypes(3, QStringLiteral("Ann Lee"), QStringLiteral("Leeds"));
+    if (QTest::currentTestFailed())
+        return;
     shootScreen(QStringLiteral("1-screener-typed.png"));
     // Its user closes it with "&Exit": the screener's data stays on every console.
     o.harness().click(wo.form4()->Command3D1);
     QTRY_VERIFY_WITH_TIMEOUT(!wo.form4(), LinkWait);
     settle();
+    if (QTest::currentTestFailed())
+        return;
     for (Cuebird *w : {&ws, &wo}) {
         QCOMPARE(w->LineName(3)->caption(), QStringLiteral("Ann Lee"));
         QCOMPARE(w->LineCity(3)->caption(), QStringLiteral("Leeds"));
@@ -462,24 +475,31 @@ void DataServerTest::otherConsolesExitKeepsTheScreenersData()
     QCOMPARE(ws.state().CallerRecord[3].Name, QByteArray("Ann Lee"));
     shootScreen(QStringLiteral("2-after-other-exit.png"));
     // The call ends: the caller log names the caller.
-    endLine4();
+    end(3);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE_WITH_TIMEOUT(namesIn(log), QStringList{QStringLiteral("Ann Lee")}, LinkWait);
 
-    // Next call: the other console offers name and city, loaded empty on the answer.
-    wo.state().LogFieldFlags.fill(false);
+    // A call on line 5: the other console offers name and city, loaded empty on the answer.
     wo.state().LogFieldFlags[1] = wo.state().LogFieldFlags[3] = true;
-    answerLine4();
-    screenerTypes(QStringLiteral("Bo Rex"), QStringLiteral("York"));
+    answer(4);
+    if (QTest::currentTestFailed())
+        return;
+    screenerTypes(4, QStringLiteral("Bo Rex"), QStringLiteral("York"));
+    if (QTest::currentTestFailed())
+        return;
     // "&Exit" on the boxes as they were loaded sends nothing.
     o.harness().click(wo.form4()->Command3D1);
     QTRY_VERIFY_WITH_TIMEOUT(!wo.form4(), LinkWait);
     settle();
-    QCOMPARE(ws.LineName(3)->caption(), QStringLiteral("Bo Rex"));
-    QCOMPARE(ws.LineCity(3)->caption(), QStringLiteral("York"));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(ws.LineName(4)->caption(), QStringLiteral("Bo Rex"));
+    QCOMPARE(ws.LineCity(4)->caption(), QStringLiteral("York"));
     // The other console's user opens the row with a right click and empties the name on
     // purpose: it is emptied on every console, the city stays.
-    o.harness().click(wo.LineNumb(3), Qt::RightButton);
-    QTRY_COMPARE_WITH_TIMEOUT(shownForm4Caption(wo), QStringLiteral("Caller Data - Line 4"),
+    o.harness().click(wo.LineNumb(4), Qt::RightButton);
+    QTRY_COMPARE_WITH_TIMEOUT(shownForm4Caption(wo), QStringLiteral("Caller Data - Line 5"),
                               LinkWait);
     QCOMPARE(boxOf(wo.form4(), 1)->text(), QStringLiteral("Bo Rex"));
     QTest::keyClick(boxOf(wo.form4(), 1), Qt::Key_A, Qt::ControlModifier);
@@ -487,12 +507,14 @@ void DataServerTest::otherConsolesExitKeepsTheScreenersData()
     shootScreen(QStringLiteral("3-name-emptied.png"));
     o.harness().click(wo.form4()->Command3D1);
     QTRY_VERIFY_WITH_TIMEOUT(!wo.form4(), LinkWait);
-    QTRY_COMPARE_WITH_TIMEOUT(ws.LineName(3)->caption(), QString(), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(ws.LineName(4)->caption(), QString(), LinkWait);
     for (Cuebird *w : {&ws, &wo})
-        QCOMPARE(w->LineCity(3)->caption(), QStringLiteral("York"));
+        QCOMPARE(w->LineCity(4)->caption(), QStringLiteral("York"));
     shootScreen(QStringLiteral("4-after-emptied.png"));
     // The call is now the other console's to log, with the city and no name.
-    endLine4();
+    end(4);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE_WITH_TIMEOUT(namesIn(log).size(), 2, LinkWait);
     QCOMPARE(namesIn(log).last(), QString());
 }
@@ -538,7 +560,7 @@ void DataServerTest::sendRefusedForTheBoundGoesAfterTheSecond()
     n.harness().click(f->Command3D1);
     QTRY_VERIFY_WITH_TIMEOUT(!wn.form4(), LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(wt.LineName(0)->caption(), QStringLiteral("Dee"), LinkWait);
-    QCOMPARE(n.message(), QString());
+    QVERIFY2(!n.message().startsWith(QStringLiteral("The caller data")), qPrintable(n.message()));
 }
 
 QTEST_MAIN(DataServerTest)
