@@ -66,6 +66,8 @@ QString PlatformError::standardDescription(ErrorCode code)
         return QStringLiteral("Address in use.");
     case ErrorCode::SocketNotConnected:
         return QStringLiteral("The socket is not connected.");
+    case ErrorCode::ServerBusy:
+        return QStringLiteral("The server is busy; try again later.");
     }
     return QStringLiteral("Operation failed.");
 }

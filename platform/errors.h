@@ -36,6 +36,8 @@ enum class ErrorCode : int {
     DeviceAlreadyOpen = 8013,
     AddressInUse = 10048,
     SocketNotConnected = 40006,
+    // The server refused a call for now: too many calls of this program in the current second.
+    ServerBusy = -2147417846,
 };
 
 class PlatformError : public std::runtime_error {

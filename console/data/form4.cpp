@@ -17,6 +17,7 @@
 #include <QPalette>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -144,6 +145,10 @@ void Form4::Form_Load()
         Label(UserBox)->setCaption(TrimBlanks(m_main.CaptionLabel(12)->caption()));
 
         const QList<ControlArray<::Label> *> rowLabels = m_main.ColumnLabelSets().mid(3);
+        // A box the load does not reach counts as loaded with what it holds: "&Exit" leaves its
+        // field as the row shows it.
+        for (int k = 1; k <= 10; ++k)
+            m_loaded[k - 1] = TheText(k)->text();
         int offered = 0;
         int last = 1;
         for (int k = 1; k <= 10; ++k) {
@@ -152,6 +157,7 @@ void Form4::Form_Load()
                 Label(k)->setVisible(false);
                 box->setVisible(false);
                 box->setText(QString());
+                m_loaded[k - 1] = box->text();
                 continue;
             }
             ++offered;
@@ -161,6 +167,7 @@ void Form4::Form_Load()
             Label(k)->setVisible(true);
             box->setVisible(true);
             box->setText(TrimBlanks((*rowLabels[k - 1])(m_row)->caption()));
+            m_loaded[k - 1] = box->text();
             last = k;
         }
         if (offered == 0)
@@ -220,7 +227,7 @@ void Form4::Command3D1_Click()
     const int loads = m_loads;
     bool sent = false;
     try {
-        sent = StoreAndSend(m_row);
+        sent = StoreAndSend(m_row, changes());
     } catch (const PlatformError &failure) {
         // The unconnected socket: the row and the record hold the new values, and the boxes
         // keep their text for another press.
@@ -242,53 +249,84 @@ void Form4::Command3D1_Click()
     unload();
 }
 
-bool Form4::StoreAndSend(int row)
+Form4::Changes Form4::changes() const
+{
+    Changes changed;
+    for (int k = 1; k <= 10; ++k) {
+        const QString text = TheText(k)->text();
+        if (text != m_loaded[k - 1])
+            changed[k - 1] = text;
+    }
+    return changed;
+}
+
+void Form4::store(int row, const Changes &changed)
 {
     ConsoleState &s = m_main.state();
     const QList<ControlArray<::Label> *> rowLabels = m_main.ColumnLabelSets().mid(3);
     if (row < 0 || row >= s.CallerRecord.size() || rowLabels.size() < 10)
         throw PlatformError(ErrorCode::Generic, QStringLiteral("There is no row %1").arg(row + 1));
-    std::array<QByteArray, 10> typed;
+    std::array<QByteArray, 10> shown;
     for (int k = 1; k <= 10; ++k) {
-        const QString text = TheText(k)->text();
-        (*rowLabels[k - 1])(row)->setCaption(text);
-        typed[k - 1] = ToAnsi(TrimBlanks(text));
+        ::Label *label = (*rowLabels[k - 1])(row);
+        if (changed[k - 1])
+            label->setCaption(*changed[k - 1]);
+        shown[k - 1] = ToAnsi(TrimBlanks(label->caption()));
     }
     CallerRecordData &record = s.CallerRecord[row];
-    record.Name = typed[0];
-    record.Street = typed[1];
-    record.City = typed[2];
-    record.State = typed[3];
-    record.ZipCode = typed[4];
-    record.PhoneNumber = typed[5];
-    record.setStation(typed[6]);
-    record.setGender(typed[7]);
-    record.Comments = typed[8];
-    record.setUser(typed[9]);
+    record.Name = shown[0];
+    record.Street = shown[1];
+    record.City = shown[2];
+    record.State = shown[3];
+    record.ZipCode = shown[4];
+    record.PhoneNumber = shown[5];
+    record.setStation(shown[6]);
+    record.setGender(shown[7]);
+    record.Comments = shown[8];
+    record.setUser(shown[9]);
+}
 
-    // The retries let other events run: every step reads the state afresh.
+bool Form4::StoreAndSend(int row, const Changes &changed)
+{
+    // Nothing changed: what the window loaded may be older than what the row shows now, and
+    // sending it back would undo another console's data.
+    if (std::none_of(changed.begin(), changed.end(), [](const auto &c) { return c.has_value(); }))
+        return true;
+    store(row, changed);
+
+    // The retries let other events run, another console's data for the row among them: every
+    // try puts the changes on the row again and sends what the row shows then.
     SendRetry retry("Form4_Command3D1_Click");
     const auto text = [&] {
+        store(row, changed);
         const ConsoleState &now = m_main.state();
         return BuildCallerDataString(ToAnsi(now.ClientIdentity),
                                      CallerFieldsOf(now.CallerRecord.value(row)));
     };
+    bool sent = true;
     if (m_main.NetworkConnectionOption->isChecked()) {
-        if (!retry.run([&] {
-                m_main.serialInput().SetCallerDataServer(qint16(row + 1),
-                                                         m_main.state().CurrentStudioGroup, text());
-            }))
-            return false;
+        sent = retry.run([&] {
+            const QByteArray data = text();
+            m_main.serialInput().SetCallerDataServer(qint16(row + 1),
+                                                     m_main.state().CurrentStudioGroup, data);
+        });
     }
-    if (m_main.WinsockMenu->isChecked()) {
-        if (!retry.run([&] {
-                const ConsoleState &now = m_main.state();
-                m_main.SendCommandPacket(
-                    CallerDataPostPacket(row, now.CurrentStudioGroup, now.ConsoleNumber, text()));
-            }))
-            return false;
+    if (sent && m_main.WinsockMenu->isChecked()) {
+        sent = retry.run([&] {
+            const QByteArray data = text();
+            const ConsoleState &now = m_main.state();
+            m_main.SendCommandPacket(
+                CallerDataPostPacket(row, now.CurrentStudioGroup, now.ConsoleNumber, data));
+        });
     }
-    return true;
+    // Given up: the row shows what the other consoles do not have, so the user is told, and the
+    // window keeps its text for another press.
+    if (!sent)
+        m_main.ShowMessage(QStringLiteral("The caller data of line %1 was not sent to the server "
+                                          "(%2). The window keeps it: press Exit to send it "
+                                          "again.")
+                               .arg(QString::number(row + 1), retry.lastFailure()));
+    return sent;
 }
 
 void Form4::UnloadTimer_Timer()

@@ -11,22 +11,26 @@ constexpr int MaxCount = 20;
 bool SendRetry::run(const std::function<void()> &step)
 {
     for (;;) {
-        QString description;
+        bool busy = false;
         try {
             step();
             return true;
         } catch (const PlatformError &failure) {
             if (failure.code() == ErrorCode::SocketNotConnected)
                 throw;
-            description = failure.description();
+            busy = failure.code() == ErrorCode::ServerBusy;
+            m_lastFailure = failure.description();
         } catch (const std::exception &failure) {
-            description = QString::fromLocal8Bit(failure.what());
+            m_lastFailure = QString::fromLocal8Bit(failure.what());
         }
         if (m_count > MaxCount) {
-            TraceError(m_where, description);
+            TraceError(m_where, m_lastFailure);
             return false;
         }
         ++m_count;
-        letEventsRunRandomly();
+        if (busy)
+            waitUntil([] { return false; }, BusyPauseMs);
+        else
+            letEventsRunRandomly();
     }
 }

@@ -136,7 +136,10 @@ QDBusMessage SerialInputProxy::call(const QString &member, const QVariantList &a
                                 member, arguments),
                     timeoutFor(wait_));
     if (reply.type() != QDBusMessage::ReplyMessage)
-        throw PlatformError(ErrorCode::Generic, failure(member, reply));
+        throw PlatformError(reply.errorName() == QDBusError::errorString(QDBusError::LimitsExceeded)
+                                ? ErrorCode::ServerBusy
+                                : ErrorCode::Generic,
+                            failure(member, reply));
     return reply;
 }
 

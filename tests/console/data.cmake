@@ -7,5 +7,5 @@ lh_add_test(console_datacodecs SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_datacodecs.
 lh_add_test(console_datawindows SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_datawindows.cpp
             LIBS shelltestsupport Qt6::Sql LABELS console)
 lh_add_test(console_dataserver SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dataserver.cpp
-            LIBS linktestsupport bussupport Qt6::DBus LABELS console)
+            LIBS linktestsupport bussupport Qt6::DBus Qt6::Sql LABELS console)
 add_dependencies(console_dataserver linehub podsim democonfig)

@@ -2,14 +2,19 @@
 // TCP consoles (two of "Morning Show", one of "Newsroom") with the caller-data window, the
 // flash-message window and the message line's input line, the bytes one of them sends, what a
 // console that registers later gets, and a closed socket; then a console on the bus link and a
-// TCP console of one Linehub exchanging both, and a burst of messages reaching the bus console.
+// TCP console of one Linehub exchanging both, and a burst of messages reaching the bus console;
+// a screened call whose caller data another console's window, opened on the answer, leaves as
+// the screener typed it, and a send Linehub refused for its bound of calls a second.
 #include "common/cp1252.h"
 #include "common/dbusnames.h"
 #include "console/data/flashmessa.h"
+#include "console/data/callerlog.h"
 #include "console/data/flashmessage.h"
 #include "console/data/form4.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
+#include "console/link/cbclientclass_bus.h"
+#include "console/link/consolebus.h"
 #include "console/link/linehubbus.h"
 #include "console/link/winsock.h"
 #include "console/shell/cuebird.h"
@@ -17,21 +22,25 @@
 #include "tests/console/linksupport/linkserver.h"
 #include "tests/console/startupsupport/linehubchild.h"
 #include "tests/console/startupsupport/shellfixture.h"
+#include "tests/console/support/callerlogtrouble.h"
 #include "tests/console/support/consoleharness.h"
 #include "tests/support/podsimprocess.h"
 #include "tests/support/privatebus.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCall>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -75,6 +84,75 @@ QByteArray lastBuffer(const QList<CommandPacket> &packets)
     return packets.isEmpty() ? QByteArray() : packets.last().Buffer;
 }
 
+// The demo station's Linehub, started by a private bus, listening on TCP as well, with a Pod
+// simulator for "Morning Show"; Linehub ends with it.
+class Station {
+public:
+    bool start()
+    {
+        port = freeTcpPort();
+        if (!seedDemoStation(work.path(), port, false)) {
+            qWarning("The demo station could not be seeded");
+            return false;
+        }
+        const QString device = morning.start();
+        if (device.isEmpty()) {
+            qWarning("The Pod simulator did not start");
+            return false;
+        }
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("LINEHUB_DIR"), work.path());
+        extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        extra.insert(QStringLiteral("LH_PROMPT_LOG"), work.filePath(QStringLiteral("prompts.log")));
+        extra.insert(QStringLiteral("COM1"), device);
+        extra.insert(QStringLiteral("COM2"), work.filePath(QStringLiteral("no-device")));
+        return bus.start(extra);
+    }
+    ~Station()
+    {
+        QDBusConnection probe = bus.connect(QStringLiteral("data-cleanup"));
+        const uint pid = probe.interface()->servicePid(LinehubBus::serviceName()).value();
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGTERM);
+    }
+
+    // A console on the bus link, linked once the Pod has been asked for its lines.
+    Cuebird &busConsole(ShellConsole &console)
+    {
+        Cuebird &w = console.load({}, [&](Cuebird &c) { c.setBusAddress(bus.address()); });
+        w.NetworkConnectionOption->trigger();
+        return w;
+    }
+
+    QTemporaryDir work;
+    QTemporaryDir runtime;
+    quint16 port = 0;
+    PodsimProcess morning;
+    PrivateBus bus;
+};
+
+int secondsIn(const QString &text)
+{
+    const QTime t = QTime::fromString(text.trimmed(), QStringLiteral("h:mm:ss"));
+    return t.isValid() ? t.msecsSinceStartOfDay() / 1000 : -1;
+}
+
+QLineEdit *boxOf(Form4 *f, int k)
+{
+    return qobject_cast<QLineEdit *>(f->TheText(k)->widget());
+}
+
+// Under a real display (DATASERVER_SHOTS names a folder) the whole screen is kept as `name`.
+void shootScreen(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("DATASERVER_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(300);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name));
+}
+
 } // namespace
 
 class DataServerTest : public QObject {
@@ -82,6 +160,8 @@ class DataServerTest : public QObject {
 private Q_SLOTS:
     void tcpConsolesOfAStudio();
     void busAndTcpConsolesAlike();
+    void otherConsolesExitKeepsTheScreenersData();
+    void sendRefusedForTheBoundGoesAfterTheSecond();
 };
 
 void DataServerTest::tcpConsolesOfAStudio()
@@ -237,36 +317,14 @@ void DataServerTest::tcpConsolesOfAStudio()
 void DataServerTest::busAndTcpConsolesAlike()
 {
     // The demo station's Linehub, started by a private bus, listening on TCP as well.
-    QTemporaryDir work;
-    QTemporaryDir runtime;
-    const quint16 port = freeTcpPort();
-    QVERIFY(seedDemoStation(work.path(), port, false));
-    PodsimProcess morning;
-    const QString device = morning.start();
-    QVERIFY(!device.isEmpty());
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("LINEHUB_DIR"), work.path());
-    extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    extra.insert(QStringLiteral("LH_PROMPT_LOG"), work.filePath(QStringLiteral("prompts.log")));
-    extra.insert(QStringLiteral("COM1"), device);
-    extra.insert(QStringLiteral("COM2"), work.filePath(QStringLiteral("no-device")));
-    PrivateBus bus;
-    QVERIFY(bus.start(extra));
-    const auto stopLinehub = qScopeGuard([&] {
-        QDBusConnection probe = bus.connect(QStringLiteral("data-cleanup"));
-        const uint pid = probe.interface()->servicePid(LinehubBus::serviceName()).value();
-        if (pid > 0)
-            ::kill(pid_t(pid), SIGTERM);
-    });
-
+    Station station;
+    QVERIFY(station.start());
     ShellConsole n;
-    Cuebird &wn = n.load({}, [&](Cuebird &w) { w.setBusAddress(bus.address()); });
-    wn.NetworkConnectionOption->trigger();
+    Cuebird &wn = station.busConsole(n);
     QVERIFY(wn.serialInputObject());
-    QVERIFY(morning.waitForReceived("Q09", 1, LinkWait));
+    QVERIFY(station.morning.waitForReceived("Q09", 1, LinkWait));
     ShellConsole t;
-    Cuebird &wt = tcpConsole(t, port, 1);
+    Cuebird &wt = tcpConsole(t, station.port, 1);
     QTRY_COMPARE_WITH_TIMEOUT(wt.Shape1->fillColor(), Green, LinkWait);
 
     // Caller data typed on the bus console shows on the TCP one, and the other way round.
@@ -325,6 +383,184 @@ void DataServerTest::busAndTcpConsolesAlike()
     QVERIFY2(
         changes <= 2 + 5 * int(burstTime.elapsed() / 1000 + 1),
         qPrintable(QStringLiteral("%1 changes in %2 ms").arg(changes).arg(burstTime.elapsed())));
+}
+
+void DataServerTest::otherConsolesExitKeepsTheScreenersData()
+{
+    // The screener on the bus console (phone 1, the caller log its own), a second console of
+    // the studio on TCP; both open the caller-data window when a call is answered.
+    Station station;
+    QVERIFY(station.start());
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(QStringLiteral("calls.mdb"));
+    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
+    ShellConsole s;
+    Cuebird &ws = station.busConsole(s);
+    QVERIFY(ws.serialInputObject());
+    QVERIFY(station.morning.waitForReceived("Q09", 1, LinkWait));
+    ShellConsole o;
+    Cuebird &wo = tcpConsole(o, station.port, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(wo.Shape1->fillColor(), Green, LinkWait);
+    ws.StudioMode->setChecked(false);
+    ws.ScreenerMode->setChecked(true);
+    ws.MitelPhone1->setChecked(true);
+    ws.MitelPhone2->setChecked(false);
+    ws.state().Data1DatabaseName = log;
+    wo.state().Data1DatabaseName = log;
+    for (Cuebird *w : {&ws, &wo})
+        w->AutoDataEntry->setChecked(true);
+    for (int k = 1; k <= 10; ++k)
+        ws.state().LogFieldFlags[k] = true;
+
+    // A line rings; the screener answers it with ANSWER NEXT, and a window opens on each.
+    const auto answer = [&](int row) {
+        const QByteArray line = QByteArray::number(row + 1);
+        const QString caption = QStringLiteral("Caller Data - Line %1").arg(row + 1);
+        station.morning.command("ring " + line);
+        QTRY_COMPARE_WITH_TIMEOUT(ws.state().LineStatusChar.at(row), 'R', LinkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(secondsIn(ws.LineTime(row)->caption()) >= 1, LinkWait);
+        s.harness().click(ws.NextToConfButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shownForm4Caption(ws), caption, LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(shownForm4Caption(wo), caption, LinkWait);
+    };
+    const auto screenerTypes = [&](int row, const QString &name, const QString &city) {
+        Form4 *f = ws.form4();
+        QTest::keyClicks(boxOf(f, 1), name);
+        QTest::keyClick(boxOf(f, 1), Qt::Key_Return);
+        QTest::keyClick(boxOf(f, 2), Qt::Key_Return);
+        QTest::keyClicks(boxOf(f, 3), city);
+        s.harness().click(f->Command3D1);
+        QTRY_VERIFY_WITH_TIMEOUT(!ws.form4(), LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(wo.LineName(row)->caption(), name, LinkWait);
+    };
+    // Whatever the other console sent went to Linehub before a message it sends now, and
+    // reached the screener's console before that message.
+    int messages = 0;
+    const auto settle = [&] {
+        const QString text = QStringLiteral("Other> settled %1").arg(++messages);
+        wo.SendCommandPacket(FlashMessagePostPacket(
+            1, 0,
+            FlashMessageData(ColourWhite, ColourWindowText,
+                             FlashMessageString("Other", ToAnsi(text)))));
+        QTRY_COMPARE_WITH_TIMEOUT(ws.Text1->text(), text, LinkWait);
+    };
+    const auto end = [&](int row) {
+        const QByteArray line = QByteArray::number(row + 1);
+        station.morning.command("state " + line + " N");
+        QTRY_COMPARE_WITH_TIMEOUT(ws.state().LineStatusChar.at(row), 'N', LinkWait);
+        station.morning.command("state " + line + " F");
+        QTRY_COMPARE_WITH_TIMEOUT(ws.state().LineStatusString.mid(3 * row, 1), QByteArray("F"),
+                                  LinkWait);
+    };
+
+    // The other console offers no field: its window shows only "&Exit".
+    wo.state().LogFieldFlags.fill(false);
+    answer(3);
+    if (QTest::currentTestFailed())
+        return;
+    screenerTypes(3, QStringLiteral("Ann Lee"), QStringLiteral("Leeds"));
+    if (QTest::currentTestFailed())
+        return;
+    shootScreen(QStringLiteral("1-screener-typed.png"));
+    // Its user closes it with "&Exit": the screener's data stays on every console.
+    o.harness().click(wo.form4()->Command3D1);
+    QTRY_VERIFY_WITH_TIMEOUT(!wo.form4(), LinkWait);
+    settle();
+    if (QTest::currentTestFailed())
+        return;
+    for (Cuebird *w : {&ws, &wo}) {
+        QCOMPARE(w->LineName(3)->caption(), QStringLiteral("Ann Lee"));
+        QCOMPARE(w->LineCity(3)->caption(), QStringLiteral("Leeds"));
+    }
+    QCOMPARE(ws.state().CallerRecord[3].Name, QByteArray("Ann Lee"));
+    shootScreen(QStringLiteral("2-after-other-exit.png"));
+    // The call ends: the caller log names the caller.
+    end(3);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(namesIn(log), QStringList{QStringLiteral("Ann Lee")}, LinkWait);
+
+    // A call on line 5: the other console offers name and city, loaded empty on the answer.
+    wo.state().LogFieldFlags[1] = wo.state().LogFieldFlags[3] = true;
+    answer(4);
+    if (QTest::currentTestFailed())
+        return;
+    screenerTypes(4, QStringLiteral("Bo Rex"), QStringLiteral("York"));
+    if (QTest::currentTestFailed())
+        return;
+    // "&Exit" on the boxes as they were loaded sends nothing.
+    o.harness().click(wo.form4()->Command3D1);
+    QTRY_VERIFY_WITH_TIMEOUT(!wo.form4(), LinkWait);
+    settle();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(ws.LineName(4)->caption(), QStringLiteral("Bo Rex"));
+    QCOMPARE(ws.LineCity(4)->caption(), QStringLiteral("York"));
+    // The other console's user opens the row with a right click and empties the name on
+    // purpose: it is emptied on every console, the city stays.
+    o.harness().click(wo.LineNumb(4), Qt::RightButton);
+    QTRY_COMPARE_WITH_TIMEOUT(shownForm4Caption(wo), QStringLiteral("Caller Data - Line 5"),
+                              LinkWait);
+    QCOMPARE(boxOf(wo.form4(), 1)->text(), QStringLiteral("Bo Rex"));
+    QTest::keyClick(boxOf(wo.form4(), 1), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(boxOf(wo.form4(), 1), Qt::Key_Backspace);
+    shootScreen(QStringLiteral("3-name-emptied.png"));
+    o.harness().click(wo.form4()->Command3D1);
+    QTRY_VERIFY_WITH_TIMEOUT(!wo.form4(), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(ws.LineName(4)->caption(), QString(), LinkWait);
+    for (Cuebird *w : {&ws, &wo})
+        QCOMPARE(w->LineCity(4)->caption(), QStringLiteral("York"));
+    shootScreen(QStringLiteral("4-after-emptied.png"));
+    // The call is now the other console's to log, with the city and no name.
+    end(4);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(namesIn(log).size(), 2, LinkWait);
+    QCOMPARE(namesIn(log).last(), QString());
+}
+
+void DataServerTest::sendRefusedForTheBoundGoesAfterTheSecond()
+{
+    Station station;
+    QVERIFY(station.start());
+    ShellConsole n;
+    Cuebird &wn = station.busConsole(n);
+    QVERIFY(wn.serialInputObject());
+    QVERIFY(station.morning.waitForReceived("Q09", 1, LinkWait));
+    ShellConsole t;
+    Cuebird &wt = tcpConsole(t, station.port, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(wt.Shape1->fillColor(), Green, LinkWait);
+
+    for (int k = 1; k <= 10; ++k)
+        wn.state().LogFieldFlags[k] = true;
+    wn.state().DataEntryLine = 0;
+    wn.ShowForm4(QStringLiteral("Caller Data - Line 1"));
+    Form4 *f = wn.form4();
+    QVERIFY(f);
+    QTest::keyClicks(boxOf(f, 1), QStringLiteral("Dee"));
+
+    // The console's own connection makes Linehub refuse it for the rest of the second.
+    QDBusConnection own = wn.busClientCallback()->bus()->connection();
+    QList<QDBusPendingCall> flood;
+    for (int i = 0; i < 400; ++i) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            LinehubBus::serviceName(), LinehubBus::serialInputPath(),
+            LinehubBus::serialInputInterface(), QStringLiteral("GetTimes"));
+        call.setArguments({QVariant::fromValue(qint16(1))});
+        flood << own.asyncCall(call);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(flood.begin(), flood.end(),
+                                         [](const QDBusPendingCall &c) {
+                                             return c.isFinished() &&
+                                                    c.error().type() ==
+                                                        QDBusError::LimitsExceeded;
+                                         }),
+                             LinkWait);
+    // "&Exit" now: its send is refused too, and goes once the second is over.
+    n.harness().click(f->Command3D1);
+    QTRY_VERIFY_WITH_TIMEOUT(!wn.form4(), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(wt.LineName(0)->caption(), QStringLiteral("Dee"), LinkWait);
+    QVERIFY2(!n.message().startsWith(QStringLiteral("The caller data")), qPrintable(n.message()));
 }
 
 QTEST_MAIN(DataServerTest)

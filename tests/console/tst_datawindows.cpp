@@ -10,6 +10,7 @@
 #include "tests/console/support/consoleharness.h"
 
 #include "common/cp1252.h"
+#include "console/data/callerdatatext.h"
 #include "console/data/callerlog.h"
 #include "console/data/databaseviewer.h"
 #include "console/data/flashmessa.h"
@@ -30,6 +31,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -83,6 +85,8 @@ private Q_SLOTS:
     void form4RefusedWhenNotAllowed();
     void form4OpenerForAnotherRowReloads();
     void form4ExitWithTheSocketClosed();
+    void form4ExitSendsWhatItsUserChanged_data();
+    void form4ExitSendsWhatItsUserChanged();
     void sendsThatKeepFailingAreTraced();
     void autoDataEntryToggles();
     void logOptions();
@@ -335,6 +339,109 @@ void DataWindowsTest::form4ExitWithTheSocketClosed()
     QCOMPARE(box(f, 1)->text(), QStringLiteral("Ann"));
 }
 
+void DataWindowsTest::form4ExitSendsWhatItsUserChanged_data()
+{
+    QTest::addColumn<QList<int>>("offered");
+    // The box the user edits by keys (0: none) and the text it is given ("" empties it).
+    QTest::addColumn<int>("edited");
+    QTest::addColumn<QString>("typed");
+    // Name, city and comments on the row after "&Exit"; whether it sent them.
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("sent");
+
+    const QStringList newer{QStringLiteral("New"), QStringLiteral("Newtown"),
+                            QStringLiteral("note")};
+    QTest::newRow("nothing offered") << QList<int>{} << 0 << QString() << newer << false;
+    QTest::newRow("offered boxes left alone") << QList<int>{1, 3} << 0 << QString() << newer
+                                              << false;
+    QTest::newRow("one box typed")
+        << QList<int>{1, 3} << 3 << QStringLiteral("Leeds")
+        << QStringList{QStringLiteral("New"), QStringLiteral("Leeds"), QStringLiteral("note")}
+        << true;
+    QTest::newRow("a box emptied on purpose")
+        << QList<int>{1} << 1 << QString()
+        << QStringList{QString(), QStringLiteral("Newtown"), QStringLiteral("note")} << true;
+}
+
+void DataWindowsTest::form4ExitSendsWhatItsUserChanged()
+{
+    QFETCH(QList<int>, offered);
+    QFETCH(int, edited);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, after);
+    QFETCH(bool, sent);
+
+    // A TCP console opens line 3's window on what the row shows; then another console's data
+    // for the line comes; the user edits one box by keys, or none, and clicks "&Exit".
+    CaptureServer server;
+    server.listen();
+    ShellConsole console;
+    console.writeSettings(ShellConsole::tcpRecord(server.port()));
+    Cuebird &w = console.load();
+    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(syncConsole(server, w));
+    w.state().LogFieldFlags.fill(false);
+    for (int k : offered)
+        w.state().LogFieldFlags[k] = true;
+    w.LineName(2)->setCaption(QStringLiteral("Old"));
+    w.LineCity(2)->setCaption(QStringLiteral("Oldtown"));
+    Form4 &f = openRow(w, 2);
+
+    const auto fields = [](const QStringList &row) {
+        std::array<QByteArray, 10> all;
+        all[0] = row.value(0).toLatin1();
+        all[2] = row.value(1).toLatin1();
+        all[8] = row.value(2).toLatin1();
+        return all;
+    };
+    CommandPacket push;
+    push.setKind(PacketKind::CallerDataPush);
+    push.LineNo = 2;
+    push.Buffer = BuildCallerDataString("Other", fields({QStringLiteral("New"),
+                                                          QStringLiteral("Newtown"),
+                                                          QStringLiteral("note")}));
+    server.send(push);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineName(2)->caption(), QStringLiteral("New"), 15000);
+
+    if (edited) {
+        QLineEdit *edit = box(f, edited);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        if (typed.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(edit, typed);
+    }
+    QPointer<Form4> window = &f;
+    console.harness().click(f.Command3D1);
+    QTRY_VERIFY(!window);
+    // What went out is all the server got before a marker sent after it.
+    w.SendCommandPacket(CallerDataPostPacket(7, 1, 0, "marker"));
+    QTRY_VERIFY_WITH_TIMEOUT(!server.all(PacketKind::CallerDataPost).isEmpty() &&
+                                 server.all(PacketKind::CallerDataPost).last().LineNo == 7,
+                             15000);
+    const QList<CommandPacket> posts = server.all(PacketKind::CallerDataPost);
+    QCOMPARE(posts.size(), sent ? 2 : 1);
+
+    QCOMPARE(w.LineName(2)->caption(), after[0]);
+    QCOMPARE(w.LineCity(2)->caption(), after[1]);
+    QCOMPARE(w.LineComments(2)->caption(), after[2]);
+    const CallerRecordData &record = w.state().CallerRecord[2];
+    if (sent) {
+        // The record holds what the row shows, and that is what went out.
+        std::array<QByteArray, 10> held = CallerFieldsOf(record);
+        for (QByteArray &field : held)
+            field = field.trimmed();
+        QCOMPARE(held, fields(after));
+        QCOMPARE(posts.first().LineNo, quint8(2));
+        QCOMPARE(posts.first().Buffer,
+                 BuildCallerDataString(ToAnsi(w.state().ClientIdentity), fields(after)));
+    } else {
+        // Another console's data: this console keeps none of it to log.
+        QVERIFY(!record.holdsData());
+    }
+}
+
 void DataWindowsTest::sendsThatKeepFailingAreTraced()
 {
     // "&Network" marked without the server's objects: every call fails, is retried, and the
@@ -350,6 +457,12 @@ void DataWindowsTest::sendsThatKeepFailingAreTraced()
     f.Command3D1_Click();
     const QString unset = QStringLiteral(" Error - Object variable or With block variable not set");
     QCOMPARE(console.harness().traces().count(QStringLiteral("Form4_Command3D1_Click") + unset), 1);
+    // The user is told that the row shows what was not sent.
+    QCOMPARE(console.message(),
+             QStringLiteral("The caller data of line 1 was not sent to the server (Object "
+                            "variable or With block variable not set). The window keeps it: "
+                            "press Exit to send it again."));
+    w.messageBox()->close();
     QVERIFY(w.form4() && w.form4()->isVisible());
     QCOMPARE(box(f, 1)->text(), QStringLiteral("Ann"));
     QCOMPARE(w.LineName(0)->caption(), QStringLiteral("Ann"));
