@@ -333,6 +333,7 @@ bool BacklogFile::takeUp(const QString &path, QList<CallerLogBacklog::Row> *rows
 BacklogFile::TakeUp BacklogFile::claim(const QString &directory)
 {
     TakeUp found;
+    m_claimed = true;
     m_path.clear();
     m_lock.reset();
     m_marks.clear();

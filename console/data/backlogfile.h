@@ -54,6 +54,8 @@ public:
     TakeUp claim(const QString &directory);
     // This console's file; empty while none is held.
     QString path() const { return m_path; }
+    // Whether a claim was made (held or not).
+    bool claimed() const { return m_claimed; }
 
     // Writes `rows` to this console's file (removes it when there are none). False with the
     // reason in *error when the file cannot be written; the old file then stays as it was.
@@ -81,6 +83,7 @@ private:
     bool takeUp(const QString &path, QList<CallerLogBacklog::Row> *rows, QStringList *problems);
 
     QString m_path;
+    bool m_claimed = false;
     std::unique_ptr<QLockFile> m_lock;
     // Where each row of the last save has its mark in the file.
     QHash<quint64, qint64> m_marks;

@@ -200,6 +200,12 @@ bool Cuebird::LogCallerEntry(const QString &path, const CallerLogEntry &entry)
 
 void Cuebird::SaveBacklogFile()
 {
+    // A console kept calls before its start-up took its file (a window made without the
+    // start-up): it takes it now, and the calls found come first.
+    if (!m_backlogFile.claimed()) {
+        TakeUpBacklogFiles();
+        return;
+    }
     QString error;
     if (m_backlogFile.save(m_callerLogBacklog.rows(), &error)) {
         m_backlogFileFailure.clear();
