@@ -411,18 +411,35 @@ void Database::close()
     releaseFile(std::exchange(m_key, {}));
 }
 
+namespace {
+
+// A checkpoint waits at most the busy time-out for another program's readers and changes
+// nothing that program relies on (the journal mode stays as it is).
+void checkpointAll(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || db.driverName() != QLatin1String("QSQLITE"))
+        return;
+    QSqlQuery checkpoint(db);
+    checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+} // namespace
+
+void Database::closeWhole()
+{
+    if (m_connection.isEmpty())
+        return;
+    checkpointAll(connection());
+    close();
+}
+
 void Database::closeAllConnections()
 {
     for (const QString &name : QSqlDatabase::connectionNames()) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (!db.isOpen())
             continue;
-        if (db.driverName() == QLatin1String("QSQLITE")) {
-            // A checkpoint waits at most the busy time-out for another program's readers and
-            // changes nothing that program relies on (the journal mode stays WAL).
-            QSqlQuery checkpoint(db);
-            checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        }
+        checkpointAll(db);
         db.close();
     }
 }

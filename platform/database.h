@@ -53,6 +53,11 @@ public:
     QSqlDatabase connection() const;
     bool isOpen() const;
     void close();
+    // Writes what the write-ahead log holds into the database file (as far as other programs'
+    // readers allow, waiting for them no longer than the busy time-out) and closes: the file
+    // alone then holds the data, and the last connection to close removes the log and its
+    // index. The journal mode stays as it is.
+    void closeWhole();
     // At the program's end, which runs no destructors: every connection of the process writes
     // what its write-ahead log holds into the database file (as far as other programs' readers
     // allow) and closes, so the file alone holds the data; the last connection to close

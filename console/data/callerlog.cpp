@@ -109,41 +109,64 @@ bool CallerLog::isChosen() const
     return !m_databaseName.trimmed().isEmpty();
 }
 
-bool CallerLog::AddEntry(const CallerLogEntry &entry, QString *error, Failure *failure,
-                         int lockWaitMs) const
+std::unique_ptr<CallerLog::Connection> CallerLog::connect(QString *error, Failure *failure,
+                                                        int lockWaitMs) const
 {
     if (failure)
         *failure = Failure::Refused;
-    if (!isChosen())
-        return failWith(error, QStringLiteral("No caller log is chosen."));
+    if (!isChosen()) {
+        failWith(error, QStringLiteral("No caller log is chosen."));
+        return nullptr;
+    }
     try {
         // Database::open refuses a missing file instead of letting SQLite make an empty one.
-        Database db = Database::open(m_databaseName, lockWaitMs, LogJournal);
-        const QList<Column> columns = callerColumns(db);
-        const std::array<QByteArray, FieldCount> values = inFieldOrder(entry);
-
+        std::unique_ptr<Connection> log(
+            new Connection(Database::open(m_databaseName, lockWaitMs, LogJournal)));
+        const QList<Column> columns = callerColumns(log->m_db);
         QStringList names;
         QStringList marks;
-        QVariantList bound;
         for (int i = 0; i < FieldCount; ++i) {
             // The first thirteen by name; the user field by its position, whatever its title.
             const QString name =
                 i == UserFieldPosition ? columns[i].name : QString::fromLatin1(Fields[i].name);
             // A file of our own declares the same sizes; a smaller one declared elsewhere
             // holds, since its field takes no more.
-            const int size = columns[i].maxChars > 0 ? qMin(columns[i].maxChars, Fields[i].size)
-                                                     : Fields[i].size;
-            QString value = FromAnsi(values[i]).left(size);
-            if (isPadded(i))
-                value = value.leftJustified(size, u' ');
+            log->m_sizes << (columns[i].maxChars > 0 ? qMin(columns[i].maxChars, Fields[i].size)
+                                                      : Fields[i].size);
             names << Database::quoteIdentifier(name);
             marks << QStringLiteral("?");
+        }
+        log->m_insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(Database::quoteIdentifier(log->m_db.storedTableName(TableName)),
+                                 names.join(QStringLiteral(", ")),
+                                 marks.join(QStringLiteral(", ")));
+        if (failure)
+            *failure = Failure::None;
+        return log;
+    } catch (const std::exception &thrown) {
+        if (failure)
+            *failure = failureOf(thrown);
+        failWith(error, describe(thrown));
+        return nullptr;
+    }
+}
+
+CallerLog::Connection::~Connection() = default;
+
+bool CallerLog::Connection::add(const CallerLogEntry &entry, QString *error, Failure *failure)
+{
+    if (failure)
+        *failure = Failure::Refused;
+    try {
+        const std::array<QByteArray, FieldCount> values = inFieldOrder(entry);
+        QVariantList bound;
+        for (int i = 0; i < FieldCount; ++i) {
+            QString value = FromAnsi(values[i]).left(m_sizes[i]);
+            if (isPadded(i))
+                value = value.leftJustified(m_sizes[i], u' ');
             bound << value;
         }
-        db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(Database::quoteIdentifier(db.storedTableName(TableName)),
-                         names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                bound);
+        m_db.exec(m_insert, bound);
         if (failure)
             *failure = Failure::None;
         return true;
@@ -152,6 +175,13 @@ bool CallerLog::AddEntry(const CallerLogEntry &entry, QString *error, Failure *f
             *failure = failureOf(thrown);
         return failWith(error, describe(thrown));
     }
+}
+
+bool CallerLog::AddEntry(const CallerLogEntry &entry, QString *error, Failure *failure,
+                         int lockWaitMs) const
+{
+    const std::unique_ptr<Connection> log = connect(error, failure, lockWaitMs);
+    return log && log->add(entry, error, failure);
 }
 
 QString CallerLog::userFieldName(QString *error, Failure *failure) const

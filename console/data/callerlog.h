@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
+#include "platform/database.h"
+
 #include <array>
+#include <memory>
 
 // One row of the caller log: the caller data typed on this console for a call that ended and
 // the three times the line display kept. Texts are single-byte (Windows-1252) as the caller
@@ -28,7 +32,8 @@ struct CallerLogEntry {
 // The caller log database chosen with "&Database Path" (the main window's `Data1`): an SQLite
 // file with the one table "Caller Records" of fourteen text fields. The log is held by its
 // path: each entry opens the file, adds its row and closes it again, so a file that went away
-// is reported instead of being made anew.
+// is reported instead of being made anew. Rows kept for a log are written through one
+// connection for the whole pass (`Connection`).
 class CallerLog {
 public:
     static constexpr int FieldCount = 14;
@@ -66,6 +71,28 @@ public:
     // for `lockWaitMs` at most, so the console's window never freezes on it.
     bool AddEntry(const CallerLogEntry &entry, QString *error = nullptr, Failure *failure = nullptr,
                   int lockWaitMs = LockWaitMs) const;
+
+    // One connection to the chosen log that adds rows as AddEntry does: the table's fields are
+    // read once when it opens. Closed when it goes.
+    class Connection {
+    public:
+        ~Connection();
+        Connection(const Connection &) = delete;
+        Connection &operator=(const Connection &) = delete;
+        bool add(const CallerLogEntry &entry, QString *error = nullptr,
+                 Failure *failure = nullptr);
+
+    private:
+        friend class CallerLog;
+        explicit Connection(Database db) : m_db(std::move(db)) {}
+        Database m_db;
+        QString m_insert;
+        QList<int> m_sizes;
+    };
+    // Opens the chosen log for rows; null with the reason in *error and *failure when it
+    // cannot be opened or holds no caller log.
+    std::unique_ptr<Connection> connect(QString *error = nullptr, Failure *failure = nullptr,
+                                        int lockWaitMs = LockWaitMs) const;
     static constexpr int LockWaitMs = 250;
     // Rows kept for a log are tried again without any wait: a lock answers at once.
     static constexpr int RetryLockWaitMs = 0;

@@ -1,18 +1,20 @@
 // The caller log's writer: the row of a call that ended goes into the chosen caller log, or,
-// while that log is there but cannot take it (another program holds it locked, its disk is
-// full, it cannot be read now) or a log that took rows refuses them now, waits and is written
-// when the log can take it again. Calls kept are kept in the console's folder too, so an exit,
+// while that log cannot take it (another program holds it locked, its disk is full, it cannot
+// be read now, it is read-only, missing or refuses rows), waits and is written when the log can
+// take it again. Calls kept are kept in the console's own file in its folder too, so an exit,
 // a crash or a kill leaves them for the next start.
 #include "console/shell/cuebird.h"
 
 #include "common/trace.h"
+#include "console/data/backlogfile.h"
 #include "console/data/callerlog.h"
-#include "console/data/keptcallsfile.h"
+#include "console/data/databaseviewer.h"
 #include "console/shell/mymsgbox.h"
+#include "platform/database.h"
 #include "platform/prompter.h"
 #include "platform/timerarm.h"
 
-#include <QFile>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTimer>
 
@@ -20,6 +22,10 @@ namespace {
 
 // How often rows kept for a log are tried again.
 constexpr int RetryMs = 2000;
+// A turn of a pass over the kept rows writes for this long at most before the window's other
+// events get their turn (checked every few rows).
+constexpr int TurnMs = 40;
+constexpr int RowsPerCheck = 8;
 
 // A call that ends tries its log once, waiting briefly for a lock another program holds.
 bool writeRow(const QString &path, const CallerLogEntry &entry, QString *error,
@@ -30,13 +36,28 @@ bool writeRow(const QString &path, const CallerLogEntry &entry, QString *error,
     return log.AddEntry(entry, error, failure);
 }
 
-// The retry never waits: a lock answers at once, and the window goes on.
-bool retryRow(const QString &path, const CallerLogEntry &entry, QString *error,
-              CallerLog::Failure *failure)
+// The pass's writer: one connection per log, opened at its first row and kept for the pass;
+// one that fails is dropped (the log is not tried again in the pass). The retry never waits
+// for a lock, the exit's last try waits as a call's own try does.
+CallerLogBacklog::Writer passWriter(QHash<QString, std::shared_ptr<CallerLog::Connection>> &logs,
+                                    int lockWaitMs)
 {
-    CallerLog log;
-    log.setDatabaseName(path);
-    return log.AddEntry(entry, error, failure, CallerLog::RetryLockWaitMs);
+    return [&logs, lockWaitMs](const QString &path, const CallerLogEntry &entry, QString *error,
+                               CallerLog::Failure *failure) {
+        std::shared_ptr<CallerLog::Connection> log = logs.value(path);
+        if (!log) {
+            CallerLog chosen;
+            chosen.setDatabaseName(path);
+            log = chosen.connect(error, failure, lockWaitMs);
+            if (!log)
+                return false;
+            logs.insert(path, log);
+        }
+        if (log->add(entry, error, failure))
+            return true;
+        logs.remove(path);
+        return false;
+    };
 }
 
 QString calls(int count)
@@ -136,18 +157,27 @@ QString causeOf(const CallerLogBacklog::Waiting &log)
 
 } // namespace
 
+void Cuebird::MakeCallerLogTimers()
+{
+    if (CallerLogRetry)
+        return;
+    CallerLogRetry = new QTimer(this);
+    CallerLogRetry->setInterval(RetryMs);
+    connect(CallerLogRetry, &QTimer::timeout, this, &Cuebird::CallerLogRetry_Timer);
+    CallerLogPass = new QTimer(this);
+    CallerLogPass->setSingleShot(true);
+    CallerLogPass->setInterval(0);
+    connect(CallerLogPass, &QTimer::timeout, this, &Cuebird::CallerLogPass_Turn);
+}
+
 bool Cuebird::LogCallerEntry(const QString &path, const CallerLogEntry &entry)
 {
-    if (!CallerLogRetry) {
-        CallerLogRetry = new QTimer(this);
-        CallerLogRetry->setInterval(RetryMs);
-        connect(CallerLogRetry, &QTimer::timeout, this, &Cuebird::CallerLogRetry_Timer);
-    }
+    MakeCallerLogTimers();
     // Rows kept for this log come first: this one waits behind them, and the retry writes
     // them in the order the calls ended (one try per pass, never one per call).
     if (m_callerLogBacklog.waiting(path) > 0) {
         m_callerLogBacklog.keepBehind(path, entry);
-        SaveKeptCalls();
+        SaveBacklogFile();
         TellCallerLogWaiting();
         return true;
     }
@@ -158,63 +188,51 @@ bool Cuebird::LogCallerEntry(const QString &path, const CallerLogEntry &entry)
         CallerLogTookRows();
         return true;
     }
-    // A log that took rows in this run and refuses them now, for whatever reason (it turned
-    // read-only, an I/O error, its file gone), keeps the call: the trouble may pass. A log
-    // that never took a row and cannot be found, or refuses it, refuses the call.
-    if (!CallerLogBacklog::waitsFor(failure) && !m_callerLogsTook.contains(path)) {
-        TraceError("Cuebird_WriteCallerLogEntry", error);
-        TellCallerLogRefused(path, error);
-        return false;
-    }
+    // Whatever the log did before in this run and whatever it says now (locked, full, read-only,
+    // missing, no caller log), the call is kept: the trouble may pass, and only the user gives
+    // a call up (by choosing another log).
     m_callerLogBacklog.keep(path, entry, failure, error);
-    SaveKeptCalls();
+    SaveBacklogFile();
     armTimer(*CallerLogRetry);
     TellCallerLogWaiting();
     return true;
 }
 
-void Cuebird::SaveKeptCalls()
+void Cuebird::SaveBacklogFile()
 {
+    // A console kept calls before its start-up took its file (a window made without the
+    // start-up): it takes it now, and the calls found come first.
+    if (!m_backlogFile.claimed()) {
+        TakeUpBacklogFiles();
+        return;
+    }
     QString error;
-    if (KeptCallsFile::save(KeptCallsFile::pathIn(m_state.StartDirectory), m_callerLogBacklog.rows(),
-                        &error)) {
-        m_keptCallsFailure.clear();
+    if (m_backlogFile.save(m_callerLogBacklog.rows(), &error)) {
+        m_backlogFileFailure.clear();
         return;
     }
     // Traced once while it lasts; the calls stay kept in memory all the same.
-    if (m_keptCallsFailure != error)
+    if (m_backlogFileFailure != error)
         TraceError("Cuebird_WriteCallerLogEntry", error);
-    m_keptCallsFailure = error;
+    m_backlogFileFailure = error;
 }
 
-void Cuebird::RestoreKeptCalls()
+void Cuebird::TakeUpBacklogFiles()
 {
-    const QString path = KeptCallsFile::pathIn(m_state.StartDirectory);
-    QList<CallerLogBacklog::Row> rows;
-    QString error;
-    if (!KeptCallsFile::load(path, &rows, &error)) {
-        // Never written over: the file goes aside, whole, for the user to look at.
-        const QString aside = path + QStringLiteral(".unreadable");
-        QFile::remove(aside);
-        const bool moved = QFile::rename(path, aside);
-        TraceError("Cuebird_Form_Load", error);
-        ShowMessage(moved ? QStringLiteral("The calls kept at the last exit cannot be read (%1). "
-                                           "The file is kept as %2.")
-                                .arg(error, aside)
-                          : QStringLiteral("The calls kept at the last exit cannot be read (%1).")
-                                .arg(error));
-        return;
+    const BacklogFile::TakeUp found = m_backlogFile.claim(m_state.StartDirectory);
+    for (const QString &problem : found.problems) {
+        TraceError("Cuebird_Form_Load", problem);
+        ShowMessage(problem);
     }
-    if (rows.isEmpty())
-        return;
     // Written before any call of this run: a call that ends meanwhile waits behind them.
-    m_callerLogBacklog.restore(rows, CallerLog::Failure::Locked, QString());
-    if (!CallerLogRetry) {
-        CallerLogRetry = new QTimer(this);
-        CallerLogRetry->setInterval(RetryMs);
-        connect(CallerLogRetry, &QTimer::timeout, this, &Cuebird::CallerLogRetry_Timer);
-    }
+    m_callerLogBacklog.restore(found.rows, CallerLog::Failure::Locked, QString());
+    // The file as the backlog numbers its rows (or gone, when none is kept).
+    SaveBacklogFile();
+    if (m_callerLogBacklog.isEmpty())
+        return;
+    MakeCallerLogTimers();
     armTimer(*CallerLogRetry);
+    // Behind the window: the pass starts once the start-up has shown it.
     QTimer::singleShot(0, this, [this] {
         if (!m_callerLogBacklog.isEmpty())
             CallerLogRetry_Timer();
@@ -223,10 +241,11 @@ void Cuebird::RestoreKeptCalls()
 
 void Cuebird::CallerLogChosen(const QString &path)
 {
-    // The user's own choice: calls kept for another log go to the one chosen.
+    // The user's own choice: calls kept for a log that is gone or refuses them for good go to
+    // the one chosen; those of a log that is only busy stay with it.
     if (!m_callerLogBacklog.moveAllTo(path))
         return;
-    SaveKeptCalls();
+    SaveBacklogFile();
     m_callerLogWaitCauses.clear();
     if (CallerLogRetry)
         armTimer(*CallerLogRetry);
@@ -236,17 +255,7 @@ void Cuebird::CallerLogChosen(const QString &path)
 void Cuebird::CallerLogTookRows()
 {
     // The log took a row: its next trouble is a new one, and is told.
-    m_callerLogFailureTold.clear();
     m_callerLogUnreadTold.clear();
-}
-
-void Cuebird::TellCallerLogRefused(const QString &path, const QString &error)
-{
-    // Told the first time in a stretch of trouble for this log; every failure is traced.
-    if (m_callerLogFailureTold == path)
-        return;
-    m_callerLogFailureTold = path;
-    ShowMessage(QStringLiteral("The caller log %1 cannot be written: %2").arg(path, error));
 }
 
 void Cuebird::TellCallerLogUnreadable(const char *context, const QString &path,
@@ -298,12 +307,45 @@ void Cuebird::TellCallerLogWaiting()
 
 void Cuebird::CallerLogRetry_Timer()
 {
+    if (m_passUnderWay)
+        return;
+    m_passUnderWay = true;
+    m_passWritten = 0;
+    CallerLogPass_Turn();
+}
+
+void Cuebird::CallerLogPass_Turn()
+{
     RunTraced("Cuebird_CallerLogRetry_Timer", [&] {
-        const CallerLogBacklog::Pass pass = m_callerLogBacklog.flush(retryRow);
-        if (pass.written > 0) {
-            for (const QString &path : pass.took)
-                m_callerLogsTook.insert(path);
-            SaveKeptCalls();
+        if (!m_passUnderWay)
+            return;
+        QElapsedTimer turn;
+        turn.start();
+        const CallerLogBacklog::Writer write =
+            passWriter(m_passLogs, CallerLog::RetryLockWaitMs);
+        // Each row written is marked in the file at once: a crash writes at most the row in
+        // hand again.
+        const auto written = [this](const CallerLogBacklog::Row &row) {
+            m_callerLogsTook.insert(row.path);
+            QString error;
+            if (!m_backlogFile.markWritten(row.id, &error) && m_backlogFileFailure != error) {
+                TraceError("Cuebird_WriteCallerLogEntry", error);
+                m_backlogFileFailure = error;
+            }
+        };
+        CallerLogBacklog::Pass pass;
+        do {
+            pass = m_callerLogBacklog.flush(write, RowsPerCheck, written);
+            m_passWritten += pass.written;
+        } while (!pass.over && turn.elapsed() < TurnMs);
+        if (!pass.over) {
+            CallerLogPass->start();
+            return;
+        }
+        m_passUnderWay = false;
+        m_passLogs.clear();
+        if (m_passWritten > 0) {
+            SaveBacklogFile();
             CallerLogTookRows();
         }
         if (m_callerLogBacklog.isEmpty())
@@ -316,11 +358,21 @@ bool Cuebird::TellUnwrittenCallerLog()
 {
     if (m_callerLogBacklog.isEmpty())
         return false;
-    if (CallerLogRetry)
+    if (CallerLogRetry) {
         CallerLogRetry->stop();
-    // The last try waits briefly on a lock, as a call's own try does.
-    const CallerLogBacklog::Pass pass = m_callerLogBacklog.flush(writeRow);
-    SaveKeptCalls();
+        CallerLogPass->stop();
+    }
+    // The last try, a pass of its own, waits briefly on a lock, as a call's own try does.
+    m_passUnderWay = false;
+    m_passLogs.clear();
+    m_callerLogBacklog.beginPass();
+    const auto written = [this](const CallerLogBacklog::Row &row) {
+        m_callerLogsTook.insert(row.path);
+        m_backlogFile.markWritten(row.id, nullptr);
+    };
+    m_callerLogBacklog.flush(passWriter(m_passLogs, CallerLog::LockWaitMs), -1, written);
+    m_passLogs.clear();
+    SaveBacklogFile();
     if (m_callerLogBacklog.isEmpty())
         return false;
     // Whatever ends the program from here on (a signal while the box below shows), calls are
@@ -332,10 +384,10 @@ bool Cuebird::TellUnwrittenCallerLog()
         TraceError("Cuebird_Form_Unload", text);
         lost << text;
     }
-    const QString keptIn = KeptCallsFile::pathIn(m_state.StartDirectory);
+    const QString keptIn = m_backlogFile.path();
     const bool one = m_callerLogBacklog.rows().size() == 1;
     const QString fate =
-        m_keptCallsFailure.isEmpty()
+        m_backlogFileFailure.isEmpty()
             ? (one ? QStringLiteral("This call is kept in %1 and written to the caller log at "
                                     "the next start of Cuebird.")
                    : QStringLiteral("These calls are kept in %1 and written to the caller log "
@@ -343,7 +395,7 @@ bool Cuebird::TellUnwrittenCallerLog()
                   .arg(keptIn)
             : (one ? QStringLiteral("This call could not be kept (%1) and is not logged.")
                    : QStringLiteral("These calls could not be kept (%1) and are not logged."))
-                  .arg(m_keptCallsFailure);
+                  .arg(m_backlogFileFailure);
     TraceError("Cuebird_Form_Unload", fate);
     if (!m_terminating) {
         // The box says it all and must be read: the message window, which stays on top of the
@@ -353,4 +405,23 @@ bool Cuebird::TellUnwrittenCallerLog()
         Prompter::instance().message(this, lost.join(QLatin1Char('\n')) + QLatin1Char('\n') + fate);
     }
     return true;
+}
+
+void Cuebird::CloseCallerLogs()
+{
+    m_passUnderWay = false;
+    m_passLogs.clear();
+    if (m_databaseViewer)
+        m_databaseViewer->closeLog();
+    // Each log written in this run: what its write-ahead log holds goes into the file (as far
+    // as another program's readers allow), and the last connection removes the write-ahead
+    // log and its index. A log that cannot be opened now has nothing of ours to write.
+    for (const QString &path : std::as_const(m_callerLogsTook)) {
+        try {
+            Database log = Database::open(path, CallerLog::RetryLockWaitMs,
+                                          Database::Journal::AsFound);
+            log.closeWhole();
+        } catch (const std::exception &) {
+        }
+    }
 }

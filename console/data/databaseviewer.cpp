@@ -67,6 +67,16 @@ DatabaseViewer::~DatabaseViewer()
     m_db.reset();
 }
 
+void DatabaseViewer::closeLog()
+{
+    DBGrid1->setModel(nullptr);
+    delete m_model;
+    m_model = nullptr;
+    if (m_db)
+        m_db->closeWhole();
+    m_db.reset();
+}
+
 void DatabaseViewer::resizeEvent(QResizeEvent *e)
 {
     Form::resizeEvent(e);

@@ -24,6 +24,9 @@ public:
     void Form_Load();
     // The viewer's data control: nullptr while nothing is open.
     QSqlTableModel *Data1() const { return m_model; }
+    // At the program's end: the grid is emptied and the log closed whole (its write-ahead log
+    // written into the file first).
+    void closeLog();
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

@@ -9,6 +9,7 @@
 #include "console/clocks/clocksource.h"
 #include "console/clocks/eventclock.h"
 #include "console/clocks/showschedule.h"
+#include "console/data/backlogfile.h"
 #include "console/data/callerlogbacklog.h"
 #include "console/lines/linelink.h"
 #include "console/link/buslinkstate.h"
@@ -24,6 +25,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -495,24 +497,36 @@ public:
     void Timer4_Timer();
     void WriteCallerLogEntry(int Index);
     // ---- The caller log's writer (console/data)
-    // Writes the row of a call that ended into the caller log at `path`. A log that another
-    // program holds locked or whose disk is full keeps the row (the user is told how many
-    // calls wait) and `CallerLogRetry` writes it when the log can take it; false when the log
-    // refused the row otherwise (traced and told once per log).
+    // Writes the row of a call that ended into the caller log at `path`. A log that cannot take
+    // it, for whatever reason, keeps the row (the user is told how many calls wait and why)
+    // and `CallerLogRetry` writes it when the log can take it. True: only the user gives a call
+    // up.
     bool LogCallerEntry(const QString &path, const CallerLogEntry &entry);
+    // Starts a pass over the kept rows unless one is under way.
     void CallerLogRetry_Timer();
+    // One turn of the pass: rows are written, one connection per log for the whole pass,
+    // until the turn's time is used; the next turn runs after the events waiting.
+    void CallerLogPass_Turn();
     // At the exit: one last try, then the rows still unwritten are kept in the console's
     // folder for the next start, traced and, unless the exit runs for a signal, told before
     // the window goes. True (and the exit status 1) when calls stay unwritten.
     bool TellUnwrittenCallerLog();
-    // At the start: calls kept by an earlier run (KeptCalls.json in the start folder) are
-    // written first, in order, once each; a call of this run waits behind them.
-    void RestoreKeptCalls();
-    // The user chose the caller log at `path`: calls kept for another log go to it.
+    // At the end: every connection of the console to a caller log writes its write-ahead log
+    // into the file and closes, so the log file alone holds every call.
+    void CloseCallerLogs();
+    // At the start: this console's file of kept calls is taken, and the calls kept by earlier
+    // runs (its own file's and those of files no console holds) are written first, in order,
+    // once each, behind the window; a call of this run waits behind them.
+    void TakeUpBacklogFiles();
+    // The user chose the caller log at `path`: calls kept for a log that is gone or refuses
+    // them for good go to it.
     void CallerLogChosen(const QString &path);
     // Rows of calls kept for a caller log that could not take them.
     const CallerLogBacklog &callerLogBacklog() const { return m_callerLogBacklog; }
+    // This console's file of kept calls.
+    const BacklogFile &backlogFile() const { return m_backlogFile; }
     QTimer *CallerLogRetry = nullptr;
+    QTimer *CallerLogPass = nullptr;
     void Timer5_Timer();
     void SetStatusText(int Index);
     void DrawMark(int Index);
@@ -935,20 +949,26 @@ private:
     bool m_terminating = false;
     // The message window's closing ends the program (a user without any studio group).
     bool m_endAfterMessage = false;
-    // The caller log whose failing write the user was told of (once per log).
-    QString m_callerLogFailureTold;
     CallerLogBacklog m_callerLogBacklog;
-    // The caller logs that took a row in this run: a later refusal keeps the call.
+    // The caller logs that took a row in this run: their connections are closed whole at the
+    // end.
     QSet<QString> m_callerLogsTook;
-    // Why the kept calls could not be written to their file (empty when they could).
-    QString m_keptCallsFailure;
-    // Writes the kept calls to KeptCalls.json in the start folder (removed when none).
-    void SaveKeptCalls();
+    // The connections of the pass under way over the kept rows, one per log.
+    QHash<QString, std::shared_ptr<CallerLog::Connection>> m_passLogs;
+    bool m_passUnderWay = false;
+    int m_passWritten = 0;
+    // This console's file of kept calls, and why the kept calls could not be written to it
+    // (empty when they could).
+    BacklogFile m_backlogFile;
+    QString m_backlogFileFailure;
+    // Writes the kept calls to this console's file (removed when none).
+    void SaveBacklogFile();
+    // Makes the timers of the kept rows' passes.
+    void MakeCallerLogTimers();
     // The word that calls wait for their caller log, as last told (empty when none is due),
     // and the logs and reasons it told.
     QString m_callerLogWaitTold;
     QStringList m_callerLogWaitCauses;
-    void TellCallerLogRefused(const QString &path, const QString &error);
     // A row went into a caller log: the marks of trouble already told are cleared.
     void CallerLogTookRows();
     // The log and reason last told by TellCallerLogUnreadable; empty once the log was read.

@@ -65,6 +65,8 @@ void Cuebird::EndProgram()
         return;
     m_ended = true;
     CloseDebugLog();
+    // The caller log's file alone holds every call, whatever copies it after the show.
+    RunTraced("Cuebird_Form_Unload", [&] { CloseCallerLogs(); });
     if (m_endProgram) {
         m_endProgram();
         return;

@@ -197,7 +197,7 @@ void Cuebird::Form_Load(const QString &commandLine)
     run.add(QStringLiteral("7"), [&] {
         m_state.StartDirectory = QDir::currentPath();
         // Calls an earlier run kept for their caller log go first, before any call of this one.
-        RestoreKeptCalls();
+        TakeUpBacklogFiles();
     });
     run.add(QStringLiteral("8"), [&] {
         if (commandLine == QLatin1String("E")) {

@@ -9,3 +9,5 @@ lh_add_test(console_datawindows SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_datawindow
 lh_add_test(console_dataserver SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dataserver.cpp
             LIBS linktestsupport bussupport Qt6::DBus Qt6::Sql LABELS console)
 add_dependencies(console_dataserver linehub podsim democonfig)
+lh_add_test(console_backlogfile SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_backlogfile.cpp
+            LIBS consoletestsupport LABELS console)

@@ -4,7 +4,7 @@
 // moved away and back again, and an exit with calls still waiting.
 #include "console/data/callerlog.h"
 #include "console/data/databaseviewer.h"
-#include "console/data/keptcallsfile.h"
+#include "console/data/backlogfile.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
@@ -250,6 +250,9 @@ private Q_SLOTS:
     void exitWithCallsWaitingEndsWithStatusOne();
     void everyStretchOfTroubleIsToldOnce();
     void readOnlyTurnKeepsEveryCallThroughTheExit();
+    void readOnlyFromTheStartKeepsEveryCall_data();
+    void readOnlyFromTheStartKeepsEveryCall();
+    void theEndLeavesEveryCallInTheLogFile();
     void signalWhileTheExitBoxShowsEndsWithStatusOne();
     void anotherProgramsLookWhileTheViewerHoldsTheLog();
 
@@ -598,11 +601,12 @@ void TestCallerLog::exitWithCallsWaitingEndsWithStatusOne()
         QCOMPARE(c.h.prompter().questions().constFirst().text,
                  told.arg(c.log) + QStringLiteral("\nThese calls are kept in %1 and written to "
                                                   "the caller log at the next start of Cuebird.")
-                                       .arg(KeptCallsFile::pathIn(w.state().StartDirectory)));
+                                       .arg(BacklogFile::pathIn(w.state().StartDirectory)));
     }
     // Kept in the console's folder for the next start.
     QList<CallerLogBacklog::Row> keptRows;
-    QVERIFY(KeptCallsFile::load(KeptCallsFile::pathIn(w.state().StartDirectory), &keptRows, nullptr));
+    QCOMPARE(BacklogFile::load(BacklogFile::pathIn(w.state().StartDirectory), &keptRows, nullptr),
+             BacklogFile::Read::Calls);
     QCOMPARE(keptRows.size(), trouble == Trouble::None ? 0 : 2);
     if (signal)
         QVERIFY(c.h.traces().contains(QStringLiteral("Cuebird_Form_Unload Error - ") +
@@ -620,9 +624,8 @@ void TestCallerLog::exitWithCallsWaitingEndsWithStatusOne()
     }
 }
 
-// A log that never took a row is refused while it is away, each stretch told once; a log that
-// took rows keeps the calls that end while it is away, each stretch told once, and writes them
-// in order once it is back.
+// Whatever the log did before in the run (no row yet, or rows taken), the calls that end while it
+// is away are kept, each stretch told once, and written in order once it is back.
 void TestCallerLog::everyStretchOfTroubleIsToldOnce()
 {
     LogConsole c;
@@ -631,16 +634,7 @@ void TestCallerLog::everyStretchOfTroubleIsToldOnce()
     QVERIFY(!c.log.isEmpty());
     Cuebird &w = c.w;
     const QString away = c.log + QStringLiteral(".away");
-    QVERIFY(QFile::rename(c.log, away));
-    endCall(w, 1, "Zed");
-    const QString refused = QStringLiteral("The caller log %1 cannot be written: ").arg(c.log);
-    QVERIFY2(shownMessage(w).startsWith(refused), qPrintable(shownMessage(w)));
-    QVERIFY(w.callerLogBacklog().isEmpty());
-    c.h.click(w.messageBox()->OKButton);
-    QVERIFY(QFile::rename(away, c.log));
-
-    endCall(w, 0, "Al");
-    const QList<QList<QByteArray>> stretches = {{"Bo", "Cy"}, {"Di", "Ed"}};
+    const QList<QList<QByteArray>> stretches = {{"Al", "Bo"}, {"Cy", "Di"}, {"Ed", "Flo"}};
     for (const QList<QByteArray> &names : stretches) {
         QVERIFY(QFile::rename(c.log, away));
         endCall(w, 1, names[0]);
@@ -655,8 +649,99 @@ void TestCallerLog::everyStretchOfTroubleIsToldOnce()
     }
     QCOMPARE(callerNames(c.log),
              (QStringList{QStringLiteral("Al"), QStringLiteral("Bo"), QStringLiteral("Cy"),
-                          QStringLiteral("Di"), QStringLiteral("Ed")}));
+                          QStringLiteral("Di"), QStringLiteral("Ed"), QStringLiteral("Flo")}));
     QCOMPARE(c.failureTraces(), 3);
+    QVERIFY(c.h.traces().filter(QStringLiteral("cannot be written:")).isEmpty());
+}
+
+// The log's disk is read-only from before the console starts (a log with a rollback journal, or
+// one with a write-ahead log whose -wal and -shm a killed reader left): every call that ends is
+// kept, the user told once; the exit ends with status 1 and the calls kept in the console's
+// file; once the disk is writable the next start writes them, in order and once each, before its
+// own call.
+void TestCallerLog::readOnlyFromTheStartKeepsEveryCall_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<bool>("readerLeftFiles");
+    QTest::newRow("rollback journal") << "DELETE" << false;
+    QTest::newRow("write-ahead log, a killed reader's -wal and -shm beside it") << "WAL" << true;
+}
+
+void TestCallerLog::readOnlyFromTheStartKeepsEveryCall()
+{
+    QFETCH(QString, journal);
+    QFETCH(bool, readerLeftFiles);
+    SmallDisk disk;
+    if (!disk.mounted())
+        QSKIP("No tmpfs could be mounted here.");
+    const QString log = disk.path(QStringLiteral("calls.mdb"));
+    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
+    QVERIFY(setJournal(log, journal));
+    if (readerLeftFiles)
+        QVERIFY(leaveWriteAheadFiles(log));
+    QVERIFY(disk.setReadOnly(true));
+    const QList<QByteArray> names = {"Al", "Bo", "Cy", "Di", "Ed"};
+    QByteArray kept;
+    {
+        ConsoleHarness h;
+        Cuebird &w = h.start();
+        w.state().Data1DatabaseName = log;
+        for (int i = 0; i < names.size(); ++i) {
+            endCall(w, i, names[i]);
+            if (i == 0) {
+                QVERIFY2(shownMessage(w).startsWith(QStringLiteral("The caller log %1 ").arg(log)),
+                         qPrintable(shownMessage(w)));
+                h.click(w.messageBox()->OKButton);
+            }
+        }
+        // Told once for the stretch.
+        QCOMPARE(shownMessage(w), QString());
+        QCOMPARE(w.callerLogBacklog().waiting(log), names.size());
+        w.setEndProgram([] {});
+        w.ExitMenu_Click();
+        QCOMPARE(w.exitStatus(), 1);
+        kept = readAll(BacklogFile::pathIn(w.state().StartDirectory));
+        QVERIFY(!kept.isEmpty());
+    }
+    QVERIFY(disk.setReadOnly(false));
+    QCOMPARE(callerNames(log), QStringList());
+
+    ConsoleHarness next;
+    Cuebird &w = next.start();
+    QVERIFY(writeAll(BacklogFile::pathIn(w.state().StartDirectory), kept));
+    w.TakeUpBacklogFiles();
+    w.state().Data1DatabaseName = log;
+    endCall(w, 0, "Gus");
+    QTRY_VERIFY_WITH_TIMEOUT(w.callerLogBacklog().isEmpty(), Wait);
+    QCOMPARE(callerNames(log),
+             (QStringList{QStringLiteral("Al"), QStringLiteral("Bo"), QStringLiteral("Cy"),
+                          QStringLiteral("Di"), QStringLiteral("Ed"), QStringLiteral("Gus")}));
+    QCOMPARE(integrity(log), QStringLiteral("ok"));
+}
+
+// The console ends while the Database Viewer holds the log it wrote (so no writer's close was
+// the last): the log's file alone, copied without its -wal, holds every call.
+void TestCallerLog::theEndLeavesEveryCallInTheLogFile()
+{
+    const QString log = path(QStringLiteral("calls.mdb"));
+    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    w.state().Data1DatabaseName = log;
+    endCall(w, 0, "Al");
+    w.ShowDatabaseMenuItem->trigger();
+    QVERIFY(w.databaseViewer() && w.databaseViewer()->Data1());
+    endCall(w, 1, "Bo");
+    endCall(w, 2, "Cy");
+    QVERIFY(w.callerLogBacklog().isEmpty());
+    w.setEndProgram([] {});
+    w.ExitMenu_Click();
+    QVERIFY(w.ended());
+    QCOMPARE(w.exitStatus(), 0);
+    const QString copy = path(QStringLiteral("copy.mdb"));
+    QVERIFY(QFile::copy(log, copy));
+    QCOMPARE(callerNames(copy),
+             (QStringList{QStringLiteral("Al"), QStringLiteral("Bo"), QStringLiteral("Cy")}));
 }
 
 // The log's disk turns read-only during a run while a reader that was killed left the log's
@@ -691,13 +776,13 @@ void TestCallerLog::readOnlyTurnKeepsEveryCallThroughTheExit()
         QTRY_VERIFY_WITH_TIMEOUT(w.callerLogBacklog().isEmpty(), Wait);
         QCOMPARE(callerNames(log),
                  (QStringList{QStringLiteral("Al"), QStringLiteral("Bo"), QStringLiteral("Cy")}));
-        QVERIFY(!QFile::exists(KeptCallsFile::pathIn(w.state().StartDirectory)));
+        QVERIFY(!QFile::exists(BacklogFile::pathIn(w.state().StartDirectory)));
 
         QVERIFY(leaveWriteAheadFiles(log));
         QVERIFY(disk.setReadOnly(true));
         endCall(w, 3, "Di");
         endCall(w, 4, "Ed");
-        const QString keptFile = KeptCallsFile::pathIn(w.state().StartDirectory);
+        const QString keptFile = BacklogFile::pathIn(w.state().StartDirectory);
         // Kept in the console's folder at once: a kill from here on loses nothing.
         QVERIFY(QFile::exists(keptFile));
         w.setEndProgram([] {});
@@ -713,9 +798,9 @@ void TestCallerLog::readOnlyTurnKeepsEveryCallThroughTheExit()
 
     ConsoleHarness next;
     Cuebird &w = next.start();
-    const QString keptFile = KeptCallsFile::pathIn(w.state().StartDirectory);
+    const QString keptFile = BacklogFile::pathIn(w.state().StartDirectory);
     QVERIFY(writeAll(keptFile, kept));
-    w.RestoreKeptCalls();
+    w.TakeUpBacklogFiles();
     w.state().Data1DatabaseName = log;
     // A call of the new run that ends before the kept ones are written waits behind them.
     endCall(w, 0, "Flo");
@@ -758,7 +843,7 @@ void TestCallerLog::signalWhileTheExitBoxShowsEndsWithStatusOne()
     QTRY_VERIFY_WITH_TIMEOUT(endedWith != -1, Wait);
     QCOMPARE(endedWith, 1);
     QVERIFY(!messageWindowUp);
-    QVERIFY(QFile::exists(KeptCallsFile::pathIn(w.state().StartDirectory)));
+    QVERIFY(QFile::exists(BacklogFile::pathIn(w.state().StartDirectory)));
 }
 
 // The Database Viewer holds the log while calls end (each opens the log again) and the

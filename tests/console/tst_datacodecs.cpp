@@ -5,7 +5,7 @@
 #include "console/data/callerlogbacklog.h"
 #include "console/data/flashmessage.h"
 #include "console/data/hotlist.h"
-#include "console/data/keptcallsfile.h"
+#include "console/data/backlogfile.h"
 #include "console/data/pacedupdate.h"
 #include "console/data/sendretry.h"
 #include "console/lines/callerrecord.h"
@@ -523,8 +523,10 @@ void DataCodecsTest::backlogPass()
     QVERIFY(backlog.waitingLogs().isEmpty());
 }
 
-// The user chooses another log: every kept row goes to it, in the order kept, and rows kept by
-// an earlier run come before those of this one.
+// The user chooses another log: the rows kept for a log that is gone or refuses them for good
+// (no file, no caller log in it) go to it, in the order kept, rows kept by an earlier run before
+// those of this one; rows whose log is only locked, full, unreadable or read-only for a moment
+// stay with it.
 void DataCodecsTest::backlogFollowsTheChosenLog()
 {
     using Failure = CallerLog::Failure;
@@ -534,19 +536,25 @@ void DataCodecsTest::backlogFollowsTheChosenLog()
         return e;
     };
     CallerLogBacklog backlog;
-    backlog.keep(QStringLiteral("a"), entry("a2"), Failure::ReadOnly, QStringLiteral("ro"));
+    backlog.keep(QStringLiteral("a"), entry("a2"), Failure::Missing, QStringLiteral("gone"));
     backlog.keep(QStringLiteral("b"), entry("b1"), Failure::Locked, QStringLiteral("lock"));
-    backlog.restore({{QStringLiteral("a"), entry("a1")}}, Failure::Missing, QStringLiteral("x"));
-    QCOMPARE(backlog.waitingLogs().constFirst().reason, Failure::ReadOnly);
+    backlog.keep(QStringLiteral("d"), entry("d1"), Failure::Refused, QStringLiteral("no log"));
+    backlog.keep(QStringLiteral("f"), entry("f1"), Failure::DiskFull, QStringLiteral("full"));
+    backlog.keep(QStringLiteral("g"), entry("g1"), Failure::Unreadable, QStringLiteral("io"));
+    backlog.keep(QStringLiteral("h"), entry("h1"), Failure::ReadOnly, QStringLiteral("ro"));
+    backlog.restore({{QStringLiteral("a"), entry("a1")}}, Failure::Locked, QStringLiteral("x"));
+    QCOMPARE(backlog.waitingLogs().constFirst().reason, Failure::Missing);
     QVERIFY(backlog.moveAllTo(QStringLiteral("c")));
     QVERIFY(!backlog.moveAllTo(QStringLiteral("c")));
     QCOMPARE(backlog.waiting(QStringLiteral("c")), 3);
+    QCOMPARE(backlog.waitingLogs().constFirst().path, QStringLiteral("c"));
+    QCOMPARE(backlog.waitingLogs().constFirst().reason, Failure::Missing);
     QStringList written;
     backlog.flush([&](const QString &path, const CallerLogEntry &e, QString *, Failure *) {
         written << path + QLatin1Char(':') + QString::fromLatin1(e.CallerName);
         return true;
     });
-    QCOMPARE(written, (QStringList{"c:a1", "c:a2", "c:b1"}));
+    QCOMPARE(written, (QStringList{"c:a1", "c:a2", "b:b1", "c:d1", "f:f1", "g:g1", "h:h1"}));
 }
 
 // The kept calls' file gives back every row as written, every byte of every field and the log
@@ -554,7 +562,10 @@ void DataCodecsTest::backlogFollowsTheChosenLog()
 void DataCodecsTest::keptCallsFileRoundTripsEveryByte()
 {
     QTemporaryDir dir;
-    const QString file = KeptCallsFile::pathIn(dir.path());
+    BacklogFile kept;
+    QVERIFY(kept.claim(dir.path()).problems.isEmpty());
+    const QString file = kept.path();
+    QCOMPARE(file, BacklogFile::pathIn(dir.path()));
     CallerLogEntry first;
     QByteArray every;
     for (int byte = 0; byte < 256; ++byte)
@@ -568,9 +579,9 @@ void DataCodecsTest::keptCallsFileRoundTripsEveryByte()
     const QList<CallerLogBacklog::Row> rows = {{QStringLiteral("/logs/a.mdb"), first},
                                                {QStringLiteral("/logs/b \u00e9.mdb"), second}};
     QString error;
-    QVERIFY2(KeptCallsFile::save(file, rows, &error), qPrintable(error));
+    QVERIFY2(kept.save(rows, &error), qPrintable(error));
     QList<CallerLogBacklog::Row> read;
-    QVERIFY2(KeptCallsFile::load(file, &read, &error), qPrintable(error));
+    QCOMPARE(BacklogFile::load(file, &read, &error), BacklogFile::Read::Calls);
     QCOMPARE(read.size(), 2);
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(read[i].path, rows[i].path);
@@ -585,13 +596,13 @@ void DataCodecsTest::keptCallsFileRoundTripsEveryByte()
     QVERIFY(cut.resize(cut.size() / 2));
     cut.close();
     error.clear();
-    QVERIFY(!KeptCallsFile::load(file, &read, &error));
+    QCOMPARE(BacklogFile::load(file, &read, &error), BacklogFile::Read::Foreign);
     QVERIFY(read.isEmpty());
     QVERIFY(!error.isEmpty());
 
-    QVERIFY(KeptCallsFile::save(file, {}, &error));
+    QVERIFY(kept.save({}, &error));
     QVERIFY(!QFile::exists(file));
-    QVERIFY(KeptCallsFile::load(file, &read, &error));
+    QCOMPARE(BacklogFile::load(file, &read, &error), BacklogFile::Read::Calls);
     QVERIFY(read.isEmpty());
 }
 
