@@ -49,6 +49,8 @@ private:
     Latency push(char letter);
     // Linehub's trace of each peer it gave up, and why.
     QByteArray givenUpTrace() const;
+    // How many unanswered calls to `name` Linehub made again without counting.
+    int excusedTries(const QByteArray &name) const;
 
     PrivateBus bus_;
     std::unique_ptr<PodsimProcess> pod_;
@@ -152,6 +154,17 @@ QByteArray SilentConsoleTest::givenUpTrace() const
     return lines.join(" / ");
 }
 
+int SilentConsoleTest::excusedTries(const QByteArray &name) const
+{
+    QFile log(harness_->path(QStringLiteral("LHDebug.txt")));
+    if (!log.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    for (const QByteArray &line : log.readAll().split('\n'))
+        count += line.contains("A call to " + name + " went unanswered") ? 1 : 0;
+    return count;
+}
+
 void SilentConsoleTest::othersArePushedAsWithoutIt()
 {
     QStringList figures;
@@ -200,13 +213,18 @@ void SilentConsoleTest::othersArePushedAsWithoutIt()
     qInfo("push latency (ms): %s; %s", report().constData(), givenUpTrace().constData());
 
     // Let go on, it reads what came meanwhile: the line-status push it was tried with, eleven
-    // times (each try with the newest state), nothing after it was given up, and Linehub's word
-    // that its registration is gone; asked, Linehub says so.
+    // times (each try with the newest state), and once more for each try Linehub made again
+    // without counting while it was behind its own bus input (at most ten: the bound holds
+    // whatever the load), nothing after it was given up, and Linehub's word that its
+    // registration is gone; asked, Linehub says so.
+    const int excused = excusedTries(silent_->busName());
+    QVERIFY(excused >= 0 && excused <= 10);
     silent_->thaw();
     QVERIFY(silent_->waitForLine("SIGNAL RegistrationDropped", 1, 20000));
-    QVERIFY(silent_->waitForCalls(11, 20000));
+    QVERIFY(silent_->waitForCalls(11 + excused, 20000));
     const QList<QByteArray> tries = silent_->calls();
-    QVERIFY2(tries.size() == 11, tries.join('\n').constData());
+    QVERIFY2(tries.size() == 11 + excused,
+             (QByteArray::number(excused) + " excused: " + tries.join('\n')).constData());
     for (const QByteArray &call : tries)
         QVERIFY2(call.startsWith("ReturnCommand "), call.constData());
     QCOMPARE(lostUserLines(*w_), 1);
