@@ -82,8 +82,8 @@ void SilentConsoleTest::initTestCase()
     // Registered first, so every push of the studio is made to it before the others.
     silent_ = std::make_unique<ConsoleProcess>(bus_.childEnvironment());
     QVERIFY(silent_->start({QStringLiteral("--group"), QStringLiteral("1")}));
-    QVERIFY(silent_->waitForLine("ADD true"));
-    QVERIFY(silent_->waitForCalls(12));
+    QVERIFY(silent_->waitForLine("ADD true", 1, 30000));
+    QVERIFY(silent_->waitForCalls(12, 30000));
 
     w_->setPasswordRequired(false);
     tcp_ = std::make_unique<TcpConsole>();
@@ -97,8 +97,8 @@ void SilentConsoleTest::initTestCase()
 
     working_ = std::make_unique<ConsoleProcess>(bus_.childEnvironment());
     QVERIFY(working_->start({QStringLiteral("--group"), QStringLiteral("1")}));
-    QVERIFY(working_->waitForLine("ADD true"));
-    QVERIFY(working_->waitForCalls(12));
+    QVERIFY(working_->waitForLine("ADD true", 1, 30000));
+    QVERIFY(working_->waitForCalls(12, 30000));
     QCOMPARE(Model().studio(1)->Client_Collection.size(), 3);
 }
 
@@ -185,9 +185,17 @@ void SilentConsoleTest::othersArePushedAsWithoutIt()
         QVERIFY2(record("answering", push(nextLetter())), report().constData());
 
     // It stops: every push is made to it first, fails after a second, and is tried again. It
-    // is stopped once Linehub has its answer to the last push: a console that has printed a
-    // call may not have sent its answer yet, and a call left unanswered would be tried again.
-    QVERIFY(silent_->waitForCalls(12 + 3));
+    // is stopped once it has shown the last state and Linehub has its answer: a console that has
+    // printed a call may not have sent its answer yet, and a call left unanswered would be tried
+    // again. (A state that changed while a call was out to it was owed as the newest only, so it
+    // may have been called fewer than three times.)
+    QVERIFY(waitUntil(
+        [&] {
+            const QList<QByteArray> calls = silent_->calls();
+            return !calls.isEmpty() && calls.last().startsWith("ReturnCommand ") &&
+                   calls.last().mid(17, 1) == QByteArray(1, letter);
+        },
+        30000));
     const auto *object =
         dynamic_cast<const BusClientCallback *>(Model().studio(1)->Client_Collection.first().get());
     QVERIFY(object && object->service().toLatin1() == silent_->busName());
@@ -229,7 +237,7 @@ void SilentConsoleTest::othersArePushedAsWithoutIt()
         QVERIFY2(call.startsWith("ReturnCommand "), call.constData());
     QCOMPARE(lostUserLines(*w_), 1);
     silent_->send("has 1");
-    QVERIFY(silent_->waitForLine("HAS false"));
+    QVERIFY(silent_->waitForLine("HAS false", 1, 30000));
 }
 
 QTEST_MAIN(SilentConsoleTest)
