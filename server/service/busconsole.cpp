@@ -29,8 +29,16 @@ constexpr int MaxRegistrations = 8;
 // Calls in a row left without an answer after which the peer may not register again until it
 // answers or leaves: two give-ups' worth.
 constexpr int MaxUnanswered = 2 * (RetryLimit + 1);
-// Give-ups after which the peer may not register again until it leaves the bus.
+// Give-ups in a row, with no answer since, after which the peer may not register again until it
+// answers or leaves.
 constexpr int MaxGiveUps = 2;
+// Calls in a stretch left without an answer while Linehub itself was behind its bus input that
+// are made again without counting; past them every unanswered call counts, so a peer that never
+// answers is given up after at most this many more tries, whatever the load.
+constexpr int MaxExcused = RetryLimit;
+// A peer that may not register is asked whether it reads (the bus library's own Ping, which
+// every connection answers while it reads) at most this often.
+constexpr int AskEveryMs = 5000;
 // Calls that peers with an unanswered call may have out at the bus in all: every unanswered
 // call holds one of the bus's pending-reply places of Linehub's connection until its peer
 // answers or leaves, and that bus may allow only a few hundred. A peer that answers is never
@@ -99,21 +107,35 @@ std::shared_ptr<BusConsole> BusConsole::forName(const QDBusConnection &connectio
 
 bool BusConsole::forgettable() const
 {
-    return idle() && !pausing_ && unanswered_ == 0 && giveUps_ == 0;
+    return idle() && !pausing_ && !asking_ && unanswered_ == 0 && giveUps_ == 0;
 }
 
-void BusConsole::ForgetAll()
+void BusConsole::HoldAll()
 {
-    const auto consoles = std::exchange(known(), {});
-    for (const auto &console : consoles) {
-        console->gone_ = true;
-        console->dropRegistrations();
-        console->owed_.clear();
-        console->current_.reset();
-        console->setUnanswered(0);
+    held_ = true;
+    for (const auto &console : std::as_const(known())) {
+        // What is out on the old connection is forgotten: made again on the fresh one.
+        ++console->tries_;
+        ++console->asks_;
+        console->out_ = false;
+        console->asking_ = false;
     }
-    heldInAll_ = 0;
-    pruneAt = PruneFrom;
+}
+
+void BusConsole::RebindAll(const QDBusConnection &connection)
+{
+    held_ = false;
+    const auto consoles = known();
+    for (const auto &console : consoles) {
+        // The places its unanswered calls held went with the old connection; what the stall
+        // kept from the peer is not its failure.
+        console->connection_ = connection;
+        console->setUnanswered(0);
+        console->failures_ = 0;
+        console->excused_ = 0;
+    }
+    for (const auto &console : consoles)
+        console->next();
 }
 
 int BusConsole::pauseMs()
@@ -152,11 +174,56 @@ int BusConsole::registrations() const
     return count;
 }
 
-bool BusConsole::mayRegister() const
+bool BusConsole::mayRegister()
 {
+    if (gone_)
+        return false;
+    if (unanswered_ >= MaxUnanswered || giveUps_ >= MaxGiveUps) {
+        // It leaves Linehub's calls unanswered, or did: asked whether it reads now, and once it
+        // answers it may register again.
+        ask();
+        return false;
+    }
     // The walk over the registers last.
-    return !gone_ && unanswered_ < MaxUnanswered && giveUps_ < MaxGiveUps &&
-           registrations() < MaxRegistrations;
+    return registrations() < MaxRegistrations;
+}
+
+void BusConsole::ask()
+{
+    if (asking_ || held_ || (asked_.isValid() && asked_.elapsed() < AskEveryMs) ||
+        (unanswered_ > 0 && heldInAll_ >= MaxHeldInAll))
+        return;
+    asking_ = true;
+    asked_.start();
+    QDBusMessage ping = QDBusMessage::createMethodCall(name_, QStringLiteral("/"),
+                                                       QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                       QStringLiteral("Ping"));
+    ping.setAutoStartService(false);
+    const quint64 attempt = ++asks_;
+    auto *watcher = new QDBusPendingCallWatcher(connection_.asyncCall(ping, CallTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, attempt, console = weak_from_this()] {
+                         watcher->deleteLater();
+                         const bool answered = answeredAtAll(watcher->reply());
+                         if (answered)
+                             BusHealth::took();
+                         const std::shared_ptr<BusConsole> held = console.lock();
+                         if (!held || !held->asking_ || held->asks_ != attempt || held->gone_)
+                             return;
+                         held->asking_ = false;
+                         held->heard(answered);
+                     });
+}
+
+void BusConsole::heard(bool answered)
+{
+    if (!answered) {
+        setUnanswered(unanswered_ + 1);
+        return;
+    }
+    // It reads: what it left unanswered before does not count against it any more.
+    setUnanswered(0);
+    giveUps_ = 0;
 }
 
 void BusConsole::owe(const std::shared_ptr<ClientCallback> &object, const QString &path,
@@ -185,7 +252,7 @@ void BusConsole::owe(const std::shared_ptr<ClientCallback> &object, const QStrin
 
 void BusConsole::next()
 {
-    while (!out_ && !pausing_ && !gone_) {
+    while (!out_ && !pausing_ && !gone_ && !held_) {
         if (!current_) {
             if (owed_.isEmpty())
                 return;
@@ -220,6 +287,8 @@ void BusConsole::next()
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                          [watcher, attempt, console = weak_from_this()] {
                              watcher->deleteLater();
+                             if (answeredAtAll(watcher->reply()))
+                                 BusHealth::took();
                              if (const std::shared_ptr<BusConsole> held = console.lock())
                                  held->answered(attempt, watcher->reply());
                          });
@@ -232,17 +301,26 @@ void BusConsole::answered(quint64 attempt, const QDBusMessage &reply)
         return;
     out_ = false;
     const bool answeredNow = answeredAtAll(reply);
-    setUnanswered(answeredNow ? 0 : unanswered_ + 1);
+    heard(answeredNow);
     if (current_) {
         if (reply.type() == QDBusMessage::ReplyMessage) {
             if (--current_->copies <= 0)
                 current_.reset();
             // A stretch of pushes ends when the console has taken all it was owed.
-            if (!current_ && owed_.isEmpty())
+            if (!current_ && owed_.isEmpty()) {
                 failures_ = 0;
-        } else if (!answeredNow && BusHealth::behind()) {
-            // Linehub itself was behind its bus input: the answer may have waited in its own
-            // queue. Made again, not counted.
+                excused_ = 0;
+            }
+        } else if (!answeredNow && excused_ < MaxExcused && BusHealth::behind()) {
+            // Linehub itself was behind its bus input: the answer may have waited unread in its
+            // own socket. Made again, not counted, a bounded number of times.
+            ++excused_;
+            TraceError("Linehub_BusConsole",
+                       QStringLiteral("A call to %1 went unanswered while Linehub was behind its "
+                                      "bus input: made again without counting (%2 of %3)")
+                           .arg(name_)
+                           .arg(excused_)
+                           .arg(MaxExcused));
             pause();
         } else {
             failed();
@@ -301,6 +379,7 @@ void BusConsole::giveUp(const QString &why)
     owed_.clear();
     current_.reset();
     failures_ = 0;
+    excused_ = 0;
     if (!gone_)
         ++giveUps_;
     if (MainWindow())

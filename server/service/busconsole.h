@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -27,12 +28,14 @@ class ClientCallback;
 // peer has taken all it is owed) the peer is given up: every registration it holds goes, the
 // operator log says "Disconnected Lost User" once, and the peer gets the RegistrationDropped
 // signal. A call that got no answer while Linehub itself was behind its bus input is made again
-// without counting. A peer that leaves the bus loses its registrations at once and is not
-// called again.
+// without counting, at most ten times in a stretch. A peer that leaves the bus loses its
+// registrations at once and is not called again.
 //
 // What Linehub knows of a peer (its unanswered calls, its give-ups) lasts until the peer leaves
-// the bus, not only while it holds a registration: each unanswered call holds a pending-reply
-// place at the bus until then.
+// the bus, not only while it holds a registration, and across Linehub's own replacement of its
+// bus connection: each unanswered call holds a pending-reply place at the bus until the peer
+// answers or leaves. A peer that answers (a call, or the Ping Linehub asks it when it may not
+// register) is never held to what it left unanswered before.
 class BusConsole : public std::enable_shared_from_this<BusConsole> {
 public:
     enum class Kind { Status, Key, CallerData, Message, NextCall };
@@ -44,9 +47,14 @@ public:
                                                const QString &name);
     // The peer `name` has left the bus.
     static void Left(const QString &name);
-    // Linehub's bus connection was replaced: every peer's registrations go, untold (the peers
-    // see Linehub leave the bus), and nothing known of them is kept.
-    static void ForgetAll();
+    // Linehub's bus connection is being replaced: nothing is called until RebindAll, and what is
+    // out on the old connection is made again then.
+    static void HoldAll();
+    // The fresh connection owns Linehub's name: every peer keeps its registrations and what it is
+    // owed, and is called from it.
+    static void RebindAll(const QDBusConnection &connection);
+    // The service stops while a replacement is under way: nothing is held any more.
+    static void EndHold() { held_ = false; }
     // The pause before a failed call is made again.
     static int pauseMs();
 
@@ -54,8 +62,9 @@ public:
     // How many registrations the peer holds now, in every studio.
     int registrations() const;
     // Whether the peer may register once more: below its bound, and not a peer that leaves
-    // Linehub's calls unanswered.
-    bool mayRegister() const;
+    // Linehub's calls unanswered. A peer refused for that is asked whether it reads now; once it
+    // answers, it may.
+    bool mayRegister();
 
     // The call `member`(`arguments`) is owed to `object`, registered for `group`.
     void owe(const std::shared_ptr<ClientCallback> &object, const QString &path, qint16 group,
@@ -86,6 +95,10 @@ private:
     void answered(quint64 attempt, const QDBusMessage &reply);
     void failed();
     void pause();
+    // Asks the peer the bus library's Ping.
+    void ask();
+    // A call of Linehub's was answered, or went without an answer.
+    void heard(bool answered);
     void dropRegistrations();
     void setUnanswered(int count);
     bool forgettable() const;
@@ -103,6 +116,13 @@ private:
     // answers or leaves.
     int unanswered_ = 0;
     int giveUps_ = 0;
+    // Unanswered calls in the stretch made again without counting.
+    int excused_ = 0;
+    bool asking_ = false;
+    quint64 asks_ = 0;
+    QElapsedTimer asked_;
     // The unanswered calls of every peer.
     static inline int heldInAll_ = 0;
+    // Linehub's bus connection is being replaced.
+    static inline bool held_ = false;
 };

@@ -8,14 +8,18 @@
 #include <dlfcn.h>
 #include <sys/ioctl.h>
 
+#include <utility>
+
 namespace {
 constexpr int TickMs = 250;
-// A question that waits longer than this shows Linehub behind; an unanswered call within a
-// while of that does not count as the console's failure.
+// A question that waits longer than this while input waits unread in the socket at two looks in
+// a row shows Linehub behind its bus input; an unanswered call within a while of that is made
+// again without counting (a bounded number of times, BusConsole).
 constexpr int BehindMs = 300;
 constexpr int BehindForMs = 3000;
-// Unread input and an unanswered question this long: the connection is stalled. A question
-// that waits with nothing waiting unread is a slow bus daemon: a fresh connection would not help.
+// Unread input, an unanswered question and no message taken this long: the connection is
+// stalled. A question that waits with nothing waiting unread is a slow bus daemon: a fresh
+// connection would not help.
 constexpr int StallMs = 3000;
 // How long the question may wait for its answer at all.
 constexpr int AskTimeoutMs = 60000;
@@ -49,8 +53,10 @@ void BusHealth::watch(const QDBusConnection &connection)
     stop();
     connection_ = connection;
     watching_ = this;
-    unreadSince_.invalidate();
+    stillSince_.invalidate();
     lastUnread_ = 0;
+    lastTaken_ = taken_;
+    tracedNoSocket_ = false;
     ticks_.start();
 }
 
@@ -66,17 +72,21 @@ void BusHealth::stop()
 
 bool BusHealth::behind()
 {
-    if (watching_ && watching_->asking_ && watching_->asked_.elapsed() > BehindMs)
-        return true;
     return lastBehind_.isValid() && lastBehind_.elapsed() < BehindForMs;
 }
 
-std::optional<int> BusHealth::unread() const
+std::optional<int> BusHealth::unread()
 {
     const int fd = connection_ ? socketOf(*connection_) : -1;
     int bytes = 0;
-    if (fd < 0 || ::ioctl(fd, FIONREAD, &bytes) != 0)
+    if (fd < 0 || ::ioctl(fd, FIONREAD, &bytes) != 0) {
+        if (!std::exchange(tracedNoSocket_, true))
+            TraceError("Linehub_BusService",
+                       QStringLiteral("The bus connection's socket cannot be found: whether "
+                                      "Linehub is behind its bus input or its connection stalled "
+                                      "cannot be told"));
         return std::nullopt;
+    }
     return bytes;
 }
 
@@ -91,11 +101,11 @@ void BusHealth::probe()
     auto *watcher = new QDBusPendingCallWatcher(connection_->asyncCall(ask, AskTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, question] {
         watcher->deleteLater();
+        if (!watcher->isError())
+            took();
         if (question != question_)
             return;
         asking_ = false;
-        if (asked_.elapsed() > BehindMs)
-            lastBehind_.start();
     });
 }
 
@@ -108,21 +118,27 @@ void BusHealth::tick()
         return;
     }
     const qint64 waited = asked_.elapsed();
-    if (waited > BehindMs)
-        lastBehind_.start();
     const std::optional<int> bytes = unread();
-    if (bytes && *bytes > 0 && *bytes >= lastUnread_) {
-        if (!unreadSince_.isValid())
-            unreadSince_.start();
+    const bool inputWaits = bytes && *bytes > 0;
+    if (waited > BehindMs && inputWaits && lastUnread_ > 0)
+        lastBehind_.start();
+    // Progress is what Linehub took from the connection since the last look, not how many bytes
+    // wait: a flood faster than Linehub reads keeps bytes waiting while it is read.
+    const bool tookNone = taken_ == lastTaken_;
+    lastTaken_ = taken_;
+    if (inputWaits && tookNone) {
+        if (!stillSince_.isValid())
+            stillSince_.start();
     } else {
-        unreadSince_.invalidate();
+        stillSince_.invalidate();
     }
     lastUnread_ = bytes.value_or(0);
-    const bool stuck = unreadSince_.isValid() && unreadSince_.elapsed() >= StallMs;
+    const bool stuck = stillSince_.isValid() && stillSince_.elapsed() >= StallMs;
     if (waited >= StallMs && stuck) {
         TraceError("Linehub_BusService",
                    QStringLiteral("The bus connection has read nothing for %1 ms while %2 bytes "
-                                  "wait: a fresh connection takes its place")
+                                  "wait and no message was taken: a fresh connection takes its "
+                                  "place")
                        .arg(waited)
                        .arg(lastUnread_));
         stop();

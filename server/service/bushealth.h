@@ -11,16 +11,18 @@
 // out, it asks the bus daemon a question of no cost (its id); the answer comes back behind
 // whatever else waits for Linehub, in the socket and in Linehub's own queue.
 //
-// Linehub is behind while a question has waited longer than a moment: an answer a console gave
-// may then be waiting in Linehub's own queue, so a call without an answer does not count as the
-// console's failure (BusConsole asks).
+// Linehub is behind its bus input while a question has waited longer than a moment and bytes
+// wait unread in its socket at two looks in a row: an answer a console gave may then be waiting
+// there, so a call without an answer is made again without counting (BusConsole asks, and does
+// so a bounded number of times). A question that waits while nothing waits unread is a busy
+// machine or a busy bus daemon: the console's answer is not in Linehub's hands.
 //
 // The connection is stalled when its question has waited several seconds while bytes wait
-// unread in its socket and none are taken (a question that waits while nothing waits unread is
-// a slow bus daemon, which a fresh connection would not help): the library can leave its read watch off under a
-// flood (it turns it off at its limit of received bytes and may turn it on again from Linehub's
-// own thread, which Qt refuses), and then nothing reads the connection again. Linehub then opens
-// a fresh connection (BusService).
+// unread in its socket and Linehub has taken no message from it (a question that waits while
+// nothing waits unread is a slow bus daemon, which a fresh connection would not help): the
+// library can leave its read watch off under a flood (it turns it off at its limit of received
+// bytes and may turn it on again from Linehub's own thread, which Qt refuses), and then nothing
+// reads the connection again. Linehub then opens a fresh connection (BusService).
 class BusHealth : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +34,8 @@ public:
 
     // Linehub is, or was a moment ago, behind its bus input.
     static bool behind();
+    // Linehub's thread has taken a message from its bus connection (a call, an answer, a signal).
+    static void took() { ++taken_; }
 
 Q_SIGNALS:
     // Input waits and nothing is read: the connection is to be replaced.
@@ -40,17 +44,21 @@ Q_SIGNALS:
 private:
     void tick();
     void probe();
-    // Bytes waiting unread in the connection's socket, or nothing when that cannot be told.
-    std::optional<int> unread() const;
+    // Bytes waiting unread in the connection's socket, or nothing when that cannot be told
+    // (traced once).
+    std::optional<int> unread();
 
     std::optional<QDBusConnection> connection_;
     QTimer ticks_;
     QElapsedTimer asked_;
     bool asking_ = false;
     quint64 question_ = 0;
-    // Since when unread bytes have waited without fewer waiting at any look.
-    QElapsedTimer unreadSince_;
+    // Since when unread bytes have waited while no message was taken.
+    QElapsedTimer stillSince_;
     int lastUnread_ = 0;
+    quint64 lastTaken_ = 0;
+    bool tracedNoSocket_ = false;
+    static inline quint64 taken_ = 0;
     static inline BusHealth *watching_ = nullptr;
     static inline QElapsedTimer lastBehind_;
 };

@@ -1,5 +1,7 @@
 #include "server/service/dbuscaller.h"
 
+#include "server/service/bushealth.h"
+
 #include "common/trace.h"
 
 #include <QDBusConnectionInterface>
@@ -109,6 +111,7 @@ bool BusCallerGate::withinBound(QDBusContext &context)
 {
     if (!context.calledFromDBus())
         return true;
+    BusHealth::took();
     const QString sender = context.message().service();
     if (!second_.isValid() || second_.elapsed() >= 1000) {
         second_.start();

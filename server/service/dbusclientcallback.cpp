@@ -33,9 +33,11 @@ void forgetReleased()
     forgetAt = std::max(ForgetFrom, 2 * objects.size());
 }
 
-QString keyOf(const QDBusConnection &connection, const QString &service, const QString &path)
+// Linehub serves one bus at a time, and a peer's objects stay the same across a replacement of
+// Linehub's connection to it.
+QString keyOf(const QString &service, const QString &path)
 {
-    return connection.name() + QLatin1Char('\n') + service + QLatin1Char('\n') + path;
+    return service + QLatin1Char('\n') + path;
 }
 
 bool isKeyEvent(const QByteArray &code)
@@ -54,7 +56,7 @@ std::shared_ptr<BusClientCallback> BusClientCallback::forObject(const QDBusConne
                                                                 const QString &path)
 {
     forgetReleased();
-    const QString key = keyOf(connection, service, path);
+    const QString key = keyOf(service, path);
     if (auto existing = known().value(key).lock())
         return existing;
     auto made =
@@ -67,7 +69,8 @@ std::shared_ptr<BusClientCallback> BusClientCallback::find(const QDBusConnection
                                                            const QString &service,
                                                            const QString &path)
 {
-    return known().value(keyOf(connection, service, path)).lock();
+    Q_UNUSED(connection)
+    return known().value(keyOf(service, path)).lock();
 }
 
 bool BusClientCallback::isValidBusName(const QString &name)

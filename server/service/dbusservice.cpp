@@ -24,6 +24,10 @@ namespace {
 constexpr uint RequestPrimaryOwner = 1;
 constexpr uint RequestInQueue = 2;
 constexpr uint RequestAlreadyOwner = 4;
+// RequestName's flags: the name may be taken over (by Linehub's own fresh connection), and the
+// fresh connection takes it over from the stalled one.
+constexpr uint AllowReplacement = 0x1;
+constexpr uint ReplaceExisting = 0x2;
 // A fresh connection that could not be made or could not ask for the name is tried again.
 constexpr int RetryMs = 5000;
 constexpr int NameTimeoutMs = 60000;
@@ -54,7 +58,7 @@ bool BusService::start(const QDBusConnection &connection, const QString &address
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
         connection.interface()->registerService(LinehubBus::serviceName(),
                                                 QDBusConnectionInterface::QueueService,
-                                                QDBusConnectionInterface::DontAllowReplacement);
+                                                QDBusConnectionInterface::AllowReplacement);
     if (!reply.isValid())
         tookName(std::nullopt, reply.error().message());
     else if (reply.value() == QDBusConnectionInterface::ServiceRegistered)
@@ -71,6 +75,7 @@ void BusService::stop()
     ++attempt_;
     retire();
     withdraw(true);
+    BusConsole::EndHold();
 }
 
 bool BusService::serve(const QDBusConnection &connection, const QString &address)
@@ -124,13 +129,14 @@ void BusService::replaceConnection()
     if (!connection_)
         return;
     // The stalled connection keeps the name (no objects: nothing waits on it, it reads no
-    // answer) until the fresh one waits in the name's queue, so the name is never free for the
-    // bus to start another Linehub on a console's call.
+    // answer) until the fresh one has taken it over, so the name is never free for the bus to
+    // start another Linehub on a console's call.
     if (!retiring_)
         retiring_ = *connection_;
     withdraw(false);
-    // Its peers' registrations and pending calls belong to the old connection.
-    BusConsole::ForgetAll();
+    // The peers keep their registrations and what they are owed; nothing is called until the
+    // fresh connection holds the name, whose owner the consoles take calls from.
+    BusConsole::HoldAll();
     gate_->forgetAll();
     replacing_.start();
     openFresh();
@@ -173,18 +179,17 @@ void BusService::freshOpened(const QString &name, quint64 attempt)
     QDBusMessage request = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
-    // Queued, and not to be taken away by another process.
-    request.setArguments({LinehubBus::serviceName(), uint(0)});
+    // Taken over from the stalled connection at once, without its help: it holds the name
+    // allowing that. The fresh one allows it too, for the next replacement.
+    request.setArguments({LinehubBus::serviceName(), AllowReplacement | ReplaceExisting});
     auto *asking = new QDBusPendingCallWatcher(fresh.asyncCall(request, NameTimeoutMs), this);
-    connect(asking, &QDBusPendingCallWatcher::finished, this, [this, asking, attempt] {
+    connect(asking, &QDBusPendingCallWatcher::finished, this, [this, asking, attempt, fresh] {
         asking->deleteLater();
         if (attempt != attempt_)
             return;
         const QDBusPendingReply<uint> reply = *asking;
-        // The fresh connection waits in the name's queue, or owns it: the old one lets it go
-        // and the bus hands it over.
-        retire();
         if (reply.isError()) {
+            // The old connection keeps the name until a fresh one has it.
             const QString name = connection_ ? connection_->name() : QString();
             withdraw(false);
             QDBusConnection::disconnectFromBus(name);
@@ -192,14 +197,18 @@ void BusService::freshOpened(const QString &name, quint64 attempt)
                                .arg(LinehubBus::serviceName(), reply.error().message()));
             return;
         }
-        // Behind the old connection, which has just let the name go: the bus hands it over.
+        // The fresh connection owns the name (or waits behind another process, as the old one
+        // did): the old one lets go and is closed.
+        retire();
         if (reply.value() == RequestInQueue)
             queued_ = true;
         else
             tookName(reply.value(), {});
-        WriteTrace(QStringLiteral("Linehub_BusService - A fresh bus connection waits for %1 "
-                                  "(%2 ms after the stall)")
-                       .arg(LinehubBus::serviceName())
+        BusConsole::RebindAll(fresh);
+        WriteTrace(QStringLiteral("Linehub_BusService - A fresh bus connection %1 %2 (%3 ms "
+                                  "after the stall); the consoles keep their registrations")
+                       .arg(queued_ ? QStringLiteral("waits for") : QStringLiteral("owns"),
+                            LinehubBus::serviceName())
                        .arg(replacing_.elapsed()));
     });
 }
@@ -222,7 +231,8 @@ void BusService::retire()
         return;
     QDBusConnection old = *retiring_;
     retiring_.reset();
-    // Sent without waiting for an answer: the old connection reads none.
+    // Sent without waiting for an answer: the old connection reads none. The fresh one has taken
+    // the name over; this takes the old one out of the name's queue.
     QDBusMessage release = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReleaseName"));
@@ -247,6 +257,7 @@ void BusService::nameOwnerChanged(const QString &name, const QString &oldOwner,
                                   const QString &newOwner)
 {
     Q_UNUSED(oldOwner)
+    BusHealth::took();
     if (!newOwner.isEmpty() || !name.startsWith(QLatin1Char(':')))
         return;
     gate_->forget(name);

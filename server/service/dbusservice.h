@@ -26,8 +26,9 @@ public:
     //
     // While it serves, the connection is watched (BusHealth): when it reads nothing for
     // seconds while input waits, Linehub replaces it by a fresh connection to the same bus
-    // (`address`, or the session bus when empty), takes the name back and the consoles,
-    // which see Linehub leave and return, link again.
+    // (`address`, or the session bus when empty), which takes the name over from it (the name
+    // is held allowing that; it is never free meanwhile). The consoles keep their
+    // registrations: they are called from the fresh connection once it owns the name.
     bool start(const QDBusConnection &connection, const QString &address = {});
     // Gives the name back and withdraws the objects.
     void stop();
@@ -69,7 +70,7 @@ private:
     quint64 attempt_ = 0;
     QElapsedTimer replacing_;
     std::optional<QDBusConnection> connection_;
-    // The stalled connection, which keeps the name until the fresh one waits in its queue.
+    // The stalled connection, which keeps the name until the fresh one has taken it over.
     std::optional<QDBusConnection> retiring_;
     bool ownsName_ = false;
     bool queued_ = false;

@@ -14,7 +14,8 @@ target_link_libraries(dbustestsupport PUBLIC testsupport bussupport Qt6::DBus)
 
 lh_add_test(tst_dbus SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dbus.cpp LIBS dbustestsupport server)
 add_dependencies(tst_dbus dbusconsole podsim linehub)
-lh_add_test(tst_push SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_push.cpp LIBS dbustestsupport server)
+# Many cases with a Pod each; run beside the other bus tests on two cores it takes minutes.
+lh_add_test(tst_push TIMEOUT 900 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_push.cpp LIBS dbustestsupport server)
 add_dependencies(tst_push dbusconsole podsim)
 # Consoles on the bus across an apply of the configuration, with podsim.
 lh_add_test(tst_dbus_apply SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dbus_apply.cpp

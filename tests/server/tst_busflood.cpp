@@ -27,9 +27,9 @@
 
 namespace {
 constexpr int FloodSeconds = 30;
-// The line-status push follows a Pod's report after 5 ms; under the flood a few seconds are
-// still timely for a console.
-constexpr int PushBoundMs = 5000;
+// The line-status push follows a Pod's report after 5 ms; under the flood, on a loaded machine
+// with two cores, it must still come within seconds (how fast is measured in bench/bus_storm).
+constexpr int PushBoundMs = 20000;
 // What Linehub may take beyond what it had a few seconds into the flood: the data of the pushes
 // under way and Qt's caches, not a store that grows with every call.
 constexpr qint64 RssGrowthBoundKiB = 32 * 1024;

@@ -3,8 +3,9 @@
 // on again from the thread that frees the messages, Linehub's own, which Qt refuses
 // ("QSocketNotifier: Socket notifiers cannot be enabled or disabled from another thread"):
 // nothing read the connection again. Here the limit is made small and Linehub's thread busy
-// while peers that never read flood it; Linehub finds its connection stalled, opens a fresh one,
-// takes its name back, answers a fresh client and a console links again and is pushed to.
+// while peers that never read flood it; Linehub finds its connection stalled, opens a fresh one
+// that takes the name over (never free meanwhile), answers a fresh client, and a console that
+// only registered once and reads its pushes keeps its registration and is pushed to.
 #include "tests/server/dbusconsole/consoleprocess.h"
 #include "tests/support/linehubharness.h"
 #include "tests/support/podsimprocess.h"
@@ -21,6 +22,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
@@ -101,6 +104,19 @@ void BusStallTest::aStalledConnectionIsReplaced()
     auto console = std::make_unique<ConsoleProcess>(bus_->childEnvironment());
     QVERIFY(console->start({QStringLiteral("--group"), QStringLiteral("1")}));
     QVERIFY(console->waitForLine("ADD true"));
+    QVERIFY(console->waitForCalls(12, 30000));
+
+    // Every change of the name's owner, as a console sees it.
+    QDBusConnection watching = bus_->connect(QStringLiteral("watching"));
+    QDBusServiceWatcher owners(QStringLiteral("Linehub.Server"), watching,
+                               QDBusServiceWatcher::WatchForOwnerChange);
+    QStringList changes;
+    bool freed = false;
+    connect(&owners, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [&](const QString &, const QString &oldOwner, const QString &newOwner) {
+                changes << oldOwner + QStringLiteral("->") + newOwner;
+                freed = freed || newOwner.isEmpty() || oldOwner.isEmpty();
+            });
 
     QProcess storm;
     storm.setProcessEnvironment(bus_->childEnvironment());
@@ -133,12 +149,15 @@ void BusStallTest::aStalledConnectionIsReplaced()
           clock.elapsed(), refusedToggle ? "refused" : "not seen");
     QVERIFY(answered);
 
-    // The console links again (as a console does when Linehub returns on the bus) and follows
-    // the Pod.
+    // The name passed from the stalled connection to the fresh one at once, and is Linehub's.
+    QTRY_VERIFY_WITH_TIMEOUT(!changes.isEmpty(), 30000);
+    QVERIFY2(!freed, qPrintable(changes.join(QStringLiteral(", "))));
+    const QDBusReply<uint> owner = watching.interface()->servicePid(QStringLiteral("Linehub.Server"));
+    QVERIFY(owner.isValid() && owner.value() == uint(::getpid()));
+
+    // The console, which registered once and only reads its pushes, still holds its
+    // registration and follows the Pod.
     console->clear();
-    console->send("add 1");
-    QVERIFY(console->waitForLine("ADD true", 1, 30000));
-    QVERIFY(console->waitForCalls(12, 30000));
     pod_->command("state 2 R");
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
@@ -149,6 +168,10 @@ void BusStallTest::aStalledConnectionIsReplaced()
             return false;
         }(),
         30000);
+    QVERIFY(!console->lines().contains("SIGNAL RegistrationDropped"));
+    console->send("has 1");
+    QVERIFY(console->waitForLine("HAS true", 1, 30000));
+    QCOMPARE(Model().studio(1)->Client_Collection.size(), 1);
 }
 
 QTEST_MAIN(BusStallTest)

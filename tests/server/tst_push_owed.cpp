@@ -11,6 +11,7 @@
 #include "server/engine/linehub.h"
 #include "server/engine/model.h"
 #include "server/engine/podports.h"
+#include "server/service/dbusclientcallback.h"
 #include "server/service/dbusservice.h"
 #include "server/service/serialinput.h"
 
@@ -61,12 +62,19 @@ private Q_SLOTS:
     void aPeerHoldsABoundedNumberOfRegistrations();
     void aPeerThatLeavesTheBusLosesItsRegistrationsAtOnce();
     void aPeerThatNeverReadsCostsTheOthersNothing();
+    void aConsoleGivenUpForTwoPausesRegistersAgain();
+    void aPeerRefusedForUnansweredCallsRegistersOnceItReads();
 
 private:
     std::unique_ptr<ConsoleProcess> registered(const QStringList &more = {});
     // Makes port 2 of the Pod report `letter`; how long `console` waited for the line-status push
     // that shows it, -1 when none came within a minute.
     qint64 pushLatencyMs(ConsoleProcess &console, char letter);
+    // Has the Pod report a change while the registered console does not answer, until Linehub gives it up
+    // (one "Disconnected Lost User" more).
+    bool givenUp(char letter);
+    // Whether Linehub owes the only registered console nothing and has no call out to it.
+    static bool idle();
 
     std::unique_ptr<PrivateBus> bus_;
     std::unique_ptr<PodsimProcess> pod_;
@@ -220,6 +228,22 @@ void OwedPushTest::aSlowConsoleNeverGetsOlderData()
     QCOMPARE(Model().studio(1)->Client_Collection.size(), 1);
 }
 
+bool OwedPushTest::idle()
+{
+    const auto &clients = Model().studio(1)->Client_Collection;
+    const auto *object =
+        clients.isEmpty() ? nullptr : dynamic_cast<const BusClientCallback *>(clients.first().get());
+    return object && object->console()->idle();
+}
+
+bool OwedPushTest::givenUp(char letter)
+{
+    const int lost = lostUserLines(*w_);
+    pod_->command("state 2 " + QByteArray(1, letter));
+    // Eleven tries of a second each, with their pauses, and the machine's load.
+    return waitUntil([&] { return lostUserLines(*w_) == lost + 1; }, 60000);
+}
+
 void OwedPushTest::aPeerHoldsABoundedNumberOfRegistrations()
 {
     auto console = registered();
@@ -298,6 +322,64 @@ void OwedPushTest::aPeerThatNeverReadsCostsTheOthersNothing()
     qInfo("push latency (ms): %s", qPrintable(figures.join(QStringLiteral("; "))));
     QVERIFY2(worst <= PushBoundMs, qPrintable(figures.join(QStringLiteral("; "))));
     QCOMPARE(lostUserLines(*w_), 1);
+}
+
+void OwedPushTest::aConsoleGivenUpForTwoPausesRegistersAgain()
+{
+    // A console whose machine is held up twice: each time it is given up, and once it runs
+    // again it registers again and is served, however often that happens.
+    auto console = registered();
+    QVERIFY(console);
+    char letter = 'N';
+    for (int pause = 1; pause <= 2; ++pause) {
+        // Stopped once it has answered all it was owed, so that every try goes unanswered.
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+        console->freeze();
+        QVERIFY(givenUp(letter));
+        letter = letter == 'N' ? 'R' : 'N';
+        console->thaw();
+        QVERIFY(console->waitForLine("SIGNAL RegistrationDropped", 1, 20000));
+        console->clear();
+        console->send("add 1");
+        QVERIFY2(console->waitForLine("ADD true", 1, 20000),
+                 console->lines().join(" / ").constData());
+        QVERIFY(console->waitForCalls(12, 30000));
+    }
+    QVERIFY(pushLatencyMs(*console, letter) >= 0);
+}
+
+void OwedPushTest::aPeerRefusedForUnansweredCallsRegistersOnceItReads()
+{
+    // A console whose answers do not come back (as when they wait at the bus behind another
+    // peer's flood) is given up twice and may not register: the calls it left unanswered may
+    // hold the bus's reply places. Linehub asks it whether it reads; it does, and it may
+    // register again.
+    auto console = registered();
+    QVERIFY(console);
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
+    console->send("hold on");
+    QVERIFY(givenUp('R'));
+    console->clear();
+    console->send("add 1");
+    QVERIFY(console->waitForLine("ADD true", 1, 20000));
+    // Its first pushes go unanswered as well.
+    QTRY_COMPARE_WITH_TIMEOUT(lostUserLines(*w_), 2, 60000);
+    console->clear();
+    console->send("add 1");
+    QVERIFY(console->waitForLine("ADD false", 1, 20000));
+    // A console tries again now and then.
+    bool registeredAgain = false;
+    for (int k = 2; k <= 60 && !registeredAgain; ++k) {
+        QTest::qWait(500);
+        console->send("add 1");
+        QVERIFY(waitUntil([&] { return console->lines().count("ADD false") +
+                                           console->lines().count("ADD true") >= k; },
+                          20000));
+        registeredAgain = console->lines().contains("ADD true");
+    }
+    QVERIFY2(registeredAgain, console->lines().join(" / ").constData());
+    console->send("hold off");
+    QVERIFY(pushLatencyMs(*console, 'N') >= 0);
 }
 
 QTEST_MAIN(OwedPushTest)

@@ -49,6 +49,8 @@ private:
     Latency push(char letter);
     // Linehub's trace of each peer it gave up, and why.
     QByteArray givenUpTrace() const;
+    // How many unanswered calls to `name` Linehub made again without counting.
+    int excusedTries(const QByteArray &name) const;
 
     PrivateBus bus_;
     std::unique_ptr<PodsimProcess> pod_;
@@ -80,8 +82,8 @@ void SilentConsoleTest::initTestCase()
     // Registered first, so every push of the studio is made to it before the others.
     silent_ = std::make_unique<ConsoleProcess>(bus_.childEnvironment());
     QVERIFY(silent_->start({QStringLiteral("--group"), QStringLiteral("1")}));
-    QVERIFY(silent_->waitForLine("ADD true"));
-    QVERIFY(silent_->waitForCalls(12));
+    QVERIFY(silent_->waitForLine("ADD true", 1, 30000));
+    QVERIFY(silent_->waitForCalls(12, 30000));
 
     w_->setPasswordRequired(false);
     tcp_ = std::make_unique<TcpConsole>();
@@ -95,8 +97,8 @@ void SilentConsoleTest::initTestCase()
 
     working_ = std::make_unique<ConsoleProcess>(bus_.childEnvironment());
     QVERIFY(working_->start({QStringLiteral("--group"), QStringLiteral("1")}));
-    QVERIFY(working_->waitForLine("ADD true"));
-    QVERIFY(working_->waitForCalls(12));
+    QVERIFY(working_->waitForLine("ADD true", 1, 30000));
+    QVERIFY(working_->waitForCalls(12, 30000));
     QCOMPARE(Model().studio(1)->Client_Collection.size(), 3);
 }
 
@@ -152,6 +154,17 @@ QByteArray SilentConsoleTest::givenUpTrace() const
     return lines.join(" / ");
 }
 
+int SilentConsoleTest::excusedTries(const QByteArray &name) const
+{
+    QFile log(harness_->path(QStringLiteral("LHDebug.txt")));
+    if (!log.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    for (const QByteArray &line : log.readAll().split('\n'))
+        count += line.contains("A call to " + name + " went unanswered") ? 1 : 0;
+    return count;
+}
+
 void SilentConsoleTest::othersArePushedAsWithoutIt()
 {
     QStringList figures;
@@ -172,9 +185,17 @@ void SilentConsoleTest::othersArePushedAsWithoutIt()
         QVERIFY2(record("answering", push(nextLetter())), report().constData());
 
     // It stops: every push is made to it first, fails after a second, and is tried again. It
-    // is stopped once Linehub has its answer to the last push: a console that has printed a
-    // call may not have sent its answer yet, and a call left unanswered would be tried again.
-    QVERIFY(silent_->waitForCalls(12 + 3));
+    // is stopped once it has shown the last state and Linehub has its answer: a console that has
+    // printed a call may not have sent its answer yet, and a call left unanswered would be tried
+    // again. (A state that changed while a call was out to it was owed as the newest only, so it
+    // may have been called fewer than three times.)
+    QVERIFY(waitUntil(
+        [&] {
+            const QList<QByteArray> calls = silent_->calls();
+            return !calls.isEmpty() && calls.last().startsWith("ReturnCommand ") &&
+                   calls.last().mid(17, 1) == QByteArray(1, letter);
+        },
+        30000));
     const auto *object =
         dynamic_cast<const BusClientCallback *>(Model().studio(1)->Client_Collection.first().get());
     QVERIFY(object && object->service().toLatin1() == silent_->busName());
@@ -200,18 +221,23 @@ void SilentConsoleTest::othersArePushedAsWithoutIt()
     qInfo("push latency (ms): %s; %s", report().constData(), givenUpTrace().constData());
 
     // Let go on, it reads what came meanwhile: the line-status push it was tried with, eleven
-    // times (each try with the newest state), nothing after it was given up, and Linehub's word
-    // that its registration is gone; asked, Linehub says so.
+    // times (each try with the newest state), and once more for each try Linehub made again
+    // without counting while it was behind its own bus input (at most ten: the bound holds
+    // whatever the load), nothing after it was given up, and Linehub's word that its
+    // registration is gone; asked, Linehub says so.
+    const int excused = excusedTries(silent_->busName());
+    QVERIFY(excused >= 0 && excused <= 10);
     silent_->thaw();
     QVERIFY(silent_->waitForLine("SIGNAL RegistrationDropped", 1, 20000));
-    QVERIFY(silent_->waitForCalls(11, 20000));
+    QVERIFY(silent_->waitForCalls(11 + excused, 20000));
     const QList<QByteArray> tries = silent_->calls();
-    QVERIFY2(tries.size() == 11, tries.join('\n').constData());
+    QVERIFY2(tries.size() == 11 + excused,
+             (QByteArray::number(excused) + " excused: " + tries.join('\n')).constData());
     for (const QByteArray &call : tries)
         QVERIFY2(call.startsWith("ReturnCommand "), call.constData());
     QCOMPARE(lostUserLines(*w_), 1);
     silent_->send("has 1");
-    QVERIFY(silent_->waitForLine("HAS false"));
+    QVERIFY(silent_->waitForLine("HAS false", 1, 30000));
 }
 
 QTEST_MAIN(SilentConsoleTest)
