@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -80,6 +81,21 @@ public:
         socket_.setReadBufferSize(1);
         socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
     }
+    // From now on at most `bytes` are taken from the network every `everyMs`, as a console on
+    // a slow link reads: the system's buffers stay small, so the server keeps what waits.
+    void readSlowly(qint64 bytes, int everyMs)
+    {
+        QObject::disconnect(&socket_, &QTcpSocket::readyRead, nullptr, nullptr);
+        socket_.setReadBufferSize(bytes);
+        socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        pace_.setInterval(everyMs);
+        QObject::connect(&pace_, &QTimer::timeout, [this, bytes] {
+            receiver_.append(socket_.read(bytes));
+            while (const auto packet = receiver_.next())
+                received_.append(*packet);
+        });
+        pace_.start();
+    }
     void clearReceived() { received_.clear(); }
 
     // Waits for a packet of `kind` after those already counted.
@@ -127,9 +143,21 @@ public:
         return false;
     }
 
+    // The caller data pushed for studio line `line` (1-based), in the order they arrived.
+    QList<QByteArray> callerData(int line) const
+    {
+        QList<QByteArray> data;
+        for (const CommandPacket &p : received_) {
+            if (p.kind() == PacketKind::CallerDataPush && p.LineNo == line - 1)
+                data << p.Buffer;
+        }
+        return data;
+    }
+
     std::function<void()> onPacket;
 
 private:
+    QTimer pace_;
     QTcpSocket socket_;
     PacketReceiver receiver_;
     QList<CommandPacket> received_;
@@ -206,6 +234,8 @@ private Q_SLOTS:
     void consoleKilledInTheMiddleOfAPush();
     void randomFloodClosesOnlyThatConnection();
     void consoleThatNeverReadsIsClosedAtItsCap();
+    void slowReaderIsOwedOnlyTheNewestCallerData();
+    void packetCutInsideItsTextIsRefused();
     void dataTooLongForAPushIsRefused_data();
     void dataTooLongForAPushIsRefused();
     void silentConnectionsAreClosed();
@@ -320,10 +350,10 @@ void FaultsTcpTest::consoleThatNeverReadsIsClosedAtItsCap()
     const qint64 peakBefore = peakResidentBytes();
 
     // Rounds of caller data on studio A's ten lines, 30000 bytes each: every round pushes
-    // 300 kB to each console of the studio, until the server gives the stalled one up.
-    constexpr int MaxRounds = 400;
-    int round = 0;
-    for (; round < MaxRounds && Model().studio(1)->Client_Collection.size() == 2; ++round) {
+    // 300 kB to each console of the studio. The stalled console is owed only the newest of
+    // each line: what waits for it stays bounded and it is not closed for them.
+    constexpr int Rounds = 40;
+    for (int round = 0; round < Rounds; ++round) {
         const QByteArray data =
             QByteArray::number(round) + '\x02' + QByteArray(30000, char('a' + round % 26));
         for (quint8 line = 0; line < 10; ++line)
@@ -333,15 +363,27 @@ void FaultsTcpTest::consoleThatNeverReadsIsClosedAtItsCap()
             qPrintable(QStringLiteral("round %1 did not reach the reading console").arg(round)));
         reader.clearReceived();
     }
-    QVERIFY2(round < MaxRounds, "the console that never reads was never closed");
+    QCOMPARE(Model().studio(1)->Client_Collection.size(), 2);
+    QVERIFY(!fixture_.trace().contains("bytes wait unsent for a console that does not read"));
+
+    // What is not owed but sent, every one of it (here the answers to its own requests), is
+    // bounded: past the cap the console is closed as lost.
+    constexpr int MaxBatches = 400;
+    int batch = 0;
+    for (; batch < MaxBatches && Model().studio(1)->Client_Collection.size() == 2; ++batch) {
+        QByteArray requests;
+        for (int k = 0; k < 100; ++k)
+            requests += BuildPacket(request(PacketKind::TimesRequest, 1));
+        stalled.sendRaw(requests);
+        QVERIFY(reader.sync());
+    }
+    QVERIFY2(batch < MaxBatches, "the console that never reads was never closed");
     QTRY_COMPARE_WITH_TIMEOUT(Model().studio(1)->Client_Collection.size(), 1, Timeout);
     QVERIFY(fixture_.trace().contains("bytes wait unsent for a console that does not read"));
     QCOMPARE(lostUserLines(fixture_.window()), 1);
     const qint64 grown = peakResidentBytes() - peakBefore;
-    QVERIFY2(
-        grown < 32 * 1024 * 1024,
-        qPrintable(
-            QStringLiteral("peak memory grew by %1 bytes in %2 rounds").arg(grown).arg(round)));
+    QVERIFY2(grown < 32 * 1024 * 1024,
+             qPrintable(QStringLiteral("peak memory grew by %1 bytes").arg(grown)));
 
     // The others are served as before. A reply leaves behind every push made before it, so
     // an answer tells a connection that is still served from a push that went astray.
@@ -352,6 +394,87 @@ void FaultsTcpTest::consoleThatNeverReadsIsClosedAtItsCap()
     QVERIFY(otherStudio.sync());
     fixture_.podA().command("ring 4");
     QTRY_VERIFY_WITH_TIMEOUT(reader.hasStatus(4, "R03"), Timeout);
+}
+
+void FaultsTcpTest::slowReaderIsOwedOnlyTheNewestCallerData()
+{
+    RawConsole slow, poster;
+    QVERIFY(slow.openFor(fixture_.port(), 1));
+    QVERIFY(poster.openFor(fixture_.port(), 1));
+    // 160 kB a second, far less than the poster makes Linehub send it.
+    slow.readSlowly(8 * 1024, 50);
+
+    // Well-formed caller data of 32 kB, numbered, on studio A's ten lines: 30 rounds, each
+    // pushed before the next is posted, 9.6 MB for each console of the studio.
+    constexpr int Rounds = 30;
+    const auto posted = [](int round, int line) {
+        QByteArray data = " 4711\x02" + QByteArray::number(round) + '\x02';
+        for (int field = 2; field <= 10; ++field)
+            data += QByteArray(3500, char('a' + (round + line + field) % 26)) + '\x02';
+        return data;
+    };
+    for (int round = 0; round < Rounds; ++round) {
+        for (int line = 1; line <= 10; ++line)
+            poster.send(request(PacketKind::CallerDataPost, 1, quint8(line - 1), PacketNone,
+                                posted(round, line)));
+        QVERIFY2(waitUntil([&] { return showsPosted(poster, 10, posted(round, 10)); }, Timeout),
+                 qPrintable(QStringLiteral("round %1 did not reach the poster").arg(round)));
+        poster.clearReceived();
+    }
+
+    // The slow console is kept and gets every line's newest, each line's data in the order
+    // they were made.
+    for (int line = 1; line <= 10; ++line) {
+        if (qEnvironmentVariableIsSet("LH_DEBUG_SLOW")) {
+            waitUntil([&] { return false; }, 5000);
+            qWarning() << "connected" << slow.isConnected() << "registered"
+                       << Model().studio(1)->Client_Collection.size() << "pushes"
+                       << slow.callerData(line).size() << "last"
+                       << slow.callerData(line).value(slow.callerData(line).size() - 1).left(12)
+                       << slow.count(PacketKind::CallerDataPush);
+        }
+        QVERIFY2(waitUntil([&] { return showsPosted(slow, line, posted(Rounds - 1, line)); },
+                           60000),
+                 qPrintable(QStringLiteral("line %1 never got its newest caller data").arg(line)));
+        int before = -1;
+        for (const QByteArray &data : slow.callerData(line)) {
+            // The first pushes and a free report's clearing carry no round.
+            if (data.isEmpty())
+                continue;
+            const int round = data.split('\x02').value(1).toInt();
+            QVERIFY2(round > before, qPrintable(QStringLiteral("line %1 got round %2 after %3")
+                                                    .arg(line)
+                                                    .arg(round)
+                                                    .arg(before)));
+            before = round;
+        }
+    }
+    QVERIFY(slow.isConnected());
+    QCOMPARE(Model().studio(1)->Client_Collection.size(), 2);
+    QVERIFY(!fixture_.trace().contains("bytes wait unsent for a console that does not read"));
+    QCOMPARE(lostUserLines(fixture_.window()), 0);
+}
+
+void FaultsTcpTest::packetCutInsideItsTextIsRefused()
+{
+    RawConsole sender, other;
+    QVERIFY(sender.openFor(fixture_.port(), 1));
+    QVERIFY(other.openFor(fixture_.port(), 1));
+    const int pushesBefore = other.count(PacketKind::CallerDataPush);
+    // Its Size tells the whole text; the receiver cuts at the end mark inside it, so the packet
+    // it cuts is shorter than its Size says. What follows has no start mark and is dropped.
+    sender.sendRaw(BuildPacket(
+        request(PacketKind::CallerDataPost, 1, 2, PacketNone, "Ann\x05\x05 and the rest\x02")));
+    QVERIFY(sender.sync());
+    QVERIFY(other.sync());
+    QCOMPARE(other.count(PacketKind::CallerDataPush), pushesBefore);
+    QCOMPARE(Model().line(3)->Line_Data, QByteArray());
+    QVERIFY(fixture_.trace().contains("whose Size disagrees with its end mark"));
+
+    // The connection goes on as before.
+    sender.send(request(PacketKind::CallerDataPost, 1, 2, PacketNone, "Ann\x02"));
+    QVERIFY(other.waitFor(PacketKind::CallerDataPush));
+    QCOMPARE(Model().line(3)->Line_Data, QByteArray("Ann\x02"));
 }
 
 void FaultsTcpTest::dataTooLongForAPushIsRefused_data()
@@ -380,10 +503,13 @@ void FaultsTcpTest::dataTooLongForAPushIsRefused()
     QVERIFY(sender.openFor(fixture_.port(), 1));
     QVERIFY(other.openFor(fixture_.port(), 1));
     // Made by hand: a packet builder refuses a Buffer its Size cannot carry, but the receiver
-    // never reads Size.
+    // takes a Size past it that agrees with the packet's end mark.
     CommandPacket packet = request(PacketKind(kind), 1, 2, PacketNone);
     const QByteArray header = BuildPacket(packet);
-    sender.sendRaw(header.left(10) + buffer + header.right(2));
+    QByteArray size;
+    size += char(buffer.size() >> 8);
+    size += char(buffer.size() & 0xff);
+    sender.sendRaw(header.left(8) + size + buffer + header.right(2));
     QVERIFY(sender.sync());
 
     const PacketKind push = PacketKind(kind) == PacketKind::CallerDataPost
