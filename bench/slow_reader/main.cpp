@@ -3,7 +3,7 @@
 // than it is told: is the console kept, and does it get every line's newest caller data?
 //
 //   slow_reader [--seconds S] [--rate R] [--size B] [--read BPS] [--settle T]
-//     S seconds (300) of R calls a second (20) of caller data of B bytes (32768) each, the
+//     S seconds (300) of R calls a second (20) of caller data of B bytes (32767, the most a push carries) each, the
 //     console reading BPS bytes a second (131072); afterwards at most T seconds (60) for the
 //     newest of every line to arrive.
 //
@@ -28,14 +28,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
-#include <QHostAddress>
 #include <QProcess>
 #include <QSet>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 constexpr int Lines = 10;
@@ -49,7 +53,7 @@ void say(const QString &line)
 struct Options {
     int seconds = 300;
     int rate = 20;
-    int size = 32768;
+    int size = 32767;
     qint64 readPerSecond = 128 * 1024;
     int settle = 60;
     bool keep = false;
@@ -69,23 +73,32 @@ QByteArray callerData(qint64 number, int line, int size)
 }
 
 // The console's side: logged in and registered for studio 1, it takes at most its share of
-// bytes from the network every 100 ms.
-class SlowConsole : public QObject {
+// bytes straight from its socket every 100 ms, with small system buffers.
+class SlowConsole {
 public:
-    SlowConsole(qint64 perSecond) : perTick_(qMax<qint64>(1, perSecond / 10))
+    explicit SlowConsole(qint64 perSecond) : perTick_(qMax<qint64>(1, perSecond / 10))
     {
-        socket_.setReadBufferSize(perTick_);
-        connect(&socket_, &QTcpSocket::disconnected, this, [this] { lost_ = true; });
         pace_.setInterval(100);
-        connect(&pace_, &QTimer::timeout, this, [this] { take(perTick_); });
+        QObject::connect(&pace_, &QTimer::timeout, [this] { take(); });
+    }
+    ~SlowConsole()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
     }
 
     bool open(quint16 port)
     {
-        socket_.connectToHost(QHostAddress::LocalHost, port);
-        if (!socket_.waitForConnected(10000))
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 16384;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
             return false;
-        socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 16384);
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
         pace_.start();
         send(request(PacketKind::PasswordARequest, 1));
         if (!waitUntil([&] { return seen(PacketKind::PasswordAReply); }, 30000))
@@ -94,7 +107,7 @@ public:
         return waitUntil([&] { return seen(PacketKind::NextCallPush); }, 30000);
     }
 
-    bool lost() const { return lost_ || socket_.state() != QAbstractSocket::ConnectedState; }
+    bool lost() const { return lost_; }
     qint64 bytesRead() const { return read_; }
     qint64 callerDataPushes() const { return callerData_; }
     // The call number of the newest caller data pushed for `line` (1-based), -1 for none.
@@ -103,13 +116,22 @@ public:
     int outOfOrder() const { return outOfOrder_; }
 
 private:
-    void send(const CommandPacket &packet) { socket_.write(BuildPacket(packet)); }
-    bool seen(PacketKind kind) const { return kinds_.contains(quint8(kind)); }
-    void take(qint64 bytes)
+    void send(const CommandPacket &packet)
     {
-        const QByteArray got = socket_.read(bytes);
-        read_ += got.size();
-        receiver_.append(got);
+        const QByteArray bytes = BuildPacket(packet);
+        ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+    }
+    bool seen(PacketKind kind) const { return kinds_.contains(quint8(kind)); }
+    void take()
+    {
+        QByteArray chunk(perTick_, Qt::Uninitialized);
+        const ssize_t n = ::recv(fd_, chunk.data(), size_t(chunk.size()), MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            lost_ = true;
+        if (n <= 0)
+            return;
+        read_ += n;
+        receiver_.append(chunk.left(n));
         while (const auto packet = receiver_.next()) {
             kinds_.insert(packet->CMD);
             if (packet->kind() != PacketKind::CallerDataPush || packet->Buffer.isEmpty())
@@ -124,7 +146,7 @@ private:
     }
 
     qint64 perTick_;
-    QTcpSocket socket_;
+    int fd_ = -1;
     QTimer pace_;
     PacketReceiver receiver_;
     QSet<quint8> kinds_;

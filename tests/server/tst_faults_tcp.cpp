@@ -22,7 +22,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -81,21 +86,6 @@ public:
         socket_.setReadBufferSize(1);
         socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
     }
-    // From now on at most `bytes` are taken from the network every `everyMs`, as a console on
-    // a slow link reads: the system's buffers stay small, so the server keeps what waits.
-    void readSlowly(qint64 bytes, int everyMs)
-    {
-        QObject::disconnect(&socket_, &QTcpSocket::readyRead, nullptr, nullptr);
-        socket_.setReadBufferSize(bytes);
-        socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
-        pace_.setInterval(everyMs);
-        QObject::connect(&pace_, &QTimer::timeout, [this, bytes] {
-            receiver_.append(socket_.read(bytes));
-            while (const auto packet = receiver_.next())
-                received_.append(*packet);
-        });
-        pace_.start();
-    }
     void clearReceived() { received_.clear(); }
 
     // Waits for a packet of `kind` after those already counted.
@@ -143,6 +133,56 @@ public:
         return false;
     }
 
+    std::function<void()> onPacket;
+
+private:
+    QTcpSocket socket_;
+    PacketReceiver receiver_;
+    QList<CommandPacket> received_;
+};
+
+// A console on a slow link: it takes at most `bytes` from the network every `everyMs`, straight
+// from its socket with small system buffers, so the server keeps what waits for it.
+class SlowReader {
+public:
+    SlowReader(qint64 bytes, int everyMs) : bytes_(bytes)
+    {
+        pace_.setInterval(everyMs);
+        QObject::connect(&pace_, &QTimer::timeout, [this] { take(); });
+    }
+    ~SlowReader()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    // Connects, logs in with the automatic login and registers for `group`.
+    bool openFor(quint16 port, quint8 group)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 4096;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            return false;
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        pace_.start();
+        send(request(PacketKind::PasswordARequest, group));
+        if (!waitUntil([&] { return count(PacketKind::PasswordAReply) > 0; }, Timeout))
+            return false;
+        send(request(PacketKind::StudioRegister, group, PacketNone, 5));
+        return waitUntil([&] { return count(PacketKind::NextCallPush) > 0; }, Timeout);
+    }
+    // Whether the server has closed the connection.
+    bool closed() const { return closed_; }
+    int count(PacketKind kind) const
+    {
+        return int(std::count_if(received_.begin(), received_.end(),
+                                 [kind](const CommandPacket &p) { return p.kind() == kind; }));
+    }
     // The caller data pushed for studio line `line` (1-based), in the order they arrived.
     QList<QByteArray> callerData(int line) const
     {
@@ -154,11 +194,29 @@ public:
         return data;
     }
 
-    std::function<void()> onPacket;
-
 private:
+    void send(const CommandPacket &packet)
+    {
+        const QByteArray bytes = BuildPacket(packet);
+        ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+    }
+    void take()
+    {
+        QByteArray chunk(bytes_, Qt::Uninitialized);
+        const ssize_t n = ::recv(fd_, chunk.data(), size_t(chunk.size()), MSG_DONTWAIT);
+        if (n == 0)
+            closed_ = true;
+        if (n <= 0)
+            return;
+        receiver_.append(chunk.left(n));
+        while (const auto packet = receiver_.next())
+            received_.append(*packet);
+    }
+
+    qint64 bytes_;
+    int fd_ = -1;
+    bool closed_ = false;
     QTimer pace_;
-    QTcpSocket socket_;
     PacketReceiver receiver_;
     QList<CommandPacket> received_;
 };
@@ -398,11 +456,11 @@ void FaultsTcpTest::consoleThatNeverReadsIsClosedAtItsCap()
 
 void FaultsTcpTest::slowReaderIsOwedOnlyTheNewestCallerData()
 {
-    RawConsole slow, poster;
+    // 160 kB a second, far less than the poster makes Linehub send it.
+    SlowReader slow(8 * 1024, 50);
+    RawConsole poster;
     QVERIFY(slow.openFor(fixture_.port(), 1));
     QVERIFY(poster.openFor(fixture_.port(), 1));
-    // 160 kB a second, far less than the poster makes Linehub send it.
-    slow.readSlowly(8 * 1024, 50);
 
     // Well-formed caller data of 32 kB, numbered, on studio A's ten lines: 30 rounds, each
     // pushed before the next is posted, 9.6 MB for each console of the studio.
@@ -425,16 +483,16 @@ void FaultsTcpTest::slowReaderIsOwedOnlyTheNewestCallerData()
     // The slow console is kept and gets every line's newest, each line's data in the order
     // they were made.
     for (int line = 1; line <= 10; ++line) {
-        if (qEnvironmentVariableIsSet("LH_DEBUG_SLOW")) {
-            waitUntil([&] { return false; }, 5000);
-            qWarning() << "connected" << slow.isConnected() << "registered"
-                       << Model().studio(1)->Client_Collection.size() << "pushes"
-                       << slow.callerData(line).size() << "last"
-                       << slow.callerData(line).value(slow.callerData(line).size() - 1).left(12)
-                       << slow.count(PacketKind::CallerDataPush);
-        }
-        QVERIFY2(waitUntil([&] { return showsPosted(slow, line, posted(Rounds - 1, line)); },
-                           60000),
+        // The newest is the last posted, or none when a free report of the Pod (its answer to
+        // Linehub's query after its start) cleared the line after it.
+        const auto newest = [&] {
+            const QList<QByteArray> got = slow.callerData(line);
+            const LineItem *stored = Model().line(Model().studio(1)->LiteralLineNum[line]);
+            return !got.isEmpty() && stored && !stored->LineDataChanged &&
+                   got.last() == stored->Line_Data &&
+                   (stored->Line_Data.isEmpty() || stored->Line_Data == posted(Rounds - 1, line));
+        };
+        QVERIFY2(waitUntil(newest, 60000),
                  qPrintable(QStringLiteral("line %1 never got its newest caller data").arg(line)));
         int before = -1;
         for (const QByteArray &data : slow.callerData(line)) {
@@ -449,7 +507,7 @@ void FaultsTcpTest::slowReaderIsOwedOnlyTheNewestCallerData()
             before = round;
         }
     }
-    QVERIFY(slow.isConnected());
+    QVERIFY(!slow.closed());
     QCOMPARE(Model().studio(1)->Client_Collection.size(), 2);
     QVERIFY(!fixture_.trace().contains("bytes wait unsent for a console that does not read"));
     QCOMPARE(lostUserLines(fixture_.window()), 0);
