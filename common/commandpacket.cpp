@@ -64,7 +64,7 @@ std::optional<CommandPacket> PacketReceiver::next()
     return std::move(piece->packet);
 }
 
-bool FitsInBuffer(const QByteArray &text)
+bool LacksEndMarkByte(const QByteArray &text)
 {
     return !text.contains(EndMark.at(0));
 }
@@ -102,4 +102,13 @@ std::optional<CutPacket> PacketReceiver::cut()
     if (packet.Buffer.endsWith(char(PacketNone)))
         packet.Buffer.chop(1);
     return CutPacket{std::move(packet), std::move(body)};
+}
+
+bool CutPacket::sizeAgrees() const
+{
+    if (body.size() < HeaderSize)
+        return false;
+    const qsizetype size = qsizetype(quint8(body.at(6))) << 8 | quint8(body.at(7));
+    const qsizetype carried = body.size() - HeaderSize;
+    return carried == size || (carried == size + 1 && body.endsWith(char(PacketNone)));
 }

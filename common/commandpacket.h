@@ -66,11 +66,11 @@ inline constexpr char PacketItemEnd = '\x03';
 // Largest Buffer whose length the Size field can carry.
 inline constexpr int MaxBufferSize = 32767;
 
-// Whether a text can travel inside a Buffer. Receivers cut a packet at its first end mark
-// (05 05) and read what follows as packets of their own, so a text with the byte 05 in it
-// would be cut short there (next to Size, the pad or the end mark, a single 05 makes an end
-// mark too), and the rest could pass for packets that nobody sent.
-bool FitsInBuffer(const QByteArray &text);
+// Whether a text is free of the byte 05, the byte of the end mark. Receivers cut a packet at
+// its first end mark (05 05) and read what follows as packets of their own, so a text with the
+// byte 05 in it would be cut short there (next to Size, the pad or the end mark, a single 05
+// makes an end mark too), and the rest could pass for packets that nobody sent.
+bool LacksEndMarkByte(const QByteArray &text);
 
 struct CommandPacket {
     quint8 CMD = 0;
@@ -100,6 +100,11 @@ QByteArray BuildPacket(const CommandPacket &packet);
 struct CutPacket {
     CommandPacket packet;
     QByteArray body;
+
+    // Whether Size tells the length of the Buffer the packet was cut with: Buffer, or Buffer
+    // and the pad byte 255. A packet cut at an end mark inside its text (05 05 in it) is
+    // shorter than its Size says; one whose body ends before Size has none.
+    bool sizeAgrees() const;
 };
 
 // Cuts packets out of a byte stream as every receiver of the system does: from the first

@@ -28,6 +28,7 @@
 #include "bench/soak/soakprocs.h"
 #include "tests/server/dbusconsole/consoleprocess.h"
 #include "tests/server/tcpconsole.h"
+#include "tests/support/linkprobes.h"
 #include "tests/support/podsimprocess.h"
 #include "tests/support/seedconfig.h"
 
@@ -45,10 +46,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
-#include <QHostAddress>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -75,20 +73,6 @@ qint64 residentKiB(qint64 pid)
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
-}
-
-quint16 freeTcpPort()
-{
-    QTcpServer spare;
-    spare.listen(QHostAddress::LocalHost, 0);
-    return spare.serverPort();
-}
-
-bool listening(quint16 port)
-{
-    QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, port);
-    return probe.waitForConnected(200);
 }
 
 qint64 percentile(QList<qint64> values, double share)

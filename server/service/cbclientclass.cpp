@@ -30,9 +30,25 @@ QByteArray wireOf(const CommandPacket &packet)
     return wire;
 }
 
-// One packet in one write, handed to the network at once. A failure is traced under the
-// member's name and the push goes on as if it had been delivered.
-template <typename Build> bool send(const char *where, ConsoleOutlet &outlet, const Build &build)
+// The slot a push is owed in (ConsoleOutlet): caller data per group and line, the message and
+// the next call per group. Line states and key events have none: every one goes, in order.
+quint32 slotOf(const CommandPacket &packet)
+{
+    switch (packet.kind()) {
+    case PacketKind::CallerDataPush:
+        return quint32(packet.CMD) | quint32(packet.GroupNo) << 8 | quint32(packet.LineNo) << 16;
+    case PacketKind::FlashMessagePush:
+    case PacketKind::NextCallPush:
+        return quint32(packet.CMD) | quint32(packet.GroupNo) << 8;
+    default:
+        return ConsoleOutlet::NoSlot;
+    }
+}
+
+// One packet in one write, handed to the network at once, or owed in its slot while packets
+// wait for the console (ConsoleOutlet). A failure is traced under the member's name and the
+// push goes on as if it had been delivered.
+template <typename Build> void send(const char *where, ConsoleOutlet &outlet, const Build &build)
 {
     RunTraced(where, [&] {
         const CommandPacket packet = build();
@@ -44,12 +60,11 @@ template <typename Build> bool send(const char *where, ConsoleOutlet &outlet, co
         // Handed to the network now rather than at the next pass of the event loop: a pass
         // here would poll every console's socket once per push, which makes a push run cost
         // the square of the number of consoles.
-        if (!outlet.send(wire))
+        if (!outlet.send(wire, slotOf(packet)))
             throw PlatformError(ErrorCode::Generic, outlet.socket()
                                                         ? outlet.socket()->errorString()
                                                         : QStringLiteral("No connection"));
     });
-    return true;
 }
 
 CommandPacket push(PacketKind kind, quint8 lineNo, qint16 group, const QByteArray &buffer)
@@ -80,42 +95,42 @@ bool CBClientClass::stalled(const char *where)
     return true;
 }
 
-bool CBClientClass::ReturnCallerData(const QByteArray &ReturnData, qint16 ALineNumber,
+void CBClientClass::ReturnCallerData(const QByteArray &ReturnData, qint16 ALineNumber,
                                      qint16 AGroup)
 {
     if (stalled("CBClientClass_ReturnCallerData"))
-        return true;
-    return send("CBClientClass_ReturnCallerData", outlet_, [&] {
+        return;
+    send("CBClientClass_ReturnCallerData", outlet_, [&] {
         return push(PacketKind::CallerDataPush, headerByte(ALineNumber - 1, "Line"), AGroup,
                     ReturnData);
     });
 }
 
-bool CBClientClass::ReturnCommand(const QByteArray &ReturnCode, qint16 AGroup)
+void CBClientClass::ReturnCommand(const QByteArray &ReturnCode, qint16 AGroup)
 {
     if (stalled("CBClientClass_ReturnCommand"))
-        return true;
-    return send("CBClientClass_ReturnCommand", outlet_,
-                [&] { return push(PacketKind::LineStatusPush, PacketNone, AGroup, ReturnCode); });
+        return;
+    send("CBClientClass_ReturnCommand", outlet_,
+         [&] { return push(PacketKind::LineStatusPush, PacketNone, AGroup, ReturnCode); });
 }
 
-bool CBClientClass::ReturnMessageData(const QByteArray &MessageString, qint16 MessageGroupValue,
+void CBClientClass::ReturnMessageData(const QByteArray &MessageString, qint16 MessageGroupValue,
                                       qint32 TheBackColor, qint32 TheForeColor)
 {
     if (stalled("CBClientClass_ReturnMessageData"))
-        return true;
-    return send("CBClientClass_ReturnMessageData", outlet_, [&] {
+        return;
+    send("CBClientClass_ReturnMessageData", outlet_, [&] {
         const QByteArray buffer = QByteArray::number(TheBackColor) + PacketFieldEnd +
                                   QByteArray::number(TheForeColor) + PacketFieldEnd + MessageString;
         return push(PacketKind::FlashMessagePush, PacketNone, MessageGroupValue, buffer);
     });
 }
 
-bool CBClientClass::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal)
+void CBClientClass::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal)
 {
     if (stalled("CBClientClass_ReturnNextCall"))
-        return true;
-    return send("CBClientClass_ReturnNextCall", outlet_, [&] {
+        return;
+    send("CBClientClass_ReturnNextCall", outlet_, [&] {
         // The model counts studio lines from 1; the wire counts from 0 with 255 for none.
         const int line = NextCallOrNone(TheNextCall);
         const quint8 lineNo = line == 0 ? PacketNone : headerByte(line - 1, "Next call");

@@ -5,8 +5,10 @@
 
 #include <functional>
 
-// What may wait unsent for one console over TCP. A console that does not read would otherwise
-// make the server keep every push for it; past this its connection is closed as lost.
+// What may wait unsent for one console over TCP, besides what it is owed (the newest caller
+// data of each line, message and next call of each group, ConsoleOutlet). A console that does
+// not read would otherwise make the server keep every line state and reply for it; past this
+// its connection is closed as lost.
 inline constexpr qint64 MaxUnsentBytes = 1024 * 1024;
 
 // The callback object of one TCP connection: every push the server makes to a console becomes
@@ -25,11 +27,11 @@ public:
     // to this console is dropped.
     void setOnStalled(std::function<void()> handler) { onStalled_ = std::move(handler); }
 
-    bool ReturnCallerData(const QByteArray &ReturnData, qint16 ALineNumber, qint16 AGroup) override;
-    bool ReturnCommand(const QByteArray &ReturnCode, qint16 AGroup) override;
-    bool ReturnMessageData(const QByteArray &MessageString, qint16 MessageGroupValue,
+    void ReturnCallerData(const QByteArray &ReturnData, qint16 ALineNumber, qint16 AGroup) override;
+    void ReturnCommand(const QByteArray &ReturnCode, qint16 AGroup) override;
+    void ReturnMessageData(const QByteArray &MessageString, qint16 MessageGroupValue,
                            qint32 TheBackColor, qint32 TheForeColor) override;
-    bool ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal) override;
+    void ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal) override;
 
     // What the connection does when an apply discards its registrations.
     void setOnRegistrationsDiscarded(std::function<void()> handler)

@@ -103,7 +103,11 @@ void BusCallerGate::learned(const QString &sender, std::optional<uint> uid)
             continue;
         }
         // The reply carries the result, then every argument back, as an immediate one does.
-        call.connection.send(call.call.createReply(call.later() + call.call.arguments()));
+        try {
+            call.connection.send(call.call.createReply(call.later() + call.call.arguments()));
+        } catch (const BusCallRefused &refused) {
+            call.connection.send(call.call.createErrorReply(refused.name, refused.message));
+        }
     }
 }
 

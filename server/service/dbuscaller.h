@@ -69,6 +69,13 @@ private:
     QElapsedTimer second_;
 };
 
+// Thrown by a delayed reply's `later` (see admit) that refuses the call: the reply becomes
+// this error.
+struct BusCallRefused {
+    QString name;
+    QString message;
+};
+
 // Runs `body` for the bus method now running when the caller may use Linehub: at once, or
 // later with a delayed reply (the reply then carries the result and the call's own arguments,
 // as every member sends them back). `refused` is what the method answers when the caller is

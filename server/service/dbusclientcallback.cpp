@@ -85,42 +85,41 @@ bool BusClientCallback::isValidBusName(const QString &name)
     return (name.startsWith(QLatin1Char(':')) ? unique : wellKnown).match(name).hasMatch();
 }
 
-bool BusClientCallback::owe(qint16 group, BusConsole::Kind kind, qint16 line,
+void BusClientCallback::owe(qint16 group, BusConsole::Kind kind, qint16 line,
                             const QString &member, const QVariantList &arguments)
 {
     console_->owe(shared_from_this(), path_, group, kind, line, member, arguments);
-    return true;
 }
 
-bool BusClientCallback::ReturnCallerData(const QByteArray &ReturnData, qint16 ALineNumber,
+void BusClientCallback::ReturnCallerData(const QByteArray &ReturnData, qint16 ALineNumber,
                                          qint16 AGroup)
 {
-    return owe(AGroup, BusConsole::Kind::CallerData, ALineNumber,
+    owe(AGroup, BusConsole::Kind::CallerData, ALineNumber,
                QStringLiteral("ReturnCallerData"),
                {QVariant::fromValue(ReturnData), QVariant::fromValue(ALineNumber),
                 QVariant::fromValue(AGroup)});
 }
 
-bool BusClientCallback::ReturnCommand(const QByteArray &ReturnCode, qint16 AGroup)
+void BusClientCallback::ReturnCommand(const QByteArray &ReturnCode, qint16 AGroup)
 {
-    return owe(AGroup, isKeyEvent(ReturnCode) ? BusConsole::Kind::Key : BusConsole::Kind::Status,
+    owe(AGroup, isKeyEvent(ReturnCode) ? BusConsole::Kind::Key : BusConsole::Kind::Status,
                0, QStringLiteral("ReturnCommand"),
                {QVariant::fromValue(ReturnCode), QVariant::fromValue(AGroup)});
 }
 
-bool BusClientCallback::ReturnMessageData(const QByteArray &MessageString, qint16 MessageGroupValue,
+void BusClientCallback::ReturnMessageData(const QByteArray &MessageString, qint16 MessageGroupValue,
                                           qint32 TheBackColor, qint32 TheForeColor)
 {
-    return owe(MessageGroupValue, BusConsole::Kind::Message, 0,
+    owe(MessageGroupValue, BusConsole::Kind::Message, 0,
                QStringLiteral("ReturnMessageData"),
                {QVariant::fromValue(MessageString), QVariant::fromValue(MessageGroupValue),
                 QVariant::fromValue(TheBackColor), QVariant::fromValue(TheForeColor)});
 }
 
-bool BusClientCallback::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal)
+void BusClientCallback::ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal)
 {
     // As stored: 0 or 256 for none (the console reads both as none).
-    return owe(TheMessageGroupVal, BusConsole::Kind::NextCall, 0,
+    owe(TheMessageGroupVal, BusConsole::Kind::NextCall, 0,
                QStringLiteral("ReturnNextCall"),
                {QVariant::fromValue(TheNextCall), QVariant::fromValue(TheMessageGroupVal)});
 }

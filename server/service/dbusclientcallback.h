@@ -32,14 +32,14 @@ public:
     const std::shared_ptr<BusConsole> &console() const { return console_; }
     const BusConsole *busConsole() const override { return console_.get(); }
 
-    bool ReturnCallerData(const QByteArray &ReturnData, qint16 ALineNumber, qint16 AGroup) override;
-    bool ReturnCommand(const QByteArray &ReturnCode, qint16 AGroup) override;
-    bool ReturnMessageData(const QByteArray &MessageString, qint16 MessageGroupValue,
+    void ReturnCallerData(const QByteArray &ReturnData, qint16 ALineNumber, qint16 AGroup) override;
+    void ReturnCommand(const QByteArray &ReturnCode, qint16 AGroup) override;
+    void ReturnMessageData(const QByteArray &MessageString, qint16 MessageGroupValue,
                            qint32 TheBackColor, qint32 TheForeColor) override;
-    bool ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal) override;
+    void ReturnNextCall(qint16 TheNextCall, qint16 TheMessageGroupVal) override;
 
 private:
-    bool owe(qint16 group, BusConsole::Kind kind, qint16 line, const QString &member,
+    void owe(qint16 group, BusConsole::Kind kind, qint16 line, const QString &member,
              const QVariantList &arguments);
 
     std::shared_ptr<BusConsole> console_;

@@ -2,6 +2,27 @@
 
 #include "server/service/dbuscaller.h"
 
+#include <QDBusError>
+
+namespace {
+// Runs a put that may refuse what the peer sent (`body` answers why, or nothing when it was
+// stored): a refused peer gets an InvalidArgs error naming the reason instead of an ordinary
+// reply, so that it can tell. `body` must not touch the QDBusContext.
+template <typename Body>
+void ServeRefusableAction(BusCallerGate &gate, QDBusContext &context, const char *member,
+                          Body body)
+{
+    const auto later = [body] {
+        if (const std::optional<QString> why = body())
+            throw BusCallRefused{QDBusError::errorString(QDBusError::InvalidArgs), *why};
+        return QVariantList{};
+    };
+    if (gate.admit(context, member, later) != BusCallerGate::Admission::Now)
+        return;
+    if (const std::optional<QString> why = body())
+        context.sendErrorReply(QDBusError::InvalidArgs, *why);
+}
+} // namespace
 
 QByteArray BusSerialInput::InputSerialPort(qint16 StudGrp, qint16 &outStudGrp)
 {
@@ -46,7 +67,9 @@ void BusSerialInput::SetCallerDataServer(qint16 Linenumber, qint16 StudGrp,
     outLinenumber = Linenumber;
     outStudGrp = StudGrp;
     outVNewValue = VNewValue;
-    ServeBusAction(*gate_, *this, "SerialInput_CallerDataServer", [=, this] { input_.setCallerDataServer(Linenumber, StudGrp, VNewValue); });
+    ServeRefusableAction(*gate_, *this, "SerialInput_CallerDataServer", [=, this] {
+        return input_.setCallerDataServer(Linenumber, StudGrp, VNewValue);
+    });
 }
 
 QByteArray BusSerialInput::MessageGroupData(qint16 MessageGroupNumber, qint32 TheBackColor,
@@ -68,7 +91,10 @@ void BusSerialInput::SetMessageGroupData(qint16 MessageGroupNumber, qint32 TheBa
     outTheBackColor = TheBackColor;
     outTheForeColor = TheForeColor;
     outVNewValue = VNewValue;
-    ServeBusAction(*gate_, *this, "SerialInput_MessageGroupData", [=, this] { input_.setMessageGroupData(MessageGroupNumber, TheBackColor, TheForeColor, VNewValue); });
+    ServeRefusableAction(*gate_, *this, "SerialInput_MessageGroupData", [=, this] {
+        return input_.setMessageGroupData(MessageGroupNumber, TheBackColor, TheForeColor,
+                                          VNewValue);
+    });
 }
 
 void BusSerialInput::SetNextCall(qint16 TheNextCallValue, qint16 TheMessageGroupVal,

@@ -5,7 +5,6 @@
 #include "server/engine/podports.h"
 #include "server/service/clientcallback.h"
 #include "server/service/nextcallend.h"
-#include "server/service/pushrun.h"
 
 #include "platform/timerarm.h"
 
@@ -35,35 +34,31 @@ std::optional<QByteArray> lineStatus(const StudioItem &studio)
     return studio.PodType == 2 ? studio.Current_Status : pod->Current_Status;
 }
 
-// Makes `call` on every console registered for the studio when its turn comes, in the order
-// of registration. Before each try the studio is looked up again and the console must still
-// be registered there: an unregistration or an apply since the run started ends its pushes.
-// `call` answers as PushRun::step's attempt does.
-template <typename Call>
-void toEachConsole(PushRun &run, int number, const Call &call)
+// Makes `call` on every console registered for the studio, in the order of registration.
+// Before each call the studio is looked up again and the console must still be registered
+// there: an unregistration or an apply since the run started ends its pushes. `call` passes
+// over a console when the model no longer holds what the call was for.
+template <typename Call> void toEachConsole(int number, const Call &call)
 {
     const StudioItem *studio = Model().studio(number);
     if (!studio)
         return;
     const auto consoles = studio->Client_Collection;
     for (qsizetype i = 0; i < consoles.size(); ++i) {
-        const auto &console = consoles.at(i);
         // The consoles' objects lie apart in memory: asking for the next ones early keeps a run
         // to many consoles from waiting on each in turn.
         if (i + PrefetchAhead < consoles.size())
             __builtin_prefetch(consoles.at(i + PrefetchAhead).get());
-        ClientCallback *const target = console.get();
-        run.step(qint16(number), console, [&call, number, i, target]() -> std::optional<bool> {
-            const StudioItem *now = Model().studio(number);
-            if (!now)
-                return std::nullopt;
-            // Mostly the register is as the run found it, and the console still in its place.
-            const auto &clients = now->Client_Collection;
-            if (!(i < clients.size() && clients.at(i).get() == target) &&
-                !registeredThere(clients, target))
-                return std::nullopt;
-            return call(*now, *target);
-        });
+        ClientCallback *const target = consoles.at(i).get();
+        const StudioItem *now = Model().studio(number);
+        if (!now)
+            return;
+        // Mostly the register is as the run found it, and the console still in its place.
+        const auto &clients = now->Client_Collection;
+        if (!(i < clients.size() && clients.at(i).get() == target) &&
+            !registeredThere(clients, target))
+            continue;
+        call(*now, *target);
     }
 }
 
@@ -128,22 +123,18 @@ void PushTimers::CommTimer_Timer(int Index)
     if (pods_ && Index >= 0 && Index < pods_->CommTimer.size())
         disarmTimer(*pods_->CommTimer.at(Index));
     const int podNumber = Index + 1;
-    const auto run = PushRun::start();
     const int studios = studioCount();
     for (int s = 1; s <= studios; ++s) {
         const StudioItem *studio = Model().studio(s);
         if (!studio || studio->PodNumber != podNumber)
             continue;
-        toEachConsole(*run, s,
-                      [podNumber, s](const StudioItem &now, ClientCallback &console) {
-                          if (now.PodNumber != podNumber)
-                              return std::optional<bool>();
-                          // The state as it is when the call is made.
-                          const std::optional<QByteArray> status = lineStatus(now);
-                          if (!status)
-                              return std::optional<bool>();
-                          return std::optional<bool>(console.ReturnCommand(*status, qint16(s)));
-                      });
+        toEachConsole(s, [podNumber, s](const StudioItem &now, ClientCallback &console) {
+            if (now.PodNumber != podNumber)
+                return;
+            // The state as it is when the call is made.
+            if (const std::optional<QByteArray> status = lineStatus(now))
+                console.ReturnCommand(*status, qint16(s));
+        });
     }
     if (nextCallEndedOnPod_.remove(podNumber))
         armNextCall();
@@ -152,25 +143,22 @@ void PushTimers::CommTimer_Timer(int Index)
 void PushTimers::UCommand(const QByteArray &TheCommand, int TheCommandPort)
 {
     const QByteArray command = TheCommand;
-    const auto run = PushRun::start();
     const int studios = studioCount();
     for (int s = 1; s <= studios; ++s) {
         const StudioItem *studio = Model().studio(s);
         if (!studio || studio->CommPort != TheCommandPort)
             continue;
-        toEachConsole(*run, s,
-                      [command, TheCommandPort, s](const StudioItem &now, ClientCallback &console) {
-                          if (now.CommPort != TheCommandPort)
-                              return std::optional<bool>();
-                          return std::optional<bool>(console.ReturnCommand(command, qint16(s)));
-                      });
+        toEachConsole(s, [command, TheCommandPort, s](const StudioItem &now,
+                                                      ClientCallback &console) {
+            if (now.CommPort == TheCommandPort)
+                console.ReturnCommand(command, qint16(s));
+        });
     }
 }
 
 void PushTimers::LineDataTimer_Timer()
 {
     disarmTimer(LineDataTimer);
-    const auto run = PushRun::start();
     const int lines = int(Model().LineCollection.size());
     for (int i = 1; i <= lines; ++i) {
         LineItem *line = Model().line(i);
@@ -192,15 +180,12 @@ void PushTimers::LineDataTimer_Timer()
                     for (int j = 1; j <= n; ++j) {
                         if (studio->LiteralLineNum[j] != i)
                             continue;
-                        run->step(qint16(s), console,
-                                  [&data, podNumber, s, i, j, target]() -> std::optional<bool> {
-                                      const StudioItem *now = Model().studio(s);
-                                      if (!now || now->PodNumber != podNumber ||
-                                          !registeredThere(now->Client_Collection, target) ||
-                                          j > StudioLineCount(*now) || now->LiteralLineNum[j] != i)
-                                          return std::nullopt;
-                                      return target->ReturnCallerData(data, qint16(j), qint16(s));
-                                  });
+                        const StudioItem *now = Model().studio(s);
+                        if (!now || now->PodNumber != podNumber ||
+                            !registeredThere(now->Client_Collection, target) ||
+                            j > StudioLineCount(*now) || now->LiteralLineNum[j] != i)
+                            continue;
+                        target->ReturnCallerData(data, qint16(j), qint16(s));
                     }
                 }
             }
@@ -211,7 +196,6 @@ void PushTimers::LineDataTimer_Timer()
 void PushTimers::MessageTimer_Timer()
 {
     disarmTimer(MessageTimer);
-    const auto run = PushRun::start();
     const int studios = studioCount();
     for (int s = 1; s <= studios; ++s) {
         StudioItem *studio = Model().studio(s);
@@ -221,18 +205,15 @@ void PushTimers::MessageTimer_Timer()
         const QByteArray message = studio->Message;
         const qint32 back = studio->BackColor;
         const qint32 fore = studio->ForeColor;
-        toEachConsole(*run, s,
-                      [message, back, fore, s](const StudioItem &, ClientCallback &console) {
-                          return std::optional<bool>(
-                              console.ReturnMessageData(message, qint16(s), back, fore));
-                      });
+        toEachConsole(s, [message, back, fore, s](const StudioItem &, ClientCallback &console) {
+            console.ReturnMessageData(message, qint16(s), back, fore);
+        });
     }
 }
 
 void PushTimers::NextCallTimer_Timer()
 {
     disarmTimer(NextCallTimer);
-    const auto run = PushRun::start();
     const int studios = studioCount();
     for (int s = 1; s <= studios; ++s) {
         StudioItem *studio = Model().studio(s);
@@ -240,8 +221,8 @@ void PushTimers::NextCallTimer_Timer()
             continue;
         studio->NextCallChangedFlag = false;
         const qint16 nextCall = studio->NextCall;
-        toEachConsole(*run, s, [nextCall, s](const StudioItem &, ClientCallback &console) {
-            return std::optional<bool>(console.ReturnNextCall(nextCall, qint16(s)));
+        toEachConsole(s, [nextCall, s](const StudioItem &, ClientCallback &console) {
+            console.ReturnNextCall(nextCall, qint16(s));
         });
     }
 }
@@ -252,7 +233,6 @@ void PushTimers::SendInfoTimer_Timer()
     // The run takes the consoles queued so far; one that registers later waits for the next.
     QList<NewClient> entries;
     entries.swap(Model().NewClientQueue);
-    const auto run = PushRun::start();
     for (const NewClient &entry : std::as_const(entries)) {
         const std::shared_ptr<ClientCallback> &console = entry.CallerObject;
         const qint16 g = entry.Studio_Group_Num;
@@ -262,35 +242,19 @@ void PushTimers::SendInfoTimer_Timer()
         ClientCallback *const target = console.get();
         const int n = StudioLineCount(*studio);
         for (int j = 1; j <= n; ++j) {
-            const LineItem *line =
-                studio->LiteralLineNum[j] ? Model().line(studio->LiteralLineNum[j]) : nullptr;
-            if (!line)
+            // Looked up as it is now: a call never lets other events run, but the model is
+            // read afresh for each one all the same.
+            const StudioItem *now = Model().studio(g);
+            if (!now || j > StudioLineCount(*now) || now->LiteralLineNum[j] == 0)
                 continue;
-            run->step(g, console,
-                      [g, j, target]() -> std::optional<bool> {
-                          const StudioItem *now = Model().studio(g);
-                          if (!now || j > StudioLineCount(*now) || now->LiteralLineNum[j] == 0)
-                              return std::nullopt;
-                          const LineItem *line = Model().line(now->LiteralLineNum[j]);
-                          if (!line)
-                              return std::nullopt;
-                          return target->ReturnCallerData(firstPushData(line->Line_Data), qint16(j),
-                                                          g);
-                      });
+            if (const LineItem *line = Model().line(now->LiteralLineNum[j]))
+                target->ReturnCallerData(firstPushData(line->Line_Data), qint16(j), g);
         }
-        run->step(g, console, [g, target]() -> std::optional<bool> {
-            const StudioItem *now = Model().studio(g);
-            if (!now)
-                return std::nullopt;
-            const QByteArray message = now->Message;
-            return target->ReturnMessageData(message, g, now->BackColor, now->ForeColor);
-        });
-        run->step(g, console, [g, target]() -> std::optional<bool> {
-            const StudioItem *now = Model().studio(g);
-            if (!now)
-                return std::nullopt;
-            return target->ReturnNextCall(now->NextCall, g);
-        });
+        const StudioItem *now = Model().studio(g);
+        if (!now)
+            continue;
+        target->ReturnMessageData(now->Message, g, now->BackColor, now->ForeColor);
+        target->ReturnNextCall(now->NextCall, g);
     }
     if (!Model().NewClientQueue.isEmpty())
         armSendInfo();

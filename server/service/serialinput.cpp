@@ -48,6 +48,23 @@ template <typename F> void guardedVoid(const char *where, F &&body)
     });
 }
 
+// Runs a member that stores what a console sent: why it was refused (traced as guarded traces
+// it), or nothing when it was stored.
+template <typename F> std::optional<QString> refusalOf(const char *where, F &&body)
+{
+    std::optional<QString> why;
+    guarded(where, 0, [&] {
+        try {
+            body();
+        } catch (const std::exception &e) {
+            why = QString::fromUtf8(e.what());
+            throw;
+        }
+        return 0;
+    });
+    return why;
+}
+
 // What a console may send towards a Pod: "X", "R", or an upper-case letter other than the
 // start-up command followed by two digits.
 bool acceptableCommand(const QByteArray &command)
@@ -138,10 +155,10 @@ QByteArray SerialInput::CallerDataServer(qint16, qint16) const
     return {};
 }
 
-void SerialInput::setCallerDataServer(qint16 Linenumber, qint16 StudGrp,
-                                      const QByteArray &VNewValue)
+std::optional<QString> SerialInput::setCallerDataServer(qint16 Linenumber, qint16 StudGrp,
+                                                        const QByteArray &VNewValue)
 {
-    guardedVoid("CallerDataServer", [&] {
+    return refusalOf("CallerDataServer", [&] {
         const StudioItem &studio = studioAt(StudGrp);
         if (Linenumber < 1 || Linenumber > 20)
             throw Failure("No studio line " + std::to_string(Linenumber));
@@ -149,7 +166,7 @@ void SerialInput::setCallerDataServer(qint16 Linenumber, qint16 StudGrp,
         if (VNewValue.size() > MaxBufferSize)
             throw Failure("Caller data of " + std::to_string(VNewValue.size()) +
                           " bytes is longer than a push can carry");
-        if (!FitsInBuffer(VNewValue))
+        if (!LacksEndMarkByte(VNewValue))
             throw Failure("Caller data with the byte 05 would cut the push short");
         LineItem *line = Model().line(studio.LiteralLineNum[Linenumber]);
         if (!line)
@@ -166,10 +183,11 @@ QByteArray SerialInput::MessageGroupData(qint16, qint32, qint32) const
     return {};
 }
 
-void SerialInput::setMessageGroupData(qint16 MessageGroupNumber, qint32 TheBackColor,
-                                      qint32 TheForeColor, const QByteArray &VNewValue)
+std::optional<QString> SerialInput::setMessageGroupData(qint16 MessageGroupNumber,
+                                                        qint32 TheBackColor, qint32 TheForeColor,
+                                                        const QByteArray &VNewValue)
 {
-    guardedVoid("MessageGroupData", [&] {
+    return refusalOf("MessageGroupData", [&] {
         StudioItem &studio = studioAt(MessageGroupNumber);
         // The push carries both colours in front of the text.
         const qsizetype pushed = QByteArray::number(TheBackColor).size() +
@@ -177,7 +195,7 @@ void SerialInput::setMessageGroupData(qint16 MessageGroupNumber, qint32 TheBackC
         if (pushed > MaxBufferSize)
             throw Failure("A flash message of " + std::to_string(VNewValue.size()) +
                           " bytes is longer than a push can carry");
-        if (!FitsInBuffer(VNewValue))
+        if (!LacksEndMarkByte(VNewValue))
             throw Failure("A flash message with the byte 05 would cut the push short");
         studio.Message = VNewValue;
         studio.BackColor = TheBackColor;

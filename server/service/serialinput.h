@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -22,13 +23,18 @@ public:
     QByteArray OutputSerialPort(qint16 StudGrp) const;
     void setOutputSerialPort(qint16 StudGrp, const QByteArray &VNewValue);
 
+    // The two puts store what a console sent, or refuse it (traced): a studio group or line
+    // that does not exist, a text longer than a push or with the byte 05 in it. They answer
+    // why they refused it, nothing when it was stored; a console on the bus is told, one over
+    // TCP is not (no request is answered with an error packet).
     QByteArray CallerDataServer(qint16 Linenumber, qint16 StudGrp) const;
-    void setCallerDataServer(qint16 Linenumber, qint16 StudGrp, const QByteArray &VNewValue);
+    std::optional<QString> setCallerDataServer(qint16 Linenumber, qint16 StudGrp,
+                                               const QByteArray &VNewValue);
 
     QByteArray MessageGroupData(qint16 MessageGroupNumber, qint32 TheBackColor,
                                 qint32 TheForeColor) const;
-    void setMessageGroupData(qint16 MessageGroupNumber, qint32 TheBackColor, qint32 TheForeColor,
-                             const QByteArray &VNewValue);
+    std::optional<QString> setMessageGroupData(qint16 MessageGroupNumber, qint32 TheBackColor,
+                                               qint32 TheForeColor, const QByteArray &VNewValue);
 
     void SetNextCall(qint16 TheNextCallValue, qint16 TheMessageGroupVal);
     QByteArray GetStudioNames() const;

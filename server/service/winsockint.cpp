@@ -108,11 +108,20 @@ void WinsockInt::handleBytes(const QByteArray &bytes)
 {
     ReceiveBuffer.append(bytes);
     while (!closed_) {
-        std::optional<CommandPacket> packet = ReceiveBuffer.next();
-        if (!packet)
+        std::optional<CutPacket> piece = ReceiveBuffer.cut();
+        if (!piece)
             break;
         FirstPacketTimer.stop();
-        waiting_.enqueue(std::move(*packet));
+        // A packet cut at an end mark inside its text would be stored and pushed cut short.
+        if (!piece->sizeAgrees()) {
+            TraceError("WinsockInt_Winsock1_DataArrival",
+                       QStringLiteral("A packet of kind %1 whose Size disagrees with its end "
+                                      "mark (%2 bytes after the header); refused")
+                           .arg(piece->packet.CMD)
+                           .arg(qMax<qsizetype>(piece->body.size() - 8, 0)));
+            continue;
+        }
+        waiting_.enqueue(std::move(piece->packet));
     }
     if (!closed_ && ReceiveBuffer.pending() > MaxReceiveBuffer) {
         TraceError("WinsockInt_Winsock1_DataArrival",
@@ -288,19 +297,19 @@ void WinsockInt::reply(PacketKind kind, quint8 group, const QByteArray &buffer, 
         throw PlatformError(ErrorCode::Generic, QStringLiteral("The reply is too long"));
     if (!Winsock1_ || !Winsock1_->isConnected())
         throw PlatformError(ErrorCode::SocketNotConnected);
-    if (Winsock1_->bytesToWrite() > MaxUnsentBytes) {
+    // Through the forwarder's way out while it has the socket, so that a reply never
+    // overtakes a push made before it, nor a push the reply.
+    const bool outlet = forwarder_ && forwarder_->outlet().socket() == Winsock1_;
+    const qint64 unsent = outlet ? forwarder_->outlet().unsent() : Winsock1_->bytesToWrite();
+    if (unsent > MaxUnsentBytes) {
         TraceError("WinsockInt_Winsock1_DataArrival",
                    QStringLiteral("%1 bytes wait unsent for a console that does not read; "
                                   "connection closed")
-                       .arg(Winsock1_->bytesToWrite()));
+                       .arg(unsent));
         giveUpStalled();
         return;
     }
-    // Through the forwarder's way out while it has the socket, so that a reply never
-    // overtakes a push made before it, nor a push the reply.
-    const bool handed = forwarder_ && forwarder_->outlet().socket() == Winsock1_
-                            ? forwarder_->outlet().send(wire)
-                            : Winsock1_->write(wire);
+    const bool handed = outlet ? forwarder_->outlet().send(wire) : Winsock1_->write(wire);
     if (!handed)
         throw PlatformError(ErrorCode::Generic, Winsock1_->errorString());
 }

@@ -49,6 +49,8 @@ private Q_SLOTS:
     void shortBodyHasNoBuffer();
     void longestBuffer();
     void cutKeepsTheRawBody();
+    void sizeAgreesWithTheCut_data();
+    void sizeAgreesWithTheCut();
 };
 
 void TestCommandPacket::emptyBuffer()
@@ -275,6 +277,40 @@ void TestCommandPacket::cutKeepsTheRawBody()
     QVERIFY(second);
     QVERIFY(sameHeader(*second, sent));
     QCOMPARE(receiver.pending(), 0);
+}
+
+
+void TestCommandPacket::sizeAgreesWithTheCut_data()
+{
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<bool>("agrees");
+    const auto built = [](PacketKind kind, const QByteArray &buffer) {
+        return BuildPacket(packetOf(kind, buffer, 4, 1));
+    };
+    QTest::newRow("empty") << built(PacketKind::StudioRegister, {}) << true;
+    QTest::newRow("even") << built(PacketKind::CallerDataPost, "abcd") << true;
+    QTest::newRow("odd with its pad") << built(PacketKind::CallerDataPost, "abcde") << true;
+    QTest::newRow("odd of a kind without pad") << built(PacketKind::CallerDataPush, "abcde")
+                                               << true;
+    QTest::newRow("a real 255 last, lost as the pad")
+        << built(PacketKind::CallerDataPost, "abc\xFF") << true;
+    QTest::newRow("cut at an end mark inside its text")
+        << built(PacketKind::CallerDataPost, "Ann\x05\x05rest") << false;
+    QTest::newRow("longer than its Size")
+        << QByteArray("\x04\x04\x06\x00\x01\xFF\xFF\xFF\x00\x02" "abcd\x05\x05", 16) << false;
+    QTest::newRow("no Size") << QByteArray("\x04\x04\x06\x05\x05\xFF\xFF\xFF\x00\x05\x05", 11)
+                             << false;
+}
+
+void TestCommandPacket::sizeAgreesWithTheCut()
+{
+    QFETCH(QByteArray, wire);
+    QFETCH(bool, agrees);
+    PacketReceiver receiver;
+    receiver.append(wire);
+    const std::optional<CutPacket> piece = receiver.cut();
+    QVERIFY(piece);
+    QCOMPARE(piece->sizeAgrees(), agrees);
 }
 
 QTEST_MAIN(TestCommandPacket)

@@ -13,7 +13,7 @@ add_library(shelltestsupport STATIC
   ${CMAKE_CURRENT_LIST_DIR}/startupsupport/linehubchild.h
   ${CMAKE_SOURCE_DIR}/tests/server/tcpconsole.cpp
   ${CMAKE_SOURCE_DIR}/tests/server/tcpconsole.h)
-target_link_libraries(shelltestsupport PUBLIC consoletestsupport podsimsupport console
+target_link_libraries(shelltestsupport PUBLIC consoletestsupport podsimsupport bussupport console
   Qt6::Network Qt6::Test)
 target_include_directories(shelltestsupport PUBLIC ${CMAKE_SOURCE_DIR})
 set_target_properties(shelltestsupport PROPERTIES AUTOMOC ON)

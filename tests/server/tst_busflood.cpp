@@ -5,6 +5,7 @@
 // seconds, during the flood and after it. LH_FLOOD_SECONDS sets the flood's length.
 #include "tests/server/dbusconsole/consoleprocess.h"
 #include "tests/server/tcpconsole.h"
+#include "tests/support/linkprobes.h"
 #include "tests/support/podsimprocess.h"
 #include "tests/support/privatebus.h"
 #include "tests/support/seedconfig.h"
@@ -17,9 +18,6 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <algorithm>
@@ -36,22 +34,6 @@ constexpr qint64 RssGrowthBoundKiB = 32 * 1024;
 // How far its stack may grow under the flood: work nested inside other work without bound
 // grows it until the program ends.
 constexpr qint64 StackGrowthBoundKiB = 1024;
-
-quint16 freeTcpPort()
-{
-    QTcpServer spare;
-    spare.listen(QHostAddress::LocalHost, 0);
-    return spare.serverPort();
-}
-
-// Whether a connection to the port is taken now. Linehub is another process: nothing here
-// learns when it starts listening.
-bool listening(quint16 port)
-{
-    QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, port);
-    return probe.waitForConnected(200);
-}
 
 // A size from /proc/<pid>/status ("VmRSS:", "VmStk:"), in KiB; 0 when it cannot be read.
 qint64 statusKiB(qint64 pid, const QByteArray &field)

@@ -8,6 +8,7 @@
 // only registered once and reads its pushes keeps its registration and is pushed to.
 #include "tests/server/dbusconsole/consoleprocess.h"
 #include "tests/support/linehubharness.h"
+#include "tests/support/linkprobes.h"
 #include "tests/support/podsimprocess.h"
 #include "tests/support/privatebus.h"
 #include "tests/support/seedconfig.h"
@@ -28,7 +29,6 @@
 #include <QProcess>
 #include <QTest>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <memory>
@@ -42,18 +42,6 @@ void noteToggle(QtMsgType type, const QMessageLogContext &context, const QString
     if (text.contains(QLatin1String("cannot be enabled or disabled from another thread")))
         refusedToggle = true;
     previousHandler(type, context, text);
-}
-
-// The bus library's limit of received bytes not yet handled on `connection`.
-bool setReceivedLimit(const QDBusConnection &connection, long bytes)
-{
-    using SetLimit = void (*)(void *, long);
-    const auto set =
-        reinterpret_cast<SetLimit>(::dlsym(RTLD_DEFAULT, "dbus_connection_set_max_received_size"));
-    if (!set || !connection.internalPointer())
-        return false;
-    set(connection.internalPointer(), bytes);
-    return true;
 }
 } // namespace
 

@@ -19,6 +19,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -80,6 +82,9 @@ private Q_SLOTS:
     void nextCallOutOfRangeIsRefused();
     void textThatWouldCutAPushIsRefused_data();
     void textThatWouldCutAPushIsRefused();
+    void refusedDataIsAnsweredWithAnError_data();
+    void refusedDataIsAnsweredWithAnError();
+    void callsPastTheBoundOfASecondAreRefused();
     void callingTheBusNameStartsLinehub();
 
 private:
@@ -406,11 +411,18 @@ void DbusTest::textThatWouldCutAPushIsRefused()
     QFETCH(bool, stored);
     startLinehub(simpleConfig(90), {QStringLiteral("D")});
     QDBusConnection probe = bus_->connect(QStringLiteral("probe"));
+    // The first call waits for the bus to tell the caller's user (a delayed reply), the
+    // second is answered at once: a refusal is an error either way.
     const auto call = [&](const QString &member, const QVariantList &arguments) {
         const QDBusMessage reply =
             callLinehub(probe, QStringLiteral("/Linehub/SerialInput"),
                         QStringLiteral("Linehub.SerialInput"), member, arguments);
-        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(reply.type(), stored ? QDBusMessage::ReplyMessage : QDBusMessage::ErrorMessage);
+        if (!stored) {
+            QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+            QVERIFY2(reply.errorMessage().contains(QLatin1String("would cut the push short")),
+                     qPrintable(reply.errorMessage()));
+        }
     };
     call(QStringLiteral("SetCallerDataServer"),
          {QVariant::fromValue(qint16(1)), QVariant::fromValue(qint16(1)), QVariant(text)});
@@ -422,6 +434,111 @@ void DbusTest::textThatWouldCutAPushIsRefused()
     QCOMPARE(studio->Message, stored ? text : QByteArray());
     const QByteArray log = readFile(harness_->path(QStringLiteral("LHDebug.txt")));
     QCOMPARE(log.contains("would cut the push short"), !stored);
+}
+
+void DbusTest::refusedDataIsAnsweredWithAnError_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<QString>("why");
+    const auto n = [](int value) { return QVariant::fromValue(qint16(value)); };
+    const auto i = [](int value) { return QVariant::fromValue(qint32(value)); };
+    const QString callerData = QStringLiteral("SetCallerDataServer");
+    const QString message = QStringLiteral("SetMessageGroupData");
+    QTest::newRow("caller data for studio line 0")
+        << callerData << QVariantList{n(0), n(1), QVariant(QByteArray("Ann\x02"))}
+        << QStringLiteral("No studio line 0");
+    QTest::newRow("caller data for studio line 21")
+        << callerData << QVariantList{n(21), n(1), QVariant(QByteArray("Ann\x02"))}
+        << QStringLiteral("No studio line 21");
+    QTest::newRow("caller data for a group no studio has")
+        << callerData << QVariantList{n(1), n(9), QVariant(QByteArray("Ann\x02"))}
+        << QStringLiteral("No studio group 9");
+    QTest::newRow("caller data longer than a push")
+        << callerData << QVariantList{n(1), n(1), QVariant(QByteArray(32768, 'd'))}
+        << QStringLiteral("longer than a push can carry");
+    QTest::newRow("a message longer than a push")
+        << message << QVariantList{n(1), i(0), i(16777215), QVariant(QByteArray(32767, 'm'))}
+        << QStringLiteral("longer than a push can carry");
+}
+
+void DbusTest::refusedDataIsAnsweredWithAnError()
+{
+    QFETCH(QString, member);
+    QFETCH(QVariantList, arguments);
+    QFETCH(QString, why);
+    startLinehub(simpleConfig(90));
+    QDBusConnection probe = bus_->connect(QStringLiteral("probe"));
+    const QString path = QStringLiteral("/Linehub/SerialInput");
+    const QString interface = QStringLiteral("Linehub.SerialInput");
+    // Twice: the first waits for the bus to tell the caller's user, the second is answered at
+    // once.
+    for (int k = 0; k < 2; ++k) {
+        const QDBusMessage reply = callLinehub(probe, path, interface, member, arguments);
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+        QVERIFY2(reply.errorMessage().contains(why), qPrintable(reply.errorMessage()));
+    }
+    const StudioItem *studio = Model().studio(1);
+    QCOMPARE(Model().line(studio->LiteralLineNum[1])->Line_Data, QByteArray());
+    QCOMPARE(studio->Message, QByteArray());
+    // What is stored is answered as before.
+    const QDBusMessage stored = callLinehub(
+        probe, path, interface, QStringLiteral("SetCallerDataServer"),
+        {QVariant::fromValue(qint16(1)), QVariant::fromValue(qint16(1)),
+         QVariant(QByteArray("Ann\x02"))});
+    QCOMPARE(stored.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(Model().line(studio->LiteralLineNum[1])->Line_Data, QByteArray("Ann\x02"));
+}
+
+void DbusTest::callsPastTheBoundOfASecondAreRefused()
+{
+    startLinehub(simpleConfig(90), {QStringLiteral("D")});
+    QDBusConnection probe = bus_->connect(QStringLiteral("probe"));
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("Linehub.Server"), QStringLiteral("/Linehub/SerialInput"),
+        QStringLiteral("Linehub.SerialInput"), QStringLiteral("GetPodType"));
+    ask.setArguments({QVariant::fromValue(qint16(1))});
+    // Linehub knows the caller's user once it has answered one call.
+    QCOMPARE(probe.call(ask, QDBus::BlockWithGui, 10000).type(), QDBusMessage::ReplyMessage);
+
+    // Far more calls at once than 200 a second: Linehub cannot take so long over them that
+    // every second stays within the bound.
+    constexpr int Calls = 2000;
+    int answered = 0;
+    int refused = 0;
+    QStringList otherErrors;
+    // A hundred out at a time: the bus daemon lets a connection wait for only so many replies.
+    constexpr int Window = 100;
+    int sent = 0;
+    std::function<void()> sendOne = [&] {
+        ++sent;
+        auto *watcher = new QDBusPendingCallWatcher(probe.asyncCall(ask, 60000), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [&, watcher] {
+            watcher->deleteLater();
+            const QDBusMessage reply = watcher->reply();
+            if (reply.type() == QDBusMessage::ReplyMessage)
+                ++answered;
+            else if (reply.errorName() ==
+                         QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded") &&
+                     reply.errorMessage() == QStringLiteral("Too many calls from one peer"))
+                ++refused;
+            else
+                otherErrors << reply.errorName() + QLatin1Char(' ') + reply.errorMessage();
+            if (sent < Calls)
+                sendOne();
+        });
+    };
+    for (int k = 0; k < Window; ++k)
+        sendOne();
+    QVERIFY(waitUntil([&] { return answered + refused + otherErrors.size() == Calls; }, 120000));
+    QVERIFY2(otherErrors.isEmpty(), qPrintable(otherErrors.value(0)));
+    QVERIFY2(refused > 0, "no call was refused");
+    // 200 in the second the first call began, that one included.
+    QVERIFY2(answered + 1 >= 200, qPrintable(QStringLiteral("%1 answered").arg(answered)));
+    const QByteArray log = readFile(harness_->path(QStringLiteral("LHDebug.txt")));
+    QVERIFY(log.contains("Linehub_BusService Error - More than 200 calls in a second from " +
+                         probe.baseService().toLatin1()));
 }
 
 void DbusTest::callingTheBusNameStartsLinehub()

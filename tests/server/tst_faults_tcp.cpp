@@ -20,8 +20,14 @@
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -135,6 +141,86 @@ private:
     QList<CommandPacket> received_;
 };
 
+// A console on a slow link: it takes at most `bytes` from the network every `everyMs`, straight
+// from its socket with small system buffers, so the server keeps what waits for it.
+class SlowReader {
+public:
+    SlowReader(qint64 bytes, int everyMs) : bytes_(bytes)
+    {
+        pace_.setInterval(everyMs);
+        QObject::connect(&pace_, &QTimer::timeout, [this] { take(); });
+    }
+    ~SlowReader()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    // Connects, logs in with the automatic login and registers for `group`.
+    bool openFor(quint16 port, quint8 group)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 4096;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            return false;
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        pace_.start();
+        send(request(PacketKind::PasswordARequest, group));
+        if (!waitUntil([&] { return count(PacketKind::PasswordAReply) > 0; }, Timeout))
+            return false;
+        send(request(PacketKind::StudioRegister, group, PacketNone, 5));
+        return waitUntil([&] { return count(PacketKind::NextCallPush) > 0; }, Timeout);
+    }
+    // Whether the server has closed the connection.
+    bool closed() const { return closed_; }
+    int count(PacketKind kind) const
+    {
+        return int(std::count_if(received_.begin(), received_.end(),
+                                 [kind](const CommandPacket &p) { return p.kind() == kind; }));
+    }
+    // The caller data pushed for studio line `line` (1-based), in the order they arrived.
+    QList<QByteArray> callerData(int line) const
+    {
+        QList<QByteArray> data;
+        for (const CommandPacket &p : received_) {
+            if (p.kind() == PacketKind::CallerDataPush && p.LineNo == line - 1)
+                data << p.Buffer;
+        }
+        return data;
+    }
+
+private:
+    void send(const CommandPacket &packet)
+    {
+        const QByteArray bytes = BuildPacket(packet);
+        ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+    }
+    void take()
+    {
+        QByteArray chunk(bytes_, Qt::Uninitialized);
+        const ssize_t n = ::recv(fd_, chunk.data(), size_t(chunk.size()), MSG_DONTWAIT);
+        if (n == 0)
+            closed_ = true;
+        if (n <= 0)
+            return;
+        receiver_.append(chunk.left(n));
+        while (const auto packet = receiver_.next())
+            received_.append(*packet);
+    }
+
+    qint64 bytes_;
+    int fd_ = -1;
+    bool closed_ = false;
+    QTimer pace_;
+    PacketReceiver receiver_;
+    QList<CommandPacket> received_;
+};
+
 // Peak resident memory of this process (the server runs in it), in bytes.
 qint64 peakResidentBytes()
 {
@@ -206,6 +292,8 @@ private Q_SLOTS:
     void consoleKilledInTheMiddleOfAPush();
     void randomFloodClosesOnlyThatConnection();
     void consoleThatNeverReadsIsClosedAtItsCap();
+    void slowReaderIsOwedOnlyTheNewestCallerData();
+    void packetCutInsideItsTextIsRefused();
     void dataTooLongForAPushIsRefused_data();
     void dataTooLongForAPushIsRefused();
     void silentConnectionsAreClosed();
@@ -320,10 +408,10 @@ void FaultsTcpTest::consoleThatNeverReadsIsClosedAtItsCap()
     const qint64 peakBefore = peakResidentBytes();
 
     // Rounds of caller data on studio A's ten lines, 30000 bytes each: every round pushes
-    // 300 kB to each console of the studio, until the server gives the stalled one up.
-    constexpr int MaxRounds = 400;
-    int round = 0;
-    for (; round < MaxRounds && Model().studio(1)->Client_Collection.size() == 2; ++round) {
+    // 300 kB to each console of the studio. The stalled console is owed only the newest of
+    // each line: what waits for it stays bounded and it is not closed for them.
+    constexpr int Rounds = 40;
+    for (int round = 0; round < Rounds; ++round) {
         const QByteArray data =
             QByteArray::number(round) + '\x02' + QByteArray(30000, char('a' + round % 26));
         for (quint8 line = 0; line < 10; ++line)
@@ -333,15 +421,27 @@ void FaultsTcpTest::consoleThatNeverReadsIsClosedAtItsCap()
             qPrintable(QStringLiteral("round %1 did not reach the reading console").arg(round)));
         reader.clearReceived();
     }
-    QVERIFY2(round < MaxRounds, "the console that never reads was never closed");
+    QCOMPARE(Model().studio(1)->Client_Collection.size(), 2);
+    QVERIFY(!fixture_.trace().contains("bytes wait unsent for a console that does not read"));
+
+    // What is not owed but sent, every one of it (here the answers to its own requests), is
+    // bounded: past the cap the console is closed as lost.
+    constexpr int MaxBatches = 400;
+    int batch = 0;
+    for (; batch < MaxBatches && Model().studio(1)->Client_Collection.size() == 2; ++batch) {
+        QByteArray requests;
+        for (int k = 0; k < 100; ++k)
+            requests += BuildPacket(request(PacketKind::TimesRequest, 1));
+        stalled.sendRaw(requests);
+        QVERIFY(reader.sync());
+    }
+    QVERIFY2(batch < MaxBatches, "the console that never reads was never closed");
     QTRY_COMPARE_WITH_TIMEOUT(Model().studio(1)->Client_Collection.size(), 1, Timeout);
     QVERIFY(fixture_.trace().contains("bytes wait unsent for a console that does not read"));
     QCOMPARE(lostUserLines(fixture_.window()), 1);
     const qint64 grown = peakResidentBytes() - peakBefore;
-    QVERIFY2(
-        grown < 32 * 1024 * 1024,
-        qPrintable(
-            QStringLiteral("peak memory grew by %1 bytes in %2 rounds").arg(grown).arg(round)));
+    QVERIFY2(grown < 32 * 1024 * 1024,
+             qPrintable(QStringLiteral("peak memory grew by %1 bytes").arg(grown)));
 
     // The others are served as before. A reply leaves behind every push made before it, so
     // an answer tells a connection that is still served from a push that went astray.
@@ -352,6 +452,87 @@ void FaultsTcpTest::consoleThatNeverReadsIsClosedAtItsCap()
     QVERIFY(otherStudio.sync());
     fixture_.podA().command("ring 4");
     QTRY_VERIFY_WITH_TIMEOUT(reader.hasStatus(4, "R03"), Timeout);
+}
+
+void FaultsTcpTest::slowReaderIsOwedOnlyTheNewestCallerData()
+{
+    // 160 kB a second, far less than the poster makes Linehub send it.
+    SlowReader slow(8 * 1024, 50);
+    RawConsole poster;
+    QVERIFY(slow.openFor(fixture_.port(), 1));
+    QVERIFY(poster.openFor(fixture_.port(), 1));
+
+    // Well-formed caller data of 32 kB, numbered, on studio A's ten lines: 30 rounds, each
+    // pushed before the next is posted, 9.6 MB for each console of the studio.
+    constexpr int Rounds = 30;
+    const auto posted = [](int round, int line) {
+        QByteArray data = " 4711\x02" + QByteArray::number(round) + '\x02';
+        for (int field = 2; field <= 10; ++field)
+            data += QByteArray(3500, char('a' + (round + line + field) % 26)) + '\x02';
+        return data;
+    };
+    for (int round = 0; round < Rounds; ++round) {
+        for (int line = 1; line <= 10; ++line)
+            poster.send(request(PacketKind::CallerDataPost, 1, quint8(line - 1), PacketNone,
+                                posted(round, line)));
+        QVERIFY2(waitUntil([&] { return showsPosted(poster, 10, posted(round, 10)); }, Timeout),
+                 qPrintable(QStringLiteral("round %1 did not reach the poster").arg(round)));
+        poster.clearReceived();
+    }
+
+    // The slow console is kept and gets every line's newest, each line's data in the order
+    // they were made.
+    for (int line = 1; line <= 10; ++line) {
+        // The newest is the last posted, or none when a free report of the Pod (its answer to
+        // Linehub's query after its start) cleared the line after it.
+        const auto newest = [&] {
+            const QList<QByteArray> got = slow.callerData(line);
+            const LineItem *stored = Model().line(Model().studio(1)->LiteralLineNum[line]);
+            return !got.isEmpty() && stored && !stored->LineDataChanged &&
+                   got.last() == stored->Line_Data &&
+                   (stored->Line_Data.isEmpty() || stored->Line_Data == posted(Rounds - 1, line));
+        };
+        QVERIFY2(waitUntil(newest, 60000),
+                 qPrintable(QStringLiteral("line %1 never got its newest caller data").arg(line)));
+        int before = -1;
+        for (const QByteArray &data : slow.callerData(line)) {
+            // The first pushes and a free report's clearing carry no round.
+            if (data.isEmpty())
+                continue;
+            const int round = data.split('\x02').value(1).toInt();
+            QVERIFY2(round > before, qPrintable(QStringLiteral("line %1 got round %2 after %3")
+                                                    .arg(line)
+                                                    .arg(round)
+                                                    .arg(before)));
+            before = round;
+        }
+    }
+    QVERIFY(!slow.closed());
+    QCOMPARE(Model().studio(1)->Client_Collection.size(), 2);
+    QVERIFY(!fixture_.trace().contains("bytes wait unsent for a console that does not read"));
+    QCOMPARE(lostUserLines(fixture_.window()), 0);
+}
+
+void FaultsTcpTest::packetCutInsideItsTextIsRefused()
+{
+    RawConsole sender, other;
+    QVERIFY(sender.openFor(fixture_.port(), 1));
+    QVERIFY(other.openFor(fixture_.port(), 1));
+    const int pushesBefore = other.count(PacketKind::CallerDataPush);
+    // Its Size tells the whole text; the receiver cuts at the end mark inside it, so the packet
+    // it cuts is shorter than its Size says. What follows has no start mark and is dropped.
+    sender.sendRaw(BuildPacket(
+        request(PacketKind::CallerDataPost, 1, 2, PacketNone, "Ann\x05\x05 and the rest\x02")));
+    QVERIFY(sender.sync());
+    QVERIFY(other.sync());
+    QCOMPARE(other.count(PacketKind::CallerDataPush), pushesBefore);
+    QCOMPARE(Model().line(3)->Line_Data, QByteArray());
+    QVERIFY(fixture_.trace().contains("whose Size disagrees with its end mark"));
+
+    // The connection goes on as before.
+    sender.send(request(PacketKind::CallerDataPost, 1, 2, PacketNone, "Ann\x02"));
+    QVERIFY(other.waitFor(PacketKind::CallerDataPush));
+    QCOMPARE(Model().line(3)->Line_Data, QByteArray("Ann\x02"));
 }
 
 void FaultsTcpTest::dataTooLongForAPushIsRefused_data()
@@ -380,10 +561,13 @@ void FaultsTcpTest::dataTooLongForAPushIsRefused()
     QVERIFY(sender.openFor(fixture_.port(), 1));
     QVERIFY(other.openFor(fixture_.port(), 1));
     // Made by hand: a packet builder refuses a Buffer its Size cannot carry, but the receiver
-    // never reads Size.
+    // takes a Size past it that agrees with the packet's end mark.
     CommandPacket packet = request(PacketKind(kind), 1, 2, PacketNone);
     const QByteArray header = BuildPacket(packet);
-    sender.sendRaw(header.left(10) + buffer + header.right(2));
+    QByteArray size;
+    size += char(buffer.size() >> 8);
+    size += char(buffer.size() & 0xff);
+    sender.sendRaw(header.left(8) + size + buffer + header.right(2));
     QVERIFY(sender.sync());
 
     const PacketKind push = PacketKind(kind) == PacketKind::CallerDataPost

@@ -47,10 +47,10 @@ protected:
 
 class SilentConsole : public ClientCallback {
 public:
-    bool ReturnCallerData(const QByteArray &, qint16, qint16) override { return true; }
-    bool ReturnCommand(const QByteArray &, qint16) override { return true; }
-    bool ReturnMessageData(const QByteArray &, qint16, qint32, qint32) override { return true; }
-    bool ReturnNextCall(qint16, qint16) override { return true; }
+    void ReturnCallerData(const QByteArray &, qint16, qint16) override {}
+    void ReturnCommand(const QByteArray &, qint16) override {}
+    void ReturnMessageData(const QByteArray &, qint16, qint32, qint32) override {}
+    void ReturnNextCall(qint16, qint16) override {}
 };
 
 const QString PasswordQuestion =

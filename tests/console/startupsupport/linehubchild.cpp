@@ -6,18 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-
-quint16 freeTcpPort()
-{
-    QTcpServer spare;
-    spare.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = spare.serverPort();
-    spare.close();
-    return port;
-}
 
 bool seedDemoStation(const QString &dir, quint16 port, bool passwordRequired,
                      const QStringList &options)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/linkprobes.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -26,9 +28,6 @@ private:
     QProcess m_process;
     quint16 m_port = 0;
 };
-
-// A port that nothing listens on now.
-quint16 freeTcpPort();
 
 // Writes the demo station's configuration into `dir` with a Linehub.inf that listens on
 // `port`, "&Password Required" as asked; `options` go to democonfig after the port.
