@@ -5,6 +5,11 @@
 // now has; the bus console turns its lamp red, shows no calls and tells its user that Linehub
 // left the bus, and registers again by itself once Linehub is back, getting the rows, the
 // green lamp and the pushes (a ring among them) again. The consoles' settings files are never touched.
+// With screened calls on: a TCP producer and a bus producer typed the callers of four calls;
+// Linehub is killed, one call ends and a line rings while it is away, and it starts again
+// without caller data: the ended call is logged with its caller, each producer gives the data
+// of its calls still on back, every console of the studio shows them again, and every call is
+// logged with its caller when it ends.
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/link/winsock.h"
@@ -16,6 +21,7 @@
 #include "tests/support/privatebus.h"
 
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -86,6 +92,7 @@ class LinkRestartTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void killedInAPushRunAndStartedAgain();
+    void screenedCallsComeThroughARestart();
 };
 
 void LinkRestartTest::killedInAPushRunAndStartedAgain()
@@ -188,6 +195,86 @@ void LinkRestartTest::killedInAPushRunAndStartedAgain()
     // Nothing of this touched any console's settings file.
     for (StudioConsole *c : {&screener, &talent, &busConsole})
         QCOMPARE(c->console.settingsBytes(), c->settings);
+}
+
+void LinkRestartTest::screenedCallsComeThroughARestart()
+{
+    PrivateBus bus;
+    QVERIFY(bus.startWithoutServices());
+    const QByteArray sessionBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
+    const auto restoreBus = qScopeGuard([&] { qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBus); });
+    LinkServer server;
+    QVERIFY(server.start(false, {{"Talent2", "Lark", {}}}));
+    StudioConsole screener;
+    QVERIFY(screener.start(server.port(), 2, "Administrator", "Robin"));
+    StudioConsole talent;
+    QVERIFY(talent.start(server.port(), 1, "Talent2", "Lark"));
+    StudioConsole busScreener;
+    QVERIFY(busScreener.startOnTheBus(server.port(), bus.address()));
+    QTRY_COMPARE_WITH_TIMEOUT(busScreener.lamp(), Green, LinkWait);
+    QTemporaryDir logs;
+    const QString tcpLog = logs.filePath(QStringLiteral("tcp.mdb"));
+    const QString busLog = logs.filePath(QStringLiteral("bus.mdb"));
+    QVERIFY(logCallsTo(*screener.w, tcpLog));
+    QVERIFY(logCallsTo(*busScreener.w, busLog));
+    const QList<StudioConsole *> studio{&screener, &talent, &busScreener};
+
+    // Lines 1, 3, 5 and 7 on the air, held, ready, ready (line 2 is left alone: see above);
+    // the TCP producer screened the callers of 1 and 5, the bus producer those of 3 and 7.
+    for (const char *state : {"state 1 N", "state 3 H", "state 5 S", "state 7 S"})
+        server.pod().command(state);
+    for (StudioConsole *c : studio)
+        QTRY_COMPARE_WITH_TIMEOUT(c->rows().left(21), QByteArray("N00F01H02F03S04F05S06"),
+                                  LinkWait);
+    const QStringList names{QStringLiteral("Ann Lee"), QStringLiteral("Cal Reed"),
+                            QStringLiteral("Eve Moss"), QStringLiteral("Gus Hart")};
+    const QStringList cities{QStringLiteral("York"), QStringLiteral("Bath"),
+                             QStringLiteral("Hull"), QStringLiteral("Wells")};
+    for (int k = 0; k < 4; ++k) {
+        typeCaller(*(k % 2 == 0 ? screener.w : busScreener.w), 2 * k, names.at(k), cities.at(k));
+        for (StudioConsole *c : studio)
+            QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(2 * k)->caption(), names.at(k), LinkWait);
+    }
+
+    // Linehub goes; the call on the air ends and line 9 rings while it is away; it starts again.
+    server.kill();
+    for (StudioConsole *c : {&screener, &talent})
+        QTRY_COMPARE_WITH_TIMEOUT(c->console.message(), Prompt, LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(busScreener.console.message(), BusLost, LinkWait);
+    server.pod().command("state 1 F");
+    server.pod().command("state 9 R");
+    QVERIFY(server.restart());
+    for (StudioConsole *c : {&screener, &talent}) {
+        c->console.harness().click(c->w->messageBox()->ReconnectButton);
+        QTRY_COMPARE_WITH_TIMEOUT(c->lamp(), Green, LinkWait);
+    }
+
+    // The call that ended is logged with its caller by the console that screened it; every
+    // console shows the callers of the calls still on again, and the ring.
+    QTRY_COMPARE_WITH_TIMEOUT(loggedNames(tcpLog), QStringList{QStringLiteral("Ann Lee/York")},
+                              LinkWait);
+    for (StudioConsole *c : studio) {
+        QTRY_COMPARE_WITH_TIMEOUT(c->rows().left(27), QByteArray("F00F01H02F03S04F05S06F07R08"),
+                                  LinkWait);
+        for (int k = 1; k < 4; ++k)
+            QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(2 * k)->caption(), names.at(k), LinkWait);
+        QCOMPARE(c->w->LineName(0)->caption(), QString());
+    }
+    QCOMPARE(loggedNames(busLog), QStringList());
+
+    // The calls end: each is logged once, with its caller, by the console that screened it.
+    for (const char *state : {"state 3 F", "state 5 N", "state 5 F", "state 7 F", "state 9 F"})
+        server.pod().command(state);
+    QTRY_COMPARE_WITH_TIMEOUT(loggedNames(tcpLog),
+                              (QStringList{QStringLiteral("Ann Lee/York"),
+                                           QStringLiteral("Eve Moss/Hull")}),
+                              LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(loggedNames(busLog).size(), 2, LinkWait);
+    QStringList busLogged = loggedNames(busLog);
+    busLogged.sort();
+    QCOMPARE(busLogged,
+             (QStringList{QStringLiteral("Cal Reed/Bath"), QStringLiteral("Gus Hart/Wells")}));
 }
 
 QTEST_MAIN(LinkRestartTest)
