@@ -220,30 +220,37 @@ void LinkRestartTest::screenedCallsComeThroughARestart()
     QVERIFY(logCallsTo(*busScreener.w, busLog));
     const QList<StudioConsole *> studio{&screener, &talent, &busScreener};
 
-    // Lines 1, 3, 5 and 7 on the air, held, ready, ready (line 2 is left alone: see above);
-    // the TCP producer screened the callers of 1 and 5, the bus producer those of 3 and 7.
-    for (const char *state : {"state 1 N", "state 3 H", "state 5 S", "state 7 S"})
+    // Line 6 on the air, lines 3, 5 and 7 held, ready, ready (only lines that no other Pod
+    // shares change while Linehub is away: see above); the TCP producer screened the callers of
+    // lines 6 and 5, the bus producer those of 3 and 7.
+    for (const char *state : {"state 6 N", "state 3 H", "state 5 S", "state 7 S"})
         server.pod().command(state);
     for (StudioConsole *c : studio)
-        QTRY_COMPARE_WITH_TIMEOUT(c->rows().left(21), QByteArray("N00F01H02F03S04F05S06"),
+        QTRY_COMPARE_WITH_TIMEOUT(c->rows().left(21), QByteArray("F00F01H02F03S04N05S06"),
                                   LinkWait);
-    const QStringList names{QStringLiteral("Ann Lee"), QStringLiteral("Cal Reed"),
-                            QStringLiteral("Eve Moss"), QStringLiteral("Gus Hart")};
-    const QStringList cities{QStringLiteral("York"), QStringLiteral("Bath"),
-                             QStringLiteral("Hull"), QStringLiteral("Wells")};
-    for (int k = 0; k < 4; ++k) {
-        typeCaller(*(k % 2 == 0 ? screener.w : busScreener.w), 2 * k, names.at(k), cities.at(k));
+    struct Caller {
+        int row;
+        QString name;
+        QString city;
+        StudioConsole *screenedBy;
+    };
+    const QList<Caller> callers{{5, QStringLiteral("Ann Lee"), QStringLiteral("York"), &screener},
+                                {2, QStringLiteral("Cal Reed"), QStringLiteral("Bath"), &busScreener},
+                                {4, QStringLiteral("Eve Moss"), QStringLiteral("Hull"), &screener},
+                                {6, QStringLiteral("Gus Hart"), QStringLiteral("Wells"), &busScreener}};
+    for (const Caller &caller : callers) {
+        typeCaller(*caller.screenedBy->w, caller.row, caller.name, caller.city);
         for (StudioConsole *c : studio)
-            QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(2 * k)->caption(), names.at(k), LinkWait);
+            QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(caller.row)->caption(), caller.name, LinkWait);
     }
 
-    // Linehub goes; the call on the air ends and line 9 rings while it is away; it starts again.
+    // Linehub goes; the call on the air ends and line 10 rings while it is away; it starts again.
     server.kill();
     for (StudioConsole *c : {&screener, &talent})
         QTRY_COMPARE_WITH_TIMEOUT(c->console.message(), Prompt, LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(busScreener.console.message(), BusLost, LinkWait);
-    server.pod().command("state 1 F");
-    server.pod().command("state 9 R");
+    server.pod().command("state 6 F");
+    server.pod().command("state 10 R");
     QVERIFY(server.restart());
     for (StudioConsole *c : {&screener, &talent}) {
         c->console.harness().click(c->w->messageBox()->ReconnectButton);
@@ -252,19 +259,32 @@ void LinkRestartTest::screenedCallsComeThroughARestart()
 
     // The call that ended is logged with its caller by the console that screened it; every
     // console shows the callers of the calls still on again, and the ring.
-    QTRY_COMPARE_WITH_TIMEOUT(loggedNames(tcpLog), QStringList{QStringLiteral("Ann Lee/York")},
-                              LinkWait);
+    QTRY_VERIFY2_WITH_TIMEOUT(loggedNames(tcpLog) == QStringList{QStringLiteral("Ann Lee/York")},
+                              qPrintable(loggedNames(tcpLog).join(QLatin1Char(','))), LinkWait);
     for (StudioConsole *c : studio) {
-        QTRY_COMPARE_WITH_TIMEOUT(c->rows().left(27), QByteArray("F00F01H02F03S04F05S06F07R08"),
+        QTRY_COMPARE_WITH_TIMEOUT(c->rows(), QByteArray("F00F01H02F03S04F05S06F07F08R09"),
                                   LinkWait);
-        for (int k = 1; k < 4; ++k)
-            QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(2 * k)->caption(), names.at(k), LinkWait);
-        QCOMPARE(c->w->LineName(0)->caption(), QString());
+        for (const Caller &caller : callers.mid(1)) {
+            const auto shown = [&] {
+                QStringList names;
+                for (StudioConsole *d : studio) {
+                    QStringList row;
+                    for (int i = 0; i < 10; ++i)
+                        row << d->w->LineName(i)->caption();
+                    names << row.join(QLatin1Char(','));
+                }
+                return names.join(QLatin1String(" | ")) + QStringLiteral(" bus log: ") +
+                       loggedNames(busLog).join(QLatin1Char(','));
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(c->w->LineName(caller.row)->caption() == caller.name,
+                                      qPrintable(shown()), LinkWait);
+        }
+        QCOMPARE(c->w->LineName(5)->caption(), QString());
     }
     QCOMPARE(loggedNames(busLog), QStringList());
 
     // The calls end: each is logged once, with its caller, by the console that screened it.
-    for (const char *state : {"state 3 F", "state 5 N", "state 5 F", "state 7 F", "state 9 F"})
+    for (const char *state : {"state 3 F", "state 5 N", "state 5 F", "state 7 F", "state 10 F"})
         server.pod().command(state);
     QTRY_COMPARE_WITH_TIMEOUT(loggedNames(tcpLog),
                               (QStringList{QStringLiteral("Ann Lee/York"),
