@@ -18,12 +18,19 @@ QByteArray asStored(QByteArray fixed)
 
 void Cuebird::WriteCallerLogEntry(int Index)
 {
+    // Name, city and comments as the row shows them; the rest from the record.
+    WriteCallerRecord(rowOf(m_state.CallerRecord, Index), ToAnsi(LineName(Index)->caption()),
+                      ToAnsi(LineCity(Index)->caption()), ToAnsi(LineComments(Index)->caption()));
+}
+
+void Cuebird::WriteCallerRecord(CallerRecordData &record, const QByteArray &name,
+                                const QByteArray &city, const QByteArray &comments)
+{
     // The caller log's data control: its database name is the chosen caller log.
     CallerLog Data1;
     Data1.setDatabaseName(m_state.Data1DatabaseName);
     if (TrimBlanks(Data1.DatabaseName()).isEmpty())
         return;
-    CallerRecordData &record = rowOf(m_state.CallerRecord, Index);
     if (!record.holdsData())
         return;
     // A record kept across a reconnect's first pass was logged there already; it is logged
@@ -34,10 +41,9 @@ void Cuebird::WriteCallerLogEntry(int Index)
     record.Date = clock().now().date().toString(QStringLiteral("M/d/yyyy")).toLatin1();
 
     CallerLogEntry entry;
-    // Name, city and comments as the row shows them; the rest from the record.
-    entry.CallerName = ToAnsi(LineName(Index)->caption());
-    entry.City = ToAnsi(LineCity(Index)->caption());
-    entry.Comments = ToAnsi(LineComments(Index)->caption());
+    entry.CallerName = name;
+    entry.City = city;
+    entry.Comments = comments;
     entry.Station = asStored(record.Station);
     entry.Gender = asStored(record.Gender);
     entry.StreetAddress = record.Street;

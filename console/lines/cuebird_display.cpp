@@ -54,6 +54,8 @@ void Cuebird::Timer4_Timer()
             m_rowsStudio = ReturnStudioGroupName();
         }
         m_state.FirstRefreshPending = false;
+        // The rows show the calls as the link has them now.
+        noteLinkSeen();
     } catch (const PassEnded &) {
     }
     m_passRunning = false;

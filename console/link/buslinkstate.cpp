@@ -70,7 +70,6 @@ void BusLinkState::objectsLetGo()
 void BusLinkState::linehubLeft()
 {
     set(false, again());
-    m_kept.forget();
 }
 
 void BusLinkState::linehubApplied()

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "console/link/keptcalls.h"
-
 #include <QString>
 #include <QtGlobal>
 
 // The state of the console's bus link ("&Network"), in one place: what Linehub holds of the
-// console, what the link is doing, what the user has been told, and the calls kept through an
-// apply. The window acts (it makes the calls, draws the rows, runs the timers) and asks this
+// console, what the link is doing and what the user has been told. (The calls kept while the
+// link is made again are the window's `KeptCalls`, beside it: the TCP link keeps them too.) The window acts (it makes the calls, draws the rows, runs the timers) and asks this
 // object what holds and what comes next; every change goes through one of its transitions.
 //
 // Registration, as far as the console knows:
@@ -31,7 +29,6 @@ public:
     enum class Next { RegisterAgainNow, TryAgainLater, Linked };
 
     Registration registration() const { return m_registration; }
-    Activity activity() const { return m_activity; }
     // Linehub (may) hold a registration of this console's objects.
     bool registered() const
     {
@@ -61,7 +58,7 @@ public:
     void dropAnswered(bool dropped);
     // The link's objects are let go: whatever Linehub holds, it holds for objects gone.
     void objectsLetGo();
-    // Linehub left the bus: it holds nothing of this console, and no call is kept.
+    // Linehub left the bus: it holds nothing of this console.
     void linehubLeft();
     // Linehub applied its configuration (every registration went).
     void linehubApplied();
@@ -69,8 +66,9 @@ public:
     // apply's registrations go before it tells the consoles: a check answered meanwhile says
     // given up).
     void givenUp();
-    // The rows let the studio go: an answer about the registration asked before tells nothing.
-    void rowsLost() { ++m_serial; }
+    // An answer to the check under way, about the registration asked before, tells nothing
+    // (the rows have let the studio go).
+    void forgetCheckAsked() { ++m_serial; }
 
     // ---- The link's check of its registration (one question at a time)
     bool mayCheck() const { return !m_checkPending && !busy() && registered(); }
@@ -86,8 +84,6 @@ public:
     // The word told, withdrawn.
     QString withdraw();
 
-    KeptCalls &keptCalls() { return m_kept; }
-
 private:
     // The registration as `registered` and `again` (made again at once) say.
     void set(bool registered, bool again);
@@ -98,9 +94,8 @@ private:
 
     Registration m_registration = Registration::None;
     Activity m_activity = Activity::Idle;
-    // Grows with every registration made, dropped or let go, and every loss of the rows.
+    // Grows with every registration made, dropped or let go, and every check forgotten.
     quint64 m_serial = 0;
     bool m_checkPending = false;
     QString m_word;
-    KeptCalls m_kept;
 };

@@ -12,6 +12,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 void Cuebird::SockConnecter(int ConnectMode)
 {
     RunTraced("TextWrit_SockConnecter", [&] {
@@ -22,6 +24,20 @@ void Cuebird::SockConnecter(int ConnectMode)
         SetLamp(QColor(255, 0, 0));
         m_state.LinkConfirmed = false;
 
+        // A registration for the same studio again (a reconnection, a new login): the calls on
+        // the rows are kept, as the bus link keeps them, and the rows show none until the
+        // studio is read anew; a call found again gets its record back, one that ended meanwhile
+        // is logged, and caller data Linehub no longer has (it may have been started again)
+        // are given back.
+        const auto showsCall = [](char letter) { return letter != '\0' && letter != ' '; };
+        if (ConnectMode != 1 &&
+            std::any_of(m_state.LineStatusChar.cbegin(), m_state.LineStatusChar.cend(), showsCall)) {
+            keepCallsForRelink(true);
+            // The line-status string the link starts from stays (all lines free).
+            const QByteArray states = m_state.LineStatusString;
+            EmptyRows();
+            m_state.LineStatusString = states;
+        }
         // Linehub's first pushes may come before the line states: a next call among them waits
         // for them, and the console chooses none of its own until it knows the studio's.
         m_nextCallWait.linked();

@@ -36,7 +36,10 @@ void Cuebird::BusCheck_Timer()
                 // An answer about a registration made, dropped or let go since tells nothing.
                 if (!m_busLink.checkAnswerCounts(asked))
                     return;
-                if (RegistrationCheckOf(call->reply()) == RegistrationCheck::Dropped)
+                const RegistrationCheck check = RegistrationCheckOf(call->reply());
+                if (check == RegistrationCheck::Dropped)
                     Linehub_Dropped();
+                else if (check == RegistrationCheck::Held)
+                    noteLinkSeen();
             });
 }

@@ -4,14 +4,20 @@
 // configuration has discarded the registrations, or that it gave this console up. A link that
 // could not register (Linehub refused, failed or answered wrongly, went again, or a stranger
 // held its name) tries again every few seconds until it holds. While no registration holds,
-// the rows show no calls and the lamp is red; after an apply, a call that goes on in the same
-// studio keeps the console's caller record and hold start.
+// the rows show no calls and the lamp is red; after an apply, a give-up or Linehub's return, a
+// call that goes on in the same studio keeps the console's caller record and hold start, and a
+// call that ended meanwhile is logged as the console last saw it.
 #include "console/shell/cuebird.h"
 
 #include "common/cp1252.h"
 #include "common/dbusnames.h"
+#include "common/trace.h"
+#include "console/clocks/linetimes.h"
+#include "console/data/callerdatatext.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
+#include "console/link/linehubbus.h"
+#include "platform/errors.h"
 
 #include <QColor>
 #include <QDBusServiceWatcher>
@@ -42,13 +48,14 @@ void Cuebird::WatchLinehub(const QDBusConnection &connection)
 {
     StopWatchingLinehub();
     m_linehubWatcher = new QDBusServiceWatcher(LinehubBus::serviceName(), connection,
-                                               QDBusServiceWatcher::WatchForRegistration |
-                                                   QDBusServiceWatcher::WatchForUnregistration,
-                                               this);
+                                               QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_linehubWatcher, &QDBusServiceWatcher::serviceUnregistered, this,
             &Cuebird::Linehub_Left);
     connect(m_linehubWatcher, &QDBusServiceWatcher::serviceRegistered, this,
             &Cuebird::Linehub_Back);
+    // The watcher tells a handover (both owners set) neither as a leave nor as a return.
+    connect(m_linehubWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &Cuebird::Linehub_OwnerChanged);
 }
 
 void Cuebird::StopWatchingLinehub()
@@ -67,8 +74,24 @@ void Cuebird::Linehub_Left()
     if (!NetworkConnectionOption->isChecked())
         return;
     m_busLink.linehubLeft();
+    // A Linehub that comes back may have been started again, without the caller data it had.
+    keepCallsForRelink(true);
     BusLinkLost(LinehubLost);
     BusLinkSettled();
+}
+
+void Cuebird::Linehub_OwnerChanged(const QString &, const QString &oldOwner,
+                                   const QString &newOwner)
+{
+    if (oldOwner.isEmpty() || newOwner.isEmpty())
+        return;
+    // Linehub's name went from one connection to another: the registration was the old
+    // connection's, and the console links with the new one at once. Whether Linehub kept what
+    // the old connection held or not, the console holds nothing there: its link objects, and
+    // the bus connection they use, go with the relink, and Linehub lets every registration of a
+    // connection that leaves the bus go.
+    Linehub_Left();
+    Linehub_Back();
 }
 
 void Cuebird::Linehub_Back()
@@ -89,7 +112,7 @@ void Cuebird::Linehub_Applied()
     // started now would be; refused (no studio has the number now), the user is told and the
     // link tries again until one has. A link under way registers again once it has ended.
     m_busLink.linehubApplied();
-    keepCallsForRelink();
+    keepCallsForRelink(false);
     BusLinkLost(QString());
     if (!m_busLink.busy())
         QMetaObject::invokeMethod(this, &Cuebird::BusRelink_Timer, Qt::QueuedConnection);
@@ -104,7 +127,7 @@ void Cuebird::Linehub_Dropped()
     // consoles are told, so a check answered meanwhile says given up), and the user hears of it
     // meanwhile.
     m_busLink.givenUp();
-    keepCallsForRelink();
+    keepCallsForRelink(false);
     BusLinkLost(RegistrationLost);
     if (!m_busLink.busy())
         QMetaObject::invokeMethod(this, &Cuebird::BusRelink_Timer, Qt::QueuedConnection);
@@ -112,7 +135,7 @@ void Cuebird::Linehub_Dropped()
 
 void Cuebird::BusLinkLost(const QString &word)
 {
-    m_busLink.rowsLost();
+    m_busLink.forgetCheckAsked();
     // No registration: no next call of the studio's is on its way.
     m_nextCallWait.ended();
     EmptyRows();
@@ -176,34 +199,52 @@ void Cuebird::BusLinkSettled()
     WithdrawMessage(QStringLiteral("Connect Failed"));
 }
 
-void Cuebird::keepCallsForRelink()
+void Cuebird::keepCallsForRelink(bool dataMayBeLost)
 {
     QList<KeptCalls::Call> calls;
     const ConsoleState &s = m_state;
+    // Should the call not be found again, it ended after the console last saw it: its time on
+    // hold or on the air runs to then, as if the line had gone free then.
+    const int seen = m_linkSeenTimeOfDay >= 0 ? m_linkSeenTimeOfDay : clock().timeOfDay();
     for (int i = 0; i < s.NumLines && i < s.LineStatusChar.size(); ++i) {
         const Label *label = LineNumb.get(i);
-        calls.append({s.LineStatusChar.at(i), label ? label->caption() : QString(),
-                      s.CallerRecord.at(i), s.HoldStart.at(i)});
+        KeptCalls::Call call;
+        call.letter = s.LineStatusChar.at(i);
+        call.label = label ? label->caption() : QString();
+        call.record = s.CallerRecord.at(i);
+        call.holdStart = s.HoldStart.at(i);
+        call.ended = call.record;
+        if (call.letter == 'S' && !call.holdStart.isEmpty()) {
+            if (const auto text = durationText(call.holdStart, seen))
+                call.ended.Time_On_Hold = *text;
+        } else if (QByteArrayLiteral("NCLK").contains(call.letter) &&
+                   !call.record.Time_Placed_On_Air.trimmed().isEmpty()) {
+            if (const auto text = durationText(call.record.Time_Placed_On_Air, seen))
+                call.ended.Time_On_Air = *text;
+        }
+        call.dataMayBeLost = dataMayBeLost;
+        calls.append(std::move(call));
     }
-    m_busLink.keptCalls().keep(ReturnStudioGroupName(), std::move(calls));
+    m_keptCalls.keep(ReturnStudioGroupName(), std::move(calls));
+    logEndedKeptCalls();
 }
 
 void Cuebird::giveKeptCallsBack()
 {
-    KeptCalls &kept = m_busLink.keptCalls();
-    if (kept.isEmpty())
-        return;
-    const QString studio = ReturnStudioGroupName();
-    const ConsoleState &s = m_state;
-    for (int i = 0; i < s.NumLines && i < s.LineStatusChar.size(); ++i) {
-        const Label *label = LineNumb.get(i);
-        if (!label || !IsRow(i))
-            continue;
-        if (const std::optional<KeptCalls::Call> call = kept.takeAtFirstPass(
-                studio, i, s.LineStatusChar.at(i), label->caption(), ShownCallerFields(i)))
-            giveKeptCallBack(i, *call);
+    if (!m_keptCalls.isEmpty()) {
+        const QString studio = ReturnStudioGroupName();
+        const ConsoleState &s = m_state;
+        for (int i = 0; i < s.NumLines && i < s.LineStatusChar.size(); ++i) {
+            const Label *label = LineNumb.get(i);
+            if (!label || !IsRow(i))
+                continue;
+            if (const std::optional<KeptCalls::Call> call = m_keptCalls.takeAtFirstPass(
+                    studio, i, s.LineStatusChar.at(i), label->caption(), ShownCallerFields(i)))
+                giveKeptCallBack(i, *call);
+        }
     }
-    kept.firstPassDone();
+    m_keptCalls.firstPassDone();
+    logEndedKeptCalls();
 }
 
 void Cuebird::giveKeptCallBack(int row, const KeptCalls::Call &call)
@@ -211,14 +252,68 @@ void Cuebird::giveKeptCallBack(int row, const KeptCalls::Call &call)
     // The same call: what the console knew of it comes back.
     m_state.CallerRecord[row] = call.record;
     m_state.HoldStart[row] = call.holdStart;
+    if (!call.giveBack)
+        return;
+    // Linehub has no caller data for the line: the row shows the console's, and Linehub gets
+    // them back (after this event), for every console of the studio.
+    const KeptCalls::Fields fields = CallerFieldsOf(call.record);
+    const std::array<Label *, 10> labels = CallerLabels(row);
+    for (std::size_t k = 0; k < fields.size(); ++k)
+        labels[k]->setCaption(FromAnsi(CallerDataField(fields[k])));
+    const bool first = m_callerDataToGiveBack.isEmpty();
+    m_callerDataToGiveBack.append(
+        {row, BuildCallerDataString(ToAnsi(m_state.ClientIdentity), fields)});
+    if (first)
+        QMetaObject::invokeMethod(this, &Cuebird::GiveCallerDataBack, Qt::QueuedConnection);
+}
+
+void Cuebird::GiveCallerDataBack()
+{
+    const QList<std::pair<int, QByteArray>> rows = std::exchange(m_callerDataToGiveBack, {});
+    for (const auto &[row, text] : rows) {
+        // Only while the row still holds the call with these data: newer data, a ring or
+        // another studio since are not written over.
+        if (!IsRow(row) ||
+            BuildCallerDataString(ToAnsi(m_state.ClientIdentity),
+                                  CallerFieldsOf(m_state.CallerRecord.at(row))) != text)
+            continue;
+        try {
+            const ConsoleState &s = m_state;
+            if (NetworkConnectionOption->isChecked())
+                serialInput().SetCallerDataServer(qint16(row + 1), s.CurrentStudioGroup, text);
+            if (WinsockMenu->isChecked())
+                SendCommandPacket(
+                    CallerDataPostPacket(row, s.CurrentStudioGroup, s.ConsoleNumber, text));
+        } catch (const PlatformError &failure) {
+            TraceError("Cuebird_GiveCallerDataBack", failure.description());
+        } catch (const std::exception &failure) {
+            TraceError("Cuebird_GiveCallerDataBack", QString::fromLocal8Bit(failure.what()));
+        }
+    }
+}
+
+void Cuebird::logEndedKeptCalls()
+{
+    // Calls that ended while the console was away, logged as the console last saw them.
+    for (KeptCalls::Call &call : m_keptCalls.takeEnded())
+        WriteCallerRecord(call.ended, call.ended.Name, call.ended.City, call.ended.Comments);
+}
+
+void Cuebird::noteLinkSeen()
+{
+    m_linkSeenTimeOfDay = clock().timeOfDay();
+}
+
+std::array<Label *, 10> Cuebird::CallerLabels(int row) const
+{
+    return {LineName(row),    LineStreetAdd(row),   LineCity(row),    LineState(row),
+            LineZipCode(row), LinePhoneNumber(row), LineStation(row), LineBand(row),
+            LineComments(row), LineUser(row)};
 }
 
 KeptCalls::Fields Cuebird::ShownCallerFields(int row) const
 {
-    const Label *labels[] = {LineName(row),    LineStreetAdd(row), LineCity(row),
-                             LineState(row),   LineZipCode(row),   LinePhoneNumber(row),
-                             LineStation(row), LineBand(row),      LineComments(row),
-                             LineUser(row)};
+    const std::array<Label *, 10> labels = CallerLabels(row);
     KeptCalls::Fields fields;
     for (std::size_t k = 0; k < fields.size(); ++k)
         fields[k] = ToAnsi(labels[k]->caption());

@@ -198,7 +198,12 @@ void Cuebird::LinkOnTheBus(bool again)
         });
         // Nothing of a studio read before stays on the rows (a relink may find another studio
         // at the group's number); until the reads are in, the rows show no calls.
-        step([&] { BusLinkLost(QString()); });
+        step([&] {
+            // The calls on the rows are kept: those that go on come back to their rows, those
+            // that ended meanwhile are logged.
+            keepCallsForRelink(false);
+            BusLinkLost(QString());
+        });
         // Linehub's first pushes may come before the line states are read: a next call among
         // them waits for them, and the console chooses none of its own until it has heard the
         // studio's.

@@ -59,8 +59,13 @@ void Cuebird::ClearCallerLabels(int row)
     LineName(row)->setCaption(QString());
     LineCity(row)->setCaption(QString());
     LineComments(row)->setCaption(QString());
-    // Linehub has no caller data for the line: a call kept through an apply is not its call.
-    (void)m_busLink.keptCalls().takeOnCallerData(row, false, '\0', QString(), {});
+    // Linehub has no caller data for the line: a kept call is its call only on its own row,
+    // where Linehub may have lost them.
+    const Label *label = LineNumb.get(row);
+    if (const std::optional<KeptCalls::Call> kept = m_keptCalls.takeOnCallerData(
+            row, false, m_state.LineStatusChar.at(row), label ? label->caption() : QString(), {}))
+        giveKeptCallBack(row, *kept);
+    logEndedKeptCalls();
 }
 
 void Cuebird::ShowCallerData(int row, const QByteArray &data)
@@ -72,21 +77,22 @@ void Cuebird::ShowCallerData(int row, const QByteArray &data)
     if (IdentityInCallerData(parsed->Identity) ==
         IdentityInCallerData(ToAnsi(m_state.ClientIdentity)))
         return;
-    Label *labels[] = {LineName(row),     LineStreetAdd(row),   LineCity(row),    LineState(row),
-                       LineZipCode(row),  LinePhoneNumber(row), LineStation(row), LineBand(row),
-                       LineComments(row), LineUser(row)};
+    const std::array<Label *, 10> labels = CallerLabels(row);
     for (int k = 0; k < 10; ++k)
         labels[k]->setCaption(FromAnsi(parsed->Fields[k]));
-    // A call kept through an apply whose row waited for Linehub's caller data: its own data
-    // (a first push, no sender) give it back.
+    // A kept call whose row waited for Linehub's caller data: its own data (a first push, no
+    // sender) give it back; any caller data settle the wait, and kept calls no row waits for
+    // any more ended while the console was away.
     const bool fromNobody = IdentityInCallerData(parsed->Identity).isEmpty();
     const Label *label = LineNumb.get(row);
-    if (const std::optional<KeptCalls::Call> kept = m_busLink.keptCalls().takeOnCallerData(
-            row, fromNobody, m_state.LineStatusChar.at(row), label ? label->caption() : QString(),
-            parsed->Fields)) {
+    const std::optional<KeptCalls::Call> kept = m_keptCalls.takeOnCallerData(
+        row, fromNobody, m_state.LineStatusChar.at(row), label ? label->caption() : QString(),
+        parsed->Fields);
+    if (kept)
         giveKeptCallBack(row, *kept);
+    logEndedKeptCalls();
+    if (kept)
         return;
-    }
     // A first push (no sender) of the very data the row's record holds is the console's own,
     // kept through a new registration: it stays the console's to log.
     CallerRecordData &record = m_state.CallerRecord[row];

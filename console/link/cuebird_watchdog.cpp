@@ -60,6 +60,7 @@ void Cuebird::TimeSyncReply(const CommandPacket &packet)
     m_state.SyncMissCount = 0;
     SetLamp(QColor(0, 255, 0));
     m_state.LinkConfirmed = true;
+    noteLinkSeen();
     if (!SyncTimeMenu->isChecked())
         return;
     const TimeSyncDecision decision = DecideTimeSync(linkClock().now(), packet.Buffer);

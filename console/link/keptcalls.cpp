@@ -6,23 +6,21 @@
 
 void KeptCalls::keep(const QString &studio, QList<Call> calls)
 {
-    QList<Call> notBack = studio == m_studio ? std::exchange(m_calls, {}) : QList<Call>{};
+    QList<Call> notBack = std::exchange(m_calls, {});
+    if (studio != m_studio) {
+        // The rows were read for another studio since: those calls are not to be found again.
+        m_ended.append(std::move(notBack));
+        notBack.clear();
+    }
     m_studio = studio;
-    m_calls.clear();
     for (Call &call : calls) {
-        // Only a call the console holds caller data of can be known again.
+        // Only a call the console holds caller data of can be known again, or is logged.
         if (call.letter != '\0' && call.letter != ' ' && call.record.holdsData())
             m_calls.append(std::move(call));
     }
     m_calls.append(std::move(notBack));
     m_waiting.clear();
-    m_placed = false;
-}
-
-void KeptCalls::forget()
-{
-    m_calls.clear();
-    m_waiting.clear();
+    m_toldNone.clear();
     m_placed = false;
 }
 
@@ -33,6 +31,10 @@ std::optional<KeptCalls::Call> KeptCalls::takeAtFirstPass(const QString &studio,
     if (m_calls.isEmpty() || m_placed || studio != m_studio)
         return std::nullopt;
     if (SameCaller(shown, Fields{})) {
+        // Linehub has said it has no caller data for the line: only the call of this row
+        // whose data Linehub may have lost is known again.
+        if (m_toldNone.contains(row))
+            return takeOnItsRow(letter, label);
         // Linehub's caller data for the line have not come yet.
         m_waiting.insert(row);
         return std::nullopt;
@@ -42,19 +44,34 @@ std::optional<KeptCalls::Call> KeptCalls::takeAtFirstPass(const QString &studio,
 
 void KeptCalls::firstPassDone()
 {
+    if (m_placed)
+        return;
     m_placed = true;
     if (m_waiting.isEmpty())
-        m_calls.clear();
+        settle();
 }
 
 std::optional<KeptCalls::Call> KeptCalls::takeOnCallerData(int row, bool fromNobody, char letter,
                                                            const QString &label, const Fields &data)
 {
-    if (!m_placed || !m_waiting.remove(row))
+    const bool none = SameCaller(data, Fields{});
+    if (!m_placed) {
+        // Noted for the first pass, which reads the data themselves from the rows.
+        if (none)
+            m_toldNone.insert(row);
+        else
+            m_toldNone.remove(row);
         return std::nullopt;
-    std::optional<Call> call = fromNobody ? take(letter, label, data) : std::nullopt;
+    }
+    if (!m_waiting.remove(row))
+        return std::nullopt;
+    std::optional<Call> call;
+    if (none)
+        call = takeOnItsRow(letter, label);
+    else if (fromNobody)
+        call = take(letter, label, data);
     if (m_waiting.isEmpty())
-        m_calls.clear();
+        settle();
     return call;
 }
 
@@ -75,6 +92,27 @@ std::optional<KeptCalls::Call> KeptCalls::take(char letter, const QString &label
     if (found < 0 || (fitting > 1 && m_calls.at(found).label != label))
         return std::nullopt;
     return m_calls.takeAt(found);
+}
+
+std::optional<KeptCalls::Call> KeptCalls::takeOnItsRow(char letter, const QString &label)
+{
+    if (label.isEmpty())
+        return std::nullopt;
+    for (qsizetype i = 0; i < m_calls.size(); ++i) {
+        const Call &call = m_calls.at(i);
+        if (call.dataMayBeLost && call.letter == letter && call.label == label) {
+            Call taken = m_calls.takeAt(i);
+            taken.giveBack = true;
+            return taken;
+        }
+    }
+    return std::nullopt;
+}
+
+void KeptCalls::settle()
+{
+    m_ended.append(std::move(m_calls));
+    m_calls.clear();
 }
 
 bool KeptCalls::SameCaller(const Fields &a, const Fields &b)

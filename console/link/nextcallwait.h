@@ -12,10 +12,11 @@
 // - from the moment the user's own mark of a row goes to Linehub until the studio's next call
 //   is heard again (the mark, pushed back), the console posts no choice of its own either: a
 //   row that became the longest-waiting ready line meanwhile would replace the mark.
-// The wait ends when the registration goes, when the link is made again (a new wait starts),
-// and after `BoundMs` at the latest: Linehub's failure rule may skip a console's first pushes
-// (it then gives the console up, which ends the wait sooner), and the bus has no question that
-// reads the studio's next call.
+// The wait ends when the bus link's registration goes (the rows are emptied; a TCP link that
+// drops keeps its rows and its wait, nothing being posted on it meanwhile), when the link is made
+// again (a new wait starts), and after `BoundMs` at the latest: Linehub's failure rule may skip a
+// console's first pushes (it then gives the console up, which ends the wait sooner), and the bus
+// has no question that reads the studio's next call.
 class NextCallWait {
 public:
     // Longer than Linehub takes to give up a console that does not take its calls (eleven
@@ -32,7 +33,7 @@ public:
     // The user's mark is about to go to Linehub; `markNotSent` when it did not go after all.
     void markSending();
     void markNotSent();
-    // The link holds no registration (any more): nothing is awaited, nothing held.
+    // The bus link holds no registration (any more): nothing is awaited, nothing held.
     void ended();
 
     bool statesUnread() const { return m_statesUnread; }

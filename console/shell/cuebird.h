@@ -13,6 +13,7 @@
 #include "console/data/callerlogbacklog.h"
 #include "console/lines/linelink.h"
 #include "console/link/buslinkstate.h"
+#include "console/link/keptcalls.h"
 #include "console/link/nextcallwait.h"
 #include "console/link/receivebuffer.h"
 #include "console/link/winsock.h"
@@ -496,6 +497,10 @@ public:
     // The display pass: armed by the link after the line state changed.
     void Timer4_Timer();
     void WriteCallerLogEntry(int Index);
+    // The caller log entry of `record` (name, city and comments as given), written to the chosen
+    // log; the record's date is set and, once written, `LoggedAs`.
+    void WriteCallerRecord(CallerRecordData &record, const QByteArray &name,
+                           const QByteArray &city, const QByteArray &comments);
     // ---- The caller log's writer (console/data)
     // Writes the row of a call that ended into the caller log at `path`. A log that cannot take
     // it, for whatever reason, keeps the row (the user is told how many calls wait and why)
@@ -691,6 +696,10 @@ private:
     void StopWatchingLinehub();
     void Linehub_Left();
     void Linehub_Back();
+    // The name passed from one of Linehub's connections to another in one step (Linehub
+    // replaced its bus connection): a leave followed by a return.
+    void Linehub_OwnerChanged(const QString &service, const QString &oldOwner,
+                              const QString &newOwner);
     // Linehub applied its configuration: every registration is gone, this console's too.
     void Linehub_Applied();
     // Linehub gave this console's registration up (its word, or the link's check).
@@ -726,17 +735,33 @@ private:
     void connectBusRelink();
     static constexpr int BusRelinkIntervalMs = 3000;
     QTimer *BusRelinkTimer = nullptr;
-    // The bus link's state: its registration, its work, the word told, the calls kept.
+    // The bus link's state: its registration, its work, the word told.
     BusLinkState m_busLink;
-    // The calls on the rows when an apply, or Linehub giving the console up, made the bus link
-    // register again; the first pass of the studio read anew, and the first caller data after
-    // it, give each back to the row where it is the same call (`KeptCalls`): the call goes on,
-    // and is logged with them at its end.
-    void keepCallsForRelink();
+    // The calls on the rows when a server link was lost and is made again (an apply, Linehub
+    // giving the console up or leaving the bus, a TCP link made again); the first pass of the
+    // studio read anew, and the first caller data after it, give each back to the row where it
+    // is the same call (`KeptCalls`): the call goes on, and is logged with them at its end. A
+    // call not found again is logged as it stood when the console last saw it. Where Linehub
+    // may have lost its caller data (`dataMayBeLost`), a call found on its own row while Linehub
+    // has none for the line gets its data back from this console, as the caller-data window's
+    // "&Exit" sends them.
+    KeptCalls m_keptCalls;
+    void keepCallsForRelink(bool dataMayBeLost);
     void giveKeptCallsBack();
     void giveKeptCallBack(int row, const KeptCalls::Call &call);
-    // The caller fields a row shows (Linehub's caller data for its line).
+    void logEndedKeptCalls();
+    // The rows whose caller data go back to Linehub (with the data sent), after the event that
+    // found them.
+    QList<std::pair<int, QByteArray>> m_callerDataToGiveBack;
+    void GiveCallerDataBack();
+    // The caller fields a row shows (Linehub's caller data for its line), and their labels in
+    // caller-field order.
     KeptCalls::Fields ShownCallerFields(int row) const;
+    std::array<Label *, 10> CallerLabels(int row) const;
+    // The last moment the console saw its rows' calls through a live link (a display pass, an
+    // answered time request or registration check), as a time of day; -1 before any.
+    int m_linkSeenTimeOfDay = -1;
+    void noteLinkSeen();
     // The studio the rows were last read for (its group and name). When an apply has put
     // another studio at the group, the rows' calls are not its lines' calls: the first pass of
     // the new studio compares its states with none of them (no ring put off, no call ended or

@@ -19,7 +19,10 @@
 // through a check that found the console given up during an apply (before or while it links
 // again when the apply is told): the call's end is logged with its caller. A
 // console in a process of its own stopped while the Pod reports until Linehub has given it up:
-// once it runs again it says so, shows no calls and links again by itself.
+// once it runs again it says so, shows no calls and links again by itself; a producer's console
+// so stopped 20 s while a call with its caller ends and a line rings logs every call with its
+// caller, the one that ended while it was stopped too. Linehub's name handed from one
+// connection to another in one step is a leave and a return: told truly, linked at once.
 #include "common/datetimetext.h"
 #include "common/dbusnames.h"
 #include "console/data/callerdatatext.h"
@@ -51,6 +54,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTcpServer>
@@ -65,6 +69,8 @@
 
 #include <csignal>
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -210,13 +216,16 @@ public:
 
 // The stand-in on a bus of its own, under Linehub's name.
 struct StandIn {
-    explicit StandIn(const PrivateBus &bus) : connection(bus.connect(QStringLiteral("stand-in"))) {}
+    explicit StandIn(const PrivateBus &bus, const QString &name = QStringLiteral("stand-in"))
+        : connection(bus.connect(name)), name_(name)
+    {
+    }
     ~StandIn() { leave(); }
     // Its connection ends, as when its program ends.
     void leave()
     {
         connection = QDBusConnection(QString());
-        QDBusConnection::disconnectFromBus(QStringLiteral("stand-in"));
+        QDBusConnection::disconnectFromBus(name_);
     }
     bool start()
     {
@@ -293,12 +302,16 @@ struct StandIn {
     FakeSerialInput serialInput;
     FakeCBServer server;
     WrongAnswers wrong;
+
+private:
+    QString name_;
 };
 
 // A console in a process of its own (this program run with --console-child), linked by
 // "&Network" to the bus at `address`. It prints its rows' letters ('.' for none), its lamp
 // and its message ("letters|green|message") whenever one of them changes; the test can stop
-// and continue it.
+// and continue it, and tell it (`tell`) to log its calls ("log <caller log>") and to type a
+// caller's name and city on a row ("type <row from 0> <name>|<city>"), as its producer does.
 class ChildConsole {
 public:
     explicit ChildConsole(const QString &address)
@@ -318,6 +331,7 @@ public:
         process_.waitForFinished(10000);
     }
     QString last() const { return lines.isEmpty() ? QString() : lines.last(); }
+    void tell(const QString &line) { process_.write(line.toUtf8() + '\n'); }
     void stop() { ::kill(pid_t(process_.processId()), SIGSTOP); }
     void resume() { ::kill(pid_t(process_.processId()), SIGCONT); }
     // Whether a line since `from` showed the lamp red and a word to the user.
@@ -364,6 +378,28 @@ int runConsoleChild(const QString &address)
         std::fflush(stdout);
     });
     report.start();
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char bytes[4096];
+        const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        pending += QByteArray(bytes, n);
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QString line = QString::fromUtf8(pending.left(end));
+            pending.remove(0, end + 1);
+            if (line.startsWith(QLatin1String("log ")))
+                logCallsTo(w, line.mid(4));
+            if (!line.startsWith(QLatin1String("type ")))
+                continue;
+            const qsizetype space = line.indexOf(QLatin1Char(' '), 5);
+            const QStringList caller = line.mid(space + 1).split(QLatin1Char('|'));
+            typeCaller(w, line.mid(5, space - 5).toInt(), caller.value(0), caller.value(1));
+        }
+    });
     return QApplication::exec();
 }
 
@@ -402,6 +438,8 @@ private Q_SLOTS:
 
     void stoppedConsoleLinksAgain_data();
     void stoppedConsoleLinksAgain();
+    void stoppedProducerLogsEveryCall();
+    void linehubHandoverIsALeaveAndAReturn();
 
 private:
     // A ring on line 4 and the call on the air: both reach the bus console's rows.
@@ -1411,6 +1449,126 @@ void BusRelinkTest::stoppedConsoleOfTheBuiltLinehub()
     console.resume();
     QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral(".R.N......|green|"), 15000);
     QVERIFY2(console.toldSince(from), qPrintable(console.lines.mid(from).join(QLatin1Char('\n'))));
+}
+
+// A producer's console in a process of its own, with callers typed on rows 1, 3, 5 and 7 (on
+// the air, held, ready, ready), is stopped 20 s on the built Linehub, which gives it up; the
+// call on the air ends and row 9 rings meanwhile. Once it runs again it links by itself, the
+// calls still on keep their callers, and every call is logged with its caller: the one that
+// ended while it was stopped too.
+void BusRelinkTest::stoppedProducerLogsEveryCall()
+{
+    server_->setArguments({QStringLiteral("D")});
+    const auto plain = qScopeGuard([&] {
+        server_->setArguments({});
+        if (server_->restart())
+            ringAndAirReachTheRows();
+    });
+    QVERIFY(server_->restart());
+    const auto givenUp = [&] {
+        QFile debugLog(server_->dir() + QStringLiteral("/LHDebug.txt"));
+        const QByteArray gaveUp = "Linehub_BusConsole Error - The registrations of ";
+        return debugLog.open(QIODevice::ReadOnly) ? debugLog.readAll().count(gaveUp) : qsizetype(0);
+    };
+    ringAndAirReachTheRows();
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(QStringLiteral("calls.mdb"));
+    ChildConsole console(bus_->address());
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..........|green|"), LinkWait);
+    console.tell(QStringLiteral("log ") + log);
+    const auto freeLines = qScopeGuard([&] {
+        for (int line : {1, 3, 5, 7, 9})
+            server_->pod().command(QByteArray("state ") + QByteArray::number(line) + " F");
+    });
+    for (const char *state : {"state 1 N", "state 3 H", "state 5 S", "state 7 S"})
+        server_->pod().command(state);
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("N.H.S.S...|green|"), LinkWait);
+    const QStringList callers{QStringLiteral("Ann Lee|York"), QStringLiteral("Cal Reed|Bath"),
+                              QStringLiteral("Eve Moss|Hull"), QStringLiteral("Gus Hart|Wells")};
+    for (int k = 0; k < 4; ++k) {
+        console.tell(QStringLiteral("type %1 ").arg(2 * k) + callers.at(k));
+        // Linehub has them: the test's own console of the studio shows them.
+        QTRY_COMPARE_WITH_TIMEOUT(w_->LineName(2 * k)->caption(), callers.at(k).section('|', 0, 0),
+                                  LinkWait);
+    }
+
+    // Stopped; row 9 rings, and Linehub gives it up; then the call on the air ends.
+    const qsizetype before = givenUp();
+    QElapsedTimer stopped;
+    stopped.start();
+    console.stop();
+    server_->pod().command("state 9 R");
+    QTRY_VERIFY_WITH_TIMEOUT(givenUp() > before, LinkWait);
+    server_->pod().command("state 1 F");
+    QTRY_COMPARE_WITH_TIMEOUT(w_->state().LineStatusString.left(3), QByteArray("F00"), LinkWait);
+    // Stopped 20 s in all.
+    QVERIFY(QTest::qWaitFor([&] { return stopped.elapsed() >= 20000; }, LinkWait));
+    console.resume();
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..H.S.S.R.|green|"), LinkWait);
+    // The call that ended meanwhile is logged with its caller; the others keep theirs.
+    QTRY_COMPARE_WITH_TIMEOUT(loggedNames(log), QStringList{QStringLiteral("Ann Lee/York")},
+                              LinkWait);
+    for (int k = 1; k < 4; ++k)
+        QTRY_COMPARE_WITH_TIMEOUT(w_->LineName(2 * k)->caption(),
+                                  callers.at(k).section('|', 0, 0), LinkWait);
+    // They end: each is logged with its caller, once.
+    for (const char *state : {"state 3 F", "state 5 N", "state 5 F", "state 7 F"})
+        server_->pod().command(state);
+    QTRY_COMPARE_WITH_TIMEOUT(loggedNames(log).size(), 4, LinkWait);
+    QStringList names = loggedNames(log);
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("Ann Lee/York"), QStringLiteral("Cal Reed/Bath"),
+                                 QStringLiteral("Eve Moss/Hull"), QStringLiteral("Gus Hart/Wells")}));
+}
+
+// Linehub's name handed from one of its connections to another in one step (one
+// NameOwnerChanged with both owners set), as Linehub does when it replaces its connection: the
+// console takes it as Linehub leaving and returning: it says so (not that it was given up) and
+// links with the new connection at once, long before its check would find it given up.
+void BusRelinkTest::linehubHandoverIsALeaveAndAReturn()
+{
+    PrivateBus bus;
+    QVERIFY(bus.startWithoutServices());
+    StandIn old(bus);
+    QVERIFY(old.start());
+    ShellConsole console;
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus.address()); });
+    w.NetworkConnectionOption->trigger();
+    QVERIFY(old.server.accepted);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Shape1->fillColor(), Green, LinkWait);
+    QStringList words;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, [&] {
+        const QString word = console.message();
+        if (!word.isEmpty() && (words.isEmpty() || words.last() != word))
+            words << word;
+    });
+    watch.start();
+
+    // The fresh connection waits in the name's queue; the old one gives the name up.
+    StandIn fresh(bus, QStringLiteral("fresh-stand-in"));
+    QVERIFY(fresh.connection.registerObject(LinehubBus::serialInputPath(), &fresh.serialInput,
+                                            QDBusConnection::ExportScriptableSlots));
+    QVERIFY(fresh.connection.registerObject(LinehubBus::serverClassPath(), &fresh.server,
+                                            QDBusConnection::ExportScriptableSlots));
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
+    request.setArguments({LinehubBus::serviceName(), 0u});
+    const QDBusMessage queued = fresh.connection.call(request);
+    QCOMPARE(queued.arguments().value(0).toUInt(), 2u); // in the queue
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(old.connection.unregisterService(LinehubBus::serviceName()));
+    QTRY_VERIFY_WITH_TIMEOUT(fresh.server.accepted, LinkWait);
+    const qint64 relinked = clock.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(w.Shape1->fillColor(), Green, LinkWait);
+    qInfo("linked with the new owner %lld ms after the handover", relinked);
+    QTRY_COMPARE_WITH_TIMEOUT(console.message(), QString(), LinkWait);
+    watch.stop();
+    // Told truly, once: never that it was given up.
+    QCOMPARE(words, QStringList{LinehubLost});
 }
 
 int main(int argc, char *argv[])

@@ -5,6 +5,11 @@
 // now has; the bus console turns its lamp red, shows no calls and tells its user that Linehub
 // left the bus, and registers again by itself once Linehub is back, getting the rows, the
 // green lamp and the pushes (a ring among them) again. The consoles' settings files are never touched.
+// With screened calls on: a TCP producer and a bus producer typed the callers of four calls;
+// Linehub is killed, one call ends and a line rings while it is away, and it starts again
+// without caller data: the ended call is logged with its caller, each producer gives the data
+// of its calls still on back, every console of the studio shows them again, and every call is
+// logged with its caller when it ends.
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/link/winsock.h"
@@ -16,6 +21,7 @@
 #include "tests/support/privatebus.h"
 
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -86,6 +92,7 @@ class LinkRestartTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void killedInAPushRunAndStartedAgain();
+    void screenedCallsComeThroughARestart();
 };
 
 void LinkRestartTest::killedInAPushRunAndStartedAgain()
@@ -188,6 +195,106 @@ void LinkRestartTest::killedInAPushRunAndStartedAgain()
     // Nothing of this touched any console's settings file.
     for (StudioConsole *c : {&screener, &talent, &busConsole})
         QCOMPARE(c->console.settingsBytes(), c->settings);
+}
+
+void LinkRestartTest::screenedCallsComeThroughARestart()
+{
+    PrivateBus bus;
+    QVERIFY(bus.startWithoutServices());
+    const QByteArray sessionBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
+    const auto restoreBus = qScopeGuard([&] { qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBus); });
+    LinkServer server;
+    QVERIFY(server.start(false, {{"Talent2", "Lark", {}}}));
+    StudioConsole screener;
+    QVERIFY(screener.start(server.port(), 2, "Administrator", "Robin"));
+    StudioConsole talent;
+    QVERIFY(talent.start(server.port(), 1, "Talent2", "Lark"));
+    StudioConsole busScreener;
+    QVERIFY(busScreener.startOnTheBus(server.port(), bus.address()));
+    QTRY_COMPARE_WITH_TIMEOUT(busScreener.lamp(), Green, LinkWait);
+    QTemporaryDir logs;
+    const QString tcpLog = logs.filePath(QStringLiteral("tcp.mdb"));
+    const QString busLog = logs.filePath(QStringLiteral("bus.mdb"));
+    QVERIFY(logCallsTo(*screener.w, tcpLog));
+    QVERIFY(logCallsTo(*busScreener.w, busLog));
+    const QList<StudioConsole *> studio{&screener, &talent, &busScreener};
+
+    // Line 6 on the air, lines 3, 5 and 7 held, ready, ready (only lines that no other Pod
+    // shares change while Linehub is away: see above); the TCP producer screened the callers of
+    // lines 6 and 5, the bus producer those of 3 and 7.
+    for (const char *state : {"state 6 N", "state 3 H", "state 5 S", "state 7 S"})
+        server.pod().command(state);
+    for (StudioConsole *c : studio)
+        QTRY_COMPARE_WITH_TIMEOUT(c->rows().left(21), QByteArray("F00F01H02F03S04N05S06"),
+                                  LinkWait);
+    struct Caller {
+        int row;
+        QString name;
+        QString city;
+        StudioConsole *screenedBy;
+    };
+    const QList<Caller> callers{{5, QStringLiteral("Ann Lee"), QStringLiteral("York"), &screener},
+                                {2, QStringLiteral("Cal Reed"), QStringLiteral("Bath"), &busScreener},
+                                {4, QStringLiteral("Eve Moss"), QStringLiteral("Hull"), &screener},
+                                {6, QStringLiteral("Gus Hart"), QStringLiteral("Wells"), &busScreener}};
+    for (const Caller &caller : callers) {
+        typeCaller(*caller.screenedBy->w, caller.row, caller.name, caller.city);
+        for (StudioConsole *c : studio)
+            QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(caller.row)->caption(), caller.name, LinkWait);
+    }
+
+    // Linehub goes; the call on the air ends and line 10 rings while it is away; it starts again.
+    server.kill();
+    for (StudioConsole *c : {&screener, &talent})
+        QTRY_COMPARE_WITH_TIMEOUT(c->console.message(), Prompt, LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(busScreener.console.message(), BusLost, LinkWait);
+    server.pod().command("state 6 F");
+    server.pod().command("state 10 R");
+    QVERIFY(server.restart());
+    for (StudioConsole *c : {&screener, &talent}) {
+        c->console.harness().click(c->w->messageBox()->ReconnectButton);
+        QTRY_COMPARE_WITH_TIMEOUT(c->lamp(), Green, LinkWait);
+    }
+
+    // The call that ended is logged with its caller by the console that screened it; every
+    // console shows the callers of the calls still on again, and the ring.
+    QTRY_VERIFY2_WITH_TIMEOUT(loggedNames(tcpLog) == QStringList{QStringLiteral("Ann Lee/York")},
+                              qPrintable(loggedNames(tcpLog).join(QLatin1Char(','))), LinkWait);
+    for (StudioConsole *c : studio) {
+        QTRY_COMPARE_WITH_TIMEOUT(c->rows(), QByteArray("F00F01H02F03S04F05S06F07F08R09"),
+                                  LinkWait);
+        for (const Caller &caller : callers.mid(1)) {
+            const auto shown = [&] {
+                QStringList names;
+                for (StudioConsole *d : studio) {
+                    QStringList row;
+                    for (int i = 0; i < 10; ++i)
+                        row << d->w->LineName(i)->caption();
+                    names << row.join(QLatin1Char(','));
+                }
+                return names.join(QLatin1String(" | ")) + QStringLiteral(" bus log: ") +
+                       loggedNames(busLog).join(QLatin1Char(','));
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(c->w->LineName(caller.row)->caption() == caller.name,
+                                      qPrintable(shown()), LinkWait);
+        }
+        QCOMPARE(c->w->LineName(5)->caption(), QString());
+    }
+    QCOMPARE(loggedNames(busLog), QStringList());
+
+    // The calls end: each is logged once, with its caller, by the console that screened it.
+    for (const char *state : {"state 3 F", "state 5 N", "state 5 F", "state 7 F", "state 10 F"})
+        server.pod().command(state);
+    QTRY_COMPARE_WITH_TIMEOUT(loggedNames(tcpLog),
+                              (QStringList{QStringLiteral("Ann Lee/York"),
+                                           QStringLiteral("Eve Moss/Hull")}),
+                              LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(loggedNames(busLog).size(), 2, LinkWait);
+    QStringList busLogged = loggedNames(busLog);
+    busLogged.sort();
+    QCOMPARE(busLogged,
+             (QStringList{QStringLiteral("Cal Reed/Bath"), QStringLiteral("Gus Hart/Wells")}));
 }
 
 QTEST_MAIN(LinkRestartTest)

@@ -1,7 +1,8 @@
 // The server link's state rules, apart from any window: the bus link's registration and work
 // (`BusLinkState`), the wait for the studio's next call that both links share (`NextCallWait`) and
-// the calls kept through an apply (`KeptCalls`).
+// the calls kept while a link is made again (`KeptCalls`).
 #include "console/link/buslinkstate.h"
+#include "console/link/keptcalls.h"
 #include "console/link/nextcallwait.h"
 
 #include <QTest>
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void keptCallsOfTheSameDataGoByLabel();
     void keptCallWaitsForItsCallerData_data();
     void keptCallWaitsForItsCallerData();
+    void keptCallWhoseDataLinehubLostGoesBackToItsRow_data();
+    void keptCallWhoseDataLinehubLostGoesBackToItsRow();
 };
 
 void LinkStateTest::busLinkRegistersAgainAfterAnApply()
@@ -116,7 +119,7 @@ void LinkStateTest::busLinkCheckCountsOnlyForTheRegistrationAsked()
     QVERIFY(link.checkAnswerCounts(asked));
     // The rows lost (an apply) or a registration made since: the answer tells nothing.
     asked = link.checkAsked();
-    link.rowsLost();
+    link.forgetCheckAsked();
     QVERIFY(!link.checkAnswerCounts(asked));
     asked = link.checkAsked();
     QVERIFY(link.tryBegins());
@@ -267,9 +270,14 @@ void LinkStateTest::keptCallGoesBackOnlyToTheSameCall()
     if (givenBack)
         QCOMPARE(call->record.Name, kept);
     calls.firstPassDone();
-    // Nothing is given back twice, nor later.
+    // Nothing is given back twice, nor later; a call not given back has ended, to be logged.
     QVERIFY(calls.isEmpty());
     QVERIFY(!calls.takeOnCallerData(1, true, letter, label, named(kept)));
+    const QList<KeptCalls::Call> ended = calls.takeEnded();
+    QCOMPARE(ended.size(), givenBack ? 0 : 1);
+    if (!givenBack)
+        QCOMPARE(ended.first().record.Name, kept);
+    QVERIFY(calls.takeEnded().isEmpty());
 }
 
 void LinkStateTest::keptCallsOfTheSameDataGoByLabel()
@@ -321,9 +329,65 @@ void LinkStateTest::keptCallWaitsForItsCallerData()
     const std::optional<KeptCalls::Call> call =
         calls.takeOnCallerData(0, fromNobody, 'S', QStringLiteral("1"), named(data));
     QCOMPARE(call.has_value(), givenBack);
-    // Settled either way: nothing comes back later, and nothing is kept.
+    // Settled either way: nothing comes back later, and nothing is kept; Bo's call, whose row
+    // did not wait, and Ann's when not given back, have ended.
     QVERIFY(!calls.takeOnCallerData(0, true, 'S', QStringLiteral("1"), named("Ann Lee")));
     QVERIFY(calls.isEmpty());
+    QList<QByteArray> ended;
+    for (const KeptCalls::Call &call : calls.takeEnded())
+        ended << call.record.Name;
+    const QList<QByteArray> endedNow =
+        givenBack ? QList<QByteArray>{"Bo Ray"} : QList<QByteArray>{"Ann Lee", "Bo Ray"};
+    QCOMPARE(ended, endedNow);
+}
+
+void LinkStateTest::keptCallWhoseDataLinehubLostGoesBackToItsRow_data()
+{
+    QTest::addColumn<bool>("mayBeLost");
+    QTest::addColumn<bool>("toldNone");
+    QTest::addColumn<bool>("afterThePass");
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("givenBack");
+    QTest::newRow("Linehub back without data, told before the pass")
+        << true << true << false << 'S' << "1" << true;
+    QTest::newRow("Linehub back without data, told after the pass")
+        << true << true << true << 'S' << "1" << true;
+    QTest::newRow("no word yet: the row waits") << true << false << false << 'S' << "1" << false;
+    QTest::newRow("another state on its row") << true << true << false << 'N' << "1" << false;
+    QTest::newRow("its state on another row") << true << true << false << 'S' << "2" << false;
+    QTest::newRow("Linehub kept its data (an apply): no data, not the call")
+        << false << true << false << 'S' << "1" << false;
+}
+
+void LinkStateTest::keptCallWhoseDataLinehubLostGoesBackToItsRow()
+{
+    QFETCH(bool, mayBeLost);
+    QFETCH(bool, toldNone);
+    QFETCH(bool, afterThePass);
+    QFETCH(char, letter);
+    QFETCH(QString, label);
+    QFETCH(bool, givenBack);
+    const QString studio = QStringLiteral("Morning Show");
+    KeptCalls calls;
+    KeptCalls::Call ann = screened('S', QStringLiteral("1"), "Ann Lee");
+    ann.dataMayBeLost = mayBeLost;
+    calls.keep(studio, {ann});
+    if (toldNone && !afterThePass)
+        QVERIFY(!calls.takeOnCallerData(0, false, letter, label, named({})));
+    std::optional<KeptCalls::Call> call = calls.takeAtFirstPass(studio, 0, letter, label, named({}));
+    calls.firstPassDone();
+    if (toldNone && afterThePass)
+        call = calls.takeOnCallerData(0, false, letter, label, named({}));
+    QCOMPARE(call.has_value(), givenBack);
+    if (givenBack) {
+        QVERIFY(call->giveBack);
+        QCOMPARE(call->record.Name, QByteArray("Ann Lee"));
+    }
+    // Not found again: ended once nothing waits (a row waiting for its data keeps it).
+    const bool waits = !toldNone;
+    QCOMPARE(calls.isEmpty(), !waits);
+    QCOMPARE(calls.takeEnded().size(), givenBack || waits ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(LinkStateTest)

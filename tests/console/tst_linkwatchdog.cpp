@@ -226,12 +226,13 @@ void LinkWatchdogTest::callLoggedOnceAcrossAServerRestart()
     QVERIFY(t.server.restart());
     t.console.harness().click(w.messageBox()->ReconnectButton);
     QTRY_COMPARE_WITH_TIMEOUT(t.lamp(), Green, LinkWait);
-    // The first pass finds line 1 free: the call is logged and its data kept.
+    // The first pass finds line 1 free: the call kept through the reconnection is logged, and
+    // the free row holds no record.
     QTRY_COMPARE_WITH_TIMEOUT(loggedCalls(log), 1, LinkWait);
     QTRY_VERIFY_WITH_TIMEOUT(!w.state().FirstRefreshPending, LinkWait);
-    QVERIFY(w.state().CallerRecord[0].holdsData());
+    QVERIFY(!w.state().CallerRecord[0].holdsData());
 
-    // Line 1 rings: the kept data were logged already.
+    // Line 1 rings: the call was logged already.
     t.server.pod().command("ring 1");
     QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(0), 'R', LinkWait);
     QVERIFY(!w.state().CallerRecord[0].holdsData());

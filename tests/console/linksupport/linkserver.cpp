@@ -1,5 +1,13 @@
 #include "tests/console/linksupport/linkserver.h"
 
+#include "console/data/callerlog.h"
+#include "console/data/form4.h"
+#include "console/shell/cuebird.h"
+#include "platform/database.h"
+
+#include <QLineEdit>
+#include <QSqlQuery>
+
 #include <QTest>
 
 #include <signal.h>
@@ -169,4 +177,36 @@ void LinkServer::resume()
 {
     if (m_process.state() != QProcess::NotRunning)
         ::kill(pid_t(m_process.processId()), SIGCONT);
+}
+
+void typeCaller(Cuebird &w, int row, const QString &name, const QString &city)
+{
+    w.state().DataEntryLine = qint16(row);
+    w.ShowForm4(QStringLiteral("Caller Data - Line %1").arg(row + 1));
+    Form4 *form = w.form4();
+    if (!form)
+        return;
+    qobject_cast<QLineEdit *>(form->TheText(1)->widget())->setText(name);
+    qobject_cast<QLineEdit *>(form->TheText(3)->widget())->setText(city);
+    form->Command3D1_Click();
+}
+
+bool logCallsTo(Cuebird &w, const QString &path)
+{
+    if (!CallerLog::CreateDatabase(path, QStringLiteral("User")))
+        return false;
+    w.state().Data1DatabaseName = path;
+    for (int k = 1; k <= 10; ++k)
+        w.state().LogFieldFlags[k] = true;
+    return true;
+}
+
+QStringList loggedNames(const QString &path)
+{
+    QStringList names;
+    Database db = Database::open(path);
+    QSqlQuery query = db.exec(QStringLiteral("SELECT \"Caller Name\", City FROM \"Caller Records\""));
+    while (query.next())
+        names << query.value(0).toString() + QLatin1Char('/') + query.value(1).toString();
+    return names;
 }

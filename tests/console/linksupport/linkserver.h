@@ -107,6 +107,16 @@ bool joinStudio(TcpConsole &console, quint16 port, quint8 group);
 // The caller data such a console posts for a caller: Al of Springfield, 555-0100.
 extern const QByteArray AlsCallerData;
 
+class Cuebird;
+
+// `w`'s producer types a caller's name and city on `row` (from 0) in the caller-data window and
+// presses its "&Exit": the row shows them and Linehub gets them.
+void typeCaller(Cuebird &w, int row, const QString &name, const QString &city);
+// `w` logs every call with caller data into a fresh caller log at `path`.
+bool logCallsTo(Cuebird &w, const QString &path);
+// The callers the caller log at `path` names ("name/city"), in the order logged.
+QStringList loggedNames(const QString &path);
+
 // A stored profile of a user who prefers studio group `group`: the TCP link, the talent's
 // mode, the test console's window size, warnings and font.
 UserProfileValues profilePreferring(int group);
