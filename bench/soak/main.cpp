@@ -533,12 +533,12 @@ QStringList Soak::callerLogChecks(const QList<ConsoleView> &views)
 void Soak::progress()
 {
     const qint64 seconds = m_clock.elapsed() / 1000;
-    say(QStringLiteral("%1:%2 elapsed, %3 events, %4 checks, %5 breaks; last event %6. %7")
+    say(QStringLiteral("%1:%2 elapsed, %3, %4, %5; last event %6. %7")
             .arg(seconds / 60)
             .arg(seconds % 60, 2, 10, QLatin1Char('0'))
-            .arg(m_history.size())
-            .arg(m_checks)
-            .arg(m_breaks)
+            .arg(counted(m_history.size(), QStringLiteral("event"), QStringLiteral("events")),
+                 counted(m_checks, QStringLiteral("check"), QStringLiteral("checks")),
+                 counted(m_breaks, QStringLiteral("break"), QStringLiteral("breaks")))
             .arg(m_history.size())
             .arg(m_history.isEmpty() ? QStringLiteral("(none yet)") : m_history.constLast()));
 }
@@ -746,7 +746,7 @@ void Soak::perform(const SoakEvent &e)
         waitUntil([&] { return m_peer->canReadLine() ||
                                m_peer->state() == QProcess::NotRunning; },
                   60000);
-        ::kill(pid_t(m_peer->processId()), SIGSTOP);
+        signalRunning(*m_peer, SIGSTOP);
         m_endings.append({m_clock.elapsed() + e.seconds * 1000,
                           QStringLiteral("silent-peer-end"), [this] {
                               m_peer->kill();

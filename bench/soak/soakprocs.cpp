@@ -193,7 +193,7 @@ void endProcess(QProcess &process)
 {
     if (process.state() == QProcess::NotRunning)
         return;
-    ::kill(pid_t(process.processId()), SIGCONT);
+    signalRunning(process, SIGCONT);
     process.terminate();
     if (!process.waitForFinished(10000))
         process.kill();
@@ -400,15 +400,23 @@ void SoakConsoleProcess::end()
     endProcess(m_process);
 }
 
+// A process that has ended has no pid (0), and a signal to pid 0 would go to the soak's whole
+// process group: only a running process is signalled.
+void signalRunning(QProcess &process, int signal)
+{
+    if (process.state() == QProcess::Running && process.processId() > 0)
+        ::kill(pid_t(process.processId()), signal);
+}
+
 void SoakConsoleProcess::stop()
 {
-    ::kill(pid_t(m_process.processId()), SIGSTOP);
+    signalRunning(m_process, SIGSTOP);
     m_stopped = true;
 }
 
 void SoakConsoleProcess::resume()
 {
-    ::kill(pid_t(m_process.processId()), SIGCONT);
+    signalRunning(m_process, SIGCONT);
     m_stopped = false;
 }
 
