@@ -462,11 +462,14 @@ bool Soak::settle(const QString &what, int windowMs, const QMap<int, int> &expec
     const int dwellMs = minimumDwellMs(what);
     waitUntil([] { return false; }, dwellMs);
     for (;;) {
+        // The programs first: telling how one ended may take a while (gdb on its core), and
+        // the consoles are looked at after it.
+        const QList<Finding> programs = programChecks();
         views = lookAll();
         QStringList texts = checkStation(truth(), views, expectNext) + callerLogChecks(views);
         if (m_expectFlash)
             texts += checkFlash(m_expectFlash->first, m_expectFlash->second, views);
-        found = findings(texts) + programChecks();
+        found = programs + findings(texts);
         // A fault still open from an earlier event is not this event's: the rest is checked.
         fresh = m_faults.fresh(found);
         ++m_checks;

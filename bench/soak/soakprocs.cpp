@@ -121,6 +121,14 @@ void EndRecord::watch(QProcess &process, const QString &program, const QString &
         m_code = code;
         m_crashed = status == QProcess::CrashExit;
     });
+    // A program that could not be started (its file being rebuilt, say) is told as such.
+    QObject::connect(&process, &QProcess::errorOccurred, [this, &process](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return;
+        m_expected = false;
+        m_ended = true;
+        m_how = QStringLiteral("did not start: %1").arg(process.errorString());
+    });
 }
 
 void EndRecord::output(const QByteArray &line)
@@ -174,14 +182,17 @@ QString EndRecord::how()
     QStringList frames;
     QFile traced(trace);
     if (traced.open(QIODevice::ReadOnly)) {
+        // The frames of the thread that ended it: the first "bt", before "thread apply all".
         for (const QByteArray &line : traced.readAll().split('\n')) {
+            if (line.startsWith("Thread "))
+                break;
             if (line.startsWith('#') && frames.size() < 12)
                 frames << QString::fromLocal8Bit(line);
         }
     }
     m_how += QStringLiteral("\n      core kept: %1").arg(core);
     m_how += frames.isEmpty() ? QStringLiteral("\n      gdb gave no backtrace (%1)").arg(trace)
-                              : lines(QStringLiteral("its backtrace (all threads in %1)").arg(trace),
+                              : lines(QStringLiteral("its backtrace (every thread's in %1)").arg(trace),
                                       frames);
     return m_how;
 }
