@@ -25,8 +25,10 @@ QList<Finding> FaultLog::fresh(const QList<Finding> &found) const
 
 namespace {
 
-QString span(const QString &text, int first, int last)
+// The fault's first line (how a program ended was told in full when it broke) and its events.
+QString span(const QString &fullText, int first, int last)
 {
+    const QString text = fullText.section(u'\n', 0, 0);
     return first == last ? QStringLiteral("%1, at event %2").arg(text).arg(first)
                          : QStringLiteral("%1, over events %2-%3").arg(text).arg(first).arg(last);
 }

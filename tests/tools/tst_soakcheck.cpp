@@ -318,8 +318,11 @@ void TestSoakCheck::lastingFaultIsOneBreak()
     // Console #1 ends after event 21 and stays ended until event 24; a display fault comes at
     // event 22 and goes at once. Each is new once, and said over once when it has gone.
     FaultLog log;
+    // How it ended is told in full once; the lines of its span carry its first line.
     const Finding ended{QStringLiteral("console #1 ended"),
-                        QStringLiteral("console #1 ended: exited with status 0")};
+                        QStringLiteral("console #1 ended: exited with status 0\n      its last "
+                                       "answers: none")};
+    const QString endedLine = QStringLiteral("console #1 ended: exited with status 0");
     const Finding shows{QStringLiteral("console #2 shows \"R\""), QStringLiteral("console #2 shows \"R\"")};
     QCOMPARE(log.fresh({ended, ended}).size(), 1);
     QVERIFY(log.close(21, {ended}).isEmpty());
@@ -330,11 +333,11 @@ void TestSoakCheck::lastingFaultIsOneBreak()
     QVERIFY(log.close(22, {ended, shows}).isEmpty());
     QCOMPARE(log.close(23, {ended}), QStringList{shows.text + QStringLiteral(", at event 22")});
     QCOMPARE(log.close(24, {}),
-             QStringList{ended.text + QStringLiteral(", over events 21-23")});
+             QStringList{endedLine + QStringLiteral(", over events 21-23")});
     QVERIFY(log.stillOpen().isEmpty());
     QVERIFY(log.close(25, {ended}).isEmpty());
     QCOMPARE(log.stillOpen(),
-             QStringList{ended.text + QStringLiteral(", at event 25 and to the end")});
+             QStringList{endedLine + QStringLiteral(", at event 25 and to the end")});
     QCOMPARE(log.count(), 3);
 }
 
