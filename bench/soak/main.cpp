@@ -17,6 +17,7 @@
 #include "bench/soak/soakchild.h"
 #include "bench/soak/soakfiles.h"
 #include "bench/soak/soakcheck.h"
+#include "bench/soak/soakfaults.h"
 #include "bench/soak/soaklinehub.h"
 #include "bench/soak/soakplan.h"
 #include "bench/soak/soakprocs.h"
@@ -177,8 +178,10 @@ private:
     bool markerLinked(int id);
     bool settle(const QString &what, int windowMs, const QMap<int, int> &expectNext = {});
     QList<ConsoleView> lookAll();
-    QStringList programChecks();
-    void report(const QString &what, const QStringList &breaks, const QList<ConsoleView> &views);
+    QList<Finding> programChecks();
+    void report(const QString &what, const QList<Finding> &fresh, const QList<Finding> &found,
+                const QList<ConsoleView> &views);
+    void closeFaults(const QList<Finding> &found);
     void plainsUp();
     PodTruth truth() const;
     QStringList callerLogChecks(const QList<ConsoleView> &views);
@@ -226,7 +229,8 @@ private:
     int m_checks = 0;
     int m_typedStored = 0;  // caller data typed and held by their consoles' records
     int m_flashesSeen = 0;  // flash messages every linked console of the studio showed
-    int m_breaks = 0;
+    int m_breaks = 0;       // events that broke: a fault found that was not open before
+    FaultLog m_faults;      // every distinct fault, once however long it lasts
     bool m_applyFailed = false;
     qint64 m_worstSettleMs = 0;
     QString m_worstSettleWhat;
@@ -306,6 +310,12 @@ bool Soak::startConsole(const SoakConsoleSetup &setup)
         QStringLiteral(ARTWORK_DIR));
     QString error;
     const bool up = console->start(&error);
+    if (up)
+        say(QStringLiteral("console #%1 (%2, studio %3) is pid %4")
+                .arg(setup.id)
+                .arg(kindText(setup.kind))
+                .arg(setup.studio)
+                .arg(console->pid()));
     m_consoles[setup.id] = std::move(console);
     return up;
 }
@@ -335,12 +345,17 @@ QList<ConsoleView> Soak::lookAll()
         v.studio = console->setup().studio;
         v.kind = console->setup().kind;
         v.ringsPutOff = m_resumed.contains(id);
-        if (console->stopped()) {
-            v.stopped = true;
+        if (console->stopped() || !console->running()) {
+            // Stopped by the soak, or ended (programChecks tells how).
+            v.stopped = console->stopped();
+            v.ended = !v.stopped;
             views << v;
             continue;
         }
         const std::optional<QByteArray> answer = console->look(LookTimeoutMs);
+        // A console that does not answer while it is stopped, by a SIGSTOP that was not the
+        // soak's, is held: it still runs.
+        v.held = !answer && console->stoppedNow();
         if (answer) {
             const QList<QByteArray> w = answer->split(' ');
             v.answered = w.size() >= 5;
@@ -392,18 +407,31 @@ QList<ConsoleView> Soak::lookAll()
     return views;
 }
 
-QStringList Soak::programChecks()
+QList<Finding> Soak::programChecks()
 {
-    QStringList breaks;
-    if (!m_linehub->running())
-        breaks << QStringLiteral("Linehub ended");
-    else if (!m_linehub->answers(LookTimeoutMs))
-        breaks << QStringLiteral("Linehub's window did not answer within %1 s").arg(LookTimeoutMs / 1000);
+    QList<Finding> breaks;
+    if (!m_linehub->running()) {
+        const QString how = m_linehub->how();
+        breaks.append({QStringLiteral("Linehub ended"),
+                       QStringLiteral("Linehub ended") +
+                           (how.isEmpty() ? QString() : QStringLiteral(": ") + how)});
+    } else if (!m_linehub->answers(LookTimeoutMs)) {
+        const bool held = processStopped(m_linehub->pid());
+        breaks.append({QStringLiteral("Linehub did not answer"),
+                       QStringLiteral("Linehub's window did not answer within %1 s%2")
+                           .arg(LookTimeoutMs / 1000)
+                           .arg(held ? QStringLiteral(" (it is stopped, by a signal from outside "
+                                                      "the soak)")
+                                     : QString())});
+    }
     if (m_applyFailed)
-        breaks << QStringLiteral("the apply at Linehub's window did not end within 60 s");
+        breaks.append(findings({QStringLiteral("the apply at Linehub's window did not end within 60 s")}));
     for (auto &[id, console] : m_consoles) {
-        if (!console->running())
-            breaks << QStringLiteral("console #%1 ended").arg(id);
+        if (!console->running()) {
+            const QString key = QStringLiteral("console #%1 ended").arg(id);
+            const QString how = console->how();
+            breaks.append({key, how.isEmpty() ? key : key + QStringLiteral(": ") + how});
+        }
     }
     // Memory stays bounded: at most three times what each process held when first seen, or
     // that and 100 MiB.
@@ -413,10 +441,10 @@ QStringList Soak::programChecks()
             return;
         auto [it, fresh] = m_rssStart.try_emplace(pid, kib);
         if (!fresh && kib > qMax(3 * it->second, it->second + 100 * 1024))
-            breaks << QStringLiteral("%1 grew from %2 to %3 MiB")
-                          .arg(who)
-                          .arg(it->second / 1024)
-                          .arg(kib / 1024);
+            breaks.append({who + QStringLiteral(" grew"), QStringLiteral("%1 grew from %2 to %3 MiB")
+                                                              .arg(who)
+                                                              .arg(it->second / 1024)
+                                                              .arg(kib / 1024)});
     };
     bounded(m_linehub->pid(), QStringLiteral("Linehub"));
     for (auto &[id, console] : m_consoles)
@@ -428,25 +456,32 @@ bool Soak::settle(const QString &what, int windowMs, const QMap<int, int> &expec
 {
     QElapsedTimer since;
     since.start();
-    QStringList breaks;
+    QList<Finding> found;
+    QList<Finding> fresh;
     QList<ConsoleView> views;
     const int dwellMs = minimumDwellMs(what);
     waitUntil([] { return false; }, dwellMs);
     for (;;) {
+        // The programs first: telling how one ended may take a while (gdb on its core), and
+        // the consoles are looked at after it.
+        const QList<Finding> programs = programChecks();
         views = lookAll();
-        breaks = checkStation(truth(), views, expectNext) + programChecks() +
-                 callerLogChecks(views);
+        QStringList texts = checkStation(truth(), views, expectNext) + callerLogChecks(views);
         if (m_expectFlash)
-            breaks += checkFlash(m_expectFlash->first, m_expectFlash->second, views);
+            texts += checkFlash(m_expectFlash->first, m_expectFlash->second, views);
+        found = programs + findings(texts);
+        // A fault still open from an earlier event is not this event's: the rest is checked.
+        fresh = m_faults.fresh(found);
         ++m_checks;
         // A studio whose consoles' own choice of a ready line is due has not settled: the next
         // event, a producer's mark among them, comes once it is made, not as it crosses the
         // choices on their way (a mark and a choice made at once are ordered only by which
         // reaches Linehub last). Past the window the event settles without it.
         const bool choiceAwaited =
-            breaks.isEmpty() && !choicesDue(truth(), views).isEmpty() &&
+            fresh.isEmpty() && !choicesDue(truth(), views).isEmpty() &&
             since.elapsed() <= dwellMs + windowMs;
-        if (breaks.isEmpty() && !choiceAwaited) {
+        if (fresh.isEmpty() && !choiceAwaited) {
+            closeFaults(found);
             m_lastNext = agreedNext(views);
             if (m_expectFlash)
                 ++m_flashesSeen;
@@ -461,8 +496,17 @@ bool Soak::settle(const QString &what, int windowMs, const QMap<int, int> &expec
             break;
         waitUntil([] { return false; }, PollMs);
     }
-    report(what, breaks, views);
+    report(what, fresh, found, views);
+    closeFaults(found);
     return false;
+}
+
+// The faults found after this event are open; those open before and not found now have ended,
+// and each is told once, with the events it lasted over.
+void Soak::closeFaults(const QList<Finding> &found)
+{
+    for (const QString &ended : m_faults.close(int(m_history.size()), found))
+        say(QStringLiteral("fault over: %1").arg(ended));
 }
 
 QStringList Soak::callerLogChecks(const QList<ConsoleView> &views)
@@ -492,12 +536,12 @@ QStringList Soak::callerLogChecks(const QList<ConsoleView> &views)
 void Soak::progress()
 {
     const qint64 seconds = m_clock.elapsed() / 1000;
-    say(QStringLiteral("%1:%2 elapsed, %3 events, %4 checks, %5 breaks; last event %6. %7")
+    say(QStringLiteral("%1:%2 elapsed, %3, %4, %5; last event %6. %7")
             .arg(seconds / 60)
             .arg(seconds % 60, 2, 10, QLatin1Char('0'))
-            .arg(m_history.size())
-            .arg(m_checks)
-            .arg(m_breaks)
+            .arg(counted(m_history.size(), QStringLiteral("event"), QStringLiteral("events")),
+                 counted(m_checks, QStringLiteral("check"), QStringLiteral("checks")),
+                 counted(m_breaks, QStringLiteral("break"), QStringLiteral("breaks")))
             .arg(m_history.size())
             .arg(m_history.isEmpty() ? QStringLiteral("(none yet)") : m_history.constLast()));
 }
@@ -552,14 +596,23 @@ void Soak::sendFlash(const SoakEvent &e)
         m_expectFlash = {e.studio, QStringLiteral("Soak> ") + text};
 }
 
-void Soak::report(const QString &what, const QStringList &breaks, const QList<ConsoleView> &views)
+void Soak::report(const QString &what, const QList<Finding> &fresh, const QList<Finding> &found,
+                  const QList<ConsoleView> &views)
 {
     ++m_breaks;
     m_applyFailed = false;
     QString text;
     text += QStringLiteral("BREAK (seed %1) after event %2: %3\n").arg(m_seed).arg(m_history.size()).arg(what);
-    for (const QString &b : breaks)
-        text += QStringLiteral("  broke: %1\n").arg(b);
+    for (const Finding &b : fresh)
+        text += QStringLiteral("  broke: %1\n").arg(b.text);
+    // Faults of earlier events that still last are named, not reported again.
+    for (const Finding &b : found) {
+        bool isFresh = false;
+        for (const Finding &f : fresh)
+            isFresh = isFresh || f.key == b.key;
+        if (!isFresh)
+            text += QStringLiteral("  still broken (reported before): %1\n").arg(b.key);
+    }
     const PodTruth t = truth();
     for (int s = 1; s <= SoakStation::Studios; ++s)
         text += QStringLiteral("  Pod, studio %1: \"%2\"\n").arg(s).arg(QString::fromLatin1(t.studioLetters(s)));
@@ -696,7 +749,7 @@ void Soak::perform(const SoakEvent &e)
         waitUntil([&] { return m_peer->canReadLine() ||
                                m_peer->state() == QProcess::NotRunning; },
                   60000);
-        ::kill(pid_t(m_peer->processId()), SIGSTOP);
+        signalRunning(*m_peer, SIGSTOP);
         m_endings.append({m_clock.elapsed() + e.seconds * 1000,
                           QStringLiteral("silent-peer-end"), [this] {
                               m_peer->kill();
@@ -763,10 +816,11 @@ int Soak::run(int minutes)
         m_dir.setAutoRemove(false);
         return 2;
     }
-    say(QStringLiteral("station up in %1 s (seed %2, folder %3)")
+    say(QStringLiteral("station up in %1 s (seed %2, folder %3, Linehub pid %4)")
             .arg(m_clock.elapsed() / 1000.0, 0, 'f', 1)
             .arg(m_seed)
-            .arg(m_dir.path()));
+            .arg(m_dir.path())
+            .arg(m_linehub->pid()));
     m_events.setFileName(m_dir.filePath(QStringLiteral("events.txt")));
     m_events.open(QIODevice::WriteOnly | QIODevice::Text);
     m_progress.setInterval(60000);
@@ -844,11 +898,27 @@ int Soak::run(int minutes)
     int logged = 0;
     for (const TypedCall &call : std::as_const(m_calls))
         logged += call.ended ? 1 : 0;
-    std::printf("soak: seed %llu, %lld events (%s), %d checks (%d calls typed, %d checked in their "
-                "logs; %d flash messages seen), %d breaks, worst settle %.1f s "
-                "beyond the dwell (%s), Linehub %lld -> %lld MiB, largest console %lld -> %lld MiB, %.1f min\n",
-                static_cast<unsigned long long>(m_seed), static_cast<long long>(m_history.size()),
-                qPrintable(kinds), m_checks, m_typedStored, logged, m_flashesSeen, m_breaks, double(m_worstSettleMs) / 1000.0,
+    for (const QString &open : m_faults.stillOpen())
+        say(QStringLiteral("fault open: %1").arg(open));
+    const QString breaks =
+        m_breaks == 0 ? QStringLiteral("0 breaks")
+                      : QStringLiteral("%1 (%2)").arg(counted(m_breaks, QStringLiteral("break"),
+                                                              QStringLiteral("breaks")),
+                                                      counted(m_faults.count(),
+                                                              QStringLiteral("distinct fault"),
+                                                              QStringLiteral("distinct faults")));
+    const auto text = [](qint64 n, const char *one, const char *many) {
+        return counted(n, QLatin1String(one), QLatin1String(many)).toUtf8();
+    };
+    std::printf("soak: seed %llu, %s (%s), %s (%s, %d checked in their logs; %s), %s, worst settle "
+                "%.1f s beyond the dwell (%s), Linehub %lld -> %lld MiB, largest console %lld -> "
+                "%lld MiB, %.1f min\n",
+                static_cast<unsigned long long>(m_seed),
+                text(m_history.size(), "event", "events").constData(), qPrintable(kinds),
+                text(m_checks, "check", "checks").constData(),
+                text(m_typedStored, "call typed", "calls typed").constData(), logged,
+                text(m_flashesSeen, "flash message seen", "flash messages seen").constData(),
+                qPrintable(breaks), double(m_worstSettleMs) / 1000.0,
                 qPrintable(m_worstSettleWhat), static_cast<long long>(m_linehubRssStart / 1024),
                 static_cast<long long>(linehubRssEnd / 1024),
                 static_cast<long long>(m_consoleRssStart / 1024),

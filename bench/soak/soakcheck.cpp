@@ -2,7 +2,6 @@
 
 #include <QMap>
 
-namespace {
 QString kindText(ConsoleKind kind)
 {
     switch (kind) {
@@ -18,6 +17,7 @@ QString kindText(ConsoleKind kind)
     return {};
 }
 
+namespace {
 bool isCall(char letter)
 {
     return letter != 'F' && letter != '.';
@@ -26,10 +26,15 @@ bool isCall(char letter)
 
 QString ConsoleView::text() const
 {
-    if (stopped)
-        return QStringLiteral("#%1 (%2, studio %3): stopped").arg(id).arg(kindText(kind)).arg(studio);
-    if (!answered)
-        return QStringLiteral("#%1 (%2, studio %3): no answer").arg(id).arg(kindText(kind)).arg(studio);
+    if (stopped || ended || !answered)
+        return QStringLiteral("#%1 (%2, studio %3): %4")
+            .arg(id)
+            .arg(kindText(kind))
+            .arg(studio)
+            .arg(stopped ? QStringLiteral("stopped")
+                 : ended ? QStringLiteral("ended")
+                 : held  ? QStringLiteral("no answer, stopped from outside")
+                         : QStringLiteral("no answer"));
     return QStringLiteral("#%1 (%2, studio %3): lamp %4, group %5, %6 rows \"%7\", next %8")
         .arg(id)
         .arg(kindText(kind))
@@ -103,10 +108,14 @@ QStringList checkStation(const PodTruth &truth, const QList<ConsoleView> &views,
     QStringList breaks;
     QMap<int, QList<const ConsoleView *>> linkedByStudio;
     for (const ConsoleView &v : views) {
-        if (v.stopped)
+        if (v.stopped || v.ended)
             continue;
         if (!v.answered) {
-            breaks << QStringLiteral("console #%1 did not answer within 2 s").arg(v.id);
+            breaks << QStringLiteral("console #%1 did not answer within 2 s%2")
+                          .arg(v.id)
+                          .arg(v.held ? QStringLiteral(" (it is stopped, by a signal from outside "
+                                                       "the soak)")
+                                      : QString());
             continue;
         }
         const QByteArray want = truth.studioLetters(v.studio);

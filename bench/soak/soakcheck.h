@@ -8,13 +8,18 @@
 #include <QString>
 #include <QStringList>
 
+// "TCP producer", "TCP talent", "bus", "plain socket".
+QString kindText(ConsoleKind kind);
+
 // What one console showed when it was looked at.
 struct ConsoleView {
     int id = 0;
     int studio = 0; // the studio the soak started it for
     ConsoleKind kind = ConsoleKind::TcpTalent;
     bool answered = false; // it answered the look in time
-    bool stopped = false;  // held by SIGSTOP: not looked at
+    bool stopped = false;  // held by the soak's SIGSTOP: not looked at
+    bool ended = false;    // its process ended (the soak tells how): not looked at
+    bool held = false;     // did not answer, stopped by a signal from outside the soak
     bool lampGreen = false;
     int group = 0;         // the studio group it shows
     int rows = 0;          // the rows it shows

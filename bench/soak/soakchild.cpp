@@ -91,7 +91,9 @@ private:
         if (line.startsWith("look "))
             look(line.mid(5));
         else if (line == "reconnect")
-            reconnect();
+            // The login waits inside for Linehub's answers, seconds on a busy machine: it runs
+            // from the event loop, so the input is still read and looks are answered meanwhile.
+            QTimer::singleShot(0, &m_lampWatch, [this] { reconnect(); });
         else if (line.startsWith("mark "))
             m_w.OnKappa2_Click(line.mid(5).toInt());
         else if (line.startsWith("type "))

@@ -3,15 +3,198 @@
 #include "platform/eventwait.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <csignal>
+#include <cstring>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
 void endWithParent(QProcess &process)
 {
-    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process.setChildProcessModifier([] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        rlimit core{};
+        if (getrlimit(RLIMIT_CORE, &core) == 0) {
+            core.rlim_cur = core.rlim_max;
+            setrlimit(RLIMIT_CORE, &core);
+        }
+    });
+}
+
+bool processStopped(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (name) S ...": the state follows the last ')', as the name may hold any byte.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    const char state = close >= 0 && close + 2 < line.size() ? line.at(close + 2) : '?';
+    return state == 'T' || state == 't';
+}
+
+namespace {
+
+constexpr int KeptLines = 5;
+
+// The last `count` lines of the file at `path`.
+QStringList lastLines(const QString &path, int count)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 tail = 16384;
+    if (file.size() > tail)
+        file.seek(file.size() - tail);
+    QStringList lines = QString::fromLocal8Bit(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    return lines.mid(qMax<qsizetype>(0, lines.size() - count));
+}
+
+bool leavesCore(int signal)
+{
+    for (int s : {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGXCPU, SIGXFSZ,
+                  SIGSYS}) {
+        if (s == signal)
+            return true;
+    }
+    return false;
+}
+
+// The core a process `pid` that ran in `dir` left, as the system's pattern names it, or why
+// none is kept here.
+QString findCore(const QString &dir, qint64 pid, qint64 startedAt, QString *why)
+{
+    QFile patternFile(QStringLiteral("/proc/sys/kernel/core_pattern"));
+    QString pattern = patternFile.open(QIODevice::ReadOnly)
+                          ? QString::fromLocal8Bit(patternFile.readAll()).trimmed()
+                          : QString();
+    if (pattern.isEmpty() || pattern.startsWith(u'|')) {
+        *why = pattern.isEmpty()
+                   ? QStringLiteral("no core kept: the system's core pattern cannot be read")
+                   : QStringLiteral("no core kept: the system hands cores to %1").arg(pattern.mid(1));
+        return {};
+    }
+    pattern.replace(QLatin1String("%p"), QString::number(pid));
+    pattern.replace(QLatin1String("%P"), QString::number(pid));
+    const QFileInfo named(QDir(dir), pattern);
+    // Other specifiers (time, name, ...) match any text: the newest core there since it started.
+    const QString glob = QString(named.fileName()).replace(QRegularExpression(QStringLiteral("%.")),
+                                                          QStringLiteral("*"));
+    QDir where = named.absoluteDir();
+    const QStringList names = where.entryList({glob, glob + QStringLiteral(".*")}, QDir::Files,
+                                              QDir::Time);
+    for (const QString &name : names) {
+        const QFileInfo core(where, name);
+        if (core.lastModified().toMSecsSinceEpoch() >= startedAt - 1000)
+            return core.absoluteFilePath();
+    }
+    *why = QStringLiteral("no core found as %1 (the core limit or the folder let none be written)")
+               .arg(named.absoluteFilePath());
+    return {};
+}
+
+} // namespace
+
+void EndRecord::watch(QProcess &process, const QString &program, const QString &dir,
+                      const QString &errFile)
+{
+    m_program = program;
+    m_dir = dir;
+    m_errFile = errFile;
+    QObject::connect(&process, &QProcess::started, [this, &process] {
+        m_pid = process.processId();
+        m_startedAt = QDateTime::currentMSecsSinceEpoch();
+        m_expected = m_ended = m_crashed = false;
+        m_code = 0;
+        m_lastOut.clear();
+        m_how.clear();
+    });
+    QObject::connect(&process, &QProcess::finished, [this](int code, QProcess::ExitStatus status) {
+        m_ended = true;
+        m_code = code;
+        m_crashed = status == QProcess::CrashExit;
+    });
+    // A program that could not be started (its file being rebuilt, say) is told as such.
+    QObject::connect(&process, &QProcess::errorOccurred, [this, &process](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return;
+        m_expected = false;
+        m_ended = true;
+        m_how = QStringLiteral("did not start: %1").arg(process.errorString());
+    });
+}
+
+void EndRecord::output(const QByteArray &line)
+{
+    m_lastOut << QString::fromLocal8Bit(line);
+    if (m_lastOut.size() > KeptLines)
+        m_lastOut.removeFirst();
+}
+
+QString EndRecord::how()
+{
+    if (!m_ended || m_expected)
+        return {};
+    if (!m_how.isEmpty())
+        return m_how;
+    // A signal is named as the system calls it ("SIGSEGV").
+    const char *abbrev = m_crashed ? sigabbrev_np(m_code) : nullptr;
+    m_how = m_crashed ? QStringLiteral("killed by signal %1 (SIG%2)")
+                            .arg(m_code)
+                            .arg(QString::fromLatin1(abbrev ? abbrev : "?"))
+                      : QStringLiteral("exited with status %1").arg(m_code);
+    m_how += QStringLiteral(" (pid %1)").arg(m_pid);
+    const auto lines = [](const QString &title, const QStringList &list) {
+        QString out = QStringLiteral("\n      %1:").arg(title);
+        if (list.isEmpty())
+            out += QStringLiteral(" none");
+        for (const QString &l : list)
+            out += QStringLiteral("\n        ") + l.left(300);
+        return out;
+    };
+    m_how += lines(QStringLiteral("its last answers"), m_lastOut);
+    m_how += lines(QStringLiteral("the last lines of %1").arg(QFileInfo(m_errFile).fileName()),
+                   lastLines(m_errFile, KeptLines));
+    if (!m_crashed || !leavesCore(m_code))
+        return m_how += QStringLiteral("\n      no core: the end leaves none");
+    QString why;
+    const QString core = findCore(m_dir, m_pid, m_startedAt, &why);
+    if (core.isEmpty())
+        return m_how += QStringLiteral("\n      ") + why;
+    const QString trace = QDir(m_dir).filePath(QStringLiteral("backtrace.txt"));
+    QProcess gdb;
+    gdb.setStandardOutputFile(trace);
+    gdb.setStandardErrorFile(QProcess::nullDevice());
+    gdb.start(QStringLiteral("gdb"), {QStringLiteral("-batch"), QStringLiteral("-ex"),
+                                      QStringLiteral("bt"), QStringLiteral("-ex"),
+                                      QStringLiteral("thread apply all bt"), m_program, core});
+    if (!gdb.waitForFinished(180000)) {
+        gdb.kill();
+        gdb.waitForFinished();
+    }
+    QStringList frames;
+    QFile traced(trace);
+    if (traced.open(QIODevice::ReadOnly)) {
+        // The frames of the thread that ended it: the first "bt", before "thread apply all".
+        for (const QByteArray &line : traced.readAll().split('\n')) {
+            if (line.startsWith("Thread "))
+                break;
+            if (line.startsWith('#') && frames.size() < 12)
+                frames << QString::fromLocal8Bit(line);
+        }
+    }
+    m_how += QStringLiteral("\n      core kept: %1").arg(core);
+    m_how += frames.isEmpty() ? QStringLiteral("\n      gdb gave no backtrace (%1)").arg(trace)
+                              : lines(QStringLiteral("its backtrace (every thread's in %1)").arg(trace),
+                                      frames);
+    return m_how;
 }
 
 namespace {
@@ -21,7 +204,7 @@ void endProcess(QProcess &process)
 {
     if (process.state() == QProcess::NotRunning)
         return;
-    ::kill(pid_t(process.processId()), SIGCONT);
+    signalRunning(process, SIGCONT);
     process.terminate();
     if (!process.waitForFinished(10000))
         process.kill();
@@ -95,6 +278,8 @@ LinehubProcess::LinehubProcess(QString dir, QString bus, QStringList ports)
     : m_dir(std::move(dir)), m_bus(std::move(bus)), m_ports(std::move(ports))
 {
     connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { read(); });
+    m_end.watch(m_process, QCoreApplication::applicationFilePath(), m_dir,
+                QDir(m_dir).filePath(QStringLiteral("linehub.out")));
 }
 
 LinehubProcess::~LinehubProcess()
@@ -130,6 +315,7 @@ bool LinehubProcess::start(QString *error)
 
 void LinehubProcess::stop()
 {
+    m_end.expect();
     endProcess(m_process);
 }
 
@@ -159,6 +345,7 @@ void LinehubProcess::read()
     while ((end = m_pending.indexOf('\n')) >= 0) {
         m_answer = m_pending.left(end);
         m_pending.remove(0, end + 1);
+        m_end.output(m_answer);
     }
 }
 
@@ -177,9 +364,12 @@ SoakConsoleProcess::SoakConsoleProcess(const SoakConsoleSetup &setup, const QStr
     env.remove(QStringLiteral("DBUS_STARTER_BUS_TYPE"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
     m_process.setProcessEnvironment(env);
-    m_process.setStandardErrorFile(QDir(dir).filePath(QStringLiteral("console.err")),
-                                   QIODevice::Append);
+    const QString errFile = QDir(dir).filePath(QStringLiteral("console.err"));
+    m_process.setStandardErrorFile(errFile, QIODevice::Append);
+    // A core it leaves is written in its folder.
+    m_process.setWorkingDirectory(dir);
     endWithParent(m_process);
+    m_end.watch(m_process, QCoreApplication::applicationFilePath(), dir, errFile);
     connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { read(); });
     const bool isBus = setup.kind == ConsoleKind::Bus;
     m_args = {QStringLiteral("--child"),
@@ -217,18 +407,27 @@ bool SoakConsoleProcess::start(QString *error)
 void SoakConsoleProcess::end()
 {
     m_stopped = false;
+    m_end.expect();
     endProcess(m_process);
+}
+
+// A process that has ended has no pid (0), and a signal to pid 0 would go to the soak's whole
+// process group: only a running process is signalled.
+void signalRunning(QProcess &process, int signal)
+{
+    if (process.state() == QProcess::Running && process.processId() > 0)
+        ::kill(pid_t(process.processId()), signal);
 }
 
 void SoakConsoleProcess::stop()
 {
-    ::kill(pid_t(m_process.processId()), SIGSTOP);
+    signalRunning(m_process, SIGSTOP);
     m_stopped = true;
 }
 
 void SoakConsoleProcess::resume()
 {
-    ::kill(pid_t(m_process.processId()), SIGCONT);
+    signalRunning(m_process, SIGCONT);
     m_stopped = false;
 }
 
@@ -256,6 +455,7 @@ void SoakConsoleProcess::read()
     while ((end = m_pending.indexOf('\n')) >= 0) {
         const QByteArray line = m_pending.left(end);
         m_pending.remove(0, end + 1);
+        m_end.output(line);
         if (line == "READY") {
             m_ready = true;
         } else {

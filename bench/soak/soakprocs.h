@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -44,8 +45,47 @@ private:
     QByteArray m_pending;
 };
 
-// The process is killed when the soak ends, however it ends (even while stopped).
+// The process is killed when the soak ends, however it ends (even while stopped), and may
+// write a core where the system lets it (its limit for cores raised to the most it may have).
 void endWithParent(QProcess &process);
+
+// Sends `signal` to the process while it runs (never to pid 0, the soak's own process group).
+void signalRunning(QProcess &process, int signal);
+
+// Whether the process `pid` is stopped (SIGSTOP or a tracer), as /proc says.
+bool processStopped(qint64 pid);
+
+// How one of the soak's programs ended, for the report: its exit status or the signal, its
+// last lines of output, and a core with its backtrace kept in its folder when the system let it
+// write one (the core's name from /proc/sys/kernel/core_pattern; a pattern that hands cores to
+// another program keeps none here, and the report says so).
+class EndRecord {
+public:
+    // Watches `process`, the program `program` that runs in `dir` and writes its standard
+    // error to `errFile`.
+    void watch(QProcess &process, const QString &program, const QString &dir,
+               const QString &errFile);
+    // A line the soak read from its standard output.
+    void output(const QByteArray &line);
+    // The soak ends it now: that end is not told.
+    void expect() { m_expected = true; }
+    // How it ended, with its last output and its core's backtrace ("" while it runs, or when
+    // the soak ended it). The first call looks for the core and runs gdb on it.
+    QString how();
+
+private:
+    QString m_program;
+    QString m_dir;
+    QString m_errFile;
+    qint64 m_pid = 0;
+    qint64 m_startedAt = 0; // the time it started, ms since the epoch
+    bool m_expected = false;
+    bool m_ended = false;
+    bool m_crashed = false;
+    int m_code = 0;
+    QStringList m_lastOut;
+    QString m_how;
+};
 
 // Linehub, without a display, in its own directory, on the soak's bus, with both Pods: the
 // Linehub window the soak program runs when started again (see soaklinehub.h).
@@ -61,11 +101,14 @@ public:
     bool answers(int timeoutMs);
     // Applies StudioConfig.mdb at the window; true once the editor has closed.
     bool apply(int timeoutMs);
+    // How it ended when it ended by itself ("" while it runs).
+    QString how() { return m_end.how(); }
 
 private:
     void read();
     bool ask(const QByteArray &line, const QByteArray &answer, int timeoutMs);
 
+    EndRecord m_end; // before the process, which may still end as it goes
     QProcess m_process;
     QString m_dir;
     QString m_bus;
@@ -98,13 +141,19 @@ public:
     // Every line it answers (but "READY") is also given to `handler`, as it comes: for looks
     // asked with `command` by a caller that does not wait for them.
     void onLine(std::function<void(const QByteArray &)> handler) { m_onLine = std::move(handler); }
+    // Stopped by the soak (a console-stop event).
     bool stopped() const { return m_stopped; }
+    // Stopped by anyone (the soak or a SIGSTOP from outside it).
+    bool stoppedNow() const { return m_stopped || (running() && processStopped(pid())); }
+    // How it ended when it ended by itself ("" while it runs).
+    QString how() { return m_end.how(); }
     const SoakConsoleSetup &setup() const { return m_setup; }
 
 private:
     void read();
 
     SoakConsoleSetup m_setup;
+    EndRecord m_end; // before the process, which may still end as it goes
     QProcess m_process;
     QStringList m_args;
     QByteArray m_pending;

@@ -1,6 +1,7 @@
 // The soak tool's own logic: its checks against made-up station states, and its shows drawn
 // from a seed.
 #include "bench/soak/soakcheck.h"
+#include "bench/soak/soakfaults.h"
 #include "bench/soak/soakplan.h"
 
 #include <QRegularExpression>
@@ -19,6 +20,10 @@ private Q_SLOTS:
     void callerLog();
     void flashMessage_data();
     void flashMessage();
+    void lastingFaultIsOneBreak();
+    void endedOrHeldConsoleIsNotLookedAt();
+    void countsArePluralByCount_data();
+    void countsArePluralByCount();
 };
 
 namespace {
@@ -306,6 +311,70 @@ void TestSoakCheck::flashMessage()
     QCOMPARE(found.size(), broke.isEmpty() ? 0 : 1);
     if (!broke.isEmpty())
         QVERIFY2(found.first().contains(broke), qPrintable(found.first()));
+}
+
+void TestSoakCheck::lastingFaultIsOneBreak()
+{
+    // Console #1 ends after event 21 and stays ended until event 24; a display fault comes at
+    // event 22 and goes at once. Each is new once, and said over once when it has gone.
+    FaultLog log;
+    // How it ended is told in full once; the lines of its span carry its first line.
+    const Finding ended{QStringLiteral("console #1 ended"),
+                        QStringLiteral("console #1 ended: exited with status 0\n      its last "
+                                       "answers: none")};
+    const QString endedLine = QStringLiteral("console #1 ended: exited with status 0");
+    const Finding shows{QStringLiteral("console #2 shows \"R\""), QStringLiteral("console #2 shows \"R\"")};
+    QCOMPARE(log.fresh({ended, ended}).size(), 1);
+    QVERIFY(log.close(21, {ended}).isEmpty());
+    QVERIFY(log.fresh({ended}).isEmpty());
+    const QList<Finding> at22 = log.fresh({ended, shows});
+    QCOMPARE(at22.size(), 1);
+    QCOMPARE(at22.first().key, shows.key);
+    QVERIFY(log.close(22, {ended, shows}).isEmpty());
+    QCOMPARE(log.close(23, {ended}), QStringList{shows.text + QStringLiteral(", at event 22")});
+    QCOMPARE(log.close(24, {}),
+             QStringList{endedLine + QStringLiteral(", over events 21-23")});
+    QVERIFY(log.stillOpen().isEmpty());
+    QVERIFY(log.close(25, {ended}).isEmpty());
+    QCOMPARE(log.stillOpen(),
+             QStringList{endedLine + QStringLiteral(", at event 25 and to the end")});
+    QCOMPARE(log.count(), 3);
+}
+
+void TestSoakCheck::endedOrHeldConsoleIsNotLookedAt()
+{
+    // A console that ended is told by the soak's program checks, not as a console that does
+    // not answer; one held by a SIGSTOP from outside does not answer and says it is stopped.
+    PodTruth t = station();
+    ConsoleView ended = view(1, 1, ConsoleKind::TcpProducer, "");
+    ended.answered = false;
+    ended.ended = true;
+    QVERIFY(checkStation(t, {ended}).isEmpty());
+    ConsoleView held = ended;
+    held.ended = false;
+    held.held = true;
+    QCOMPARE(checkStation(t, {held}),
+             QStringList{QStringLiteral("console #1 did not answer within 2 s (it is stopped, by "
+                                        "a signal from outside the soak)")});
+    held.held = false;
+    QCOMPARE(checkStation(t, {held}),
+             QStringList{QStringLiteral("console #1 did not answer within 2 s")});
+}
+
+void TestSoakCheck::countsArePluralByCount_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << 0 << QStringLiteral("0 breaks");
+    QTest::newRow("one") << 1 << QStringLiteral("1 break");
+    QTest::newRow("two") << 2 << QStringLiteral("2 breaks");
+}
+
+void TestSoakCheck::countsArePluralByCount()
+{
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    QCOMPARE(counted(count, QStringLiteral("break"), QStringLiteral("breaks")), text);
 }
 
 QTEST_GUILESS_MAIN(TestSoakCheck)
