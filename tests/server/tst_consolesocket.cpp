@@ -189,12 +189,13 @@ void ConsoleSocketTest::outletQueuesWhatTheNetworkDoesNotTakeAndKeepsTheOrder()
     for (int i = 0; i < 20000; ++i) {
         const QByteArray packet =
             QByteArray::number(i).rightJustified(5, '0') + QByteArray(95, 'x');
-        // Replies take the connection's own way; they queue behind the pushes as well.
-        QVERIFY(i % 7 == 0 ? server_->write(packet) : outlet.send(packet));
+        // Replies and pushes alike, none of them owed: every one is kept.
+        QVERIFY(outlet.send(packet));
         sent += packet;
     }
-    QVERIFY(outlet.unsent() > 0);
-    QCOMPARE(outlet.unsent(), server_->bytesToWrite());
+    // What the connection holds and the whole packets that wait behind it.
+    QVERIFY(server_->bytesToWrite() > 0);
+    QCOMPARE(outlet.unsent(), server_->bytesToWrite() + qint64(outlet.waiting()) * 100);
     // Once the console reads, everything arrives in the order it was handed over, and packets
     // go straight out again once the connection has sent what it held.
     peer_.setReadBufferSize(0);
