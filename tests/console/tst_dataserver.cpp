@@ -111,10 +111,16 @@ public:
     }
     ~Station()
     {
-        QDBusConnection probe = bus.connect(QStringLiteral("data-cleanup"));
-        const uint pid = probe.interface()->servicePid(LinehubBus::serviceName()).value();
-        if (pid > 0)
-            ::kill(pid_t(pid), SIGTERM);
+        // A connection of its own for each station: a name reused would find an earlier bus.
+        static int stations = 0;
+        const QString name = QStringLiteral("data-cleanup-%1").arg(++stations);
+        {
+            QDBusConnection probe = bus.connect(name);
+            const uint pid = probe.interface()->servicePid(LinehubBus::serviceName()).value();
+            if (pid > 0)
+                ::kill(pid_t(pid), SIGTERM);
+        }
+        QDBusConnection::disconnectFromBus(name);
     }
 
     // A console on the bus link, linked once the Pod has been asked for its lines.
