@@ -310,10 +310,14 @@ void Cuebird::GiveCallerDataBack()
 void Cuebird::logEndedKeptCalls()
 {
     // Calls that ended while the console was away, logged as the console last saw them.
-    const bool wasLate = m_keptCalls.late();
     m_keptCalls.expireLate();
-    if (!wasLate && m_keptCalls.late())
-        QTimer::singleShot(KeptCalls::LateMs + 100, this, [this] { giveLateKeptCallsBack(); });
+    if (m_keptCalls.late() && !m_lateLookArmed) {
+        m_lateLookArmed = true;
+        QTimer::singleShot(KeptCalls::LateMs + 100, this, [this] {
+            m_lateLookArmed = false;
+            giveLateKeptCallsBack();
+        });
+    }
     for (KeptCalls::Call &call : m_keptCalls.takeEnded())
         WriteCallerRecord(call.ended, call.ended.Name, call.ended.City, call.ended.Comments);
 }

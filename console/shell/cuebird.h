@@ -738,6 +738,7 @@ private:
     void logEndedKeptCalls();
     // A later pass looks for the calls kept late (Linehub may not have read its Pods yet).
     void giveLateKeptCallsBack();
+    bool m_lateLookArmed = false;
     // The rows whose caller data go back to Linehub (with the data sent), after the event that
     // found them.
     QList<std::pair<int, QByteArray>> m_callerDataToGiveBack;
