@@ -48,6 +48,8 @@ void Cuebird::Timer4_Timer()
             forgetAnotherStudiosCalls();
         for (int i = 0; i < m_state.NumLines; ++i)
             passStep([&] { displayRow(i); });
+        if (!m_state.FirstRefreshPending && m_keptCalls.late())
+            giveLateKeptCallsBack();
         if (m_state.FirstRefreshPending) {
             giveKeptCallsBack();
             m_rowsGroup = m_state.CurrentStudioGroup;

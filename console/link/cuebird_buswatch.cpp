@@ -247,6 +247,21 @@ void Cuebird::giveKeptCallsBack()
     logEndedKeptCalls();
 }
 
+void Cuebird::giveLateKeptCallsBack()
+{
+    const ConsoleState &s = m_state;
+    for (int i = 0; m_keptCalls.late() && i < s.NumLines && i < s.LineStatusChar.size(); ++i) {
+        const Label *label = LineNumb.get(i);
+        if (!label || !IsRow(i))
+            continue;
+        if (const std::optional<KeptCalls::Call> call =
+                m_keptCalls.takeLate(i, s.LineStatusChar.at(i), label->caption(),
+                                     KeptCalls::SameCaller(ShownCallerFields(i), {})))
+            giveKeptCallBack(i, *call);
+    }
+    logEndedKeptCalls();
+}
+
 void Cuebird::giveKeptCallBack(int row, const KeptCalls::Call &call)
 {
     // The same call: what the console knew of it comes back.
@@ -295,6 +310,14 @@ void Cuebird::GiveCallerDataBack()
 void Cuebird::logEndedKeptCalls()
 {
     // Calls that ended while the console was away, logged as the console last saw them.
+    m_keptCalls.expireLate();
+    if (m_keptCalls.late() && !m_lateLookArmed) {
+        m_lateLookArmed = true;
+        QTimer::singleShot(KeptCalls::LateMs + 100, this, [this] {
+            m_lateLookArmed = false;
+            giveLateKeptCallsBack();
+        });
+    }
     for (KeptCalls::Call &call : m_keptCalls.takeEnded())
         WriteCallerRecord(call.ended, call.ended.Name, call.ended.City, call.ended.Comments);
 }

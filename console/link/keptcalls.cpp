@@ -22,6 +22,7 @@ void KeptCalls::keep(const QString &studio, QList<Call> calls)
     m_waiting.clear();
     m_toldNone.clear();
     m_placed = false;
+    m_late = false;
 }
 
 std::optional<KeptCalls::Call> KeptCalls::takeAtFirstPass(const QString &studio, int row,
@@ -55,7 +56,7 @@ std::optional<KeptCalls::Call> KeptCalls::takeOnCallerData(int row, bool fromNob
                                                            const QString &label, const Fields &data)
 {
     const bool none = SameCaller(data, Fields{});
-    if (!m_placed) {
+    if (!m_placed || m_late) {
         // Noted for the first pass, which reads the data themselves from the rows.
         if (none)
             m_toldNone.insert(row);
@@ -111,8 +112,43 @@ std::optional<KeptCalls::Call> KeptCalls::takeOnItsRow(char letter, const QStrin
 
 void KeptCalls::settle()
 {
+    QList<Call> late;
+    for (Call &call : m_calls) {
+        if (call.dataMayBeLost && !m_late)
+            late.append(std::move(call));
+        else
+            m_ended.append(std::move(call));
+    }
+    m_calls = std::move(late);
+    m_late = !m_calls.isEmpty();
+    if (m_late)
+        m_lateUntil.setRemainingTime(LateMs);
+}
+
+std::optional<KeptCalls::Call> KeptCalls::takeLate(int row, char letter, const QString &label,
+                                                   bool showsNone)
+{
+    if (!m_late)
+        return std::nullopt;
+    if (m_lateUntil.hasExpired()) {
+        expireLate();
+        return std::nullopt;
+    }
+    if (!showsNone || !m_toldNone.contains(row))
+        return std::nullopt;
+    std::optional<Call> call = takeOnItsRow(letter, label);
+    if (m_calls.isEmpty())
+        m_late = false;
+    return call;
+}
+
+void KeptCalls::expireLate()
+{
+    if (!m_late || !m_lateUntil.hasExpired())
+        return;
     m_ended.append(std::move(m_calls));
     m_calls.clear();
+    m_late = false;
 }
 
 bool KeptCalls::SameCaller(const Fields &a, const Fields &b)

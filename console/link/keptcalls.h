@@ -3,6 +3,7 @@
 #include "console/lines/callerrecord.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -66,6 +67,15 @@ public:
     // kept call they are the data of is taken out, and any caller data settle the row's wait.
     std::optional<Call> takeOnCallerData(int row, bool fromNobody, char letter,
                                          const QString &label, const Fields &data);
+    // A call whose data Linehub may have lost and that was not found at the first pass waits
+    // `LateMs` more for its row: a Linehub just started may not have read its Pods yet and
+    // show the line free. Each later pass looks at the rows again (`takeLate`); past the wait
+    // the call has ended.
+    static constexpr int LateMs = 10000;
+    bool late() const { return m_late; }
+    std::optional<Call> takeLate(int row, char letter, const QString &label, bool showsNone);
+    // Past the wait: the late calls have ended.
+    void expireLate();
     // The calls found to have ended since the last look, in the order they were kept.
     QList<Call> takeEnded() { return std::exchange(m_ended, {}); }
 
@@ -76,7 +86,7 @@ public:
 private:
     std::optional<Call> take(char letter, const QString &label, const Fields &data);
     std::optional<Call> takeOnItsRow(char letter, const QString &label);
-    // No row waits any more: every call not given back has ended.
+    // No row waits any more: every call not given back has ended, but for the late ones.
     void settle();
 
     QString m_studio;
@@ -87,4 +97,6 @@ private:
     // Rows for which Linehub has said, since the calls were kept, that it has no caller data.
     QSet<int> m_toldNone;
     bool m_placed = false;
+    bool m_late = false;
+    QDeadlineTimer m_lateUntil;
 };

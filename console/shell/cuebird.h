@@ -750,6 +750,9 @@ private:
     void giveKeptCallsBack();
     void giveKeptCallBack(int row, const KeptCalls::Call &call);
     void logEndedKeptCalls();
+    // A later pass looks for the calls kept late (Linehub may not have read its Pods yet).
+    void giveLateKeptCallsBack();
+    bool m_lateLookArmed = false;
     // The rows whose caller data go back to Linehub (with the data sent), after the event that
     // found them.
     QList<std::pair<int, QByteArray>> m_callerDataToGiveBack;

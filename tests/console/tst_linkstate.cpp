@@ -384,10 +384,14 @@ void LinkStateTest::keptCallWhoseDataLinehubLostGoesBackToItsRow()
         QVERIFY(call->giveBack);
         QCOMPARE(call->record.Name, QByteArray("Ann Lee"));
     }
-    // Not found again: ended once nothing waits (a row waiting for its data keeps it).
+    // Not found again: ended once nothing waits (a row waiting for its data keeps it); a call
+    // whose data Linehub may have lost waits a while for its row (a Linehub just started may
+    // not have read its Pods yet).
     const bool waits = !toldNone;
-    QCOMPARE(calls.isEmpty(), !waits);
-    QCOMPARE(calls.takeEnded().size(), givenBack || waits ? 0 : 1);
+    const bool late = mayBeLost && !givenBack && !waits;
+    QCOMPARE(calls.late(), late);
+    QCOMPARE(calls.isEmpty(), !waits && !late);
+    QCOMPARE(calls.takeEnded().size(), givenBack || waits || late ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(LinkStateTest)
