@@ -486,10 +486,13 @@ void DirectLinkTest::failingLogStillEndsTheCalls()
         QCOMPARE(w.LineStatus(i)->caption(), QString());
     }
     QCOMPARE(w.DirectRxBuffer(), QByteArray());
+    // Both calls are kept for the log; the second waits behind the first without a try of
+    // its own.
+    QCOMPARE(w.callerLogBacklog().waiting(w.state().Data1DatabaseName), 2);
     int failures = 0;
     for (const QString &t : c.h.traces())
         failures += t.startsWith(QStringLiteral("Cuebird_WriteCallerLogEntry Error - ")) ? 1 : 0;
-    QCOMPARE(failures, 2);
+    QCOMPARE(failures, 1);
 }
 
 namespace {

@@ -127,7 +127,7 @@ private Q_SLOTS:
     void nothingToWrite_data();
     void nothingToWrite();
     void stationAloneIsLogged();
-    void deletedLogIsTracedNotMade();
+    void deletedLogKeepsItsCallsAndIsNotMade();
     void callLoggedOnceAcrossAReconnect();
 };
 
@@ -336,7 +336,7 @@ void LineLogTest::stationAloneIsLogged()
     QCOMPARE(log.rows.first().at(8), QStringLiteral("      "));
 }
 
-void LineLogTest::deletedLogIsTracedNotMade()
+void LineLogTest::deletedLogKeepsItsCallsAndIsNotMade()
 {
     ConsoleHarness h;
     SetTraceModule(QStringLiteral("TextWrit"));
@@ -354,10 +354,11 @@ void LineLogTest::deletedLogIsTracedNotMade()
     QVERIFY(d.report(rowZero('F')));
     QCOMPARE(debugWindowText().count(QStringLiteral("Cuebird_WriteCallerLogEntry Error - ")), 1);
     QVERIFY(!QFile::exists(path));
-    // The user is told, naming the log.
+    // The call is kept for the log, and the user is told, naming the log.
+    QCOMPARE(w.callerLogBacklog().waiting(path), 1);
     QVERIFY(w.messageBox());
     QVERIFY(w.messageBox()->Label1->caption().startsWith(
-        QStringLiteral("The caller log %1 cannot be written: ").arg(path)));
+        QStringLiteral("The caller log %1 cannot be found. ").arg(path)));
     // The row went free all the same, and the pass went on.
     QCOMPARE(d.letter(0), ' ');
     QCOMPARE(d.status(0), QString());
@@ -366,13 +367,13 @@ void LineLogTest::deletedLogIsTracedNotMade()
     QVERIFY(!w.state().CallerRecord[0].holdsData());
     QVERIFY(!w.state().FirstRefreshPending);
 
-
-    // A second failing write is traced, and not told again.
+    // A second call is kept behind the first, and the user is not told again.
     w.messageBox()->OKButton_Click();
     QVERIFY(d.report(rowZero('S')));
     screenCaller(w);
     QVERIFY(d.report(rowZero('F')));
-    QCOMPARE(debugWindowText().count(QStringLiteral("Cuebird_WriteCallerLogEntry Error - ")), 2);
+    QCOMPARE(w.callerLogBacklog().waiting(path), 2);
+    QVERIFY(!QFile::exists(path));
     QVERIFY(!w.state().MessageBoxUp);
 
     DestroyDebugWindow();
