@@ -56,14 +56,14 @@ std::optional<KeptCalls::Call> KeptCalls::takeOnCallerData(int row, bool fromNob
                                                            const QString &label, const Fields &data)
 {
     const bool none = SameCaller(data, Fields{});
-    if (!m_placed || m_late) {
-        // Noted for the first pass, which reads the data themselves from the rows.
-        if (none)
-            m_toldNone.insert(row);
-        else
-            m_toldNone.remove(row);
+    // Noted for the first pass and the late looks, which read the data themselves from the
+    // rows; a row that waited is told it now, and its call may come back only late.
+    if (none)
+        m_toldNone.insert(row);
+    else
+        m_toldNone.remove(row);
+    if (!m_placed || m_late)
         return std::nullopt;
-    }
     if (!m_waiting.remove(row))
         return std::nullopt;
     std::optional<Call> call;

@@ -63,8 +63,9 @@ public:
                                         const QString &label, const Fields &shown);
     void firstPassDone();
     // Caller data pushed for `row` (`fromNobody`: Linehub's first push; empty: Linehub has none
-    // for the line). Before the first pass it is only noted; for a row waiting after it, the
-    // kept call they are the data of is taken out, and any caller data settle the row's wait.
+    // for the line). Whether Linehub has none is noted for the first pass and the late looks;
+    // for a row waiting after the first pass, the kept call they are the data of is taken out,
+    // and any caller data settle the row's wait.
     std::optional<Call> takeOnCallerData(int row, bool fromNobody, char letter,
                                          const QString &label, const Fields &data);
     // A call whose data Linehub may have lost and that was not found at the first pass waits

@@ -51,6 +51,8 @@ private Q_SLOTS:
     void keptCallWaitsForItsCallerData();
     void keptCallWhoseDataLinehubLostGoesBackToItsRow_data();
     void keptCallWhoseDataLinehubLostGoesBackToItsRow();
+    void keptCallComesBackLateOnItsRow_data();
+    void keptCallComesBackLateOnItsRow();
 };
 
 void LinkStateTest::busLinkRegistersAgainAfterAnApply()
@@ -392,6 +394,42 @@ void LinkStateTest::keptCallWhoseDataLinehubLostGoesBackToItsRow()
     QCOMPARE(calls.late(), late);
     QCOMPARE(calls.isEmpty(), !waits && !late);
     QCOMPARE(calls.takeEnded().size(), givenBack || waits || late ? 0 : 1);
+}
+
+void LinkStateTest::keptCallComesBackLateOnItsRow_data()
+{
+    QTest::addColumn<bool>("afterThePass");
+    QTest::newRow("told before the pass") << false;
+    // The bus link reads the rows before Linehub's first pushes come.
+    QTest::newRow("told after the pass") << true;
+}
+
+void LinkStateTest::keptCallComesBackLateOnItsRow()
+{
+    // A Linehub just started has no caller data and shows the line free until it has read
+    // its Pod: the call waits for its row, and comes back once the row shows it.
+    QFETCH(bool, afterThePass);
+    const QString studio = QStringLiteral("Morning Show");
+    const QString label = QStringLiteral("3");
+    KeptCalls calls;
+    KeptCalls::Call cal = screened('H', label, "Cal Reed");
+    cal.dataMayBeLost = true;
+    calls.keep(studio, {cal});
+    if (!afterThePass)
+        QVERIFY(!calls.takeOnCallerData(2, false, ' ', label, named({})));
+    QVERIFY(!calls.takeAtFirstPass(studio, 2, ' ', label, named({})));
+    calls.firstPassDone();
+    if (afterThePass)
+        QVERIFY(!calls.takeOnCallerData(2, false, ' ', label, named({})));
+    QVERIFY(calls.late());
+    QVERIFY(calls.takeEnded().isEmpty());
+    const std::optional<KeptCalls::Call> call = calls.takeLate(2, 'H', label, true);
+    QVERIFY(call);
+    QVERIFY(call->giveBack);
+    QCOMPARE(call->record.Name, QByteArray("Cal Reed"));
+    QVERIFY(!calls.late());
+    QVERIFY(calls.isEmpty());
+    QVERIFY(calls.takeEnded().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(LinkStateTest)
