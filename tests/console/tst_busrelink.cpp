@@ -1567,7 +1567,9 @@ void BusRelinkTest::linehubHandoverIsALeaveAndAReturn()
     qInfo("linked with the new owner %lld ms after the handover", relinked);
     QTRY_COMPARE_WITH_TIMEOUT(console.message(), QString(), LinkWait);
     watch.stop();
-    // Told truly, once: never that it was given up.
+    // Told truly, once: never that it was given up. (The start-up's word on a machine without
+    // serial ports may still be showing when the watch begins.)
+    words.removeAll(QStringLiteral("No Com Port is available on this Computer!!"));
     QCOMPARE(words, QStringList{LinehubLost});
 }
 
