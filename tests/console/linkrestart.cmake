@@ -8,6 +8,17 @@ add_dependencies(tst_linkrestart linehub podsim democonfig)
 # stand-in for Linehub in the test. The Linehub window whose "&Configure" a test drives:
 add_executable(linehubwindow ${CMAKE_CURRENT_LIST_DIR}/linksupport/linehubwindow.cpp)
 target_link_libraries(linehubwindow PRIVATE server Qt6::Test)
-lh_add_test(console_busrelink TIMEOUT 900 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busrelink.cpp
-  LIBS linktestsupport bussupport LABELS console)
+# Its cases take minutes in all: they run in four parts side by side, each with its own bus,
+# Linehub and console.
+lh_add_test(console_busrelink TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busrelink.cpp
+  LIBS linktestsupport bussupport LABELS console
+  PART apply followsTheStudioAtItsNumberAfterAnApply screenedCallComesThroughAnApply
+    screenedCallComesThroughALineRemovedBelowIt
+  PART relink linksAgainUntilItHolds
+  PART answers refusedRegistrationIsTriedAgain wrongAnswersAreTriedAgain
+    nextCallPushedBeforeTheStatesIsKept linkingConsoleWaitsForTheStudiosNextCall
+    studiosNextCallNeverHeardWaitIsBounded keptCallsGoBackOnlyToTheSameCall
+    keptCallsComeThroughAGiveUpAroundAnApply
+  PART stopped stoppedConsoleLinksAgain stoppedProducerLogsEveryCall
+    linehubHandoverIsALeaveAndAReturn)
 add_dependencies(console_busrelink linehub linehubwindow podsim democonfig)
