@@ -324,11 +324,15 @@ public:
         process_.start(QCoreApplication::applicationFilePath(),
                        {QStringLiteral("--console-child"), address});
     }
+    // Its input closed, the console ends by itself and takes its folder with it.
     ~ChildConsole()
     {
         resume();
-        process_.kill();
-        process_.waitForFinished(10000);
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(20000)) {
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
     }
     QString last() const { return lines.isEmpty() ? QString() : lines.last(); }
     void tell(const QString &line) { process_.write(line.toUtf8() + '\n'); }
@@ -385,6 +389,8 @@ int runConsoleChild(const QString &address)
         const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
         if (n <= 0) {
             input.setEnabled(false);
+            // Not quit(): the window may turn down the close that asks.
+            QCoreApplication::exit(0);
             return;
         }
         pending += QByteArray(bytes, n);
