@@ -2,9 +2,9 @@
 // lock held by another connection, a disk that fills or turns read-only (a small tmpfs of the
 // test's own), a write-ahead log that cannot be opened, a file deleted while calls wait, a file
 // moved away and back again, and an exit with calls still waiting.
+#include "console/data/backlogfile.h"
 #include "console/data/callerlog.h"
 #include "console/data/databaseviewer.h"
-#include "console/data/backlogfile.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
