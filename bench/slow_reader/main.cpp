@@ -11,6 +11,7 @@
 // answered. The last line says whether the console was kept and when after the peer's last
 // call every line showed its newest caller data; the exit status is 0 when both hold.
 // Linehub runs with its trace on (LHDebug.txt in its folder, kept when --keep is given).
+#include "tests/server/slowsocket.h"
 #include "tests/server/tcpconsole.h"
 #include "tests/support/linkprobes.h"
 #include "tests/support/podsimprocess.h"
@@ -29,17 +30,10 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 constexpr int Lines = 10;
@@ -76,39 +70,15 @@ QByteArray callerData(qint64 number, int line, int size)
 // bytes straight from its socket every 100 ms, with small system buffers.
 class SlowConsole {
 public:
-    explicit SlowConsole(qint64 perSecond) : perTick_(qMax<qint64>(1, perSecond / 10))
+    explicit SlowConsole(qint64 perSecond) : socket_(perSecond / 10, 100, 16384)
     {
-        pace_.setInterval(100);
-        QObject::connect(&pace_, &QTimer::timeout, [this] { take(); });
-    }
-    ~SlowConsole()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
+        socket_.onPacket = [this](const CommandPacket &packet) { take(packet); };
     }
 
-    bool open(quint16 port)
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int small = 16384;
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-            return false;
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
-        pace_.start();
-        send(request(PacketKind::PasswordARequest, 1));
-        if (!waitUntil([&] { return seen(PacketKind::PasswordAReply); }, 30000))
-            return false;
-        send(request(PacketKind::StudioRegister, 1, PacketNone, 5));
-        return waitUntil([&] { return seen(PacketKind::NextCallPush); }, 30000);
-    }
+    bool open(quint16 port) { return socket_.openFor(port, 1, 30000); }
 
-    bool lost() const { return lost_; }
-    qint64 bytesRead() const { return read_; }
+    bool lost() const { return socket_.closed(); }
+    qint64 bytesRead() const { return socket_.bytesRead(); }
     qint64 callerDataPushes() const { return callerData_; }
     // The call number of the newest caller data pushed for `line` (1-based), -1 for none.
     qint64 newest(int line) const { return newest_.value(line, -1); }
@@ -116,45 +86,22 @@ public:
     int outOfOrder() const { return outOfOrder_; }
 
 private:
-    void send(const CommandPacket &packet)
+    void take(const CommandPacket &packet)
     {
-        const QByteArray bytes = BuildPacket(packet);
-        ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
-    }
-    bool seen(PacketKind kind) const { return kinds_.contains(quint8(kind)); }
-    void take()
-    {
-        QByteArray chunk(perTick_, Qt::Uninitialized);
-        const ssize_t n = ::recv(fd_, chunk.data(), size_t(chunk.size()), MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-            lost_ = true;
-        if (n <= 0)
+        if (packet.kind() != PacketKind::CallerDataPush || packet.Buffer.isEmpty())
             return;
-        read_ += n;
-        receiver_.append(chunk.left(n));
-        while (const auto packet = receiver_.next()) {
-            kinds_.insert(packet->CMD);
-            if (packet->kind() != PacketKind::CallerDataPush || packet->Buffer.isEmpty())
-                continue;
-            ++callerData_;
-            const int line = packet->LineNo + 1;
-            const qint64 number = packet->Buffer.split('\x02').value(1).toLongLong();
-            if (number < newest_.value(line, -1))
-                ++outOfOrder_;
-            newest_.insert(line, number);
-        }
+        ++callerData_;
+        const int line = packet.LineNo + 1;
+        const qint64 number = packet.Buffer.split('\x02').value(1).toLongLong();
+        if (number < newest_.value(line, -1))
+            ++outOfOrder_;
+        newest_.insert(line, number);
     }
 
-    qint64 perTick_;
-    int fd_ = -1;
-    QTimer pace_;
-    PacketReceiver receiver_;
-    QSet<quint8> kinds_;
+    SlowSocket socket_;
     QHash<int, qint64> newest_;
-    qint64 read_ = 0;
     qint64 callerData_ = 0;
     int outOfOrder_ = 0;
-    bool lost_ = false;
 };
 
 int run(const Options &o)

@@ -8,6 +8,7 @@
 #include "console/forms/controls.h"
 #include "console/shell/cuebird.h"
 #include "tests/console/support/consoleharness.h"
+#include "tests/support/filebytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,18 +46,6 @@ Rows loaded(const QString &path)
     Rows rows;
     BacklogFile::load(path, &rows, nullptr);
     return rows;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // A call of the first format, as stored files of earlier consoles hold it.

@@ -467,6 +467,12 @@ private:
     void screenedCallIsOnRow4();
     // A console in a process of its own, stopped for 20 s on the built Linehub.
     void stoppedConsoleOfTheBuiltLinehub();
+    // The built Linehub started again with its trace switch, so that its debug log says when
+    // it gives a console up, and the bus console's rows followed again. The guard it returns
+    // starts it again without the switch.
+    [[nodiscard]] std::shared_ptr<void> tracedLinehub();
+    // How many times the debug log says Linehub gave a console up.
+    qsizetype consolesGivenUp() const;
 
     std::unique_ptr<PrivateBus> bus_;
     QByteArray sessionBus_;
@@ -784,6 +790,29 @@ std::shared_ptr<void> BusRelinkTest::producerAtTheWindow(const QString &log, boo
     for (int k = 1; k <= 10; ++k)
         w_->state().LogFieldFlags[k] = true;
     return restore;
+}
+
+std::shared_ptr<void> BusRelinkTest::tracedLinehub()
+{
+    server_->setArguments({QStringLiteral("D")});
+    std::shared_ptr<void> plain(nullptr, [this](void *) {
+        server_->setArguments({});
+        if (server_->restart())
+            ringAndAirReachTheRows();
+    });
+    if (!server_->restart()) {
+        QTest::qFail("Linehub did not start with its trace switch", __FILE__, __LINE__);
+        return plain;
+    }
+    ringAndAirReachTheRows();
+    return plain;
+}
+
+qsizetype BusRelinkTest::consolesGivenUp() const
+{
+    QFile debugLog(server_->dir() + QStringLiteral("/LHDebug.txt"));
+    const QByteArray gaveUp = "Linehub_BusConsole Error - The registrations of ";
+    return debugLog.open(QIODevice::ReadOnly) ? debugLog.readAll().count(gaveUp) : qsizetype(0);
 }
 
 void BusRelinkTest::screenCallOnLine4(QElapsedTimer *clock, qint64 *readyShown)
@@ -1421,20 +1450,9 @@ void BusRelinkTest::stoppedConsoleOfTheBuiltLinehub()
     QVERIFY2(answer.type() == QDBusMessage::ReplyMessage,
              qPrintable(answer.errorName() + QLatin1Char(' ') + answer.errorMessage()));
 
-    // Linehub with its trace switch: its debug log says when it gives a console up.
-    server_->setArguments({QStringLiteral("D")});
-    const auto plain = qScopeGuard([&] {
-        server_->setArguments({});
-        if (server_->restart())
-            ringAndAirReachTheRows();
-    });
-    QVERIFY(server_->restart());
-    const auto givenUp = [&] {
-        QFile debugLog(server_->dir() + QStringLiteral("/LHDebug.txt"));
-        const QByteArray gaveUp = "Linehub_BusConsole Error - The registrations of ";
-        return debugLog.open(QIODevice::ReadOnly) ? debugLog.readAll().count(gaveUp) : qsizetype(0);
-    };
-    ringAndAirReachTheRows();
+    const std::shared_ptr<void> plain = tracedLinehub();
+    if (QTest::currentTestFailed())
+        return;
     ChildConsole console(bus_->address());
     QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..........|green|"), LinkWait);
     server_->pod().command("state 4 R");
@@ -1445,10 +1463,10 @@ void BusRelinkTest::stoppedConsoleOfTheBuiltLinehub()
     });
 
     // Stopped while the Pod reports, until Linehub has given it up; the Pod reports again.
-    const qsizetype before = givenUp();
+    const qsizetype before = consolesGivenUp();
     console.stop();
     server_->pod().command("state 4 N");
-    QTRY_VERIFY_WITH_TIMEOUT(givenUp() > before, LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(consolesGivenUp() > before, LinkWait);
     server_->pod().command("state 2 R");
     QTRY_COMPARE_WITH_TIMEOUT(w_->state().LineStatusChar.at(1), 'R', LinkWait);
     const qsizetype from = console.lines.size();
@@ -1464,19 +1482,9 @@ void BusRelinkTest::stoppedConsoleOfTheBuiltLinehub()
 // ended while it was stopped too.
 void BusRelinkTest::stoppedProducerLogsEveryCall()
 {
-    server_->setArguments({QStringLiteral("D")});
-    const auto plain = qScopeGuard([&] {
-        server_->setArguments({});
-        if (server_->restart())
-            ringAndAirReachTheRows();
-    });
-    QVERIFY(server_->restart());
-    const auto givenUp = [&] {
-        QFile debugLog(server_->dir() + QStringLiteral("/LHDebug.txt"));
-        const QByteArray gaveUp = "Linehub_BusConsole Error - The registrations of ";
-        return debugLog.open(QIODevice::ReadOnly) ? debugLog.readAll().count(gaveUp) : qsizetype(0);
-    };
-    ringAndAirReachTheRows();
+    const std::shared_ptr<void> plain = tracedLinehub();
+    if (QTest::currentTestFailed())
+        return;
     QTemporaryDir logDir;
     const QString log = logDir.filePath(QStringLiteral("calls.mdb"));
     ChildConsole console(bus_->address());
@@ -1499,12 +1507,12 @@ void BusRelinkTest::stoppedProducerLogsEveryCall()
     }
 
     // Stopped; row 9 rings, and Linehub gives it up; then the call on the air ends.
-    const qsizetype before = givenUp();
+    const qsizetype before = consolesGivenUp();
     QElapsedTimer stopped;
     stopped.start();
     console.stop();
     server_->pod().command("state 9 R");
-    QTRY_VERIFY_WITH_TIMEOUT(givenUp() > before, LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(consolesGivenUp() > before, LinkWait);
     server_->pod().command("state 1 F");
     QTRY_COMPARE_WITH_TIMEOUT(w_->state().LineStatusString.left(3), QByteArray("F00"), LinkWait);
     // Stopped 20 s in all.

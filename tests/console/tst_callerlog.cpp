@@ -2,9 +2,9 @@
 // lock held by another connection, a disk that fills or turns read-only (a small tmpfs of the
 // test's own), a write-ahead log that cannot be opened, a file deleted while calls wait, a file
 // moved away and back again, and an exit with calls still waiting.
+#include "console/data/backlogfile.h"
 #include "console/data/callerlog.h"
 #include "console/data/databaseviewer.h"
-#include "console/data/backlogfile.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
@@ -12,6 +12,7 @@
 #include "platform/database.h"
 #include "tests/console/support/callerlogtrouble.h"
 #include "tests/console/support/consoleharness.h"
+#include "tests/support/filebytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,18 +127,6 @@ QString integrity(const QString &path)
     Database db = Database::open(path);
     QSqlQuery query = db.exec(QStringLiteral("PRAGMA integrity_check"));
     return query.next() ? query.value(0).toString() : QString();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // Another program reads the log and is killed before it closes it, as a reader that crashed or
@@ -258,8 +247,20 @@ private Q_SLOTS:
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
+    // `w` writes its calls into a fresh log at `log`; its first call (Al) is written, and then
+    // the Database Viewer holds the log.
+    static void viewerHoldsTheLog(Cuebird &w, const QString &log);
     std::unique_ptr<QTemporaryDir> m_dir;
 };
+
+void TestCallerLog::viewerHoldsTheLog(Cuebird &w, const QString &log)
+{
+    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
+    w.state().Data1DatabaseName = log;
+    endCall(w, 0, "Al");
+    w.ShowDatabaseMenuItem->trigger();
+    QVERIFY(w.databaseViewer() && w.databaseViewer()->Data1());
+}
 
 void TestCallerLog::init()
 {
@@ -724,13 +725,11 @@ void TestCallerLog::readOnlyFromTheStartKeepsEveryCall()
 void TestCallerLog::theEndLeavesEveryCallInTheLogFile()
 {
     const QString log = path(QStringLiteral("calls.mdb"));
-    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
     ConsoleHarness h;
     Cuebird &w = h.start();
-    w.state().Data1DatabaseName = log;
-    endCall(w, 0, "Al");
-    w.ShowDatabaseMenuItem->trigger();
-    QVERIFY(w.databaseViewer() && w.databaseViewer()->Data1());
+    viewerHoldsTheLog(w, log);
+    if (QTest::currentTestFailed())
+        return;
     endCall(w, 1, "Bo");
     endCall(w, 2, "Cy");
     QVERIFY(w.callerLogBacklog().isEmpty());
@@ -852,13 +851,11 @@ void TestCallerLog::signalWhileTheExitBoxShowsEndsWithStatusOne()
 void TestCallerLog::anotherProgramsLookWhileTheViewerHoldsTheLog()
 {
     const QString log = path(QStringLiteral("calls.mdb"));
-    QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
     ConsoleHarness h;
     Cuebird &w = h.start();
-    w.state().Data1DatabaseName = log;
-    endCall(w, 0, "Al");
-    w.ShowDatabaseMenuItem->trigger();
-    QVERIFY(w.databaseViewer() && w.databaseViewer()->Data1());
+    viewerHoldsTheLog(w, log);
+    if (QTest::currentTestFailed())
+        return;
     const auto tool = [&](const QString &sql) {
         QProcess sqlite;
         sqlite.start(QStringLiteral("sqlite3"), {log, sql});

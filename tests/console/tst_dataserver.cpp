@@ -131,6 +131,28 @@ public:
         return w;
     }
 
+    // `onBus` on the bus link and, once the Pod has been asked for its lines, a console of
+    // studio 1 on TCP, made only then (a console's folder is the current one while it lives):
+    // both linked (the TCP one's lamp green). Null when either did not link.
+    std::unique_ptr<ShellConsole> linkBusAndTcp(ShellConsole &onBus)
+    {
+        if (!busConsole(onBus).serialInputObject()) {
+            qWarning("The bus console did not link");
+            return nullptr;
+        }
+        if (!morning.waitForReceived("Q09", 1, LinkWait)) {
+            qWarning("Linehub did not ask the Pod for its lines");
+            return nullptr;
+        }
+        auto onTcp = std::make_unique<ShellConsole>();
+        Cuebird &w = tcpConsole(*onTcp, port, 1);
+        if (!QTest::qWaitFor([&w] { return w.Shape1->fillColor() == Green; }, LinkWait)) {
+            qWarning("The TCP console did not link");
+            return nullptr;
+        }
+        return onTcp;
+    }
+
     QTemporaryDir work;
     QTemporaryDir runtime;
     quint16 port = 0;
@@ -326,12 +348,10 @@ void DataServerTest::busAndTcpConsolesAlike()
     Station station;
     QVERIFY(station.start());
     ShellConsole n;
-    Cuebird &wn = station.busConsole(n);
-    QVERIFY(wn.serialInputObject());
-    QVERIFY(station.morning.waitForReceived("Q09", 1, LinkWait));
-    ShellConsole t;
-    Cuebird &wt = tcpConsole(t, station.port, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(wt.Shape1->fillColor(), Green, LinkWait);
+    const std::unique_ptr<ShellConsole> t = station.linkBusAndTcp(n);
+    QVERIFY(t);
+    Cuebird &wn = n.window();
+    Cuebird &wt = t->window();
 
     // Caller data typed on the bus console shows on the TCP one, and the other way round.
     typeCaller(wn, 0, {{1, QStringLiteral("Dee")}, {9, QStringLiteral("first call")}},
@@ -401,12 +421,10 @@ void DataServerTest::otherConsolesExitKeepsTheScreenersData()
     const QString log = logDir.filePath(QStringLiteral("calls.mdb"));
     QVERIFY(CallerLog::CreateDatabase(log, QStringLiteral("User")));
     ShellConsole s;
-    Cuebird &ws = station.busConsole(s);
-    QVERIFY(ws.serialInputObject());
-    QVERIFY(station.morning.waitForReceived("Q09", 1, LinkWait));
-    ShellConsole o;
-    Cuebird &wo = tcpConsole(o, station.port, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(wo.Shape1->fillColor(), Green, LinkWait);
+    const std::unique_ptr<ShellConsole> o = station.linkBusAndTcp(s);
+    QVERIFY(o);
+    Cuebird &ws = s.window();
+    Cuebird &wo = o->window();
     ws.StudioMode->setChecked(false);
     ws.ScreenerMode->setChecked(true);
     ws.MitelPhone1->setChecked(true);
@@ -469,7 +487,7 @@ void DataServerTest::otherConsolesExitKeepsTheScreenersData()
         return;
     shootScreen(QStringLiteral("1-screener-typed.png"));
     // Its user closes it with "&Exit": the screener's data stays on every console.
-    o.harness().click(wo.form4()->Command3D1);
+    o->harness().click(wo.form4()->Command3D1);
     QTRY_VERIFY_WITH_TIMEOUT(!wo.form4(), LinkWait);
     settle();
     if (QTest::currentTestFailed())
@@ -495,7 +513,7 @@ void DataServerTest::otherConsolesExitKeepsTheScreenersData()
     if (QTest::currentTestFailed())
         return;
     // "&Exit" on the boxes as they were loaded sends nothing.
-    o.harness().click(wo.form4()->Command3D1);
+    o->harness().click(wo.form4()->Command3D1);
     QTRY_VERIFY_WITH_TIMEOUT(!wo.form4(), LinkWait);
     settle();
     if (QTest::currentTestFailed())
@@ -504,14 +522,14 @@ void DataServerTest::otherConsolesExitKeepsTheScreenersData()
     QCOMPARE(ws.LineCity(4)->caption(), QStringLiteral("York"));
     // The other console's user opens the row with a right click and empties the name on
     // purpose: it is emptied on every console, the city stays.
-    o.harness().click(wo.LineNumb(4), Qt::RightButton);
+    o->harness().click(wo.LineNumb(4), Qt::RightButton);
     QTRY_COMPARE_WITH_TIMEOUT(shownForm4Caption(wo), QStringLiteral("Caller Data - Line 5"),
                               LinkWait);
     QCOMPARE(boxOf(wo.form4(), 1)->text(), QStringLiteral("Bo Rex"));
     QTest::keyClick(boxOf(wo.form4(), 1), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(boxOf(wo.form4(), 1), Qt::Key_Backspace);
     shootScreen(QStringLiteral("3-name-emptied.png"));
-    o.harness().click(wo.form4()->Command3D1);
+    o->harness().click(wo.form4()->Command3D1);
     QTRY_VERIFY_WITH_TIMEOUT(!wo.form4(), LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(ws.LineName(4)->caption(), QString(), LinkWait);
     for (Cuebird *w : {&ws, &wo})
@@ -530,12 +548,10 @@ void DataServerTest::sendRefusedForTheBoundGoesAfterTheSecond()
     Station station;
     QVERIFY(station.start());
     ShellConsole n;
-    Cuebird &wn = station.busConsole(n);
-    QVERIFY(wn.serialInputObject());
-    QVERIFY(station.morning.waitForReceived("Q09", 1, LinkWait));
-    ShellConsole t;
-    Cuebird &wt = tcpConsole(t, station.port, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(wt.Shape1->fillColor(), Green, LinkWait);
+    const std::unique_ptr<ShellConsole> t = station.linkBusAndTcp(n);
+    QVERIFY(t);
+    Cuebird &wn = n.window();
+    Cuebird &wt = t->window();
 
     for (int k = 1; k <= 10; ++k)
         wn.state().LogFieldFlags[k] = true;

@@ -72,6 +72,16 @@ void directLink(Cuebird &w)
     w.WinsockMenu->setChecked(false);
 }
 
+// `console` linked by TCP to `server`, which listens from now on: loaded, logged in and
+// registered (the burst's last packet, the mode notice, is in), every packet before handled.
+bool linkTo(CaptureServer &server, ShellConsole &console)
+{
+    server.listen();
+    console.writeSettings(ShellConsole::tcpRecord(server.port()));
+    Cuebird &w = console.load();
+    return server.waitForPacket(PacketKind::ModeNotice) && syncConsole(server, w);
+}
+
 } // namespace
 
 class DataWindowsTest : public QObject {
@@ -374,12 +384,9 @@ void DataWindowsTest::form4ExitSendsWhatItsUserChanged()
     // A TCP console opens line 3's window on what the row shows; then another console's data
     // for the line comes; the user edits one box by keys, or none, and clicks "&Exit".
     CaptureServer server;
-    server.listen();
     ShellConsole console;
-    console.writeSettings(ShellConsole::tcpRecord(server.port()));
-    Cuebird &w = console.load();
-    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
-    QVERIFY(syncConsole(server, w));
+    QVERIFY(linkTo(server, console));
+    Cuebird &w = console.window();
     w.state().LogFieldFlags.fill(false);
     for (int k : offered)
         w.state().LogFieldFlags[k] = true;
@@ -921,13 +928,9 @@ void DataWindowsTest::flashLongPasteIsCut()
 {
     // A TCP console of a stand-in server.
     CaptureServer server;
-    server.listen();
     ShellConsole console;
-    SettingsRecord r = ShellConsole::tcpRecord(server.port());
-    console.writeSettings(r);
-    Cuebird &w = console.load();
-    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
-    QVERIFY(syncConsole(server, w));
+    QVERIFY(linkTo(server, console));
+    Cuebird &w = console.window();
     w.state().FlashMessageAllowed = true;
     w.state().FlashSenderName = "Pat";
     w.activateWindow();
@@ -1162,12 +1165,9 @@ void DataWindowsTest::messageLinePastedLines()
     // A console linked to a loopback server that keeps what it sends; lines pasted into the
     // input line (F6) and sent with Enter.
     CaptureServer server;
-    server.listen();
     ShellConsole console;
-    console.writeSettings(ShellConsole::tcpRecord(server.port()));
-    Cuebird &w = console.load();
-    QVERIFY(server.waitForPacket(PacketKind::ModeNotice));
-    QVERIFY(syncConsole(server, w));
+    QVERIFY(linkTo(server, console));
+    Cuebird &w = console.window();
     w.state().ConsoleUserName = "Alice";
     w.state().FlashMessageAllowed = true;
     w.Text1->setText(QStringLiteral("Bob> hi"));

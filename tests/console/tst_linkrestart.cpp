@@ -20,7 +20,6 @@
 #include "tests/console/support/consoleharness.h"
 #include "tests/support/privatebus.h"
 
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -86,6 +85,50 @@ struct StudioConsole {
     QString rowText(int row) const { return w->LineStatus(row)->caption(); }
 };
 
+// Puts the session bus's address back as it was when it goes.
+struct SessionBusRestore {
+    QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    ~SessionBusRestore() { qputenv("DBUS_SESSION_BUS_ADDRESS", saved); }
+};
+
+// The Morning Show on Linehub with its bus one of the test's own, which starts no program
+// (Linehub is only ever the one the test starts and kills): a screener's console and a talent's
+// (Talent2) on TCP and a console of the studio on the bus, all linked. Each console is made
+// once the one before it is linked: a console's folder is the current one while it lives.
+struct LinkedStudio {
+    PrivateBus bus;
+    SessionBusRestore restore;
+    LinkServer server;
+    std::unique_ptr<StudioConsole> screener;
+    std::unique_ptr<StudioConsole> talent;
+    std::unique_ptr<StudioConsole> onBus;
+
+    bool start()
+    {
+        const auto step = [](bool done, const char *what) {
+            if (!done)
+                qWarning("%s failed", what);
+            return done;
+        };
+        if (!step(bus.startWithoutServices(), "The private bus"))
+            return false;
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
+        if (!step(server.start(false, {{"Talent2", "Lark", {}}}), "Linehub's start"))
+            return false;
+        screener = std::make_unique<StudioConsole>();
+        if (!step(screener->start(server.port(), 2, "Administrator", "Robin"),
+                  "The screener's link"))
+            return false;
+        talent = std::make_unique<StudioConsole>();
+        if (!step(talent->start(server.port(), 1, "Talent2", "Lark"), "The talent's link"))
+            return false;
+        onBus = std::make_unique<StudioConsole>();
+        return step(onBus->startOnTheBus(server.port(), bus.address()) &&
+                        QTest::qWaitFor([this] { return onBus->lamp() == Green; }, LinkWait),
+                    "The bus console's link");
+    }
+};
+
 } // namespace
 
 class LinkRestartTest : public QObject {
@@ -97,24 +140,12 @@ private Q_SLOTS:
 
 void LinkRestartTest::killedInAPushRunAndStartedAgain()
 {
-    // Linehub's bus is one of the test's own, which starts no program: Linehub is only ever
-    // the one the test starts and kills.
-    PrivateBus bus;
-    QVERIFY(bus.startWithoutServices());
-    const QByteArray sessionBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
-    const auto restoreBus = qScopeGuard([&] { qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBus); });
-    LinkServer server;
-    QVERIFY(server.start(false, {{"Talent2", "Lark", {}}}));
-    // A screener's console and a talent's on the Morning Show.
-    StudioConsole screener;
-    QVERIFY(screener.start(server.port(), 2, "Administrator", "Robin"));
-    StudioConsole talent;
-    QVERIFY(talent.start(server.port(), 1, "Talent2", "Lark"));
-    // And a console of the same studio on the bus.
-    StudioConsole busConsole;
-    QVERIFY(busConsole.startOnTheBus(server.port(), bus.address()));
-    QTRY_COMPARE_WITH_TIMEOUT(busConsole.lamp(), Green, LinkWait);
+    LinkedStudio studio;
+    QVERIFY(studio.start());
+    LinkServer &server = studio.server;
+    StudioConsole &screener = *studio.screener;
+    StudioConsole &talent = *studio.talent;
+    StudioConsole &busConsole = *studio.onBus;
     const QByteArray freeRows = "F00F01F02F03F04F05F06F07F08F09";
     for (StudioConsole *c : {&screener, &talent, &busConsole})
         QTRY_COMPARE_WITH_TIMEOUT(c->rows(), freeRows, LinkWait);
@@ -199,20 +230,12 @@ void LinkRestartTest::killedInAPushRunAndStartedAgain()
 
 void LinkRestartTest::screenedCallsComeThroughARestart()
 {
-    PrivateBus bus;
-    QVERIFY(bus.startWithoutServices());
-    const QByteArray sessionBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
-    const auto restoreBus = qScopeGuard([&] { qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBus); });
-    LinkServer server;
-    QVERIFY(server.start(false, {{"Talent2", "Lark", {}}}));
-    StudioConsole screener;
-    QVERIFY(screener.start(server.port(), 2, "Administrator", "Robin"));
-    StudioConsole talent;
-    QVERIFY(talent.start(server.port(), 1, "Talent2", "Lark"));
-    StudioConsole busScreener;
-    QVERIFY(busScreener.startOnTheBus(server.port(), bus.address()));
-    QTRY_COMPARE_WITH_TIMEOUT(busScreener.lamp(), Green, LinkWait);
+    LinkedStudio linked;
+    QVERIFY(linked.start());
+    LinkServer &server = linked.server;
+    StudioConsole &screener = *linked.screener;
+    StudioConsole &talent = *linked.talent;
+    StudioConsole &busScreener = *linked.onBus;
     QTemporaryDir logs;
     const QString tcpLog = logs.filePath(QStringLiteral("tcp.mdb"));
     const QString busLog = logs.filePath(QStringLiteral("bus.mdb"));

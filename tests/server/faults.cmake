@@ -4,6 +4,7 @@ lh_add_test(tst_faults_pods SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_faults_pods.cp
   LIBS testsupport server)
 add_dependencies(tst_faults_pods podsim)
 lh_add_test(tst_faults_tcp SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_faults_tcp.cpp ${TCP_TEST_SUPPORT}
+  ${CMAKE_CURRENT_LIST_DIR}/slowsocket.cpp ${CMAKE_CURRENT_LIST_DIR}/slowsocket.h
   LIBS testsupport server)
 add_dependencies(tst_faults_tcp podsim)
 lh_add_test(tst_faults_files SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_faults_files.cpp LIBS testsupport server)
@@ -22,3 +23,8 @@ add_dependencies(tst_faults_logins podsim)
 lh_add_test(tst_faults_loginfiles SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_faults_loginfiles.cpp
   ${TCP_TEST_SUPPORT} ${CMAKE_SOURCE_DIR}/tests/support/sqlitetoollock.h LIBS testsupport server)
 add_dependencies(tst_faults_loginfiles podsim)
+# The same against the built Linehub, its standard error read by the test.
+lh_add_test(tst_faults_loginfiles_built SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_faults_loginfiles_built.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tcpconsole.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tcpconsole.h
+  ${CMAKE_SOURCE_DIR}/tests/support/sqlitetoollock.h LIBS testsupport bussupport server)
+add_dependencies(tst_faults_loginfiles_built linehub podsim)

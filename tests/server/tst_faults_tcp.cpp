@@ -2,6 +2,7 @@
 // sends megabytes of random bytes, one that never reads, connections that never speak, more
 // connections than the process has descriptors, and data too long for a push. The server drops
 // the failing connection and goes on serving every other console.
+#include "tests/server/slowsocket.h"
 #include "tests/server/tcpfixture.h"
 
 #include "server/engine/linehub.h"
@@ -20,13 +21,8 @@
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTest>
-#include <QTimer>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -141,48 +137,19 @@ private:
     QList<CommandPacket> received_;
 };
 
-// A console on a slow link: it takes at most `bytes` from the network every `everyMs`, straight
-// from its socket with small system buffers, so the server keeps what waits for it.
+// A console on a slow link: it takes at most `bytes` from the network every `everyMs`, with a
+// small system buffer, so the server keeps what waits for it; it keeps every packet.
 class SlowReader {
 public:
-    SlowReader(qint64 bytes, int everyMs) : bytes_(bytes)
+    SlowReader(qint64 bytes, int everyMs) : socket_(bytes, everyMs, 4096)
     {
-        pace_.setInterval(everyMs);
-        QObject::connect(&pace_, &QTimer::timeout, [this] { take(); });
-    }
-    ~SlowReader()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
+        socket_.onPacket = [this](const CommandPacket &p) { received_.append(p); };
     }
 
     // Connects, logs in with the automatic login and registers for `group`.
-    bool openFor(quint16 port, quint8 group)
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int small = 4096;
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-            return false;
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
-        pace_.start();
-        send(request(PacketKind::PasswordARequest, group));
-        if (!waitUntil([&] { return count(PacketKind::PasswordAReply) > 0; }, Timeout))
-            return false;
-        send(request(PacketKind::StudioRegister, group, PacketNone, 5));
-        return waitUntil([&] { return count(PacketKind::NextCallPush) > 0; }, Timeout);
-    }
+    bool openFor(quint16 port, quint8 group) { return socket_.openFor(port, group, Timeout); }
     // Whether the server has closed the connection.
-    bool closed() const { return closed_; }
-    int count(PacketKind kind) const
-    {
-        return int(std::count_if(received_.begin(), received_.end(),
-                                 [kind](const CommandPacket &p) { return p.kind() == kind; }));
-    }
+    bool closed() const { return socket_.closed(); }
     // The caller data pushed for studio line `line` (1-based), in the order they arrived.
     QList<QByteArray> callerData(int line) const
     {
@@ -195,29 +162,7 @@ public:
     }
 
 private:
-    void send(const CommandPacket &packet)
-    {
-        const QByteArray bytes = BuildPacket(packet);
-        ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
-    }
-    void take()
-    {
-        QByteArray chunk(bytes_, Qt::Uninitialized);
-        const ssize_t n = ::recv(fd_, chunk.data(), size_t(chunk.size()), MSG_DONTWAIT);
-        if (n == 0)
-            closed_ = true;
-        if (n <= 0)
-            return;
-        receiver_.append(chunk.left(n));
-        while (const auto packet = receiver_.next())
-            received_.append(*packet);
-    }
-
-    qint64 bytes_;
-    int fd_ = -1;
-    bool closed_ = false;
-    QTimer pace_;
-    PacketReceiver receiver_;
+    SlowSocket socket_;
     QList<CommandPacket> received_;
 };
 

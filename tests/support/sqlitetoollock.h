@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -43,6 +44,8 @@ public:
     // it (it then ends).
     bool held(int timeoutMs = 30000)
     {
+        // The marker's arrival wakes the wait, also in a test where nothing else happens.
+        QFileSystemWatcher watcher({dir_.path()});
         return waitUntil(
             [this] { return QFile::exists(marker_) || tool_.state() == QProcess::NotRunning; },
             timeoutMs) &&
