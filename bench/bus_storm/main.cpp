@@ -23,10 +23,10 @@
 //                      Cuebird's lamp and message window showed are printed. The bare console
 //                      is then a peer that only registers and reads its pushes, and registers
 //                      again only on RegistrationDropped
-//     --small-read-limit  Linehub's bus connections may hold only 64 KiB of received but
+//     --small-read-limit  Linehub's first bus connection may hold only 64 KiB of received but
 //                      unhandled messages (bench/bus_storm/smallreadlimit.cpp preloaded), as
-//                      tst_busstall makes it: with --stop-linehub 2 a short flood forces the
-//                      replacement of Linehub's bus connection
+//                      tst_busstall makes it: with --stop-linehub 2 a flood forces the
+//                      replacement of that connection
 //     --look-ms M      how often the Cuebird is looked at (500)
 //
 // The Cuebird is a real console window (offscreen, the soak's console process: this program

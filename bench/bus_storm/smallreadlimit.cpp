@@ -1,11 +1,15 @@
-// Preloaded into the built Linehub by `bus_storm --small-read-limit`: every bus connection Linehub
-// registers may hold only 64 KiB of received but unhandled messages, the limit tst_busstall sets
-// in its own process, so that a Linehub stopped for a moment during a flood reaches the bus
-// library's limit at once and its connection stalls as it can under a long flood.
+// Preloaded into the built Linehub by `bus_storm --small-read-limit`: the first bus connection
+// Linehub registers may hold only 64 KiB of received but unhandled messages, the limit
+// tst_busstall sets on it in its own process, so that a Linehub stopped for a moment during a
+// flood reaches the bus library's limit at once and that connection stalls, as one can under a
+// long flood. The fresh connections that take its place keep the library's own limit.
+#include <atomic>
+
 #include <dlfcn.h>
 
 namespace {
 constexpr long SmallLimit = 64 * 1024;
+std::atomic<bool> limited{false};
 }
 
 extern "C" {
@@ -24,7 +28,7 @@ dbus_bool_t dbus_bus_register(DBusConnection *connection, DBusError *error)
     if (!real)
         return 0;
     const dbus_bool_t registered = real(connection, error);
-    if (registered && setLimit)
+    if (registered && setLimit && !limited.exchange(true))
         setLimit(connection, SmallLimit);
     return registered;
 }
