@@ -9,6 +9,25 @@
 //                   [--after A]
 //     C connections (1000) registering 8 objects every 3 s for S seconds (90); a fresh bus
 //     console links every second meanwhile.
+//   bus_storm pauses [--trace] [--no-cuebird] [--pauses N] [--pause-seconds S]
+//     No storm: the bare bus console is stopped (SIGSTOP) N times (2) for S seconds (20) each,
+//     the Pod changing every second meanwhile; per pause a line tells whether Linehub gave it
+//     up, how long after it went on it held a registration again and followed the Pod, and how
+//     often it was refused meanwhile.
+//   Every mode also takes:
+//     --reply-limit L  the bus's pending replies per connection (the session bus's own limit
+//                      when not given), e.g. crowd --connections 100 --reply-limit 300
+//     --stop-linehub T Linehub stopped (SIGSTOP) for T seconds once the storm is on: it falls
+//                      behind a flood of its bus input and replaces its bus connection; every
+//                      owner of Linehub's name, the pushes after the handover and what the
+//                      Cuebird's lamp and message window showed are printed. The bare console
+//                      is then a peer that only registers and reads its pushes, and registers
+//                      again only on RegistrationDropped
+//     --small-read-limit  Linehub's first bus connection may hold only 64 KiB of received but
+//                      unhandled messages (bench/bus_storm/smallreadlimit.cpp preloaded), as
+//                      tst_busstall makes it: with --stop-linehub 2 a flood forces the
+//                      replacement of that connection
+//     --look-ms M      how often the Cuebird is looked at (500)
 //
 // The Cuebird is a real console window (offscreen, the soak's console process: this program
 // started again with --child, see bench/soak/soakchild.h) in a folder of its own, linked by the
@@ -23,7 +42,8 @@
 // the storm, how long after the storm's end a fresh bus client was answered and the bus console
 // had a push again, and Linehub's resident memory before, at its highest during, and A seconds
 // (60) after. --trace runs Linehub with its trace switch D. Run it pinned, e.g.
-// taskset -c 0,1 build/bench/bus_storm flood --trace --runs 10.
+// taskset -c 0,1 build/bench/bus_storm flood --trace --runs 10. Traced, Linehub's lines on its bus
+// connection are printed after each run.
 #include "bench/soak/soakchild.h"
 #include "bench/soak/soakprocs.h"
 #include "tests/server/dbusconsole/consoleprocess.h"
@@ -42,6 +62,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QElapsedTimer>
 #include <QFile>
@@ -51,6 +72,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -83,7 +105,10 @@ qint64 percentile(QList<qint64> values, double share)
     return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(share * values.size())));
 }
 
+enum class Mode { Flood, Crowd, Pauses };
+
 struct Options {
+    Mode mode = Mode::Flood;
     bool crowd = false;
     bool trace = false;
     bool cuebird = true;
@@ -93,6 +118,12 @@ struct Options {
     int seconds = 0;
     int rate = 2000;
     int after = 60;
+    int replyLimit = 0;
+    int stopLinehub = 0;
+    int pauses = 2;
+    int pauseSeconds = 20;
+    int lookMs = 500;
+    bool smallReadLimit = false;
 };
 
 class Run {
@@ -120,12 +151,20 @@ public:
 
     bool start()
     {
-        // A bus with the session bus's limits.
+        clock_.start();
+        // A bus with the session bus's limits, or with a reply limit of its own.
         address_ = QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("bus"));
         daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address=1"), QStringLiteral("--address=") + address_});
+        QStringList busArgs{QStringLiteral("--nofork"), QStringLiteral("--print-address=1")};
+        if (o_.replyLimit > 0) {
+            const QString config = limitedBusConfig();
+            if (config.isEmpty())
+                return fail("the bus's configuration");
+            busArgs << QStringLiteral("--config-file=") + config;
+        } else {
+            busArgs << QStringLiteral("--session") << QStringLiteral("--address=") + address_;
+        }
+        daemon_.start(QStringLiteral("dbus-daemon"), busArgs);
         if (!daemon_.waitForStarted(10000) ||
             !waitUntil([this] { return daemon_.canReadLine(); }, 15000))
             return fail("the bus daemon");
@@ -146,6 +185,8 @@ public:
         env.insert(QStringLiteral("LINEHUB_DIR"), dir_.path());
         env.insert(QStringLiteral("LH_PROMPT_LOG"), dir_.filePath(QStringLiteral("prompts.log")));
         env.insert(QStringLiteral("COM5"), device);
+        if (o_.smallReadLimit)
+            env.insert(QStringLiteral("LD_PRELOAD"), buildPath(QStringLiteral("bench/libsmallreadlimit.so")));
         linehub_.setProcessEnvironment(env);
         linehub_.setWorkingDirectory(dir_.path());
         linehub_.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -155,6 +196,13 @@ public:
             return fail("Linehub did not start");
         probe_ = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(address_, probeName()));
+        // Every owner of Linehub's name from now on.
+        names_ = std::make_unique<QDBusServiceWatcher>(ServiceName, *probe_,
+                                                       QDBusServiceWatcher::WatchForOwnerChange);
+        QObject::connect(names_.get(), &QDBusServiceWatcher::serviceOwnerChanged,
+                         [this](const QString &, const QString &from, const QString &to) {
+                             ownerChanged(from, to);
+                         });
         if (!waitUntil([&] { return probe_->interface()->isServiceRegistered(ServiceName).value(); },
                        30000) ||
             !waitUntil([&] { return listening(settings.ListenPort); }, 30000) ||
@@ -172,16 +220,22 @@ public:
         if (!busConsole_->start({QStringLiteral("--group"), QStringLiteral("1")}) ||
             !busConsole_->waitForLine("ADD true", 1, 30000))
             return fail("the bus console");
-        // The console's own ways back: Linehub's return on the bus, its signal, its check.
-        watcher_ = std::make_unique<QDBusServiceWatcher>(
-            ServiceName, *probe_, QDBusServiceWatcher::WatchForOwnerChange);
-        QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged,
-                         [this](const QString &, const QString &, const QString &owner) {
-                             if (!owner.isEmpty())
-                                 relink();
-                         });
+        // The console's own ways back: Linehub's return on the bus, its signal, its check. Where
+        // Linehub replaces its connection the console is a bare peer that knows only the
+        // documented interface: it registers again only on Linehub's signal.
+        if (o_.stopLinehub == 0) {
+            watcher_ = std::make_unique<QDBusServiceWatcher>(
+                ServiceName, *probe_, QDBusServiceWatcher::WatchForOwnerChange);
+            QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged,
+                             [this](const QString &, const QString &, const QString &owner) {
+                                 if (!owner.isEmpty())
+                                     relink();
+                             });
+        }
         QObject::connect(busConsole_.get(), &ConsoleProcess::lineRead,
                          [this](const QByteArray &line) {
+                             if (line == "SIGNAL RegistrationDropped" || line.startsWith("ADD "))
+                                 consoleSaid_ << Event{clock_.elapsed(), line};
                              if (line == "SIGNAL RegistrationDropped" || line == "HAS false")
                                  relink();
                          });
@@ -190,7 +244,8 @@ public:
             if (++ticks_ % 5 == 0)
                 busConsole_->send("has 1");
         });
-        reading_.start(1000);
+        if (o_.stopLinehub == 0)
+            reading_.start(1000);
         return !o_.cuebird || startCuebird(settings.ListenPort);
     }
 
@@ -207,11 +262,19 @@ public:
         QString error;
         if (!cuebird_->start(&error))
             return fail("the Cuebird did not come up");
-        cuebird_->onLine([this](const QByteArray &line) { seen(line); });
+        cuebird_->onLine([this](const QByteArray &line) {
+            if (line.startsWith("HISTORY"))
+                history_ = line.mid(8);
+            else
+                seen(line);
+        });
         QObject::connect(&looking_, &QTimer::timeout, [this] { lookAtCuebird(); });
-        looking_.start(500);
+        looking_.start(o_.lookMs);
         if (!waitUntil([this] { return cuebirdFollows_; }, 60000))
             return fail("the Cuebird did not show the Pod's rows");
+        // Every change of its lamp and message window from now on, for a handover.
+        if (o_.stopLinehub > 0)
+            cuebird_->command("history");
         return true;
     }
 
@@ -225,8 +288,13 @@ public:
         const qsizetype busBefore = busConsole_->calls().size();
         qint64 tcpMs = -1;
         qint64 busMs = -1;
-        QElapsedTimer clock;
+        QElapsedTimer &clock = pushClock_;
         clock.start();
+        currentPush_ = -1;
+        if (handoverAt_ >= 0) {
+            afterHandover_ << Pushed{clock_.elapsed(), -1, -1};
+            currentPush_ = afterHandover_.size() - 1;
+        }
         pod_.command("state 2 " + state);
         waitUntil(
             [&] {
@@ -242,11 +310,16 @@ public:
                     if (calls.at(k).startsWith("ReturnCommand ") && calls.at(k).mid(17, 1) == state)
                         busMs = clock.elapsed();
                 }
-                return tcpMs >= 0 && busMs >= 0;
+                // After a handover the Cuebird is waited for too.
+                return tcpMs >= 0 && busMs >= 0 &&
+                       (currentPush_ < 0 || !cuebird_ ||
+                        afterHandover_.at(currentPush_).cuebirdMs >= 0);
             },
             timeoutMs);
         if (busConsole_->calls().size() > 10000)
             busConsole_->clear();
+        if (currentPush_ >= 0)
+            afterHandover_[currentPush_].busMs = busMs;
         return {tcpMs, busMs};
     }
 
@@ -316,6 +389,18 @@ public:
         storm.start();
         const int linksBefore = cuebirdLinks_;
         cuebirdCount_ = {};
+        if (o_.stopLinehub > 0) {
+            // Linehub falls behind the flood: its connection reads past the library's limit.
+            const qint64 stoppedAt = clock_.elapsed();
+            const qint64 intoStorm = storm.elapsed();
+            ::kill(pid_t(pid), SIGSTOP);
+            waitUntil([] { return false; }, qint64(o_.stopLinehub) * 1000);
+            ::kill(pid_t(pid), SIGCONT);
+            say(QStringLiteral("run %1: Linehub stopped %2 s into the storm for %3 ms")
+                    .arg(number)
+                    .arg(intoStorm / 1000.0, 0, 'f', 1)
+                    .arg(clock_.elapsed() - stoppedAt));
+        }
         while (storm_.state() == QProcess::Running && linehub_.state() == QProcess::Running) {
             QElapsedTimer round;
             round.start();
@@ -391,6 +476,70 @@ public:
                                                            : QStringLiteral("ENDED"))
                 .arg(cuebird_ ? QStringLiteral(", Cuebird followed %1 ms").arg(cuebirdFollowMs_)
                               : QString()));
+        if (o_.stopLinehub > 0 || handoverAt_ >= 0)
+            sayHandover(number);
+        if (o_.trace)
+            sayTrace(number);
+    }
+
+    // The bare console stopped `o_.pauses` times for `o_.pauseSeconds` each while the Pod
+    // changes every second.
+    void measurePauses(int number)
+    {
+        push(10000);
+        for (int pause = 1; pause <= o_.pauses; ++pause) {
+            const qsizetype saidBefore = consoleSaid_.size();
+            busConsole_->freeze();
+            QElapsedTimer stopped;
+            stopped.start();
+            while (stopped.elapsed() < qint64(o_.pauseSeconds) * 1000) {
+                QElapsedTimer round;
+                round.start();
+                push(1000);
+                waitUntil([] { return false; }, std::max<qint64>(0, 1000 - round.elapsed()));
+            }
+            busConsole_->thaw();
+            const qint64 wentOn = clock_.elapsed();
+            QElapsedTimer since;
+            since.start();
+            qint64 followsMs = -1;
+            while (followsMs < 0 && since.elapsed() < 60000) {
+                if (push(1000).second >= 0)
+                    followsMs = since.elapsed();
+            }
+            // Refusals after it follows would show a lock-out too: a further while is watched.
+            waitUntil([] { return false; }, 10000);
+            push(1000);
+            int dropped = 0;
+            int refused = 0;
+            qint64 registeredMs = -1;
+            for (qsizetype k = saidBefore; k < consoleSaid_.size(); ++k) {
+                const Event &e = consoleSaid_.at(k);
+                dropped += e.what == "SIGNAL RegistrationDropped" ? 1 : 0;
+                refused += e.what == "ADD false" ? 1 : 0;
+                if (e.what == "ADD true" && registeredMs < 0)
+                    registeredMs = e.at - wentOn;
+            }
+            const auto [tcpMs, busMs] = push(5000);
+            say(QStringLiteral("run %1 pause %2 of %3 s: RegistrationDropped %4; after it went "
+                               "on: registered again %5 ms, followed the Pod %6 ms, refused %7 "
+                               "times (within %8 s); a push 10 s after: TCP %9 ms, bus %10 ms; "
+                               "Linehub %11")
+                    .arg(number)
+                    .arg(pause)
+                    .arg(o_.pauseSeconds)
+                    .arg(dropped)
+                    .arg(registeredMs)
+                    .arg(followsMs)
+                    .arg(refused)
+                    .arg(since.elapsed() / 1000)
+                    .arg(tcpMs)
+                    .arg(busMs)
+                    .arg(linehub_.state() == QProcess::Running ? QStringLiteral("running")
+                                                               : QStringLiteral("ENDED")));
+        }
+        if (o_.trace)
+            sayTrace(number);
     }
 
 private:
@@ -435,6 +584,8 @@ private:
         cuebirdCount_.green += green ? 1 : 0;
         cuebirdCount_.right += green && rows ? 1 : 0;
         cuebirdFollows_ = green && w.at(4).toInt() == 10 && shown == podLetters();
+        if (cuebirdFollows_ && currentPush_ >= 0 && afterHandover_.at(currentPush_).cuebirdMs < 0)
+            afterHandover_[currentPush_].cuebirdMs = pushClock_.elapsed();
         cuebirdLinks_ = w.at(11).toInt();
         lastLook_ = w.mid(2, 4).join(' ');
         if (!asked.afterEnd)
@@ -487,6 +638,183 @@ private:
         busConsole_->send("add 1");
     }
 
+    // Linehub's name changed hands: free, or owned by a process other than this run's Linehub,
+    // is noted (the first owner is Linehub taking the name at its start).
+    void ownerChanged(const QString &from, const QString &to)
+    {
+        bool linehubs = false;
+        if (!to.isEmpty()) {
+            const QDBusReply<uint> pid = probe_->interface()->servicePid(to);
+            linehubs = pid.isValid() && qint64(pid.value()) == linehub_.processId();
+        }
+        const bool first = owners_.isEmpty() && from.isEmpty();
+        owners_ << Event{clock_.elapsed(), (from.isEmpty() ? QStringLiteral("(free)") : from)
+                                               .toLatin1() + " -> " +
+                                           (to.isEmpty() ? QStringLiteral("(free)") : to).toLatin1() +
+                                           (linehubs ? " (Linehub's pid)" : " (NOT Linehub's pid)")};
+        if (first)
+            return;
+        nameFreed_ = nameFreed_ || from.isEmpty() || to.isEmpty();
+        strangerOwned_ = strangerOwned_ || (!to.isEmpty() && !linehubs);
+        if (!from.isEmpty() && !to.isEmpty() && handoverAt_ < 0) {
+            handoverAt_ = clock_.elapsed();
+            handoverMono_ = clock_.msecsSinceReference() + handoverAt_;
+        }
+    }
+
+    // What happened around Linehub's handover of its name, on the handover's clock.
+    void sayHandover(int number)
+    {
+        const auto since = [this](qint64 at) { return QString::number(at - handoverAt_); };
+        QStringList owners;
+        for (const Event &e : owners_)
+            owners << since(e.at) + QStringLiteral(" ms: ") + QString::fromLatin1(e.what);
+        say(QStringLiteral("run %1 name: %2; freed %3, owned by another process %4; owners (ms "
+                           "from the handover): %5")
+                .arg(number)
+                .arg(handoverAt_ >= 0 ? QStringLiteral("handed over") : QStringLiteral("NOT handed over"))
+                .arg(nameFreed_ ? QStringLiteral("YES") : QStringLiteral("never"))
+                .arg(strangerOwned_ ? QStringLiteral("YES") : QStringLiteral("never"))
+                .arg(owners.join(QStringLiteral("; "))));
+        if (handoverAt_ < 0)
+            return;
+        // Ten pushes more, one a second.
+        for (int k = 0; k < 10 && linehub_.state() == QProcess::Running; ++k) {
+            QElapsedTimer round;
+            round.start();
+            push(5000);
+            waitUntil([] { return false; }, std::max<qint64>(0, 1000 - round.elapsed()));
+        }
+        QList<qint64> bus;
+        QList<qint64> cue;
+        int busMissed = 0;
+        int cueMissed = 0;
+        int busLate = 0;
+        int cueLate = 0;
+        for (const Pushed &p : afterHandover_) {
+            (p.busMs >= 0 ? bus << p.busMs : (++busMissed, bus));
+            busLate += p.busMs > 1000 ? 1 : 0;
+            if (cuebird_) {
+                (p.cuebirdMs >= 0 ? cue << p.cuebirdMs : (++cueMissed, cue));
+                cueLate += p.cuebirdMs > 1000 ? 1 : 0;
+            }
+        }
+        QStringList firsts;
+        for (qsizetype k = 0; k < std::min<qsizetype>(5, afterHandover_.size()); ++k)
+            firsts << QStringLiteral("%1 ms: bus %2, Cuebird %3")
+                          .arg(since(afterHandover_.at(k).at))
+                          .arg(afterHandover_.at(k).busMs)
+                          .arg(afterHandover_.at(k).cuebirdMs);
+        say(QStringLiteral("run %1 pushes after the handover: %2; bare console p50 %3 max %4 ms, "
+                           "over 1 s %5, missed %6; Cuebird (looked at every %7 ms) p50 %8 max "
+                           "%9 ms, over 1 s %10, missed %11; the first: %12")
+                .arg(number)
+                .arg(afterHandover_.size())
+                .arg(percentile(bus, 0.5))
+                .arg(percentile(bus, 1.0))
+                .arg(busLate)
+                .arg(busMissed)
+                .arg(o_.lookMs)
+                .arg(percentile(cue, 0.5))
+                .arg(percentile(cue, 1.0))
+                .arg(cueLate)
+                .arg(cueMissed)
+                .arg(firsts.join(QStringLiteral("; "))));
+        QStringList console;
+        for (const Event &e : consoleSaid_) {
+            if (e.at >= handoverAt_ - 10000)
+                console << since(e.at) + QStringLiteral(" ms: ") + QString::fromLatin1(e.what);
+        }
+        say(QStringLiteral("run %1 bare console from 10 s before the handover: %2")
+                .arg(number)
+                .arg(console.isEmpty() ? QStringLiteral("nothing (kept its registration)")
+                                       : console.join(QStringLiteral("; "))));
+        if (!cuebird_)
+            return;
+        history_.clear();
+        cuebird_->command("history");
+        waitUntil([this] { return !history_.isEmpty(); }, 10000);
+        QStringList said;
+        for (const QByteArray &change : history_.split(';')) {
+            const QList<QByteArray> w = change.split(' ');
+            if (w.size() < 3)
+                continue;
+            const qint64 at = w.at(0).toLongLong() - handoverMono_;
+            if (at >= -10000)
+                said << QStringLiteral("%1 ms: lamp %2, message window %3")
+                            .arg(at)
+                            .arg(QString::fromLatin1(w.at(1)))
+                            .arg(w.at(2) == "-" ? QStringLiteral("none")
+                                                : QLatin1Char('"') +
+                                                      QString::fromUtf8(
+                                                          QByteArray::fromPercentEncoding(w.at(2))) +
+                                                      QLatin1Char('"'));
+        }
+        say(QStringLiteral("run %1 Cuebird's lamp and message window (looked at every 10 ms) "
+                           "from 10 s before the handover: %2")
+                .arg(number)
+                .arg(said.join(QStringLiteral("; "))));
+    }
+
+    // Linehub's trace of its bus connection (traced runs only).
+    void sayTrace(int number) const
+    {
+        QFile trace(dir_.filePath(QStringLiteral("LHDebug.txt")));
+        if (!trace.open(QIODevice::ReadOnly))
+            return;
+        // The bound on one peer's calls is traced once a second per peer: counted, not shown.
+        int bounded = 0;
+        int dropped = 0;
+        int shown = 0;
+        for (const QByteArray &line : trace.readAll().split('\n')) {
+            if (line.contains("calls in a second from"))
+                ++bounded;
+            else if (line.contains("are dropped"))
+                ++dropped;
+            else if (line.contains("Linehub_BusService") && ++shown <= 20)
+                say(QStringLiteral("run %1 trace: ").arg(number) +
+                    QString::fromLatin1(line.trimmed()));
+        }
+        say(QStringLiteral("run %1 trace: %2 seconds of a peer past the bound of calls, %3 peers "
+                           "given up")
+                .arg(number)
+                .arg(bounded)
+                .arg(dropped));
+    }
+
+    // A bus of the session bus's kind whose pending replies per connection are `o_.replyLimit`.
+    QString limitedBusConfig()
+    {
+        QFile config(dir_.filePath(QStringLiteral("bus.conf")));
+        if (!config.open(QIODevice::WriteOnly))
+            return {};
+        config.write(QStringLiteral(
+                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
+                         "Configuration 1.0//EN\"\n"
+                         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                         "<busconfig>\n"
+                         "  <type>session</type>\n"
+                         "  <listen>%1</listen>\n"
+                         "  <auth>EXTERNAL</auth>\n"
+                         "  <policy context=\"default\">\n"
+                         "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                         "    <allow eavesdrop=\"true\"/>\n"
+                         "    <allow own=\"*\"/>\n"
+                         "  </policy>\n"
+                         "  <limit name=\"max_replies_per_connection\">%2</limit>\n"
+                         "  <limit name=\"reply_timeout\">3600000</limit>\n"
+                         "  <limit name=\"max_incoming_bytes\">1000000000</limit>\n"
+                         "  <limit name=\"max_outgoing_bytes\">1000000000</limit>\n"
+                         "  <limit name=\"max_connections_per_user\">10000</limit>\n"
+                         "  <limit name=\"max_completed_connections\">10000</limit>\n"
+                         "  <limit name=\"max_incomplete_connections\">10000</limit>\n"
+                         "</busconfig>\n")
+                         .arg(address_)
+                         .arg(o_.replyLimit)
+                         .toUtf8());
+        return config.fileName();
+    }
+
     const Options o_;
     QTemporaryDir dir_;
     QTemporaryDir runtime_;
@@ -518,6 +846,29 @@ private:
     QByteArray cuebirdRowsLamp_;
     qint64 cuebirdFollowMs_ = -1;
     QByteArray lastLook_;
+    // Since start(): every time below is on it.
+    QElapsedTimer clock_;
+    struct Event {
+        qint64 at = 0;
+        QByteArray what;
+    };
+    // Linehub's name's owners, the bare console's registrations and drops, each as it came.
+    QList<Event> owners_;
+    QList<Event> consoleSaid_;
+    std::unique_ptr<QDBusServiceWatcher> names_;
+    bool nameFreed_ = false;
+    bool strangerOwned_ = false;
+    qint64 handoverAt_ = -1;
+    qint64 handoverMono_ = 0;
+    QByteArray history_;
+    struct Pushed {
+        qint64 at = 0;
+        qint64 busMs = -1;
+        qint64 cuebirdMs = -1;
+    };
+    QList<Pushed> afterHandover_;
+    qsizetype currentPush_ = -1;
+    QElapsedTimer pushClock_;
     int ticks_ = 0;
     int fresh_ = 0;
     char letter_ = 'F';
@@ -538,9 +889,13 @@ int main(int argc, char **argv)
     const QStringList args = QCoreApplication::arguments();
     Options o;
     o.crowd = args.value(1) == QLatin1String("crowd");
-    if (!o.crowd && args.value(1) != QLatin1String("flood")) {
-        std::fprintf(stderr, "usage: bus_storm flood|crowd [--trace] [--no-cuebird] [--runs N] [--peers P] "
-                             "[--connections C] [--seconds S] [--rate R] [--after A]\n");
+    o.mode = o.crowd ? Mode::Crowd
+                     : args.value(1) == QLatin1String("pauses") ? Mode::Pauses : Mode::Flood;
+    if (!o.crowd && o.mode != Mode::Pauses && args.value(1) != QLatin1String("flood")) {
+        std::fprintf(stderr, "usage: bus_storm flood|crowd|pauses [--trace] [--no-cuebird] "
+                             "[--runs N] [--peers P] [--connections C] [--seconds S] [--rate R] "
+                             "[--after A] [--pauses N] [--pause-seconds S] [--reply-limit L] "
+                             "[--stop-linehub T] [--small-read-limit] [--look-ms M]\n");
         return 2;
     }
     const auto value = [&](const char *name, int fallback) {
@@ -555,6 +910,12 @@ int main(int argc, char **argv)
     o.seconds = value("--seconds", 0);
     o.rate = value("--rate", 2000);
     o.after = value("--after", 60);
+    o.pauses = value("--pauses", 2);
+    o.pauseSeconds = value("--pause-seconds", 20);
+    o.replyLimit = value("--reply-limit", 0);
+    o.stopLinehub = value("--stop-linehub", 0);
+    o.lookMs = std::max(50, value("--look-ms", 500));
+    o.smallReadLimit = args.contains(QStringLiteral("--small-read-limit"));
     if (qEnvironmentVariableIsEmpty("LH_BUILD_DIR"))
         qputenv("LH_BUILD_DIR", QByteArray(LH_BUILD_DIR));
     for (int run = 1; run <= o.runs; ++run) {
@@ -563,7 +924,10 @@ int main(int argc, char **argv)
             say(QStringLiteral("run %1: the station did not start: %2").arg(run).arg(one.why()));
             return 1;
         }
-        one.measure(run);
+        if (o.mode == Mode::Pauses)
+            one.measurePauses(run);
+        else
+            one.measure(run);
     }
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 
@@ -90,6 +91,8 @@ private:
     {
         if (line.startsWith("look "))
             look(line.mid(5));
+        else if (line == "history")
+            history();
         else if (line == "reconnect")
             // The login waits inside for Linehub's answers, seconds on a busy machine: it runs
             // from the event loop, so the input is still read and looks are answered meanwhile.
@@ -168,9 +171,43 @@ private:
             ' ' + QByteArray::number(m_links));
     }
 
+    // "history": from the first on, the lamp and the message window are looked at every 10 ms
+    // and each change kept; answers "HISTORY <changes>", each "<ms> <G|R> <text>" (the monotonic
+    // clock's milliseconds, QElapsedTimer's reference; the text percent-encoded, '-' for none)
+    // and the changes separated by ';'.
+    void history()
+    {
+        if (!m_sayWatch.isActive()) {
+            m_sayWatch.setInterval(10);
+            QObject::connect(&m_sayWatch, &QTimer::timeout, [this] { noteChange(); });
+            m_sayWatch.start();
+            noteChange();
+        }
+        say("HISTORY " + m_history.join(';'));
+    }
+
+    void noteChange()
+    {
+        const QByteArray now = QByteArray(lampGreen() ? "G " : "R ") +
+                               orNone(boxText().toPercentEncoding());
+        if (now == m_shown)
+            return;
+        m_shown = now;
+        QElapsedTimer clock;
+        clock.start();
+        m_history << QByteArray::number(clock.msecsSinceReference()) + ' ' + now;
+    }
+
     bool lampGreen() const { return m_w.Shape1->fillColor() == QColor(0, 255, 0); }
 
     static QByteArray orNone(const QByteArray &text) { return text.isEmpty() ? "-" : text; }
+
+    // What the message window says while it shows.
+    QByteArray boxText() const
+    {
+        const MyMsgbox *box = m_w.messageBox();
+        return box && box->isVisible() ? box->Label1->caption().toUtf8() : QByteArray();
+    }
 
     // The message window tells of the caller log.
     bool callerLogTold() const
@@ -215,6 +252,9 @@ private:
     Cuebird &m_w;
     StdinLines m_input;
     QTimer m_lampWatch;
+    QTimer m_sayWatch;
+    QByteArray m_shown;
+    QList<QByteArray> m_history;
     bool m_wasGreen = false;
     int m_links = 0;
 };

@@ -12,6 +12,8 @@
 //          <T when the message window tells of the caller log, else -> <message line>
 //          <times the link lamp turned green>"; the letters one per row ('.' for none), the two
 //          texts percent-encoded ('-' for none), each row's caller data cut to 40 characters
+//   history    "HISTORY <changes>": the lamp and the message window looked at every 10 ms from
+//              the first "history" on, each change "<monotonic ms> <G|R> <text>", ';' between
 //   reconnect  presses "&Reconnect" when that question shows
 //   mark R     the producer's next-call key of row R (0-based)
 //   type R P   the caller data window of row R: "Caller P" as the name, P as the phone number,
