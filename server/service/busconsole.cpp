@@ -14,11 +14,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // A console answers a callback at once; one that neither answers nor leaves is tried this long
 // per call.
 constexpr int CallTimeoutMs = 1000;
+// An answer that comes after that, within this long, still shows the peer reads: on a busy
+// machine a console's answer can take longer than a call is tried.
+constexpr int LateAnswerMs = 10000;
 // Failed calls in a stretch after which the peer is given up.
 constexpr int RetryLimit = 10;
 // The pause before a failed call is made again, 0 to this many ms at random: it stands for up
@@ -200,19 +204,58 @@ void BusConsole::ask()
                                                        QStringLiteral("Ping"));
     ping.setAutoStartService(false);
     const quint64 attempt = ++asks_;
-    auto *watcher = new QDBusPendingCallWatcher(connection_.asyncCall(ping, CallTimeoutMs));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [watcher, attempt, console = weak_from_this()] {
-                         watcher->deleteLater();
-                         const bool answered = answeredAtAll(watcher->reply());
-                         if (answered)
-                             BusHealth::took();
-                         const std::shared_ptr<BusConsole> held = console.lock();
-                         if (!held || !held->asking_ || held->asks_ != attempt || held->gone_)
-                             return;
-                         held->asking_ = false;
-                         held->heard(answered);
-                     });
+    call(ping, [attempt](BusConsole &console, const QDBusMessage &reply) {
+        if (!console.asking_ || console.asks_ != attempt)
+            return;
+        console.asking_ = false;
+        console.heard(answeredAtAll(reply));
+    });
+}
+
+void BusConsole::call(const QDBusMessage &message,
+                      std::function<void(BusConsole &, const QDBusMessage &)> onTime)
+{
+    // The bus library waits for the answer far longer than the call is tried: an answer that
+    // comes late still shows that the peer reads.
+    auto *watcher = new QDBusPendingCallWatcher(connection_.asyncCall(message, LateAnswerMs));
+    struct Progress {
+        bool late = false;
+        bool over = false;
+    };
+    const auto progress = std::make_shared<Progress>();
+    QTimer::singleShot(CallTimeoutMs, watcher, [progress, onTime, console = weak_from_this()] {
+        const std::shared_ptr<BusConsole> held = console.lock();
+        if (progress->over || !held || held->gone_)
+            return;
+        progress->late = true;
+        ++held->late_;
+        onTime(*held, QDBusMessage::createError(
+                          QDBusError::NoReply,
+                          QStringLiteral("No answer within %1 ms").arg(CallTimeoutMs)));
+    });
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, watcher,
+        [watcher, progress, onTime = std::move(onTime), console = weak_from_this()] {
+            watcher->deleteLater();
+            progress->over = true;
+            const QDBusMessage reply = watcher->reply();
+            const bool answered = answeredAtAll(reply);
+            if (answered)
+                BusHealth::took();
+            const std::shared_ptr<BusConsole> held = console.lock();
+            if (!held || held->gone_)
+                return;
+            if (!progress->late) {
+                onTime(*held, reply);
+                return;
+            }
+            // Counted as unanswered already; an answer now ends that count.
+            --held->late_;
+            if (answered)
+                held->heard(true);
+            if (std::exchange(held->waitingForPlace_, false))
+                held->next();
+        });
 }
 
 void BusConsole::heard(bool answered)
@@ -271,27 +314,27 @@ void BusConsole::next()
             continue;
         }
         if (unanswered_ > 0 && heldInAll_ >= MaxHeldInAll) {
-            // Not called: one more call would hold one more place at the bus.
+            // Not called: one more call would hold one more place at the bus. While an answer
+            // of the peer may still come, it waits for that, uncounted: not being called is no
+            // failure of a peer that answers late.
+            if (late_ > 0) {
+                waitingForPlace_ = true;
+                return;
+            }
             failed();
             continue;
         }
-        QDBusMessage call = QDBusMessage::createMethodCall(name_, current_->path,
-                                                           LinehubBus::clientInterface(),
-                                                           current_->member);
-        call.setArguments(current_->arguments);
+        QDBusMessage message = QDBusMessage::createMethodCall(name_, current_->path,
+                                                              LinehubBus::clientInterface(),
+                                                              current_->member);
+        message.setArguments(current_->arguments);
         // A push never starts a console program.
-        call.setAutoStartService(false);
+        message.setAutoStartService(false);
         out_ = true;
         const quint64 attempt = ++tries_;
-        auto *watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call, CallTimeoutMs));
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                         [watcher, attempt, console = weak_from_this()] {
-                             watcher->deleteLater();
-                             if (answeredAtAll(watcher->reply()))
-                                 BusHealth::took();
-                             if (const std::shared_ptr<BusConsole> held = console.lock())
-                                 held->answered(attempt, watcher->reply());
-                         });
+        call(message, [attempt](BusConsole &console, const QDBusMessage &reply) {
+            console.answered(attempt, reply);
+        });
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,7 +36,9 @@ class ClientCallback;
 // the bus, not only while it holds a registration, and across Linehub's own replacement of its
 // bus connection: each unanswered call holds a pending-reply place at the bus until the peer
 // answers or leaves. A peer that answers (a call, or the Ping Linehub asks it when it may not
-// register) is never held to what it left unanswered before.
+// register) is never held to what it left unanswered before; an answer that comes after its call
+// was counted unanswered (a busy machine) counts as one too, and while it may still come the peer
+// is not failed for want of a place at the bus.
 class BusConsole : public std::enable_shared_from_this<BusConsole> {
 public:
     enum class Kind { Status, Key, CallerData, Message, NextCall };
@@ -97,6 +100,10 @@ private:
     void pause();
     // Asks the peer the bus library's Ping.
     void ask();
+    // Sends `message`; `onTime` gets its answer, or a NoReply error once it has waited the time
+    // a call is tried. An answer after that still counts as one: the peer reads.
+    void call(const QDBusMessage &message,
+              std::function<void(BusConsole &, const QDBusMessage &)> onTime);
     // A call of Linehub's was answered, or went without an answer.
     void heard(bool answered);
     void dropRegistrations();
@@ -118,6 +125,10 @@ private:
     int giveUps_ = 0;
     // Unanswered calls in the stretch made again without counting.
     int excused_ = 0;
+    // Calls counted as unanswered whose answer may still come.
+    int late_ = 0;
+    // Waits, uncounted, for a place at the bus or for a late answer.
+    bool waitingForPlace_ = false;
     bool asking_ = false;
     quint64 asks_ = 0;
     QElapsedTimer asked_;
