@@ -50,6 +50,7 @@
 #include "tests/server/tcpconsole.h"
 #include "tests/support/linkprobes.h"
 #include "tests/support/podsimprocess.h"
+#include "tests/support/privatebus.h"
 #include "tests/support/seedconfig.h"
 
 #include "server/engine/serversettings.h"
@@ -186,7 +187,8 @@ public:
         env.insert(QStringLiteral("LH_PROMPT_LOG"), dir_.filePath(QStringLiteral("prompts.log")));
         env.insert(QStringLiteral("COM5"), device);
         if (o_.smallReadLimit)
-            env.insert(QStringLiteral("LD_PRELOAD"), buildPath(QStringLiteral("bench/libsmallreadlimit.so")));
+            env.insert(QStringLiteral("LD_PRELOAD"),
+                       buildPath(QStringLiteral("bench/libsmallreadlimit.so")));
         linehub_.setProcessEnvironment(env);
         linehub_.setWorkingDirectory(dir_.path());
         linehub_.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -194,8 +196,8 @@ public:
                        o_.trace ? QStringList{QStringLiteral("D")} : QStringList{});
         if (!linehub_.waitForStarted(10000))
             return fail("Linehub did not start");
-        probe_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address_, probeName()));
+        probe_ =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, probeName()));
         // Every owner of Linehub's name from now on.
         names_ = std::make_unique<QDBusServiceWatcher>(ServiceName, *probe_,
                                                        QDBusServiceWatcher::WatchForOwnerChange);
@@ -203,8 +205,9 @@ public:
                          [this](const QString &, const QString &from, const QString &to) {
                              ownerChanged(from, to);
                          });
-        if (!waitUntil([&] { return probe_->interface()->isServiceRegistered(ServiceName).value(); },
-                       30000) ||
+        if (!waitUntil(
+                [&] { return probe_->interface()->isServiceRegistered(ServiceName).value(); },
+                30000) ||
             !waitUntil([&] { return listening(settings.ListenPort); }, 30000) ||
             !tcp_.connectTo(settings.ListenPort) || !pod_.waitForReceived("M", 1, 30000))
             return fail("Linehub did not serve");
@@ -256,9 +259,9 @@ public:
         setup.id = 1;
         setup.studio = 1;
         setup.kind = ConsoleKind::Bus;
-        cuebird_ = std::make_unique<SoakConsoleProcess>(
-            setup, dir_.filePath(QStringLiteral("cuebird")), port, address_,
-            QStringLiteral(ARTWORK_DIR));
+        cuebird_ =
+            std::make_unique<SoakConsoleProcess>(setup, dir_.filePath(QStringLiteral("cuebird")),
+                                                 port, address_, QStringLiteral(ARTWORK_DIR));
         QString error;
         if (!cuebird_->start(&error))
             return fail("the Cuebird did not come up");
@@ -370,10 +373,11 @@ public:
         storm_.setProcessChannelMode(QProcess::SeparateChannels);
         const int seconds = o_.seconds > 0 ? o_.seconds : (o_.crowd ? 90 : 60);
         storm_.start(buildPath(QStringLiteral("tests/server/busstorm")),
-                     o_.crowd ? QStringList{QStringLiteral("crowd"), QString::number(o_.connections),
-                                            QString::number(seconds), QStringLiteral("3")}
-                              : QStringList{QStringLiteral("flood"), QString::number(o_.peers),
-                                            QString::number(seconds), QString::number(o_.rate)});
+                     o_.crowd
+                         ? QStringList{QStringLiteral("crowd"), QString::number(o_.connections),
+                                       QString::number(seconds), QStringLiteral("3")}
+                         : QStringList{QStringLiteral("flood"), QString::number(o_.peers),
+                                       QString::number(seconds), QString::number(o_.rate)});
         storm_.waitForStarted(10000);
         waitUntil([&] { return storm_.canReadLine() || storm_.state() != QProcess::Running; },
                   120000);
@@ -434,16 +438,18 @@ public:
         const qint64 after = residentKiB(pid);
         // A Cuebird not back yet is given as long as the other checks.
         if (cuebird_)
-            waitUntil([&] { return cuebirdFollowMs_ >= 0 || linehub_.state() != QProcess::Running; },
-                      std::max<qint64>(0, 120000 - since.elapsed()));
+            waitUntil(
+                [&] { return cuebirdFollowMs_ >= 0 || linehub_.state() != QProcess::Running; },
+                std::max<qint64>(0, 120000 - since.elapsed()));
         if (cuebird_)
             say(cuebirdLine(number, cuebirdBefore, during, linksBefore));
         const auto [tcpAfter, busAfter] = push(5000);
-        say(QStringLiteral("run %1 %2%3: storm %4 / %5; during (ms) TCP p50 %6 p99 %7 max %8 "
-                           "missed %9, bus p50 %10 p99 %11 max %12 missed %13%14; after the end: "
-                           "fresh client answered %15 ms, bus console followed %16 ms%24; RSS (MiB) "
-                           "before %17, highest during %18, %19 s after %20; a push after: "
-                           "%21/%22 ms; Linehub %23")
+        say(QStringLiteral(
+                "run %1 %2%3: storm %4 / %5; during (ms) TCP p50 %6 p99 %7 max %8 "
+                "missed %9, bus p50 %10 p99 %11 max %12 missed %13%14; after the end: "
+                "fresh client answered %15 ms, bus console followed %16 ms%24; RSS (MiB) "
+                "before %17, highest during %18, %19 s after %20; a push after: "
+                "%21/%22 ms; Linehub %23")
                 .arg(number)
                 .arg(o_.crowd ? QStringLiteral("crowd") : QStringLiteral("flood"))
                 .arg(o_.trace ? QStringLiteral(" traced") : QString())
@@ -579,7 +585,8 @@ private:
         QByteArray shown = w.at(5);
         shown.replace('.', 'F');
         // A push between the question and the answer: either state is the Pod's.
-        const bool rows = w.at(4).toInt() == 10 && (shown == asked.letters || shown == podLetters());
+        const bool rows =
+            w.at(4).toInt() == 10 && (shown == asked.letters || shown == podLetters());
         ++cuebirdCount_.answered;
         cuebirdCount_.green += green ? 1 : 0;
         cuebirdCount_.right += green && rows ? 1 : 0;
@@ -600,16 +607,17 @@ private:
 
     QString cuebirdLine(int number, bool before, const CuebirdCount &during, int linksBefore) const
     {
-        QString line = QStringLiteral("run %1 Cuebird: before the storm %2; during it %3 of %4 looks "
-                              "answered, lamp green in %5, green with the Pod's rows in %6; "
-                              "the lamp turned green %7 times; after the end: ")
-                   .arg(number)
-                   .arg(before ? QStringLiteral("following") : QStringLiteral("NOT following"))
-                   .arg(during.answered)
-                   .arg(during.asked)
-                   .arg(during.green)
-                   .arg(during.right)
-                   .arg(cuebirdLinks_ - linksBefore);
+        QString line =
+            QStringLiteral("run %1 Cuebird: before the storm %2; during it %3 of %4 looks "
+                           "answered, lamp green in %5, green with the Pod's rows in %6; "
+                           "the lamp turned green %7 times; after the end: ")
+                .arg(number)
+                .arg(before ? QStringLiteral("following") : QStringLiteral("NOT following"))
+                .arg(during.answered)
+                .arg(during.asked)
+                .arg(during.green)
+                .arg(during.right)
+                .arg(cuebirdLinks_ - linksBefore);
         if (cuebirdFollowMs_ >= 0)
             line += QStringLiteral("rows as the Pod %1 ms (lamp %2), lamp green with them %3 ms")
                         .arg(cuebirdRowsMs_)
@@ -633,10 +641,7 @@ private:
         return false;
     }
 
-    void relink()
-    {
-        busConsole_->send("add 1");
-    }
+    void relink() { busConsole_->send("add 1"); }
 
     // Linehub's name changed hands: free, or owned by a process other than this run's Linehub,
     // is noted (the first owner is Linehub taking the name at its start).
@@ -648,10 +653,10 @@ private:
             linehubs = pid.isValid() && qint64(pid.value()) == linehub_.processId();
         }
         const bool first = owners_.isEmpty() && from.isEmpty();
-        owners_ << Event{clock_.elapsed(), (from.isEmpty() ? QStringLiteral("(free)") : from)
-                                               .toLatin1() + " -> " +
-                                           (to.isEmpty() ? QStringLiteral("(free)") : to).toLatin1() +
-                                           (linehubs ? " (Linehub's pid)" : " (NOT Linehub's pid)")};
+        owners_ << Event{clock_.elapsed(),
+                         (from.isEmpty() ? QStringLiteral("(free)") : from).toLatin1() + " -> " +
+                             (to.isEmpty() ? QStringLiteral("(free)") : to).toLatin1() +
+                             (linehubs ? " (Linehub's pid)" : " (NOT Linehub's pid)")};
         if (first)
             return;
         nameFreed_ = nameFreed_ || from.isEmpty() || to.isEmpty();
@@ -672,7 +677,8 @@ private:
         say(QStringLiteral("run %1 name: %2; freed %3, owned by another process %4; owners (ms "
                            "from the handover): %5")
                 .arg(number)
-                .arg(handoverAt_ >= 0 ? QStringLiteral("handed over") : QStringLiteral("NOT handed over"))
+                .arg(handoverAt_ >= 0 ? QStringLiteral("handed over")
+                                      : QStringLiteral("NOT handed over"))
                 .arg(nameFreed_ ? QStringLiteral("YES") : QStringLiteral("never"))
                 .arg(strangerOwned_ ? QStringLiteral("YES") : QStringLiteral("never"))
                 .arg(owners.join(QStringLiteral("; "))));
@@ -744,11 +750,12 @@ private:
                 said << QStringLiteral("%1 ms: lamp %2, message window %3")
                             .arg(at)
                             .arg(QString::fromLatin1(w.at(1)))
-                            .arg(w.at(2) == "-" ? QStringLiteral("none")
-                                                : QLatin1Char('"') +
-                                                      QString::fromUtf8(
-                                                          QByteArray::fromPercentEncoding(w.at(2))) +
-                                                      QLatin1Char('"'));
+                            .arg(w.at(2) == "-"
+                                     ? QStringLiteral("none")
+                                     : QLatin1Char('"') +
+                                           QString::fromUtf8(
+                                               QByteArray::fromPercentEncoding(w.at(2))) +
+                                           QLatin1Char('"'));
         }
         say(QStringLiteral("run %1 Cuebird's lamp and message window (looked at every 10 ms) "
                            "from 10 s before the handover: %2")
@@ -788,30 +795,7 @@ private:
         QFile config(dir_.filePath(QStringLiteral("bus.conf")));
         if (!config.open(QIODevice::WriteOnly))
             return {};
-        config.write(QStringLiteral(
-                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
-                         "Configuration 1.0//EN\"\n"
-                         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                         "<busconfig>\n"
-                         "  <type>session</type>\n"
-                         "  <listen>%1</listen>\n"
-                         "  <auth>EXTERNAL</auth>\n"
-                         "  <policy context=\"default\">\n"
-                         "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                         "    <allow eavesdrop=\"true\"/>\n"
-                         "    <allow own=\"*\"/>\n"
-                         "  </policy>\n"
-                         "  <limit name=\"max_replies_per_connection\">%2</limit>\n"
-                         "  <limit name=\"reply_timeout\">3600000</limit>\n"
-                         "  <limit name=\"max_incoming_bytes\">1000000000</limit>\n"
-                         "  <limit name=\"max_outgoing_bytes\">1000000000</limit>\n"
-                         "  <limit name=\"max_connections_per_user\">10000</limit>\n"
-                         "  <limit name=\"max_completed_connections\">10000</limit>\n"
-                         "  <limit name=\"max_incomplete_connections\">10000</limit>\n"
-                         "</busconfig>\n")
-                         .arg(address_)
-                         .arg(o_.replyLimit)
-                         .toUtf8());
+        config.write(::limitedBusConfig(address_, o_.replyLimit, true));
         return config.fileName();
     }
 
@@ -889,8 +873,9 @@ int main(int argc, char **argv)
     const QStringList args = QCoreApplication::arguments();
     Options o;
     o.crowd = args.value(1) == QLatin1String("crowd");
-    o.mode = o.crowd ? Mode::Crowd
-                     : args.value(1) == QLatin1String("pauses") ? Mode::Pauses : Mode::Flood;
+    o.mode = o.crowd                                    ? Mode::Crowd
+             : args.value(1) == QLatin1String("pauses") ? Mode::Pauses
+                                                        : Mode::Flood;
     if (!o.crowd && o.mode != Mode::Pauses && args.value(1) != QLatin1String("flood")) {
         std::fprintf(stderr, "usage: bus_storm flood|crowd|pauses [--trace] [--no-cuebird] "
                              "[--runs N] [--peers P] [--connections C] [--seconds S] [--rate R] "

@@ -10,7 +10,7 @@
 namespace {
 constexpr long SmallLimit = 64 * 1024;
 std::atomic<bool> limited{false};
-}
+} // namespace
 
 extern "C" {
 struct DBusConnection;

@@ -3,9 +3,9 @@
 // than it is told: is the console kept, and does it get every line's newest caller data?
 //
 //   slow_reader [--seconds S] [--rate R] [--size B] [--read BPS] [--settle T]
-//     S seconds (300) of R calls a second (20) of caller data of B bytes (32767, the most a push carries) each, the
-//     console reading BPS bytes a second (131072); afterwards at most T seconds (60) for the
-//     newest of every line to arrive.
+//     S seconds (300) of R calls a second (20) of caller data of B bytes (32767, the most a push
+//     carries) each, the console reading BPS bytes a second (131072); afterwards at most T seconds
+//     (60) for the newest of every line to arrive.
 //
 // Every 10 s a line tells what the console has read and been pushed and what the peer was
 // answered. The last line says whether the console was kept and when after the peer's last
@@ -136,7 +136,9 @@ int run(const Options &o)
     if (device.isEmpty() || !linehub.waitForStarted(10000) ||
         !waitUntil(
             [&] {
-                return peer.interface()->isServiceRegistered(QStringLiteral("Linehub.Server")).value();
+                return peer.interface()
+                    ->isServiceRegistered(QStringLiteral("Linehub.Server"))
+                    .value();
             },
             30000) ||
         !waitUntil([&] { return listening(settings.ListenPort); }, 30000) ||
@@ -215,9 +217,9 @@ int run(const Options &o)
     };
     QElapsedTimer settle;
     settle.start();
-    const bool newest = waitUntil([&] { return console.lost() || allNewest(); },
-                                  qint64(o.settle) * 1000) &&
-                        allNewest();
+    const bool newest =
+        waitUntil([&] { return console.lost() || allNewest(); }, qint64(o.settle) * 1000) &&
+        allNewest();
     const qint64 settleMs = settle.elapsed();
     waitUntil([&] { return answered + errors.size() == calls; }, 30000);
     QFile trace(dir.filePath(QStringLiteral("LHDebug.txt")));
@@ -235,7 +237,8 @@ int run(const Options &o)
             .arg(calls)
             .arg(answered)
             .arg(errors.size())
-            .arg(errors.isEmpty() ? QString() : QStringLiteral(" (first: %1)").arg(errors.first())));
+            .arg(errors.isEmpty() ? QString()
+                                  : QStringLiteral(" (first: %1)").arg(errors.first())));
     say(newest ? QStringLiteral("NEWEST every line's newest caller data arrived %1 ms after the "
                                 "peer's last call")
                      .arg(settleMs)

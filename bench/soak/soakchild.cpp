@@ -167,8 +167,9 @@ private:
             QByteArray::number(s.CurrentStudioGroup) + ' ' + QByteArray::number(rows) + ' ' +
             letters + ' ' + QByteArray::number(s.NextCallLine) +
             (reconnectAsked() ? " P " : " - ") + callerText(rows).toPercentEncoding() +
-            (callerLogTold() ? " T " : " - ") + orNone(m_w.Text1->text().toUtf8().toPercentEncoding()) +
-            ' ' + QByteArray::number(m_links));
+            (callerLogTold() ? " T " : " - ") +
+            orNone(m_w.Text1->text().toUtf8().toPercentEncoding()) + ' ' +
+            QByteArray::number(m_links));
     }
 
     // "history": from the first on, the lamp and the message window are looked at every 10 ms
@@ -188,8 +189,8 @@ private:
 
     void noteChange()
     {
-        const QByteArray now = QByteArray(lampGreen() ? "G " : "R ") +
-                               orNone(boxText().toPercentEncoding());
+        const QByteArray now =
+            QByteArray(lampGreen() ? "G " : "R ") + orNone(boxText().toPercentEncoding());
         if (now == m_shown)
             return;
         m_shown = now;
@@ -264,7 +265,8 @@ private:
 SoakAccount soakAccount(int studio, int mode)
 {
     const QByteArray role = mode == 2 ? "Producer" : "Talent";
-    return {role + QByteArray::number(studio), "soak-" + role.toLower() + QByteArray::number(studio)};
+    return {role + QByteArray::number(studio),
+            "soak-" + role.toLower() + QByteArray::number(studio)};
 }
 
 int runSilentPeer(int count)
@@ -329,9 +331,11 @@ int runSoakChild(const QStringList &args)
     Cuebird w;
     if (!bus) {
         const SoakAccount account = soakAccount(group, mode);
-        if (!keyring.storePasswordAndWait(QString::fromLatin1(account.user),
-                                          keyringServer("127.0.0.1", port),
-                                          QString::fromLatin1(account.password)).ok()) {
+        if (!keyring
+                 .storePasswordAndWait(QString::fromLatin1(account.user),
+                                       keyringServer("127.0.0.1", port),
+                                       QString::fromLatin1(account.password))
+                 .ok()) {
             say("FAIL the keyring took no password");
             return 2;
         }

@@ -79,8 +79,8 @@ bool answeredAtAll(const QDBusMessage &reply)
 
 bool BusConsole::Owed::sameSlot(const Owed &other) const
 {
-    return kind != Kind::Key && kind == other.kind && group == other.group &&
-           line == other.line && path == other.path;
+    return kind != Kind::Key && kind == other.kind && group == other.group && line == other.line &&
+           path == other.path;
 }
 
 BusConsole::BusConsole(const QDBusConnection &connection, const QString &name)
@@ -233,29 +233,28 @@ void BusConsole::call(const QDBusMessage &message,
                           QDBusError::NoReply,
                           QStringLiteral("No answer within %1 ms").arg(CallTimeoutMs)));
     });
-    QObject::connect(
-        watcher, &QDBusPendingCallWatcher::finished, watcher,
-        [watcher, progress, onTime = std::move(onTime), console = weak_from_this()] {
-            watcher->deleteLater();
-            progress->over = true;
-            const QDBusMessage reply = watcher->reply();
-            const bool answered = answeredAtAll(reply);
-            if (answered)
-                BusHealth::took();
-            const std::shared_ptr<BusConsole> held = console.lock();
-            if (!held || held->gone_)
-                return;
-            if (!progress->late) {
-                onTime(*held, reply);
-                return;
-            }
-            // Counted as unanswered already; an answer now ends that count.
-            --held->late_;
-            if (answered)
-                held->heard(true);
-            if (std::exchange(held->waitingForPlace_, false))
-                held->next();
-        });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, progress, onTime = std::move(onTime), console = weak_from_this()] {
+                         watcher->deleteLater();
+                         progress->over = true;
+                         const QDBusMessage reply = watcher->reply();
+                         const bool answered = answeredAtAll(reply);
+                         if (answered)
+                             BusHealth::took();
+                         const std::shared_ptr<BusConsole> held = console.lock();
+                         if (!held || held->gone_)
+                             return;
+                         if (!progress->late) {
+                             onTime(*held, reply);
+                             return;
+                         }
+                         // Counted as unanswered already; an answer now ends that count.
+                         --held->late_;
+                         if (answered)
+                             held->heard(true);
+                         if (std::exchange(held->waitingForPlace_, false))
+                             held->next();
+                     });
 }
 
 void BusConsole::heard(bool answered)
@@ -305,8 +304,7 @@ void BusConsole::next()
         // The object must still be registered for the group; each registration gets the call.
         const std::shared_ptr<ClientCallback> object = current_->object.lock();
         const StudioItem *studio = Model().studio(current_->group);
-        const int registered =
-            object && studio ? int(studio->Client_Collection.count(object)) : 0;
+        const int registered = object && studio ? int(studio->Client_Collection.count(object)) : 0;
         if (current_->copies < 0)
             current_->copies = registered;
         if (registered == 0 || current_->copies <= 0) {
@@ -324,9 +322,8 @@ void BusConsole::next()
             failed();
             continue;
         }
-        QDBusMessage message = QDBusMessage::createMethodCall(name_, current_->path,
-                                                              LinehubBus::clientInterface(),
-                                                              current_->member);
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            name_, current_->path, LinehubBus::clientInterface(), current_->member);
         message.setArguments(current_->arguments);
         // A push never starts a console program.
         message.setAutoStartService(false);
@@ -380,8 +377,9 @@ void BusConsole::failed()
     }
     ++failures_;
     // Made again with the newest value of what failed.
-    const auto newer = std::find_if(owed_.begin(), owed_.end(),
-                                    [&](const Owed &waiting) { return waiting.sameSlot(*current_); });
+    const auto newer = std::find_if(owed_.begin(), owed_.end(), [&](const Owed &waiting) {
+        return waiting.sameSlot(*current_);
+    });
     if (newer != owed_.end()) {
         const int copies = current_->copies;
         current_ = *newer;
@@ -406,8 +404,9 @@ void BusConsole::dropRegistrations()
 {
     RunTimeModel &model = Model();
     for (const auto &studio : std::as_const(model.StudioCollection))
-        studio->Client_Collection.removeIf(
-            [this](const std::shared_ptr<ClientCallback> &client) { return ownedBy(client, this); });
+        studio->Client_Collection.removeIf([this](const std::shared_ptr<ClientCallback> &client) {
+            return ownedBy(client, this);
+        });
     model.NewClientQueue.removeIf(
         [this](const NewClient &entry) { return ownedBy(entry.CallerObject, this); });
 }

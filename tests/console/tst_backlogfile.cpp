@@ -151,8 +151,7 @@ void TestBacklogFile::aCallWrittenIsMarkedAtOnce()
 
     const QString stored = dir.filePath(QStringLiteral("stored.json"));
     QVERIFY(writeAll(stored, R"({"format": "Cuebird kept calls 1", "calls": [)" +
-                                 firstFormatCall("Old1") + ", " + firstFormatCall("Old2") +
-                                 "]}"));
+                                 firstFormatCall("Old1") + ", " + firstFormatCall("Old2") + "]}"));
     QCOMPARE(namesOf(loaded(stored)), (QStringList{"Old1", "Old2"}));
 }
 
@@ -171,11 +170,11 @@ void TestBacklogFile::whatIsNoBacklogGoesAsideUnderAFreshName_data()
         << QByteArray("text")
         << head + R"([{"written": 0, "log": "a", "fields": [1,2,3,4,5,6,7,8,9,10,11,12,13,14]}]})";
     QTest::newRow("written as a text")
-        << QByteArray("text") << head + R"([{"written": "no", "log": "a", "fields": )" + fields +
-                                     "}]}";
+        << QByteArray("text")
+        << head + R"([{"written": "no", "log": "a", "fields": )" + fields + "}]}";
     QTest::newRow("a member of no backlog")
-        << QByteArray("text") << head + R"([{"written": 0, "log": "a", "fields": )" + fields +
-                                     R"(, "more": 1}]})";
+        << QByteArray("text")
+        << head + R"([{"written": 0, "log": "a", "fields": )" + fields + R"(, "more": 1}]})";
     QTest::newRow("the log as a number")
         << QByteArray("text") << head + R"([{"written": 0, "log": 5, "fields": )" + fields + "}]}";
     QTest::newRow("cut short") << QByteArray("text") << head + R"([{"written": 0, "lo)";
@@ -207,9 +206,9 @@ void TestBacklogFile::whatIsNoBacklogGoesAsideUnderAFreshName()
     QVERIFY(found.rows.isEmpty());
     const QString aside = path + QStringLiteral(".unreadable-2");
     QCOMPARE(found.problems.size(), 1);
-    QVERIFY2(found.problems.constFirst().endsWith(QStringLiteral("The file is kept as %1.")
-                                                      .arg(aside)),
-             qPrintable(found.problems.constFirst()));
+    QVERIFY2(
+        found.problems.constFirst().endsWith(QStringLiteral("The file is kept as %1.").arg(aside)),
+        qPrintable(found.problems.constFirst()));
     QCOMPARE(readAll(earlier), QByteArray("an earlier file set aside"));
     struct stat status {};
     QCOMPARE(::lstat(QFile::encodeName(aside).constData(), &status), 0);

@@ -1523,16 +1523,17 @@ void BusRelinkTest::stoppedProducerLogsEveryCall()
     QTRY_COMPARE_WITH_TIMEOUT(loggedNames(log), QStringList{QStringLiteral("Ann Lee/York")},
                               LinkWait);
     for (int k = 1; k < 4; ++k)
-        QTRY_COMPARE_WITH_TIMEOUT(w_->LineName(2 * k)->caption(),
-                                  callers.at(k).section('|', 0, 0), LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(w_->LineName(2 * k)->caption(), callers.at(k).section('|', 0, 0),
+                                  LinkWait);
     // They end: each is logged with its caller, once.
     for (const char *state : {"state 3 F", "state 5 N", "state 5 F", "state 7 F"})
         server_->pod().command(state);
     QTRY_COMPARE_WITH_TIMEOUT(loggedNames(log).size(), 4, LinkWait);
     QStringList names = loggedNames(log);
     names.sort();
-    QCOMPARE(names, (QStringList{QStringLiteral("Ann Lee/York"), QStringLiteral("Cal Reed/Bath"),
-                                 QStringLiteral("Eve Moss/Hull"), QStringLiteral("Gus Hart/Wells")}));
+    QCOMPARE(names,
+             (QStringList{QStringLiteral("Ann Lee/York"), QStringLiteral("Cal Reed/Bath"),
+                          QStringLiteral("Eve Moss/Hull"), QStringLiteral("Gus Hart/Wells")}));
 }
 
 // Linehub's name handed from one of its connections to another in one step (one

@@ -7,8 +7,8 @@
 // the screener typed it, and a send Linehub refused for its bound of calls a second.
 #include "common/cp1252.h"
 #include "common/dbusnames.h"
-#include "console/data/flashmessa.h"
 #include "console/data/callerlog.h"
+#include "console/data/flashmessa.h"
 #include "console/data/flashmessage.h"
 #include "console/data/form4.h"
 #include "console/forms/controls.h"
@@ -462,10 +462,10 @@ void DataServerTest::otherConsolesExitKeepsTheScreenersData()
     int messages = 0;
     const auto settle = [&] {
         const QString text = QStringLiteral("Other> settled %1").arg(++messages);
-        wo.SendCommandPacket(FlashMessagePostPacket(
-            1, 0,
-            FlashMessageData(ColourWhite, ColourWindowText,
-                             FlashMessageString("Other", ToAnsi(text)))));
+        wo.SendCommandPacket(
+            FlashMessagePostPacket(1, 0,
+                                   FlashMessageData(ColourWhite, ColourWindowText,
+                                                    FlashMessageString("Other", ToAnsi(text)))));
         QTRY_COMPARE_WITH_TIMEOUT(ws.Text1->text(), text, LinkWait);
     };
     const auto end = [&](int row) {
@@ -574,8 +574,7 @@ void DataServerTest::sendRefusedForTheBoundGoesAfterTheSecond()
     QTRY_VERIFY_WITH_TIMEOUT(std::any_of(flood.begin(), flood.end(),
                                          [](const QDBusPendingCall &c) {
                                              return c.isFinished() &&
-                                                    c.error().type() ==
-                                                        QDBusError::LimitsExceeded;
+                                                    c.error().type() == QDBusError::LimitsExceeded;
                                          }),
                              LinkWait);
     // "&Exit" now: its send is refused too, and goes once the second is over.

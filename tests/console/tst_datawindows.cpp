@@ -31,8 +31,8 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlTableModel>
@@ -362,8 +362,8 @@ void DataWindowsTest::form4ExitSendsWhatItsUserChanged_data()
     const QStringList newer{QStringLiteral("New"), QStringLiteral("Newtown"),
                             QStringLiteral("note")};
     QTest::newRow("nothing offered") << QList<int>{} << 0 << QString() << newer << false;
-    QTest::newRow("offered boxes left alone") << QList<int>{1, 3} << 0 << QString() << newer
-                                              << false;
+    QTest::newRow("offered boxes left alone")
+        << QList<int>{1, 3} << 0 << QString() << newer << false;
     QTest::newRow("one box typed")
         << QList<int>{1, 3} << 3 << QStringLiteral("Leeds")
         << QStringList{QStringLiteral("New"), QStringLiteral("Leeds"), QStringLiteral("note")}
@@ -404,9 +404,9 @@ void DataWindowsTest::form4ExitSendsWhatItsUserChanged()
     CommandPacket push;
     push.setKind(PacketKind::CallerDataPush);
     push.LineNo = 2;
-    push.Buffer = BuildCallerDataString("Other", fields({QStringLiteral("New"),
-                                                          QStringLiteral("Newtown"),
-                                                          QStringLiteral("note")}));
+    push.Buffer = BuildCallerDataString(
+        "Other",
+        fields({QStringLiteral("New"), QStringLiteral("Newtown"), QStringLiteral("note")}));
     server.send(push);
     QTRY_COMPARE_WITH_TIMEOUT(w.LineName(2)->caption(), QStringLiteral("New"), 15000);
 

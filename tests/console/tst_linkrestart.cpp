@@ -4,9 +4,9 @@
 // no server listens, and after "Reconnect" each TCP console is green again with the rows the Pod
 // now has; the bus console turns its lamp red, shows no calls and tells its user that Linehub
 // left the bus, and registers again by itself once Linehub is back, getting the rows, the
-// green lamp and the pushes (a ring among them) again. The consoles' settings files are never touched.
-// With screened calls on: a TCP producer and a bus producer typed the callers of four calls;
-// Linehub is killed, one call ends and a line rings while it is away, and it starts again
+// green lamp and the pushes (a ring among them) again. The consoles' settings files are never
+// touched. With screened calls on: a TCP producer and a bus producer typed the callers of four
+// calls; Linehub is killed, one call ends and a line rings while it is away, and it starts again
 // without caller data: the ended call is logged with its caller, each producer gives the data
 // of its calls still on back, every console of the studio shows them again, and every call is
 // logged with its caller when it ends.
@@ -257,10 +257,11 @@ void LinkRestartTest::screenedCallsComeThroughARestart()
         QString city;
         StudioConsole *screenedBy;
     };
-    const QList<Caller> callers{{5, QStringLiteral("Ann Lee"), QStringLiteral("York"), &screener},
-                                {2, QStringLiteral("Cal Reed"), QStringLiteral("Bath"), &busScreener},
-                                {4, QStringLiteral("Eve Moss"), QStringLiteral("Hull"), &screener},
-                                {6, QStringLiteral("Gus Hart"), QStringLiteral("Wells"), &busScreener}};
+    const QList<Caller> callers{
+        {5, QStringLiteral("Ann Lee"), QStringLiteral("York"), &screener},
+        {2, QStringLiteral("Cal Reed"), QStringLiteral("Bath"), &busScreener},
+        {4, QStringLiteral("Eve Moss"), QStringLiteral("Hull"), &screener},
+        {6, QStringLiteral("Gus Hart"), QStringLiteral("Wells"), &busScreener}};
     for (const Caller &caller : callers) {
         typeCaller(*caller.screenedBy->w, caller.row, caller.name, caller.city);
         for (StudioConsole *c : studio)
@@ -309,10 +310,9 @@ void LinkRestartTest::screenedCallsComeThroughARestart()
     // The calls end: each is logged once, with its caller, by the console that screened it.
     for (const char *state : {"state 3 F", "state 5 N", "state 5 F", "state 7 F", "state 10 F"})
         server.pod().command(state);
-    QTRY_COMPARE_WITH_TIMEOUT(loggedNames(tcpLog),
-                              (QStringList{QStringLiteral("Ann Lee/York"),
-                                           QStringLiteral("Eve Moss/Hull")}),
-                              LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        loggedNames(tcpLog),
+        (QStringList{QStringLiteral("Ann Lee/York"), QStringLiteral("Eve Moss/Hull")}), LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(loggedNames(busLog).size(), 2, LinkWait);
     QStringList busLogged = loggedNames(busLog);
     busLogged.sort();

@@ -7,6 +7,7 @@
 #include "tests/server/dbusconsole/consoleprocess.h"
 #include "tests/support/linehubharness.h"
 #include "tests/support/podsimprocess.h"
+#include "tests/support/privatebus.h"
 #include "tests/support/seedconfig.h"
 
 #include "server/engine/linehub.h"
@@ -47,28 +48,7 @@ public:
         QFile config(dir_.filePath(QStringLiteral("bus.conf")));
         if (!config.open(QIODevice::WriteOnly))
             return false;
-        config.write(QStringLiteral(
-                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
-                         "Configuration 1.0//EN\"\n"
-                         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                         "<busconfig>\n"
-                         "  <type>session</type>\n"
-                         "  <listen>%1</listen>\n"
-                         "  <auth>EXTERNAL</auth>\n"
-                         "  <policy context=\"default\">\n"
-                         "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                         "    <allow eavesdrop=\"true\"/>\n"
-                         "    <allow own=\"*\"/>\n"
-                         "  </policy>\n"
-                         "  <limit name=\"max_replies_per_connection\">%2</limit>\n"
-                         "  <limit name=\"reply_timeout\">3600000</limit>\n"
-                         "  <limit name=\"max_connections_per_user\">10000</limit>\n"
-                         "  <limit name=\"max_completed_connections\">10000</limit>\n"
-                         "  <limit name=\"max_incomplete_connections\">10000</limit>\n"
-                         "</busconfig>\n")
-                         .arg(address_)
-                         .arg(ReplyLimit)
-                         .toUtf8());
+        config.write(limitedBusConfig(address_, ReplyLimit));
         config.close();
         daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         daemon_.start(QStringLiteral("dbus-daemon"),

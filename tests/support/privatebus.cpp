@@ -5,6 +5,37 @@
 #include <QDir>
 #include <QFile>
 
+QByteArray limitedBusConfig(const QString &address, int replyLimit, bool largeQueues)
+{
+    const QString queues =
+        largeQueues ? QStringLiteral("  <limit name=\"max_incoming_bytes\">1000000000</limit>\n"
+                                     "  <limit name=\"max_outgoing_bytes\">1000000000</limit>\n")
+                    : QString();
+    return QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
+                          "Configuration 1.0//EN\"\n"
+                          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                          "<busconfig>\n"
+                          "  <type>session</type>\n"
+                          "  <listen>%1</listen>\n"
+                          "  <auth>EXTERNAL</auth>\n"
+                          "  <policy context=\"default\">\n"
+                          "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                          "    <allow eavesdrop=\"true\"/>\n"
+                          "    <allow own=\"*\"/>\n"
+                          "  </policy>\n"
+                          "  <limit name=\"max_replies_per_connection\">%2</limit>\n"
+                          "  <limit name=\"reply_timeout\">3600000</limit>\n"
+                          "%3"
+                          "  <limit name=\"max_connections_per_user\">10000</limit>\n"
+                          "  <limit name=\"max_completed_connections\">10000</limit>\n"
+                          "  <limit name=\"max_incomplete_connections\">10000</limit>\n"
+                          "</busconfig>\n")
+        .arg(address)
+        .arg(replyLimit)
+        .arg(queues)
+        .toUtf8();
+}
+
 PrivateBus::~PrivateBus()
 {
     if (daemon_.state() != QProcess::NotRunning) {

@@ -6,6 +6,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+// The configuration of a bus of the session bus's kind listening at `address`, for up to 10,000
+// connections, whose pending replies per connection are `replyLimit` (each kept an hour);
+// `largeQueues`: a connection may queue 1 GB each way.
+QByteArray limitedBusConfig(const QString &address, int replyLimit, bool largeQueues = false);
+
 // A session bus of the test's own: a dbus-daemon started for it and ended with it, so tests
 // that own Linehub's bus name can run side by side. Programs the bus starts get the bus's
 // environment, which includes the build tree's service files and `extra`.

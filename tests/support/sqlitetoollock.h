@@ -47,8 +47,10 @@ public:
         // The marker's arrival wakes the wait, also in a test where nothing else happens.
         QFileSystemWatcher watcher({dir_.path()});
         return waitUntil(
-            [this] { return QFile::exists(marker_) || tool_.state() == QProcess::NotRunning; },
-            timeoutMs) &&
+                   [this] {
+                       return QFile::exists(marker_) || tool_.state() == QProcess::NotRunning;
+                   },
+                   timeoutMs) &&
                QFile::exists(marker_);
     }
     // The tool ends, and its lock with it.
