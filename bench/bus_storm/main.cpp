@@ -51,6 +51,7 @@
 #include "tests/support/linkprobes.h"
 #include "tests/support/podsimprocess.h"
 #include "tests/support/privatebus.h"
+#include "tests/support/processsignal.h"
 #include "tests/support/seedconfig.h"
 
 #include "server/engine/serversettings.h"
@@ -397,9 +398,9 @@ public:
             // Linehub falls behind the flood: its connection reads past the library's limit.
             const qint64 stoppedAt = clock_.elapsed();
             const qint64 intoStorm = storm.elapsed();
-            ::kill(pid_t(pid), SIGSTOP);
+            signalProcess(linehub_, SIGSTOP);
             waitUntil([] { return false; }, qint64(o_.stopLinehub) * 1000);
-            ::kill(pid_t(pid), SIGCONT);
+            signalProcess(linehub_, SIGCONT);
             say(QStringLiteral("run %1: Linehub stopped %2 s into the storm for %3 ms")
                     .arg(number)
                     .arg(intoStorm / 1000.0, 0, 'f', 1)

@@ -8,16 +8,16 @@
 // Cuebird main windows over TCP as producer and talent, Cuebird over the bus, and a plain
 // socket console per studio. The Pod simulator is the program of the build tree DIR (by
 // default the tree this program was built in); Linehub's window (see soaklinehub.h) and the
-// Cuebird windows (see soakchild.h) are this program started again. The show is drawn from the seed (soakplan.h): the same seed
-// plays the same events. After each event the consoles are looked at until they agree with
-// the Pods or the event's settle window has passed (soakcheck.h); a disagreement at the end of
-// the window is a break, reported with the seed, the event, the events before it and what each
-// side showed. It ends with status 0 and a last line of figures when nothing broke, 1 otherwise
-// (2 when the station could not be started).
-#include "bench/soak/soakchild.h"
-#include "bench/soak/soakfiles.h"
+// Cuebird windows (see soakchild.h) are this program started again. The show is drawn from the seed
+// (soakplan.h): the same seed plays the same events. After each event the consoles are looked at
+// until they agree with the Pods or the event's settle window has passed (soakcheck.h); a
+// disagreement at the end of the window is a break, reported with the seed, the event, the events
+// before it and what each side showed. It ends with status 0 and a last line of figures when
+// nothing broke, 1 otherwise (2 when the station could not be started).
 #include "bench/soak/soakcheck.h"
+#include "bench/soak/soakchild.h"
 #include "bench/soak/soakfaults.h"
+#include "bench/soak/soakfiles.h"
 #include "bench/soak/soaklinehub.h"
 #include "bench/soak/soakplan.h"
 #include "bench/soak/soakprocs.h"
@@ -25,11 +25,12 @@
 #include "bench/linehub_load/consolehub.h"
 #include "bench/linehub_load/loadconsole.h"
 #include "bench/linehub_load/procstats.h"
+#include "tests/support/processsignal.h"
 #include "tests/support/seedconfig.h"
 
+#include "platform/eventwait.h"
 #include "server/engine/serversettings.h"
 #include "server/service/securitystore.h"
-#include "platform/eventwait.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -120,14 +121,16 @@ void writeStation(const QString &dir, quint16 port)
 // console's watchdog (10 s) or bus retry (3 s), the query pass after a Pod answers again.
 int minimumDwellMs(const QString &what)
 {
-    if (what.startsWith(QLatin1String("linehub-restart")) || what.startsWith(QLatin1String("apply")))
+    if (what.startsWith(QLatin1String("linehub-restart")) ||
+        what.startsWith(QLatin1String("apply")))
         return 30000;
     if (what.startsWith(QLatin1String("pod-lost")))
         return 25000;
     if (what.startsWith(QLatin1String("caller-log-free")))
         return 3000; // the console tries rows kept for its log every 2 s
     if (what.startsWith(QLatin1String("console-continue")) ||
-        what.startsWith(QLatin1String("silent-peer")) || what.startsWith(QLatin1String("bus-flood")))
+        what.startsWith(QLatin1String("silent-peer")) ||
+        what.startsWith(QLatin1String("bus-flood")))
         return 12000;
     if (what.startsWith(QLatin1String("console-start")))
         return 5000;
@@ -211,7 +214,7 @@ private:
     std::unique_ptr<QProcess> m_peer;
     QMap<int, int> m_lastNext; // the next call each studio's consoles last agreed on
     QByteArray m_ringPutOff[SoakStation::Pods]; // see PodTruth
-    QSet<int> m_resumed; // consoles continued with no report of their Pod since (ConsoleView)
+    QSet<int> m_resumed;      // consoles continued with no report of their Pod since (ConsoleView)
     QList<TypedCall> m_calls; // caller data typed, by call (soakcheck.h)
     QMap<int, int> m_links;   // the times each console's lamp turned green, when last looked at
     QMap<int, qint64> m_continueAt; // stopped consoles: the soak's time their stop's seconds end
@@ -227,10 +230,10 @@ private:
     QFile m_events; // every event, one a line, in the soak's folder
     QMap<QString, int> m_counts;
     int m_checks = 0;
-    int m_typedStored = 0;  // caller data typed and held by their consoles' records
-    int m_flashesSeen = 0;  // flash messages every linked console of the studio showed
-    int m_breaks = 0;       // events that broke: a fault found that was not open before
-    FaultLog m_faults;      // every distinct fault, once however long it lasts
+    int m_typedStored = 0; // caller data typed and held by their consoles' records
+    int m_flashesSeen = 0; // flash messages every linked console of the studio showed
+    int m_breaks = 0;      // events that broke: a fault found that was not open before
+    FaultLog m_faults;     // every distinct fault, once however long it lasts
     bool m_applyFailed = false;
     qint64 m_worstSettleMs = 0;
     QString m_worstSettleWhat;
@@ -425,7 +428,8 @@ QList<Finding> Soak::programChecks()
                                      : QString())});
     }
     if (m_applyFailed)
-        breaks.append(findings({QStringLiteral("the apply at Linehub's window did not end within 60 s")}));
+        breaks.append(
+            findings({QStringLiteral("the apply at Linehub's window did not end within 60 s")}));
     for (auto &[id, console] : m_consoles) {
         if (!console->running()) {
             const QString key = QStringLiteral("console #%1 ended").arg(id);
@@ -441,10 +445,11 @@ QList<Finding> Soak::programChecks()
             return;
         auto [it, fresh] = m_rssStart.try_emplace(pid, kib);
         if (!fresh && kib > qMax(3 * it->second, it->second + 100 * 1024))
-            breaks.append({who + QStringLiteral(" grew"), QStringLiteral("%1 grew from %2 to %3 MiB")
-                                                              .arg(who)
-                                                              .arg(it->second / 1024)
-                                                              .arg(kib / 1024)});
+            breaks.append(
+                {who + QStringLiteral(" grew"), QStringLiteral("%1 grew from %2 to %3 MiB")
+                                                    .arg(who)
+                                                    .arg(it->second / 1024)
+                                                    .arg(kib / 1024)});
     };
     bounded(m_linehub->pid(), QStringLiteral("Linehub"));
     for (auto &[id, console] : m_consoles)
@@ -477,9 +482,8 @@ bool Soak::settle(const QString &what, int windowMs, const QMap<int, int> &expec
         // event, a producer's mark among them, comes once it is made, not as it crosses the
         // choices on their way (a mark and a choice made at once are ordered only by which
         // reaches Linehub last). Past the window the event settles without it.
-        const bool choiceAwaited =
-            fresh.isEmpty() && !choicesDue(truth(), views).isEmpty() &&
-            since.elapsed() <= dwellMs + windowMs;
+        const bool choiceAwaited = fresh.isEmpty() && !choicesDue(truth(), views).isEmpty() &&
+                                   since.elapsed() <= dwellMs + windowMs;
         if (fresh.isEmpty() && !choiceAwaited) {
             closeFaults(found);
             m_lastNext = agreedNext(views);
@@ -517,8 +521,8 @@ QStringList Soak::callerLogChecks(const QList<ConsoleView> &views)
         if (!call.sure || read.contains(call.console))
             continue;
         read.insert(call.console);
-        const QMap<QByteArray, int> counts = loggedPhones(
-            m_dir.filePath(QStringLiteral("console%1/calls.mdb").arg(call.console)));
+        const QMap<QByteArray, int> counts =
+            loggedPhones(m_dir.filePath(QStringLiteral("console%1/calls.mdb").arg(call.console)));
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
             logged[it.key()] += it.value(); // each phone number is typed on one console only
     }
@@ -563,7 +567,8 @@ void Soak::typeCallerData(const SoakEvent &e)
     if (found != m_consoles.end() && markerLinked(e.console)) {
         const QByteArray phone = callerPhone(e.count);
         const std::optional<QByteArray> answer = found->second->ask(
-            "type " + QByteArray::number(m_plan.layout().lineOf(e.studio, e.port) - 1) + ' ' + phone,
+            "type " + QByteArray::number(m_plan.layout().lineOf(e.studio, e.port) - 1) + ' ' +
+                phone,
             "TYPED " + phone + ' ', 20000);
         if (answer && *answer == "stored") {
             ++m_typedStored;
@@ -602,7 +607,10 @@ void Soak::report(const QString &what, const QList<Finding> &fresh, const QList<
     ++m_breaks;
     m_applyFailed = false;
     QString text;
-    text += QStringLiteral("BREAK (seed %1) after event %2: %3\n").arg(m_seed).arg(m_history.size()).arg(what);
+    text += QStringLiteral("BREAK (seed %1) after event %2: %3\n")
+                .arg(m_seed)
+                .arg(m_history.size())
+                .arg(what);
     for (const Finding &b : fresh)
         text += QStringLiteral("  broke: %1\n").arg(b.text);
     // Faults of earlier events that still last are named, not reported again.
@@ -615,7 +623,9 @@ void Soak::report(const QString &what, const QList<Finding> &fresh, const QList<
     }
     const PodTruth t = truth();
     for (int s = 1; s <= SoakStation::Studios; ++s)
-        text += QStringLiteral("  Pod, studio %1: \"%2\"\n").arg(s).arg(QString::fromLatin1(t.studioLetters(s)));
+        text += QStringLiteral("  Pod, studio %1: \"%2\"\n")
+                    .arg(s)
+                    .arg(QString::fromLatin1(t.studioLetters(s)));
     for (const ConsoleView &v : views)
         text += QStringLiteral("  console %1\n").arg(v.text());
     text += QStringLiteral("  events before it:\n");
@@ -728,12 +738,12 @@ void Soak::perform(const SoakEvent &e)
                           // flood's caller data, flash messages and registrations still reach
                           // its studios.
                           QStringLiteral("--spare"), QStringLiteral("1,2,3")});
-        m_endings.append({m_clock.elapsed() + e.seconds * 1000 + 5000,
-                          QStringLiteral("bus-flood-end"), [this] {
-                              m_flooder->kill();
-                              m_flooder->waitForFinished(5000);
-                              m_flooder.reset();
-                          }});
+        m_endings.append(
+            {m_clock.elapsed() + e.seconds * 1000 + 5000, QStringLiteral("bus-flood-end"), [this] {
+                 m_flooder->kill();
+                 m_flooder->waitForFinished(5000);
+                 m_flooder.reset();
+             }});
         break;
     }
     case SoakEvent::SilentPeer: {
@@ -746,16 +756,15 @@ void Soak::perform(const SoakEvent &e)
         endWithParent(*m_peer);
         m_peer->start(QCoreApplication::applicationFilePath(),
                       {QStringLiteral("--silent-peer"), QString::number(e.count)});
-        waitUntil([&] { return m_peer->canReadLine() ||
-                               m_peer->state() == QProcess::NotRunning; },
+        waitUntil([&] { return m_peer->canReadLine() || m_peer->state() == QProcess::NotRunning; },
                   60000);
-        signalRunning(*m_peer, SIGSTOP);
-        m_endings.append({m_clock.elapsed() + e.seconds * 1000,
-                          QStringLiteral("silent-peer-end"), [this] {
-                              m_peer->kill();
-                              m_peer->waitForFinished(5000);
-                              m_peer.reset();
-                          }});
+        signalProcess(*m_peer, SIGSTOP);
+        m_endings.append(
+            {m_clock.elapsed() + e.seconds * 1000, QStringLiteral("silent-peer-end"), [this] {
+                 m_peer->kill();
+                 m_peer->waitForFinished(5000);
+                 m_peer.reset();
+             }});
         break;
     }
     case SoakEvent::LinehubRestart: {
@@ -892,7 +901,10 @@ int Soak::run(int minutes)
     const qint64 linehubRssEnd = residentBytes(m_linehub->pid()) / 1024;
     QString kinds;
     for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
-        kinds += QStringLiteral("%1%2 %3").arg(kinds.isEmpty() ? "" : ", ").arg(it.value()).arg(it.key());
+        kinds += QStringLiteral("%1%2 %3")
+                     .arg(kinds.isEmpty() ? "" : ", ")
+                     .arg(it.value())
+                     .arg(it.key());
     if (m_breaks > 0)
         m_dir.setAutoRemove(false);
     int logged = 0;
@@ -902,11 +914,10 @@ int Soak::run(int minutes)
         say(QStringLiteral("fault open: %1").arg(open));
     const QString breaks =
         m_breaks == 0 ? QStringLiteral("0 breaks")
-                      : QStringLiteral("%1 (%2)").arg(counted(m_breaks, QStringLiteral("break"),
-                                                              QStringLiteral("breaks")),
-                                                      counted(m_faults.count(),
-                                                              QStringLiteral("distinct fault"),
-                                                              QStringLiteral("distinct faults")));
+                      : QStringLiteral("%1 (%2)").arg(
+                            counted(m_breaks, QStringLiteral("break"), QStringLiteral("breaks")),
+                            counted(m_faults.count(), QStringLiteral("distinct fault"),
+                                    QStringLiteral("distinct faults")));
     const auto text = [](qint64 n, const char *one, const char *many) {
         return counted(n, QLatin1String(one), QLatin1String(many)).toUtf8();
     };
@@ -918,8 +929,8 @@ int Soak::run(int minutes)
                 text(m_checks, "check", "checks").constData(),
                 text(m_typedStored, "call typed", "calls typed").constData(), logged,
                 text(m_flashesSeen, "flash message seen", "flash messages seen").constData(),
-                qPrintable(breaks), double(m_worstSettleMs) / 1000.0,
-                qPrintable(m_worstSettleWhat), static_cast<long long>(m_linehubRssStart / 1024),
+                qPrintable(breaks), double(m_worstSettleMs) / 1000.0, qPrintable(m_worstSettleWhat),
+                static_cast<long long>(m_linehubRssStart / 1024),
                 static_cast<long long>(linehubRssEnd / 1024),
                 static_cast<long long>(m_consoleRssStart / 1024),
                 static_cast<long long>(consoleRssEnd / 1024), double(m_clock.elapsed()) / 60000.0);
@@ -958,10 +969,10 @@ int runSoak(const QStringList &arguments)
         }
     }
     // By default the build tree this program belongs to (build/bench/soak).
-    const QString buildDir = options.isSet(buildOption)
-                                 ? QFileInfo(options.value(buildOption)).absoluteFilePath()
-                                 : QDir(QCoreApplication::applicationDirPath())
-                                       .absoluteFilePath(QStringLiteral(".."));
+    const QString buildDir =
+        options.isSet(buildOption)
+            ? QFileInfo(options.value(buildOption)).absoluteFilePath()
+            : QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral(".."));
     Soak soak(seed, QDir::cleanPath(buildDir), options.isSet(keepOption));
     return soak.run(minutes);
 }

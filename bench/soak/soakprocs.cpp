@@ -1,4 +1,5 @@
 #include "bench/soak/soakprocs.h"
+#include "tests/support/processsignal.h"
 
 #include "platform/eventwait.h"
 
@@ -59,8 +60,8 @@ QStringList lastLines(const QString &path, int count)
 
 bool leavesCore(int signal)
 {
-    for (int s : {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGXCPU, SIGXFSZ,
-                  SIGSYS}) {
+    for (int s :
+         {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGXCPU, SIGXFSZ, SIGSYS}) {
         if (s == signal)
             return true;
     }
@@ -76,20 +77,22 @@ QString findCore(const QString &dir, qint64 pid, qint64 startedAt, QString *why)
                           ? QString::fromLocal8Bit(patternFile.readAll()).trimmed()
                           : QString();
     if (pattern.isEmpty() || pattern.startsWith(u'|')) {
-        *why = pattern.isEmpty()
-                   ? QStringLiteral("no core kept: the system's core pattern cannot be read")
-                   : QStringLiteral("no core kept: the system hands cores to %1").arg(pattern.mid(1));
+        *why =
+            pattern.isEmpty()
+                ? QStringLiteral("no core kept: the system's core pattern cannot be read")
+                : QStringLiteral("no core kept: the system hands cores to %1").arg(pattern.mid(1));
         return {};
     }
     pattern.replace(QLatin1String("%p"), QString::number(pid));
     pattern.replace(QLatin1String("%P"), QString::number(pid));
     const QFileInfo named(QDir(dir), pattern);
     // Other specifiers (time, name, ...) match any text: the newest core there since it started.
-    const QString glob = QString(named.fileName()).replace(QRegularExpression(QStringLiteral("%.")),
-                                                          QStringLiteral("*"));
+    const QString glob =
+        QString(named.fileName())
+            .replace(QRegularExpression(QStringLiteral("%.")), QStringLiteral("*"));
     QDir where = named.absoluteDir();
-    const QStringList names = where.entryList({glob, glob + QStringLiteral(".*")}, QDir::Files,
-                                              QDir::Time);
+    const QStringList names =
+        where.entryList({glob, glob + QStringLiteral(".*")}, QDir::Files, QDir::Time);
     for (const QString &name : names) {
         const QFileInfo core(where, name);
         if (core.lastModified().toMSecsSinceEpoch() >= startedAt - 1000)
@@ -122,13 +125,14 @@ void EndRecord::watch(QProcess &process, const QString &program, const QString &
         m_crashed = status == QProcess::CrashExit;
     });
     // A program that could not be started (its file being rebuilt, say) is told as such.
-    QObject::connect(&process, &QProcess::errorOccurred, [this, &process](QProcess::ProcessError e) {
-        if (e != QProcess::FailedToStart)
-            return;
-        m_expected = false;
-        m_ended = true;
-        m_how = QStringLiteral("did not start: %1").arg(process.errorString());
-    });
+    QObject::connect(&process, &QProcess::errorOccurred,
+                     [this, &process](QProcess::ProcessError e) {
+                         if (e != QProcess::FailedToStart)
+                             return;
+                         m_expected = false;
+                         m_ended = true;
+                         m_how = QStringLiteral("did not start: %1").arg(process.errorString());
+                     });
 }
 
 void EndRecord::output(const QByteArray &line)
@@ -172,9 +176,9 @@ QString EndRecord::how()
     QProcess gdb;
     gdb.setStandardOutputFile(trace);
     gdb.setStandardErrorFile(QProcess::nullDevice());
-    gdb.start(QStringLiteral("gdb"), {QStringLiteral("-batch"), QStringLiteral("-ex"),
-                                      QStringLiteral("bt"), QStringLiteral("-ex"),
-                                      QStringLiteral("thread apply all bt"), m_program, core});
+    gdb.start(QStringLiteral("gdb"),
+              {QStringLiteral("-batch"), QStringLiteral("-ex"), QStringLiteral("bt"),
+               QStringLiteral("-ex"), QStringLiteral("thread apply all bt"), m_program, core});
     if (!gdb.waitForFinished(180000)) {
         gdb.kill();
         gdb.waitForFinished();
@@ -191,9 +195,9 @@ QString EndRecord::how()
         }
     }
     m_how += QStringLiteral("\n      core kept: %1").arg(core);
-    m_how += frames.isEmpty() ? QStringLiteral("\n      gdb gave no backtrace (%1)").arg(trace)
-                              : lines(QStringLiteral("its backtrace (every thread's in %1)").arg(trace),
-                                      frames);
+    m_how += frames.isEmpty()
+                 ? QStringLiteral("\n      gdb gave no backtrace (%1)").arg(trace)
+                 : lines(QStringLiteral("its backtrace (every thread's in %1)").arg(trace), frames);
     return m_how;
 }
 
@@ -204,7 +208,7 @@ void endProcess(QProcess &process)
 {
     if (process.state() == QProcess::NotRunning)
         return;
-    signalRunning(process, SIGCONT);
+    signalProcess(process, SIGCONT);
     process.terminate();
     if (!process.waitForFinished(10000))
         process.kill();
@@ -223,9 +227,9 @@ bool BusDaemon::start(QString *error)
     m_process.start(QStringLiteral("dbus-daemon"),
                     {QStringLiteral("--session"), QStringLiteral("--nofork"),
                      QStringLiteral("--print-address")});
-    if (!waitUntil([&] { return m_process.canReadLine() ||
-                                m_process.state() == QProcess::NotRunning; },
-                   StartWaitMs) ||
+    if (!waitUntil(
+            [&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
+            StartWaitMs) ||
         !m_process.canReadLine()) {
         *error = QStringLiteral("dbus-daemon gave no address");
         return false;
@@ -349,8 +353,8 @@ void LinehubProcess::read()
     }
 }
 
-SoakConsoleProcess::SoakConsoleProcess(const SoakConsoleSetup &setup, const QString &dir, quint16 port,
-                                 const QString &bus, const QString &artwork)
+SoakConsoleProcess::SoakConsoleProcess(const SoakConsoleSetup &setup, const QString &dir,
+                                       quint16 port, const QString &bus, const QString &artwork)
     : m_setup(setup)
 {
     QDir().mkpath(dir);
@@ -411,23 +415,15 @@ void SoakConsoleProcess::end()
     endProcess(m_process);
 }
 
-// A process that has ended has no pid (0), and a signal to pid 0 would go to the soak's whole
-// process group: only a running process is signalled.
-void signalRunning(QProcess &process, int signal)
-{
-    if (process.state() == QProcess::Running && process.processId() > 0)
-        ::kill(pid_t(process.processId()), signal);
-}
-
 void SoakConsoleProcess::stop()
 {
-    signalRunning(m_process, SIGSTOP);
+    signalProcess(m_process, SIGSTOP);
     m_stopped = true;
 }
 
 void SoakConsoleProcess::resume()
 {
-    signalRunning(m_process, SIGCONT);
+    signalProcess(m_process, SIGCONT);
     m_stopped = false;
 }
 
@@ -438,7 +434,7 @@ std::optional<QByteArray> SoakConsoleProcess::look(int timeoutMs)
 }
 
 std::optional<QByteArray> SoakConsoleProcess::ask(const QByteArray &line, const QByteArray &prefix,
-                                                 int timeoutMs)
+                                                  int timeoutMs)
 {
     m_answer.clear();
     m_process.write(line + '\n');

@@ -49,9 +49,6 @@ private:
 // write a core where the system lets it (its limit for cores raised to the most it may have).
 void endWithParent(QProcess &process);
 
-// Sends `signal` to the process while it runs (never to pid 0, the soak's own process group).
-void signalRunning(QProcess &process, int signal);
-
 // Whether the process `pid` is stopped (SIGSTOP or a tracer), as /proc says.
 bool processStopped(qint64 pid);
 
@@ -122,7 +119,7 @@ private:
 class SoakConsoleProcess : public QObject {
 public:
     SoakConsoleProcess(const SoakConsoleSetup &setup, const QString &dir, quint16 port,
-                    const QString &bus, const QString &artwork);
+                       const QString &bus, const QString &artwork);
     ~SoakConsoleProcess() override;
     bool start(QString *error);
     void end();

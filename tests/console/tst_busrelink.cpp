@@ -36,6 +36,7 @@
 #include "tests/console/linksupport/linkserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/support/privatebus.h"
+#include "tests/support/processsignal.h"
 
 #include "platform/database.h"
 
@@ -336,8 +337,8 @@ public:
     }
     QString last() const { return lines.isEmpty() ? QString() : lines.last(); }
     void tell(const QString &line) { process_.write(line.toUtf8() + '\n'); }
-    void stop() { ::kill(pid_t(process_.processId()), SIGSTOP); }
-    void resume() { ::kill(pid_t(process_.processId()), SIGCONT); }
+    void stop() { signalProcess(process_, SIGSTOP); }
+    void resume() { signalProcess(process_, SIGCONT); }
     // Whether a line since `from` showed the lamp red and a word to the user.
     bool toldSince(qsizetype from) const
     {

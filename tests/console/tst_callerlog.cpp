@@ -13,6 +13,7 @@
 #include "tests/console/support/callerlogtrouble.h"
 #include "tests/console/support/consoleharness.h"
 #include "tests/support/filebytes.h"
+#include "tests/support/processsignal.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,7 +142,7 @@ bool leaveWriteAheadFiles(const QString &log)
     reader.write("SELECT count(*) FROM \"Caller Records\";\n");
     if (!reader.waitForReadyRead(60000))
         return false;
-    ::kill(pid_t(reader.processId()), SIGKILL);
+    signalProcess(reader, SIGKILL);
     reader.waitForFinished(60000);
     return QFile::exists(log + QStringLiteral("-wal")) &&
            QFile::exists(log + QStringLiteral("-shm"));

@@ -9,6 +9,7 @@
 #include "tests/support/introspection.h"
 #include "tests/support/podsimprocess.h"
 #include "tests/support/privatebus.h"
+#include "tests/support/processsignal.h"
 #include "tests/support/seedconfig.h"
 
 #include "server/engine/serversettings.h"
@@ -153,7 +154,7 @@ void ConsoleBusTest::cleanupTestCase()
 {
     first_.reset();
     if (linehubPid_ > 0)
-        ::kill(pid_t(linehubPid_), SIGTERM);
+        signalProcess(linehubPid_, SIGTERM);
 }
 
 void ConsoleBusTest::creatingTheObjectsStartsLinehubAndRegisters()
@@ -337,7 +338,7 @@ void ConsoleBusTest::callsAfterLinehubEndedDoNotStartIt()
 {
     QVERIFY(first_ && linehubPid_ > 0);
     QDBusConnection probe = bus_->connect(QStringLiteral("ending-probe"));
-    ::kill(pid_t(linehubPid_), SIGTERM);
+    signalProcess(linehubPid_, SIGTERM);
     QTRY_VERIFY_WITH_TIMEOUT(
         !probe.interface()->isServiceRegistered(LinehubBus::serviceName()).value(), PushTimeoutMs);
     linehubPid_ = 0;
@@ -484,8 +485,7 @@ void ConsoleBusTest::registrationCheckAnswers_data()
     QTest::newRow("an older Linehub without the method")
         << error("org.freedesktop.DBus.Error.UnknownMethod") << held;
     QTest::newRow("no answer in time") << error("org.freedesktop.DBus.Error.NoReply") << unknown;
-    QTest::newRow("Linehub gone") << error("org.freedesktop.DBus.Error.ServiceUnknown")
-                                  << unknown;
+    QTest::newRow("Linehub gone") << error("org.freedesktop.DBus.Error.ServiceUnknown") << unknown;
     QTest::newRow("another error") << error("org.freedesktop.DBus.Error.Failed") << unknown;
     QTest::newRow("an answer of another type") << reply({QStringLiteral("false")}) << unknown;
     QTest::newRow("an empty answer") << reply({}) << unknown;

@@ -26,6 +26,7 @@
 #include "tests/console/support/consoleharness.h"
 #include "tests/support/podsimprocess.h"
 #include "tests/support/privatebus.h"
+#include "tests/support/processsignal.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCall>
@@ -118,7 +119,7 @@ public:
             QDBusConnection probe = bus.connect(name);
             const uint pid = probe.interface()->servicePid(LinehubBus::serviceName()).value();
             if (pid > 0)
-                ::kill(pid_t(pid), SIGTERM);
+                signalProcess(pid, SIGTERM);
         }
         QDBusConnection::disconnectFromBus(name);
     }

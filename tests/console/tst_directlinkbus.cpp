@@ -19,11 +19,12 @@
 
 #include "common/trace.h"
 #include "tests/console/support/consoleharness.h"
+#include "tests/support/processsignal.h"
 
 #include <QDBusConnectionInterface>
 #include <QFile>
-#include <QScopeGuard>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,7 +81,7 @@ void DirectLinkBusTest::cleanupTestCase()
     QDBusConnection probe = m_bus->connect(QStringLiteral("cleanup-probe"));
     const uint pid = probe.interface()->servicePid(LinehubBus::serviceName()).value();
     if (pid > 0)
-        ::kill(pid_t(pid), SIGTERM);
+        signalProcess(pid, SIGTERM);
 }
 
 // "&Network" while no Linehub runs: the bus starts it, and the first answers the console gets

@@ -22,6 +22,7 @@
 #include "tests/server/tcpconsole.h"
 #include "tests/support/podsimprocess.h"
 #include "tests/support/privatebus.h"
+#include "tests/support/processsignal.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -169,7 +170,7 @@ void LinkNetworkTest::cleanupTestCase()
     QDBusConnection probe = bus_->connect(QStringLiteral("cleanup-probe"));
     const uint pid = probe.interface()->servicePid(LinehubBus::serviceName()).value();
     if (pid > 0)
-        ::kill(pid_t(pid), SIGTERM);
+        signalProcess(pid, SIGTERM);
 }
 
 Cuebird &LinkNetworkTest::network(ShellConsole &console)

@@ -18,6 +18,7 @@
 #include "tests/console/support/consoleharness.h"
 #include "tests/support/podsimprocess.h"
 #include "tests/support/privatebus.h"
+#include "tests/support/processsignal.h"
 
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
@@ -188,7 +189,7 @@ void ShellExitTest::busConsoleSavesItsSettings()
         const uint pid = probe.interface()->servicePid(LinehubBus::serviceName()).value();
         if (pid == 0)
             return;
-        ::kill(pid_t(pid), SIGTERM);
+        signalProcess(pid, SIGTERM);
         const auto running = [pid] {
             QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
             return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
@@ -197,7 +198,7 @@ void ShellExitTest::busConsoleSavesItsSettings()
         while (running() && !deadline.hasExpired())
             QTest::qWait(50);
         if (running())
-            ::kill(pid_t(pid), SIGKILL);
+            signalProcess(pid, SIGKILL);
     });
 
     ShellConsole console;
@@ -315,7 +316,7 @@ void ShellExitTest::sigtermToAChildConsole()
     }
     server.clear();
 
-    ::kill(pid_t(child.processId()), SIGTERM);
+    signalProcess(child, SIGTERM);
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);

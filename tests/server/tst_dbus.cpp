@@ -6,6 +6,7 @@
 #include "tests/support/linehubharness.h"
 #include "tests/support/podsimprocess.h"
 #include "tests/support/privatebus.h"
+#include "tests/support/processsignal.h"
 #include "tests/support/seedconfig.h"
 
 #include "server/engine/linehub.h"
@@ -400,8 +401,7 @@ void DbusTest::textThatWouldCutAPushIsRefused_data()
     QTest::newRow("a caller's text") << QByteArray("Ann\x02Hull\x02Roadworks\xe9") << true;
     // The push's end, then a line-status push of studio 1 that nobody sent.
     QTest::newRow("an end mark and a packet after it")
-        << QByteArray("Ann\x05\x05\x04\x04\x7f\xff\x01\xff\xff\xff\x00\x1eRRRRRR", 28)
-        << false;
+        << QByteArray("Ann\x05\x05\x04\x04\x7f\xff\x01\xff\xff\xff\x00\x1eRRRRRR", 28) << false;
     QTest::newRow("the byte 05 at its end") << QByteArray("Ann\x05") << false;
 }
 
@@ -483,10 +483,10 @@ void DbusTest::refusedDataIsAnsweredWithAnError()
     QCOMPARE(Model().line(studio->LiteralLineNum[1])->Line_Data, QByteArray());
     QCOMPARE(studio->Message, QByteArray());
     // What is stored is answered as before.
-    const QDBusMessage stored = callLinehub(
-        probe, path, interface, QStringLiteral("SetCallerDataServer"),
-        {QVariant::fromValue(qint16(1)), QVariant::fromValue(qint16(1)),
-         QVariant(QByteArray("Ann\x02"))});
+    const QDBusMessage stored =
+        callLinehub(probe, path, interface, QStringLiteral("SetCallerDataServer"),
+                    {QVariant::fromValue(qint16(1)), QVariant::fromValue(qint16(1)),
+                     QVariant(QByteArray("Ann\x02"))});
     QCOMPARE(stored.type(), QDBusMessage::ReplyMessage);
     QCOMPARE(Model().line(studio->LiteralLineNum[1])->Line_Data, QByteArray("Ann\x02"));
 }
@@ -570,7 +570,7 @@ void DbusTest::callingTheBusNameStartsLinehub()
     const uint pid = probe.interface()->servicePid(QStringLiteral("Linehub.Server")).value();
     QVERIFY(pid > 0);
     const QString proc = QStringLiteral("/proc/%1/").arg(pid);
-    const auto endLinehub = qScopeGuard([pid] { ::kill(pid_t(pid), SIGTERM); });
+    const auto endLinehub = qScopeGuard([pid] { signalProcess(pid, SIGTERM); });
     QCOMPARE(QFileInfo(proc + QStringLiteral("exe")).symLinkTarget(),
              QFileInfo(buildPath(QStringLiteral("server/linehub"))).canonicalFilePath());
     QCOMPARE(QFileInfo(proc + QStringLiteral("cwd")).symLinkTarget(),

@@ -1,4 +1,5 @@
 #include "tests/console/linksupport/linkserver.h"
+#include "tests/support/processsignal.h"
 
 #include "console/data/callerlog.h"
 #include "console/data/form4.h"
@@ -170,13 +171,13 @@ void LinkServer::kill()
 void LinkServer::pause()
 {
     if (m_process.state() != QProcess::NotRunning)
-        ::kill(pid_t(m_process.processId()), SIGSTOP);
+        signalProcess(m_process, SIGSTOP);
 }
 
 void LinkServer::resume()
 {
     if (m_process.state() != QProcess::NotRunning)
-        ::kill(pid_t(m_process.processId()), SIGCONT);
+        signalProcess(m_process, SIGCONT);
 }
 
 void typeCaller(Cuebird &w, int row, const QString &name, const QString &city)
@@ -205,7 +206,8 @@ QStringList loggedNames(const QString &path)
 {
     QStringList names;
     Database db = Database::open(path);
-    QSqlQuery query = db.exec(QStringLiteral("SELECT \"Caller Name\", City FROM \"Caller Records\""));
+    QSqlQuery query =
+        db.exec(QStringLiteral("SELECT \"Caller Name\", City FROM \"Caller Records\""));
     while (query.next())
         names << query.value(0).toString() + QLatin1Char('/') + query.value(1).toString();
     return names;

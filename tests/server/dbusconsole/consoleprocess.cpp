@@ -1,6 +1,7 @@
 #include "tests/server/dbusconsole/consoleprocess.h"
 
 #include "tests/support/podsimprocess.h"
+#include "tests/support/processsignal.h"
 
 #include "platform/eventwait.h"
 
@@ -72,12 +73,12 @@ void ConsoleProcess::kill()
 
 void ConsoleProcess::freeze()
 {
-    ::kill(pid_t(process_.processId()), SIGSTOP);
+    signalProcess(process_, SIGSTOP);
 }
 
 void ConsoleProcess::thaw()
 {
-    ::kill(pid_t(process_.processId()), SIGCONT);
+    signalProcess(process_, SIGCONT);
 }
 
 void ConsoleProcess::readOutput()
