@@ -47,13 +47,12 @@ void Cuebird::AccessRightsReply(const CommandPacket &packet)
 void Cuebird::FirstUnblockedReply(const CommandPacket &packet)
 {
     const int g = packet.GroupNo;
-    // The message goes to the console's own message window: a modal box here would hold
-    // every later packet until the user answers it.
+    // The messages go to windows of the console's own: a modal box here would hold every later
+    // packet until the user answers it.
     if (g == 255) {
-        ShowMessage(QStringLiteral("No Studio Group Available for this user!"));
         // When the user closes it, the program ends at once: nothing is saved, sent or
         // unregistered.
-        EndAfterMessage();
+        ShowEndingMessage(QStringLiteral("No Studio Group Available for this user!"));
         return;
     }
     if (g == 0) {

@@ -45,6 +45,9 @@ Cuebird::~Cuebird()
     if (m_messageBox)
         m_messageBox->disconnect(this);
     delete m_messageBox;
+    if (m_endingBox)
+        m_endingBox->disconnect(this);
+    delete m_endingBox;
     delete m_aboutBox;
     delete m_loginForm;
     delete m_winsockOptions;

@@ -130,8 +130,11 @@ public:
     void ShowMessage(const QString &text);
     // Closes the message window when it still shows `text` (a condition that has passed).
     void WithdrawMessage(const QString &text);
-    // Ends the program when the user closes the message window that shows now.
-    void EndAfterMessage();
+    // Shows `text` in a message window of its own whose closing ends the program (a user
+    // without any studio group). The message window goes on showing whatever comes later (the
+    // link's reconnect prompt among them), and answering that ends nothing.
+    void ShowEndingMessage(const QString &text);
+    MyMsgbox *endingMessageBox() const { return m_endingBox; }
     // The link watchdog's question, with "&Cancel" and "&Reconnect".
     void ShowReconnectPrompt();
     MyMsgbox *messageBox() const { return m_messageBox; }
@@ -975,8 +978,8 @@ private:
     int m_exitStatus = 0;
     // The exit runs for SIGTERM or SIGINT: nothing is asked or shown.
     bool m_terminating = false;
-    // The message window's closing ends the program (a user without any studio group).
-    bool m_endAfterMessage = false;
+    // The window whose closing ends the program (a user without any studio group).
+    QPointer<MyMsgbox> m_endingBox;
     CallerLogBacklog m_callerLogBacklog;
     // The caller logs that took a row in this run: their connections are closed whole at the
     // end.

@@ -54,10 +54,6 @@ void Cuebird::MyMsgbox_Unloaded(MyMsgbox *box)
         return;
     m_state.MessageBoxUp = false;
     m_messageBox = nullptr;
-    if (m_endAfterMessage) {
-        m_endAfterMessage = false;
-        EndProgram();
-    }
 }
 
 void Cuebird::ShowMessage(const QString &text)
@@ -76,13 +72,19 @@ void Cuebird::WithdrawMessage(const QString &text)
         m_messageBox->OKButton_Click();
 }
 
-void Cuebird::EndAfterMessage()
+void Cuebird::ShowEndingMessage(const QString &text)
 {
-    if (!m_state.MessageBoxUp || !m_messageBox) {
-        EndProgram();
-        return;
+    // Not the message window: a later message there (the link's reconnect prompt) would take
+    // its place, and its "&Cancel" or a successful "&Reconnect" would end the program.
+    if (!m_endingBox || !m_endingBox->loaded()) {
+        m_endingBox = new MyMsgbox();
+        connect(m_endingBox, &MyMsgbox::unloaded, this, [this] { EndProgram(); });
     }
-    m_endAfterMessage = true;
+    m_endingBox->Label1->setCaption(text);
+    m_endingBox->FitText();
+    m_endingBox->setFormPosition(formLeft() + 1000, formTop() + 2000);
+    m_endingBox->show();
+    m_endingBox->raise();
 }
 
 void Cuebird::ShowReconnectPrompt()

@@ -8,7 +8,9 @@
 #include "console/layout/displayoptionform.h"
 #include "console/link/loginform.h"
 #include "console/link/rightsrule.h"
+#include "console/link/winsock.h"
 #include "console/shell/cuebird.h"
+#include "console/shell/mymsgbox.h"
 #include "console/shell/userprofile.h"
 #include "tests/console/linksupport/linkrelay.h"
 #include "tests/console/linksupport/linkserver.h"
@@ -245,14 +247,30 @@ void LinkRightsTest::userWithoutAnyGroupEndsTheProgram()
 
     QVERIFY(relay.waitForServer(PacketKind::FirstUnblockedReply, 1, LinkWait));
     QCOMPARE(relay.serverPackets(PacketKind::FirstUnblockedReply).first().GroupNo, quint8(255));
-    // The console's own message window tells it, and packets still flow meanwhile; closing
-    // it ends the program.
+    // A message window of its own tells it, not modal: packets still flow meanwhile.
     Cuebird &w = console.window();
-    QTRY_COMPARE_WITH_TIMEOUT(console.message(),
-                              QStringLiteral("No Studio Group Available for this user!"), LinkWait);
+    const QString noGroup = QStringLiteral("No Studio Group Available for this user!");
+    QTRY_VERIFY_WITH_TIMEOUT(w.endingMessageBox() && w.endingMessageBox()->isVisible(), LinkWait);
+    QCOMPARE(w.endingMessageBox()->Label1->caption(), noGroup);
+    QVERIFY(!w.endingMessageBox()->ReconnectButton->isVisible());
     QVERIFY(!console.ended());
-    QVERIFY(!messages(console).contains(QStringLiteral("No Studio Group Available for this user!")));
+    QVERIFY(!messages(console).contains(noGroup));
+
+    // The server goes away before the user closes it: the watchdog's question comes in the
+    // console's message window, and its "&Cancel" ends nothing.
+    w.SyncTimeTimer_Timer();
+    QTRY_VERIFY_WITH_TIMEOUT(w.state().LinkConfirmed, LinkWait);
+    server.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(w.Winsock1->state() != Winsock::sckConnected, LinkWait);
+    w.SyncTimeTimer_Timer();
+    QCOMPARE(console.message(), QStringLiteral("Disconnected from Server - Reconnect?"));
+    QCOMPARE(w.endingMessageBox()->Label1->caption(), noGroup);
     w.messageBox()->OKButton_Click();
+    QVERIFY(!console.ended());
+    QVERIFY(w.endingMessageBox() && w.endingMessageBox()->isVisible());
+
+    // Closing the message that told of no group ends the program.
+    w.endingMessageBox()->OKButton_Click();
     QVERIFY(console.ended());
     // The program ends without its exit: nothing is saved or sent.
     QVERIFY(relay.consolePackets(PacketKind::StudioUnregister).isEmpty());
