@@ -193,6 +193,7 @@ public:
         linehub_.setProcessEnvironment(env);
         linehub_.setWorkingDirectory(dir_.path());
         linehub_.setProcessChannelMode(QProcess::ForwardedChannels);
+        stoppableChild(linehub_);
         linehub_.start(buildPath(QStringLiteral("server/linehub")),
                        o_.trace ? QStringList{QStringLiteral("D")} : QStringList{});
         if (!linehub_.waitForStarted(10000))

@@ -18,6 +18,7 @@
 void endWithParent(QProcess &process)
 {
     process.setChildProcessModifier([] {
+        leadOwnProcessGroup();
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         rlimit core{};
         if (getrlimit(RLIMIT_CORE, &core) == 0) {

@@ -45,8 +45,10 @@ private:
     QByteArray m_pending;
 };
 
-// The process is killed when the soak ends, however it ends (even while stopped), and may
-// write a core where the system lets it (its limit for cores raised to the most it may have).
+// The process is killed when the soak ends, however it ends (even while stopped), may write a
+// core where the system lets it (its limit for cores raised to the most it may have), and leads
+// a process group of its own, so a stop the soak sends cannot expose it to the kernel's SIGHUP
+// for orphaned groups (leadOwnProcessGroup).
 void endWithParent(QProcess &process);
 
 // Whether the process `pid` is stopped (SIGSTOP or a tracer), as /proc says.

@@ -322,6 +322,7 @@ public:
                 lines << QString::fromUtf8(process_.readLine()).trimmed();
         });
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        stoppableChild(process_);
         process_.start(QCoreApplication::applicationFilePath(),
                        {QStringLiteral("--console-child"), address});
     }

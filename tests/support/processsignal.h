@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 // Sends `signal` to the process `pid` alone. A pid of 0 or less names no one process (a QProcess
 // that has ended, or never started, has pid 0, and a failed look-up gives 0): kill() would take
@@ -18,4 +19,21 @@ inline bool signalProcess(qint64 pid, int signal)
 inline bool signalProcess(const QProcess &process, int signal)
 {
     return process.state() != QProcess::NotRunning && signalProcess(process.processId(), signal);
+}
+
+// Run in the child (a QProcess's child process modifier): a child that its starter may stop
+// (SIGSTOP) leads a process group of its own. Left in its starter's group, it is open to the
+// kernel's rule for orphaned groups: when the shell that started the starter in the background
+// ends while the child is stopped, the kernel sends the stopped child SIGHUP (and SIGCONT), and
+// it ends. A group of its own, whose parent runs in another group of the same session, is not
+// orphaned while the starter runs.
+inline void leadOwnProcessGroup()
+{
+    ::setpgid(0, 0);
+}
+
+// The same for a child started through `process` from now on.
+inline void stoppableChild(QProcess &process)
+{
+    process.setChildProcessModifier([] { leadOwnProcessGroup(); });
 }

@@ -118,6 +118,7 @@ bool LinkServer::launch()
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(m_dir.path());
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    stoppableChild(m_process);
     const int queriesBefore = m_pod.receivedCount("Q09");
     const int sharedQueriesBefore = m_sharedPod.receivedCount("Q09");
     m_process.start(buildPath(m_program), m_arguments);

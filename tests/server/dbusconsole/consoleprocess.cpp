@@ -30,6 +30,7 @@ ConsoleProcess::~ConsoleProcess()
 
 void ConsoleProcess::launch(const QStringList &arguments)
 {
+    stoppableChild(process_);
     process_.start(buildPath(QStringLiteral("tests/server/dbusconsole")), arguments);
 }
 
