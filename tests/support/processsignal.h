@@ -3,6 +3,7 @@
 #include <QProcess>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -32,8 +33,12 @@ inline void leadOwnProcessGroup()
     ::setpgid(0, 0);
 }
 
-// The same for a child started through `process` from now on.
+// The same for a child started through `process` from now on. Out of its starter's group it no
+// longer gets a terminal's Ctrl-C with it, so it is also killed when its starter ends.
 inline void stoppableChild(QProcess &process)
 {
-    process.setChildProcessModifier([] { leadOwnProcessGroup(); });
+    process.setChildProcessModifier([] {
+        leadOwnProcessGroup();
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
 }
