@@ -30,15 +30,7 @@ void endWithParent(QProcess &process)
 
 bool processStopped(qint64 pid)
 {
-    if (pid <= 0)
-        return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    // "pid (name) S ...": the state follows the last ')', as the name may hold any byte.
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    const char state = close >= 0 && close + 2 < line.size() ? line.at(close + 2) : '?';
+    const char state = processState(pid);
     return state == 'T' || state == 't';
 }
 

@@ -191,8 +191,8 @@ void ShellExitTest::busConsoleSavesItsSettings()
             return;
         signalProcess(pid, SIGTERM);
         const auto running = [pid] {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+            const char state = processState(pid);
+            return state != '?' && state != 'Z';
         };
         QDeadlineTimer deadline(Wait);
         while (running() && !deadline.hasExpired())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QProcess>
 
 #include <signal.h>
@@ -14,6 +15,21 @@
 inline bool signalProcess(qint64 pid, int signal)
 {
     return pid > 0 && ::kill(pid_t(pid), signal) == 0;
+}
+
+// The state letter /proc gives the process `pid` ('R', 'S', 'T' stopped, 'Z' ended and not yet
+// reaped, ...), or '?' when there is no such process. The letter follows the last ')' of its
+// stat line, as the program's name there may hold any byte.
+inline char processState(qint64 pid)
+{
+    if (pid <= 0)
+        return '?';
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() ? line.at(close + 2) : '?';
 }
 
 // The same for a child that is still running.

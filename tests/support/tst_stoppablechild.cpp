@@ -44,13 +44,9 @@ struct Seen {
 Seen look(qint64 pid)
 {
     Seen seen;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    seen.state = processState(pid);
+    if (seen.state == '?')
         return seen;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    if (close >= 0 && close + 2 < text.size())
-        seen.state = text.at(close + 2);
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : status.readAll().split('\n')) {
