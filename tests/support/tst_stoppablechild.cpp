@@ -12,7 +12,6 @@
 #include <QTest>
 
 #include <cstdio>
-#include <sys/prctl.h>
 
 namespace {
 
@@ -21,10 +20,7 @@ namespace {
 int runStarter(const QString &file)
 {
     QProcess child;
-    child.setChildProcessModifier([] {
-        leadOwnProcessGroup();
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    });
+    stoppableChild(child);
     child.start(QStringLiteral("sleep"), {QStringLiteral("600")});
     if (!child.waitForStarted(60000) || !signalProcess(child, SIGSTOP))
         return 2;
