@@ -5,9 +5,11 @@
 #include "server/admin/removeform.h"
 #include "server/engine/configdatabase.h"
 #include "server/engine/linehub.h"
+#include "server/engine/model.h"
 
 #include "common/trace.h"
 #include "platform/errors.h"
+#include "platform/prompter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -185,9 +187,42 @@ void Configure::Form_Load()
             }
         }
         loadDataControls();
+        loadFailure_.clear();
     } catch (const std::exception &e) {
+        const auto *platform = dynamic_cast<const PlatformError *>(&e);
+        loadFailure_ = !setUpEnded_.isEmpty()        ? setUpEnded_
+                       : platform                    ? platform->description()
+                                                     : QString::fromUtf8(e.what());
         WriteTrace(QStringLiteral("Configure_Form_Load Error - ") + QString::fromUtf8(e.what()));
     }
+}
+
+void Configure::OpenForOperator(QWidget *parent)
+{
+    // A window nobody works in (left loaded by a start-up whose apply failed) may hold the file
+    // as it was then, or nothing: it is loaded afresh. One the operator has open stays as it is.
+    if (Configure *idle = Forms::configureIfLoaded(); idle && idle->isHidden())
+        Forms::unloadConfigure();
+    Configure *editor = Forms::configure();
+    if (editor->Data4) {
+        editor->show();
+        editor->raise();
+        editor->activateWindow();
+        return;
+    }
+    const QString why = editor->loadFailure_.isEmpty() ? QStringLiteral("unknown failure")
+                                                       : editor->loadFailure_;
+    Forms::unloadConfigure();
+    const bool serving = !Model().StudioCollection.isEmpty();
+    Prompter::instance().message(
+        parent,
+        QStringLiteral("The configuration in %1 cannot be read now (%2), so it cannot be edited. "
+                       "%3")
+            .arg(databasePath(), why,
+                 serving ? QStringLiteral("Linehub still runs the configuration it has, "
+                                          "unchanged.")
+                         : QStringLiteral("Linehub serves no studio until a configuration is "
+                                          "applied.")));
 }
 
 void Configure::loadDataControls()

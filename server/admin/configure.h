@@ -35,6 +35,11 @@ public:
     // Opens the data controls, creating StudioConfig.mdb when it is missing or has no
     // studio group, and draws interface 1 and studio 1.
     void Form_Load();
+    // "&Configure": shows the editor on the configuration as StudioConfig.mdb holds it now. When
+    // the file cannot be read now the editor is not shown (an empty configuration would look
+    // lost, and anything typed there taken for it): a box over `parent` says why and that
+    // Linehub still runs the configuration it has, and the window goes.
+    static void OpenForOperator(QWidget *parent);
     // "E&xit": applies the configuration to the running server. It reads StudioConfig.mdb
     // afresh, as the file is now, and changes the running model only when the whole
     // configuration could be read and every studio has a line: a refused or failed apply
@@ -198,6 +203,8 @@ private:
     void linesRenumbered();
 
     std::optional<Database> db_;
+    // Why the last load could not open the data controls; empty when it did.
+    QString loadFailure_;
     // Why the set-up of a missing StudioConfig.mdb ended without a file; the apply tells it
     // when it finds no file.
     QString setUpEnded_;

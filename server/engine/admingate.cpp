@@ -67,7 +67,7 @@ void AdminGate::Command1_Click()
         }
         if (!PasswordGate())
             return;
-        Forms::configure()->show();
+        Configure::OpenForOperator(window_);
     });
 }
 

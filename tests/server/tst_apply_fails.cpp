@@ -2,8 +2,9 @@
 // it was: its studios, Pods and lines, the consoles' registrations, the calls with their data
 // and the next call; the operator's box says why, as the file is now, and that the previous
 // configuration still runs. Every apply reads StudioConfig.mdb afresh, so the same editor
-// window applies once the file can be read again. Applies go through Linehub's window,
-// "&Configure" then "E&xit", with Pods on simulators and consoles over TCP.
+// window applies once the file can be read again. "&Configure" on a file it cannot read shows no
+// editor, but a box that says why. Applies go through Linehub's window, "&Configure" then
+// "E&xit", with Pods on simulators and consoles over TCP.
 #include "tests/server/tcpfixture.h"
 #include "tests/support/sqlitetoollock.h"
 
@@ -16,6 +17,7 @@
 #include "platform/database.h"
 #include "platform/eventwait.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -83,7 +85,8 @@ private Q_SLOTS:
 
     void failedApplyKeepsThePreviousConfiguration_data();
     void failedApplyKeepsThePreviousConfiguration();
-    void windowOpenedUnderALockAppliesOnceItIsGone();
+    void openingOnAFileItCannotReadSaysSoAndShowsNoEditor_data();
+    void openingOnAFileItCannotReadSaysSoAndShowsNoEditor();
 
 private:
     // "&Configure" (warning and password answered); the editor, or null.
@@ -166,7 +169,7 @@ void ApplyFailsTest::failedApplyKeepsThePreviousConfiguration_data()
 {
     QTest::addColumn<QString>("trouble");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("locked by another program at the window's opening and at the apply")
+    QTest::newRow("a copy another program holds locked put in its place")
         << QStringLiteral("locked") << QStringLiteral("is locked");
     QTest::newRow("a text file renamed over it")
         << QStringLiteral("not a database") << QStringLiteral("is not a valid database file");
@@ -201,14 +204,22 @@ void ApplyFailsTest::failedApplyKeepsThePreviousConfiguration()
     QTRY_COMPARE_WITH_TIMEOUT(Model().studio(1)->NextCall, qint16(5), 30000);
     const auto studiosBefore = Model().StudioCollection;
 
-    std::unique_ptr<SqliteToolLock> lock;
-    if (trouble == QLatin1String("locked")) {
-        lock = std::make_unique<SqliteToolLock>(config);
-        QVERIFY(lock->held());
-    }
     Configure *editor = openEditor();
     QVERIFY(editor);
-    if (trouble == QLatin1String("not a database")) {
+    std::unique_ptr<SqliteToolLock> lock;
+    if (trouble == QLatin1String("locked")) {
+        // The editor's own connection keeps another program from taking the file it holds;
+        // a copy that program holds locked takes its place.
+        const QString copy = fixture_.harness().path(QStringLiteral("copy.mdb"));
+        {
+            Database source = Database::open(config);
+            source.exec(QStringLiteral("VACUUM INTO '%1'").arg(copy));
+        }
+        lock = std::make_unique<SqliteToolLock>(copy);
+        QVERIFY(lock->held());
+        QVERIFY(QFile::rename(config, aside));
+        QVERIFY(QFile::rename(copy, config));
+    } else if (trouble == QLatin1String("not a database")) {
         QVERIFY(QFile::rename(config, aside));
         QFile text(config);
         QVERIFY(text.open(QIODevice::WriteOnly));
@@ -247,10 +258,8 @@ void ApplyFailsTest::failedApplyKeepsThePreviousConfiguration()
     // The trouble goes; "E&xit" in the same window applies.
     if (lock)
         lock->release();
-    if (trouble != QLatin1String("locked")) {
-        QVERIFY(QFile::remove(config));
-        QVERIFY(QFile::rename(aside, config));
-    }
+    QVERIFY(QFile::remove(config));
+    QVERIFY(QFile::rename(aside, config));
     QTest::mouseClick(editor->ExitButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!Forms::configureIfLoaded(), 60000);
     QCOMPARE(prompter.questions().size(), asked + 1);
@@ -268,31 +277,80 @@ void ApplyFailsTest::failedApplyKeepsThePreviousConfiguration()
     checkPreviousConfigurationServes(*again, *againB, 1);
 }
 
-// The lock is held while "&Configure" opens and let go before "E&xit": the apply reads the file
-// as it is then, and applies.
-void ApplyFailsTest::windowOpenedUnderALockAppliesOnceItIsGone()
+// "&Configure" on a StudioConfig.mdb it cannot read now (another program holds it in exclusive
+// locking mode, a text file was renamed over it): a box at the opening says why and that Linehub
+// still runs the configuration it has, and no editor stays to show an empty configuration; the
+// configuration serves on. Once the file can be read, "&Configure" shows it and "E&xit" applies.
+void ApplyFailsTest::openingOnAFileItCannotReadSaysSoAndShowsNoEditor_data()
 {
-    const QString config = fixture_.harness().path(QStringLiteral("StudioConfig.mdb"));
-    auto lock = std::make_unique<SqliteToolLock>(config);
-    QVERIFY(lock->held());
-    Configure *editor = openEditor();
-    QVERIFY(editor);
-    QVERIFY(!editor->Data4); // its data controls could not be opened
-    lock.reset();
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("locked by another program")
+        << QStringLiteral("locked") << QStringLiteral("is locked");
+    QTest::newRow("a text file renamed over it")
+        << QStringLiteral("not a database") << QStringLiteral("is not a valid database file");
+}
 
-    ScriptedPrompter &prompter = fixture_.harness().prompter();
-    const qsizetype asked = prompter.questions().size();
-    const auto before = Model().StudioCollection;
-    QTest::mouseClick(editor->ExitButton, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!Forms::configureIfLoaded(), 60000);
-    QCOMPARE(prompter.questions().size(), asked);
-    QVERIFY(Model().StudioCollection != before);
-    QCOMPARE(Model().StudioCollection.size(), 2);
+void ApplyFailsTest::openingOnAFileItCannotReadSaysSoAndShowsNoEditor()
+{
+    QFETCH(QString, trouble);
+    QFETCH(QString, reason);
+    const QString config = fixture_.harness().path(QStringLiteral("StudioConfig.mdb"));
+    const QString aside = fixture_.harness().path(QStringLiteral("aside.mdb"));
     auto console = fixture_.openConsole();
     QVERIFY(console);
     QVERIFY(TcpFixture::registerFor(*console, 1));
+    std::unique_ptr<SqliteToolLock> lock;
+    if (trouble == QLatin1String("locked")) {
+        lock = std::make_unique<SqliteToolLock>(config);
+        QVERIFY(lock->held());
+    } else {
+        QVERIFY(QFile::rename(config, aside));
+        QFile text(config);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray("Studio A: lines 1 to 10\n").repeated(100));
+    }
+
+    ScriptedPrompter &prompter = fixture_.harness().prompter();
+    const auto before = Model().StudioCollection;
+    const qsizetype asked = prompter.questions().size();
+    prompter.addAnswer(QStringLiteral("yes"));
+    prompter.addAnswer(QStringLiteral("text:Robin"));
+    prompter.addAnswer(QStringLiteral("ok"));
+    fixture_.window().Command1->click();
+    // The warning, the password, then the box: the file, why, and what Linehub runs.
+    QCOMPARE(prompter.questions().size(), asked + 3);
+    const QString told = prompter.questions().last().text;
+    QVERIFY2(told.startsWith(QStringLiteral("The configuration in %1 cannot be read now (")
+                                 .arg(config)) &&
+                 told.contains(reason) &&
+                 told.endsWith(QStringLiteral("), so it cannot be edited. Linehub still runs the "
+                                              "configuration it has, unchanged.")),
+             qPrintable(told));
+    QTRY_VERIFY_WITH_TIMEOUT(!Forms::configureIfLoaded(), 30000);
+    QVERIFY(Model().StudioCollection == before);
+    QCOMPARE(Model().studio(1)->Client_Collection.size(), 1);
     fixture_.podA().command("ring 2");
     QTRY_VERIFY_WITH_TIMEOUT(hasPush(*console, 2, "R01"), 30000);
+
+    // The file back: "&Configure" shows the configuration, and "E&xit" applies it.
+    if (lock)
+        lock.reset();
+    else {
+        QVERIFY(QFile::remove(config));
+        QVERIFY(QFile::rename(aside, config));
+    }
+    Configure *editor = openEditor();
+    QVERIFY(editor);
+    QVERIFY(editor->isVisible());
+    QVERIFY(editor->Data4);
+    QCOMPARE(editor->DBCombo4->count(), 2);
+    const qsizetype shown = prompter.questions().size();
+    QTest::mouseClick(editor->ExitButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!Forms::configureIfLoaded(), 60000);
+    QCOMPARE(prompter.questions().size(), shown);
+    QVERIFY(Model().StudioCollection != before);
+    QCOMPARE(Model().StudioCollection.size(), 2);
 }
 
 QTEST_MAIN(ApplyFailsTest)
