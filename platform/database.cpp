@@ -1,5 +1,6 @@
 #include "platform/database.h"
 
+#include "common/trace.h"
 #include "platform/errors.h"
 #include "platform/pathcase.h"
 
@@ -414,13 +415,31 @@ void Database::close()
 namespace {
 
 // A checkpoint waits at most the busy time-out for another program's readers and changes
-// nothing that program relies on (the journal mode stays as it is).
+// nothing that program relies on (the journal mode stays as it is). One another program's
+// reader or writer blocks leaves the newest changes in the write-ahead log beside the file
+// (SQLite reads them from there, but a copy of the file alone lacks them): traced, so that
+// whoever finds the -wal file kept knows why.
 void checkpointAll(const QSqlDatabase &db)
 {
     if (!db.isOpen() || db.driverName() != QLatin1String("QSQLITE"))
         return;
     QSqlQuery checkpoint(db);
-    checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (!checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"))) {
+        WriteTrace(QStringLiteral("Database_Close Error - %1 could not be checkpointed: %2")
+                       .arg(db.databaseName(), checkpoint.lastError().text()));
+        return;
+    }
+    // One row: whether it was blocked, the pages in the log, the pages written into the file
+    // (-1 and -1 for a file that keeps no write-ahead log).
+    if (!checkpoint.next() || checkpoint.value(0).toInt() == 0)
+        return;
+    WriteTrace(QStringLiteral("Database_Close Error - Another program holds %1 open, so its "
+                              "write-ahead log could not be emptied into it (%2 of %3 pages "
+                              "written): the newest changes stay in %1-wal until a later close "
+                              "or checkpoint")
+                   .arg(db.databaseName())
+                   .arg(checkpoint.value(2).toInt())
+                   .arg(checkpoint.value(1).toInt()));
 }
 
 } // namespace
@@ -449,6 +468,11 @@ QVariant Database::storedValue(const QVariant &value)
     if (value.typeId() == QMetaType::Bool)
         return QVariant(value.toBool() ? -1 : 0);
     return value;
+}
+
+void Database::failStatement(const QSqlError &error, const QString &path)
+{
+    failQuery(error, error.text(), path);
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &params) const

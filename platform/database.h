@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -71,6 +72,8 @@ public:
     // cannot be read or written now (an I/O error, a file beside it that cannot be opened),
     // Generic for anything else.
     QSqlQuery exec(const QString &sql, const QVariantList &params = {}) const;
+    // Throws the failure of a statement on the file at `path` by its kind, as exec() does.
+    [[noreturn]] static void failStatement(const QSqlError &error, const QString &path);
 
     bool tableExists(const QString &name) const;
     // The table's name as stored, found without regard to case; empty when none.

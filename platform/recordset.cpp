@@ -26,12 +26,13 @@ QSqlQuery run(const QString &connection, const QString &sql, const QVariantList 
     if (!db.isOpen())
         fail(QStringLiteral("The database is closed."));
     QSqlQuery query(db);
+    // Told by its kind, as every statement is: a lock, a full disk, a read-only file.
     if (!query.prepare(sql))
-        fail(query.lastError().text());
+        Database::failStatement(query.lastError(), db.databaseName());
     for (const QVariant &param : params)
         query.addBindValue(Database::storedValue(param));
     if (!query.exec())
-        fail(query.lastError().text());
+        Database::failStatement(query.lastError(), db.databaseName());
     return query;
 }
 

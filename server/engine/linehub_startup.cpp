@@ -7,6 +7,7 @@
 #include "server/engine/model.h"
 #include "server/engine/serversettings.h"
 #include "server/service/consolelistener.h"
+#include "server/service/profilesaves.h"
 
 #include "common/debugform.h"
 #include "common/trace.h"
@@ -264,6 +265,8 @@ bool Linehub::writeSettings(const char *where)
 void Linehub::endProgram(int status)
 {
     ending_ = true;
+    // Profiles still kept for a Security.mdb that refused them get one last try, else are told.
+    ProfileSaves::finishAny();
     CloseDebugLog();
     endProgramHook()(status);
 }

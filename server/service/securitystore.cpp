@@ -288,15 +288,15 @@ qint32 addAccount(Database &db, const QByteArray &loginName, const QByteArray &p
     return *id;
 }
 
-void checkProfileFits(const QByteArray &profile)
+} // namespace
+
+void SecurityStore::CheckProfileFits(const QByteArray &profile)
 {
     if (profile.size() > MaxStoredProfileLength)
         throw PlatformError(ErrorCode::Generic,
                             QStringLiteral("A profile of %1 characters does not fit the store.")
                                 .arg(profile.size()));
 }
-
-} // namespace
 
 QString SecurityDatabasePath()
 {
@@ -500,8 +500,21 @@ void CleanDatabase()
 
 bool SaveUserProfile(const QByteArray &loginName, const QByteArray &profile)
 {
-    checkProfileFits(profile);
+    CheckProfileFits(profile);
     Database db = Database::open(SecurityDatabasePath());
+    return SaveUserProfile(db, loginName, profile);
+}
+
+bool SaveUserProfile(qint32 userId, const QByteArray &profile)
+{
+    CheckProfileFits(profile);
+    Database db = Database::open(SecurityDatabasePath());
+    return SaveUserProfile(db, userId, profile);
+}
+
+bool SaveUserProfile(Database &db, const QByteArray &loginName, const QByteArray &profile)
+{
+    CheckProfileFits(profile);
     Recordset rs(db, PasswordsTable);
     if (!findAccountByName(rs, loginName))
         return false;
@@ -509,10 +522,9 @@ bool SaveUserProfile(const QByteArray &loginName, const QByteArray &profile)
     return true;
 }
 
-bool SaveUserProfile(qint32 userId, const QByteArray &profile)
+bool SaveUserProfile(Database &db, qint32 userId, const QByteArray &profile)
 {
-    checkProfileFits(profile);
-    Database db = Database::open(SecurityDatabasePath());
+    CheckProfileFits(profile);
     Recordset rs(db, PasswordsTable);
     if (!findAccountById(rs, userId))
         return false;

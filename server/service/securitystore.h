@@ -112,6 +112,11 @@ bool SaveUserProfile(const QByteArray &loginName, const QByteArray &profile);
 // The same for the account with that user id: a session that logged in stores on its own
 // account, whichever other account shares its name.
 bool SaveUserProfile(qint32 userId, const QByteArray &profile);
+// The same two on Security.mdb opened by the caller (with the busy time-out it chose).
+bool SaveUserProfile(Database &db, const QByteArray &loginName, const QByteArray &profile);
+bool SaveUserProfile(Database &db, qint32 userId, const QByteArray &profile);
+// Throws, saying why, when a profile does not fit the store.
+void CheckProfileFits(const QByteArray &profile);
 
 // Stores the digest of `password` trimmed of blanks as the account's password. False when no
 // account has the id; throws when the store cannot be written.

@@ -31,15 +31,17 @@ class LoginFile {
 public:
     LoginFile(QString what, QString (*path)()) : what_(std::move(what)), path_(path) {}
 
-    // A look at the file failed; `why` says how.
+    // A look at the file failed; `why` says how. What follows for the logins depends on
+    // "&Password Required", so a change of it within the stretch is told afresh.
     void unreadable(const QString &why)
     {
-        const bool told = !failure_.isEmpty();
+        const bool required = passwordRequired();
+        const bool told = !failure_.isEmpty() && toldRequired_ == required;
         failure_ = why.isEmpty() ? QStringLiteral("unknown failure") : why;
+        toldRequired_ = required;
         if (!told)
-            tell(QStringLiteral("The %1 in %2 cannot be read (%3). Every login is refused until "
-                                "they can be read again.")
-                     .arg(what_, path_(), failure_));
+            tell(QStringLiteral("The %1 in %2 cannot be read (%3). %4")
+                     .arg(what_, path_(), failure_, consequence(required)));
     }
     // A look at the file succeeded.
     void readable()
@@ -53,10 +55,33 @@ public:
 
 private:
     static void tell(const QString &text) { TellOperator(text); }
+    static bool passwordRequired()
+    {
+        // Without a main window nothing says the check is off.
+        return !MainWindow() || MainWindow()->passwordRequired();
+    }
+    // What the file's loss means for the logins. With the check off a console's ordinary login
+    // is accepted unchecked, and only what must be checked is refused: a password login, the
+    // rights questions, the administrator's password. The studios also give the studio-group
+    // menu of an open console whose name has no account.
+    QString consequence(bool required) const
+    {
+        if (required)
+            return QStringLiteral("Every login is refused until they can be read again.");
+        if (what_ == QLatin1String("studios"))
+            return QStringLiteral("\"Password Required\" is off, so consoles still log in "
+                                  "unchecked; every checked login is refused, and a console "
+                                  "whose name has no account is offered no studio group, until "
+                                  "they can be read again.");
+        return QStringLiteral("\"Password Required\" is off, so consoles still log in "
+                              "unchecked; every checked login, and the administrator's password, "
+                              "is refused until they can be read again.");
+    }
 
     QString what_;
     QString (*path_)();
     QString failure_;
+    bool toldRequired_ = true;
 };
 
 LoginFile &accountsFile()

@@ -53,8 +53,10 @@ void TellOperator(const QString &text);
 
 // The look-ups tell a file that cannot be read now from an answer the file gives. While
 // Security.mdb or StudioConfig.mdb cannot be read, the operator is told (TellOperator) once
-// per stretch, with the reason, that every login is refused, and again when the file can be
-// read; the consoles get the refusing value the protocol has, as for no rights.
+// per stretch, with the reason, what is refused meanwhile (every login while "&Password
+// Required" is on; with it off, every checked login: told afresh when it is switched within
+// the stretch), and again when the file can be read; the consoles get the refusing value the
+// protocol has, as for no rights.
 
 // The accounts of that name with a password, in stored order. Throws when the store cannot
 // be read; AccountsUnreadable() says why until a look succeeds again.

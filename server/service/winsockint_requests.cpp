@@ -3,6 +3,7 @@
 
 #include "server/engine/linehub.h"
 #include "server/service/cbclientclass.h"
+#include "server/service/profilesaves.h"
 #include "server/service/securitystore.h"
 #include "server/service/userlookups.h"
 
@@ -290,23 +291,10 @@ void WinsockInt::UserProfileSave(const CommandPacket &packet)
         return;
     const QByteArray name = buffer.left(split);
     const QByteArray profile = buffer.mid(split + 1);
-    // A save that still fails after the store's wait for a lock is lost: the operator is told.
-    const auto save = [&name](const auto &store) {
-        try {
-            store();
-        } catch (const std::exception &failure) {
-            const auto *platform = dynamic_cast<const PlatformError *>(&failure);
-            TellOperator(QStringLiteral("The profile of %1 could not be saved in %2 (%3).")
-                             .arg(FromAnsi(name), SecurityDatabasePath(),
-                                  platform ? platform->description()
-                                           : QString::fromUtf8(failure.what())));
-            throw;
-        }
-    };
     if (CheckedUserID != NoUserID && SameLoginName(FromAnsi(SessionLoginName), FromAnsi(name))) {
         // The checked user's own profile goes to the account the session logged in as: another
         // account that shares the name keeps its own.
-        save([&] { SecurityStore::SaveUserProfile(CheckedUserID, profile); });
+        ProfileSaves::instance().save(CheckedUserID, name, profile);
         return;
     }
     if (passwordRequired()) {
@@ -317,7 +305,7 @@ void WinsockInt::UserProfileSave(const CommandPacket &packet)
         return;
     }
     // Open access: the name decides.
-    save([&] { SecurityStore::SaveUserProfile(name, profile); });
+    ProfileSaves::instance().save(NoUserID, name, profile);
 }
 
 void WinsockInt::AccessRightsRequest(const CommandPacket &packet)

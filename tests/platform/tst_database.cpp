@@ -1,6 +1,9 @@
 #include "platform/database.h"
 #include "platform/errors.h"
 
+#include "common/trace.h"
+#include "tests/support/sqlitetoollock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -86,6 +89,7 @@ private Q_SLOTS:
     void secondConnectionSeesChangesAfterRequery();
     void lockedFileThrowsDatabaseLocked();
     void anotherProgramsLookKeepsOurLocks();
+    void aCheckpointAnotherProgramBlocksIsTraced();
     void fileKeepsItsJournalModeWhenAskedTo();
 
     void transactionRollsBackUnlessCommitted();
@@ -559,6 +563,37 @@ void TestDatabase::anotherProgramsLookKeepsOurLocks()
     Database later = Database::open(file);
     QCOMPARE(later.exec(QStringLiteral("SELECT count(*) FROM Passwords")).next(), true);
     QCOMPARE(sqliteTool(file, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+}
+
+// A close while another program has the file in a transaction cannot empty the write-ahead log
+// into the file: the trace says so, naming the file, and the newest rows are in its -wal.
+void TestDatabase::aCheckpointAnotherProgramBlocksIsTraced()
+{
+    const QString file = path(QStringLiteral("CallerLog.mdb"));
+    const QString log = path(QStringLiteral("debug.txt"));
+    SetDebugMode(true);
+    QVERIFY(OpenDebugLog(log));
+    {
+        Database writer = Database::create(file);
+        writer.createTable(QStringLiteral("Passwords"), NameFields);
+    }
+    Database writer = Database::open(file, 50);
+    writer.exec(QStringLiteral("INSERT INTO Passwords (Name) VALUES ('ann')"));
+    SqliteToolLock other(file, SqliteToolLock::Mode::Write);
+    QVERIFY(other.held());
+    writer.closeWhole();
+    CloseDebugLog();
+    SetDebugMode(false);
+    QFile written(log);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QString traced = QString::fromLocal8Bit(written.readAll());
+    QVERIFY2(traced.contains(QStringLiteral("Database_Close Error - Another program holds %1 "
+                                            "open, so its write-ahead log could not be emptied")
+                                 .arg(file)),
+             qPrintable(traced));
+    QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 0);
+    other.release();
+    QCOMPARE(sqliteTool(file, QStringLiteral("SELECT Name FROM Passwords")), QStringLiteral("ann"));
 }
 
 // A file another machine may share keeps its rollback journal when it is opened as found; the
