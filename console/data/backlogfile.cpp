@@ -69,11 +69,36 @@ QMap<int, QString> laterSlots(const QString &directory)
     return found;
 }
 
+// A lock file holds a process id, a program and a host name: a few dozen bytes.
+constexpr off_t MaxLockFileSize = 4096;
+
 // The lock that says a console holds the file at `path`, taken when nobody holds it (a lock
-// left by a process that is gone is nobody's); null otherwise.
-std::unique_ptr<QLockFile> lockFor(const QString &path)
+// left by a process that is gone is nobody's); null otherwise. Qt's lock reads its owner from
+// the file, so whatever has its name and is not a small regular file (a pipe would hold the
+// start, a link to /dev/zero grow it) is moved aside first, as a file of calls would be, and
+// the user told in `problems`.
+std::unique_ptr<QLockFile> lockFor(const QString &path, QStringList *problems)
 {
-    auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+    const QString lockPath = path + QStringLiteral(".lock");
+    struct stat status {};
+    if (::lstat(QFile::encodeName(lockPath).constData(), &status) == 0 &&
+        (!S_ISREG(status.st_mode) || status.st_size > MaxLockFileSize)) {
+        const QString what = S_ISREG(status.st_mode)
+                                 ? QStringLiteral("larger than any lock (%1 bytes)")
+                                       .arg(qint64(status.st_size))
+                                 : QStringLiteral("not a regular file");
+        QString why;
+        const QString aside = BacklogFile::moveAside(lockPath, &why);
+        if (aside.isEmpty()) {
+            problems->append(QStringLiteral("The lock of %1 is %2, and it cannot be moved aside "
+                                            "(%3): the file is left alone.")
+                                 .arg(path, what, why));
+            return nullptr;
+        }
+        problems->append(QStringLiteral("The lock of %1 is %2. It is kept as %3.")
+                             .arg(path, what, aside));
+    }
+    auto lock = std::make_unique<QLockFile>(lockPath);
     // Held as long as its console runs, however long that is.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0))
@@ -341,7 +366,7 @@ BacklogFile::TakeUp BacklogFile::claim(const QString &directory)
     QSet<QString> looked;
     for (int slot = 1; slot <= MaxSlots && m_path.isEmpty(); ++slot) {
         const QString path = pathIn(directory, slot);
-        std::unique_ptr<QLockFile> lock = lockFor(path);
+        std::unique_ptr<QLockFile> lock = lockFor(path, &found.problems);
         if (!lock)
             continue;
         looked.insert(path);
@@ -366,7 +391,7 @@ BacklogFile::TakeUp BacklogFile::claim(const QString &directory)
     for (const QString &path : std::as_const(others)) {
         if (looked.contains(path) || !QFileInfo::exists(path))
             continue;
-        const std::unique_ptr<QLockFile> lock = lockFor(path);
+        const std::unique_ptr<QLockFile> lock = lockFor(path, &found.problems);
         QList<CallerLogBacklog::Row> rows;
         if (!lock || !takeUp(path, &rows, &found.problems))
             continue;

@@ -64,9 +64,10 @@ void Cuebird::EndProgram()
     if (m_ended)
         return;
     m_ended = true;
-    CloseDebugLog();
-    // The caller log's file alone holds every call, whatever copies it after the show.
+    // The caller log's file alone holds every call, whatever copies it after the show; a log
+    // another program's reader keeps from it is traced, so the trace is closed after.
     RunTraced("Cuebird_Form_Unload", [&] { CloseCallerLogs(); });
+    CloseDebugLog();
     if (m_endProgram) {
         m_endProgram();
         return;

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void aCallWrittenIsMarkedAtOnce();
     void whatIsNoBacklogGoesAsideUnderAFreshName_data();
     void whatIsNoBacklogGoesAsideUnderAFreshName();
+    void aLockThatIsNoLockGoesAside_data();
+    void aLockThatIsNoLockGoesAside();
     void aFileThatCannotBeRewrittenIsNotReplayed();
     void theConsoleWritesItsKeptCallsBehindTheWindow();
 };
@@ -220,6 +222,48 @@ void TestBacklogFile::whatIsNoBacklogGoesAsideUnderAFreshName()
     QCOMPARE(namesOf(loaded(path)), QStringList{"A1"});
 }
 
+// What has the name of a console's lock file and is no lock (a pipe, a link to /dev/zero, a file
+// larger than any lock) neither holds nor grows the start: it is moved aside under a fresh name,
+// the user told, and the console takes the slot under a lock of its own.
+void TestBacklogFile::aLockThatIsNoLockGoesAside_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::newRow("a pipe") << QByteArray("fifo");
+    QTest::newRow("a link to /dev/zero") << QByteArray("zero");
+    QTest::newRow("larger than any lock") << QByteArray("large");
+}
+
+void TestBacklogFile::aLockThatIsNoLockGoesAside()
+{
+    QFETCH(QByteArray, kind);
+    QTemporaryDir dir;
+    const QString path = BacklogFile::pathIn(dir.path());
+    const QString lock = path + QStringLiteral(".lock");
+    const QByteArray name = QFile::encodeName(lock);
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    else if (kind == "zero")
+        QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
+    else
+        QVERIFY(writeAll(lock, QByteArray("1\ncuebird\nhost\n").leftJustified(5000, 'x')));
+
+    BacklogFile kept;
+    const BacklogFile::TakeUp found = kept.claim(dir.path());
+    QCOMPARE(kept.path(), path);
+    QCOMPARE(found.problems.size(), 1);
+    const QString aside = lock + QStringLiteral(".unreadable");
+    QVERIFY2(found.problems.constFirst().endsWith(QStringLiteral("It is kept as %1.").arg(aside)),
+             qPrintable(found.problems.constFirst()));
+    struct stat status {};
+    QCOMPARE(::lstat(QFile::encodeName(aside).constData(), &status), 0);
+    QCOMPARE(::lstat(name.constData(), &status), 0);
+    QVERIFY(S_ISREG(status.st_mode));
+    // The slot is held: another console takes the next one.
+    BacklogFile second;
+    QVERIFY(second.claim(dir.path()).problems.isEmpty());
+    QCOMPARE(second.path(), dir.filePath(QStringLiteral("KeptCalls-2.json")));
+}
+
 // A file whose calls could not be marked or removed (a read-only mount over it) is left as it is
 // and its calls are not written, so no start writes them again; the user is told, and the console
 // keeps its calls in a file of its own.
@@ -253,8 +297,9 @@ void TestBacklogFile::aFileThatCannotBeRewrittenIsNotReplayed()
 }
 
 // A console starts with 3,000 calls kept by an earlier run: its start-up ends before they are
-// written, they go into the log behind the window in order, once each, the file kept up to date
-// through the pass, and a call of this run comes after them.
+// written, they go into the log behind the window in turns (the window's events run between
+// them) in order, once each, the file kept up to date through the pass, and a call of this run
+// comes after them.
 void TestBacklogFile::theConsoleWritesItsKeptCallsBehindTheWindow()
 {
     ConsoleHarness h;
@@ -276,8 +321,18 @@ void TestBacklogFile::theConsoleWritesItsKeptCallsBehindTheWindow()
     QCOMPARE(w.callerLogBacklog().rows().size(), 3000);
     const QString file = w.backlogFile().path();
     w.CallerLogRetry_Timer();
-    // The first turn wrote some; the file holds exactly the calls still kept.
+    // The first turn wrote some, not all; the file holds exactly the calls still kept.
+    const qsizetype afterFirstTurn = w.callerLogBacklog().rows().size();
+    QVERIFY(afterFirstTurn > 0);
+    QVERIFY(afterFirstTurn < 3000);
     QCOMPARE(namesOf(loaded(file)), namesOf(w.callerLogBacklog().rows()));
+    // The window's own events run between the turns: one posted now finds calls still kept.
+    qsizetype keptWhenTheWindowRan = -1;
+    QMetaObject::invokeMethod(
+        &w, [&] { keptWhenTheWindowRan = w.callerLogBacklog().rows().size(); },
+        Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(keptWhenTheWindowRan >= 0, 60000);
+    QVERIFY(keptWhenTheWindowRan > 0);
     w.state().Data1DatabaseName = log;
     CallerRecordData &record = w.state().CallerRecord[0];
     record.Name = "Last";

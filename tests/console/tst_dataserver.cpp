@@ -36,7 +36,10 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -44,6 +47,8 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -159,6 +164,80 @@ public:
     quint16 port = 0;
     PodsimProcess morning;
     PrivateBus bus;
+};
+
+// The bus as dbus-monitor sees it: which calls of one member a peer made, and whether the bus
+// carried a refusal for too many calls (LimitsExceeded) back to that peer for any of them.
+class RefusalWatch {
+public:
+    bool start(const QString &address, const QString &member)
+    {
+        monitor_.start(QStringLiteral("dbus-monitor"),
+                       {QStringLiteral("--address"), address, QStringLiteral("--monitor"),
+                        QStringLiteral("type='method_call',member='%1'").arg(member),
+                        QStringLiteral("type='error'"),
+                        QStringLiteral("type='signal',interface='test.RefusalWatch'")});
+        if (!monitor_.waitForStarted(30000))
+            return false;
+        member_ = member;
+        // Watching once a signal of the test's own has come through it.
+        const QString name = QStringLiteral("refusal-watch");
+        QDBusConnection probe = QDBusConnection::connectToBus(address, name);
+        const bool watching = QTest::qWaitFor(
+            [&] {
+                probe.send(QDBusMessage::createSignal(QStringLiteral("/test"),
+                                                      QStringLiteral("test.RefusalWatch"),
+                                                      QStringLiteral("Watching")));
+                read();
+                return watching_;
+            },
+            30000);
+        QDBusConnection::disconnectFromBus(name);
+        return watching;
+    }
+    ~RefusalWatch()
+    {
+        monitor_.kill();
+        monitor_.waitForFinished(30000);
+    }
+
+    bool refused(const QString &peer)
+    {
+        read();
+        return refused_.contains(peer);
+    }
+
+private:
+    void read()
+    {
+        static const QRegularExpression call(
+            QStringLiteral("^method call .* sender=(\\S+) -> \\S+ serial=(\\d+) .*member=(\\S+)$"));
+        static const QRegularExpression error(QStringLiteral(
+            "^error .* -> destination=(\\S+) error_name=(\\S+) reply_serial=(\\d+)$"));
+        pending_ += monitor_.readAllStandardOutput();
+        qsizetype end = 0;
+        while ((end = pending_.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending_.left(end));
+            pending_.remove(0, end + 1);
+            if (line.contains(QLatin1String("interface=test.RefusalWatch")))
+                watching_ = true;
+            const QRegularExpressionMatch c = call.match(line);
+            if (c.hasMatch() && c.captured(3) == member_)
+                calls_.insert({c.captured(1), c.captured(2)});
+            const QRegularExpressionMatch e = error.match(line);
+            if (e.hasMatch() && e.captured(2) == QLatin1String("org.freedesktop.DBus.Error.LimitsExceeded") &&
+                calls_.contains({e.captured(1), e.captured(3)}))
+                refused_.insert(e.captured(1));
+        }
+    }
+
+    QProcess monitor_;
+    QString member_;
+    QByteArray pending_;
+    bool watching_ = false;
+    // (peer, serial) of each call of the member; the peers refused for one of them.
+    std::set<std::pair<QString, QString>> calls_;
+    QSet<QString> refused_;
 };
 
 int secondsIn(const QString &text)
@@ -562,16 +641,33 @@ void DataServerTest::sendRefusedForTheBoundGoesAfterTheSecond()
     QVERIFY(f);
     QTest::keyClicks(boxOf(f, 1), QStringLiteral("Dee"));
 
-    // The console's own connection makes Linehub refuse it for the rest of the second.
+    // The console's own connection makes Linehub refuse it for the rest of the second, and
+    // again in every second until the caller data's send has been refused.
     QDBusConnection own = wn.busClientCallback()->bus()->connection();
+    RefusalWatch watch;
+    QVERIFY(watch.start(station.bus.address(), QStringLiteral("SetCallerDataServer")));
     QList<QDBusPendingCall> flood;
-    for (int i = 0; i < 400; ++i) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            LinehubBus::serviceName(), LinehubBus::serialInputPath(),
-            LinehubBus::serialInputInterface(), QStringLiteral("GetTimes"));
-        call.setArguments({QVariant::fromValue(qint16(1))});
-        flood << own.asyncCall(call);
-    }
+    // Small batches, often: each stays under the bus's own limit of replies a connection may
+    // await, so the calls reach Linehub, which refuses those past its bound in each second.
+    const auto floodOnce = [&] {
+        for (int i = 0; i < 50; ++i) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                LinehubBus::serviceName(), LinehubBus::serialInputPath(),
+                LinehubBus::serialInputInterface(), QStringLiteral("GetTimes"));
+            call.setArguments({QVariant::fromValue(qint16(1))});
+            flood << own.asyncCall(call);
+        }
+    };
+    QTimer flooding;
+    flooding.setInterval(20);
+    QObject::connect(&flooding, &QTimer::timeout, [&] {
+        if (watch.refused(own.baseService()))
+            flooding.stop();
+        else
+            floodOnce();
+    });
+    floodOnce();
+    flooding.start();
     QTRY_VERIFY_WITH_TIMEOUT(std::any_of(flood.begin(), flood.end(),
                                          [](const QDBusPendingCall &c) {
                                              return c.isFinished() &&
@@ -582,6 +678,7 @@ void DataServerTest::sendRefusedForTheBoundGoesAfterTheSecond()
     n.harness().click(f->Command3D1);
     QTRY_VERIFY_WITH_TIMEOUT(!wn.form4(), LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(wt.LineName(0)->caption(), QStringLiteral("Dee"), LinkWait);
+    QVERIFY(watch.refused(own.baseService()));
     QVERIFY2(!n.message().startsWith(QStringLiteral("The caller data")), qPrintable(n.message()));
 }
 

@@ -1,7 +1,8 @@
 // A child that its starter stops stays stopped when the shell that started the starter in the
 // background ends (as a tool's command does when it returns): the kernel sends SIGHUP to the
 // stopped members of a process group that this end leaves orphaned, and a stoppable child leads
-// a group of its own, which is not orphaned while its starter runs.
+// a group of its own, which is not orphaned while its starter runs. Out of its starter's group it
+// is killed when its starter ends.
 #include "tests/support/processsignal.h"
 
 #include <QCoreApplication>
@@ -86,12 +87,26 @@ void StoppableChildTest::staysStoppedWhenItsStartersShellEnds()
     QVERIFY(childPid.open(QIODevice::ReadOnly));
     const qint64 child = childPid.readAll().trimmed().toLongLong();
     QVERIFY(child > 0);
+    // A child left by a failed check goes too.
+    const auto endChild = qScopeGuard([child] {
+        const char state = look(child).state;
+        if (state != '?' && state != 'Z')
+            signalProcess(child, SIGKILL);
+    });
 
     // The shell's end left the starter's group orphaned; the kernel acts within that end, so
     // the child's state now tells: still stopped, and no SIGHUP waiting for it.
     const Seen seen = look(child);
     QCOMPARE(seen.state, 'T');
     QVERIFY(!seen.hangupPending);
+
+    // Out of its starter's group nothing else would end it: its starter's end does (gone, or a
+    // zombie nobody has reaped yet). It runs again first: a group left orphaned with a stopped
+    // member is sent SIGHUP by the kernel, which would end it whatever its starter asked for.
+    QVERIFY(signalProcess(child, SIGCONT));
+    QTRY_VERIFY_WITH_TIMEOUT(look(child).state != 'T', 60000);
+    QVERIFY(signalProcess(starter, SIGKILL));
+    QTRY_VERIFY_WITH_TIMEOUT(look(child).state == '?' || look(child).state == 'Z', 60000);
 }
 
 int main(int argc, char **argv)
