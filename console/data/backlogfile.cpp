@@ -83,10 +83,10 @@ std::unique_ptr<QLockFile> lockFor(const QString &path, QStringList *problems)
     struct stat status {};
     if (::lstat(QFile::encodeName(lockPath).constData(), &status) == 0 &&
         (!S_ISREG(status.st_mode) || status.st_size > MaxLockFileSize)) {
-        const QString what = S_ISREG(status.st_mode)
-                                 ? QStringLiteral("larger than any lock (%1 bytes)")
-                                       .arg(qint64(status.st_size))
-                                 : QStringLiteral("not a regular file");
+        const QString what =
+            S_ISREG(status.st_mode)
+                ? QStringLiteral("larger than any lock (%1 bytes)").arg(qint64(status.st_size))
+                : QStringLiteral("not a regular file");
         QString why;
         const QString aside = BacklogFile::moveAside(lockPath, &why);
         if (aside.isEmpty()) {
@@ -95,8 +95,8 @@ std::unique_ptr<QLockFile> lockFor(const QString &path, QStringList *problems)
                                  .arg(path, what, why));
             return nullptr;
         }
-        problems->append(QStringLiteral("The lock of %1 is %2. It is kept as %3.")
-                             .arg(path, what, aside));
+        problems->append(
+            QStringLiteral("The lock of %1 is %2. It is kept as %3.").arg(path, what, aside));
     }
     auto lock = std::make_unique<QLockFile>(lockPath);
     // Held as long as its console runs, however long that is.

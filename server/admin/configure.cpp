@@ -190,9 +190,9 @@ void Configure::Form_Load()
         loadFailure_.clear();
     } catch (const std::exception &e) {
         const auto *platform = dynamic_cast<const PlatformError *>(&e);
-        loadFailure_ = !setUpEnded_.isEmpty()        ? setUpEnded_
-                       : platform                    ? platform->description()
-                                                     : QString::fromUtf8(e.what());
+        loadFailure_ = !setUpEnded_.isEmpty() ? setUpEnded_
+                       : platform             ? platform->description()
+                                              : QString::fromUtf8(e.what());
         WriteTrace(QStringLiteral("Configure_Form_Load Error - ") + QString::fromUtf8(e.what()));
     }
 }
@@ -210,8 +210,8 @@ void Configure::OpenForOperator(QWidget *parent)
         editor->activateWindow();
         return;
     }
-    const QString why = editor->loadFailure_.isEmpty() ? QStringLiteral("unknown failure")
-                                                       : editor->loadFailure_;
+    const QString why =
+        editor->loadFailure_.isEmpty() ? QStringLiteral("unknown failure") : editor->loadFailure_;
     Forms::unloadConfigure();
     const bool serving = !Model().StudioCollection.isEmpty();
     Prompter::instance().message(

@@ -129,18 +129,17 @@ void ProfileSaves::pass()
         }
     } catch (const std::exception &failure) {
         const auto *platform = dynamic_cast<const PlatformError *>(&failure);
-        const QString why =
-            platform ? platform->description() : QString::fromUtf8(failure.what());
+        const QString why = platform ? platform->description() : QString::fromUtf8(failure.what());
         const QString cause = platform ? causeOf(*platform) : QStringLiteral("it refuses them");
         if (cause != toldCause_) {
             toldCause_ = cause;
             TraceError("WinsockInt_Winsock1_DataArrival",
                        QStringLiteral("Profiles wait for %1: %2").arg(SecurityDatabasePath(), why));
-            TellOperator(QStringLiteral("Profiles cannot be saved in %1 now: %2 (%3). Each "
-                                        "user's newest profile is kept and saved once the file "
-                                        "takes it; the first is %4's.")
-                             .arg(SecurityDatabasePath(), cause, why,
-                                  nameOf(kept_.constFirst().loginName)));
+            TellOperator(
+                QStringLiteral("Profiles cannot be saved in %1 now: %2 (%3). Each "
+                               "user's newest profile is kept and saved once the file "
+                               "takes it; the first is %4's.")
+                    .arg(SecurityDatabasePath(), cause, why, nameOf(kept_.constFirst().loginName)));
         }
         retry_.start();
         return;

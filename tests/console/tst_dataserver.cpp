@@ -225,7 +225,8 @@ private:
             if (c.hasMatch() && c.captured(3) == member_)
                 calls_.insert({c.captured(1), c.captured(2)});
             const QRegularExpressionMatch e = error.match(line);
-            if (e.hasMatch() && e.captured(2) == QLatin1String("org.freedesktop.DBus.Error.LimitsExceeded") &&
+            if (e.hasMatch() &&
+                e.captured(2) == QLatin1String("org.freedesktop.DBus.Error.LimitsExceeded") &&
                 calls_.contains({e.captured(1), e.captured(3)}))
                 refused_.insert(e.captured(1));
         }

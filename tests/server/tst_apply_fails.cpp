@@ -321,8 +321,8 @@ void ApplyFailsTest::openingOnAFileItCannotReadSaysSoAndShowsNoEditor()
     // The warning, the password, then the box: the file, why, and what Linehub runs.
     QCOMPARE(prompter.questions().size(), asked + 3);
     const QString told = prompter.questions().last().text;
-    QVERIFY2(told.startsWith(QStringLiteral("The configuration in %1 cannot be read now (")
-                                 .arg(config)) &&
+    QVERIFY2(told.startsWith(
+                 QStringLiteral("The configuration in %1 cannot be read now (").arg(config)) &&
                  told.contains(reason) &&
                  told.endsWith(QStringLiteral("), so it cannot be edited. Linehub still runs the "
                                               "configuration it has, unchanged.")),

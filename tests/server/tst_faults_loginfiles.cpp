@@ -222,9 +222,8 @@ void FaultsLoginFilesTest::aProfileTheFileRefusesIsKeptUntilItIsSaved()
     } else if (trouble == QLatin1String("read-only")) {
         // Its copy (with a rollback journal) on a disk that is then made read-only takes its
         // place: even its owner (root here) cannot write it.
-        if (!disk.isValid() ||
-            ::mount("tmpfs", QFile::encodeName(disk.path()).constData(), "tmpfs", 0,
-                    "size=4m") != 0)
+        if (!disk.isValid() || ::mount("tmpfs", QFile::encodeName(disk.path()).constData(), "tmpfs",
+                                       0, "size=4m") != 0)
             QSKIP("No tmpfs can be mounted here.");
         readOnly = true;
         const QString copy = disk.filePath(QStringLiteral("Security.mdb"));
