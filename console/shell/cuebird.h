@@ -130,11 +130,15 @@ public:
     void ShowMessage(const QString &text);
     // Closes the message window when it still shows `text` (a condition that has passed).
     void WithdrawMessage(const QString &text);
-    // Shows `text` in a message window of its own whose closing ends the program (a user
-    // without any studio group). The message window goes on showing whatever comes later (the
-    // link's reconnect prompt among them), and answering that ends nothing.
+    // Shows `text` in a message window of its own, modal over the main window, "&Ok" only,
+    // whose closing ends the program at once, without the exit (a user without any studio
+    // group). Packets and timers go on meanwhile; the exit does not run while it shows (a
+    // SIGTERM ends the program as its closing does). The message window goes on showing
+    // whatever comes later (the link's reconnect prompt among them), and answering that ends
+    // nothing.
     void ShowEndingMessage(const QString &text);
     MyMsgbox *endingMessageBox() const { return m_endingBox; }
+    bool endingMessageUp() const { return m_endingBox && m_endingBox->loaded(); }
     // The link watchdog's question, with "&Cancel" and "&Reconnect".
     void ShowReconnectPrompt();
     MyMsgbox *messageBox() const { return m_messageBox; }

@@ -41,6 +41,13 @@ void Cuebird::AboutCuebird_Click()
 
 void Cuebird::ExitMenu_Click()
 {
+    // While the message that ends the program shows, the program ends by it alone, without the
+    // exit; a forced shut-down ends it as its closing would.
+    if (endingMessageUp()) {
+        if (m_terminating)
+            EndProgram();
+        return;
+    }
     Form_Unload();
     if (!m_ended)
         EndProgram();
@@ -110,7 +117,7 @@ bool Cuebird::LinkLiveAtExit() const
 
 void Cuebird::Form_Unload()
 {
-    if (m_unloading || m_ended)
+    if (m_unloading || m_ended || endingMessageUp())
         return;
     m_unloading = true;
     QString settingsFailure;

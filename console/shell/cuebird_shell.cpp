@@ -75,9 +75,13 @@ void Cuebird::WithdrawMessage(const QString &text)
 void Cuebird::ShowEndingMessage(const QString &text)
 {
     // Not the message window: a later message there (the link's reconnect prompt) would take
-    // its place, and its "&Cancel" or a successful "&Reconnect" would end the program.
-    if (!m_endingBox || !m_endingBox->loaded()) {
-        m_endingBox = new MyMsgbox();
+    // its place, and its "&Cancel" or a successful "&Reconnect" would end the program. Modal
+    // over the main window without a loop of its own: the packet handler that shows it returns,
+    // and the link goes on, while nothing in the main window can be reached.
+    if (!endingMessageUp()) {
+        m_endingBox = new MyMsgbox(this);
+        m_endingBox->setWindowFlag(Qt::Window);
+        m_endingBox->setWindowModality(Qt::WindowModal);
         connect(m_endingBox, &MyMsgbox::unloaded, this, [this] { EndProgram(); });
     }
     m_endingBox->Label1->setCaption(text);

@@ -43,6 +43,12 @@ constexpr int MaxExcused = RetryLimit;
 // A peer that may not register is asked whether it reads (the bus library's own Ping, which
 // every connection answers while it reads) at most this often.
 constexpr int AskEveryMs = 5000;
+// Times a Ping answer alone may lift what a peer left unanswered, while none of Linehub's calls
+// to its objects has been answered since: the library answers the Ping whatever its objects do,
+// so a peer that reads and never answers passes it, and every call it left unanswered still
+// holds a pending-reply place at the bus. Past this, only an answered call or the peer's leaving
+// lifts it.
+constexpr int MaxPingLifts = 2;
 // Calls that peers with an unanswered call may have out at the bus in all: every unanswered
 // call holds one of the bus's pending-reply places of Linehub's connection until its peer
 // answers or leaves, and that bus may allow only a few hundred. A peer that answers is never
@@ -70,8 +76,11 @@ bool ownedBy(const std::shared_ptr<ClientCallback> &client, const BusConsole *co
 
 bool answeredAtAll(const QDBusMessage &reply)
 {
+    // An error of the bus daemon's own (too many pending replies, a time-out) is no answer of
+    // the peer: the call may never have reached it.
     return reply.type() == QDBusMessage::ReplyMessage ||
            (reply.type() == QDBusMessage::ErrorMessage &&
+            reply.service() != QLatin1String("org.freedesktop.DBus") &&
             reply.errorName() != QDBusError::errorString(QDBusError::NoReply) &&
             reply.errorName() != QDBusError::errorString(QDBusError::Disconnected));
 }
@@ -111,7 +120,8 @@ std::shared_ptr<BusConsole> BusConsole::forName(const QDBusConnection &connectio
 
 bool BusConsole::forgettable() const
 {
-    return idle() && !pausing_ && !asking_ && unanswered_ == 0 && giveUps_ == 0;
+    return idle() && !pausing_ && !asking_ && unanswered_ == 0 && giveUps_ == 0 &&
+           pingLifts_ == 0;
 }
 
 void BusConsole::HoldAll()
@@ -204,15 +214,15 @@ void BusConsole::ask()
                                                        QStringLiteral("Ping"));
     ping.setAutoStartService(false);
     const quint64 attempt = ++asks_;
-    call(ping, [attempt](BusConsole &console, const QDBusMessage &reply) {
+    call(ping, Answerer::Library, [attempt](BusConsole &console, const QDBusMessage &reply) {
         if (!console.asking_ || console.asks_ != attempt)
             return;
         console.asking_ = false;
-        console.heard(answeredAtAll(reply));
+        console.heard(answeredAtAll(reply), Answerer::Library);
     });
 }
 
-void BusConsole::call(const QDBusMessage &message,
+void BusConsole::call(const QDBusMessage &message, Answerer answerer,
                       std::function<void(BusConsole &, const QDBusMessage &)> onTime)
 {
     // The bus library waits for the answer far longer than the call is tried: an answer that
@@ -234,7 +244,8 @@ void BusConsole::call(const QDBusMessage &message,
                           QStringLiteral("No answer within %1 ms").arg(CallTimeoutMs)));
     });
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [watcher, progress, onTime = std::move(onTime), console = weak_from_this()] {
+                     [watcher, progress, answerer, onTime = std::move(onTime),
+                      console = weak_from_this()] {
                          watcher->deleteLater();
                          progress->over = true;
                          const QDBusMessage reply = watcher->reply();
@@ -251,17 +262,25 @@ void BusConsole::call(const QDBusMessage &message,
                          // Counted as unanswered already; an answer now ends that count.
                          --held->late_;
                          if (answered)
-                             held->heard(true);
+                             held->heard(true, answerer);
                          if (std::exchange(held->waitingForPlace_, false))
                              held->next();
                      });
 }
 
-void BusConsole::heard(bool answered)
+void BusConsole::heard(bool answered, Answerer answerer)
 {
     if (!answered) {
         setUnanswered(unanswered_ + 1);
         return;
+    }
+    if (answerer == Answerer::Object) {
+        pingLifts_ = 0;
+    } else if (unanswered_ > 0 || giveUps_ > 0) {
+        // Its library answers; whether its objects ever will, the Ping cannot tell.
+        if (pingLifts_ >= MaxPingLifts)
+            return;
+        ++pingLifts_;
     }
     // It reads: what it left unanswered before does not count against it any more.
     setUnanswered(0);
@@ -329,7 +348,7 @@ void BusConsole::next()
         message.setAutoStartService(false);
         out_ = true;
         const quint64 attempt = ++tries_;
-        call(message, [attempt](BusConsole &console, const QDBusMessage &reply) {
+        call(message, Answerer::Object, [attempt](BusConsole &console, const QDBusMessage &reply) {
             console.answered(attempt, reply);
         });
     }
@@ -341,7 +360,7 @@ void BusConsole::answered(quint64 attempt, const QDBusMessage &reply)
         return;
     out_ = false;
     const bool answeredNow = answeredAtAll(reply);
-    heard(answeredNow);
+    heard(answeredNow, Answerer::Object);
     if (current_) {
         if (reply.type() == QDBusMessage::ReplyMessage) {
             if (--current_->copies <= 0)

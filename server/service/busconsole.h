@@ -33,12 +33,16 @@ class ClientCallback;
 // registrations at once and is not called again.
 //
 // What Linehub knows of a peer (its unanswered calls, its give-ups) lasts until the peer leaves
-// the bus, not only while it holds a registration, and across Linehub's own replacement of its
-// bus connection: each unanswered call holds a pending-reply place at the bus until the peer
-// answers or leaves. A peer that answers (a call, or the Ping Linehub asks it when it may not
-// register) is never held to what it left unanswered before; an answer that comes after its call
-// was counted unanswered (a busy machine) counts as one too, and while it may still come the peer
-// is not failed for want of a place at the bus.
+// the bus, not only while it holds a registration: each unanswered call holds a pending-reply
+// place at the bus until the peer answers or leaves. Linehub's own replacement of its bus
+// connection lets the places of the old connection go, and with them the count of unanswered
+// calls; the give-ups last across it. A peer whose objects answer a call is never held to what
+// it left unanswered before; an answer that comes after its call was counted unanswered (a busy
+// machine) counts as one too, and while it may still come the peer is not failed for want of a
+// place at the bus. The Ping Linehub asks a peer when it may not register is answered by the
+// peer's bus library, not by its objects: its answer lifts the count at most twice while no call
+// to the peer's objects has been answered since, so a peer that reads and never answers holds a
+// bounded number of places.
 class BusConsole : public std::enable_shared_from_this<BusConsole> {
 public:
     enum class Kind { Status, Key, CallerData, Message, NextCall };
@@ -66,7 +70,7 @@ public:
     int registrations() const;
     // Whether the peer may register once more: below its bound, and not a peer that leaves
     // Linehub's calls unanswered. A peer refused for that is asked whether it reads now; once it
-    // answers, it may.
+    // answers, it may (on a Ping answer alone, twice at most while its objects answer nothing).
     bool mayRegister();
 
     // The call `member`(`arguments`) is owed to `object`, registered for `group`.
@@ -100,12 +104,14 @@ private:
     void pause();
     // Asks the peer the bus library's Ping.
     void ask();
+    // Who answers a call: the peer's objects (a push), or its bus library (the Ping).
+    enum class Answerer { Object, Library };
     // Sends `message`; `onTime` gets its answer, or a NoReply error once it has waited the time
     // a call is tried. An answer after that still counts as one: the peer reads.
-    void call(const QDBusMessage &message,
+    void call(const QDBusMessage &message, Answerer answerer,
               std::function<void(BusConsole &, const QDBusMessage &)> onTime);
     // A call of Linehub's was answered, or went without an answer.
-    void heard(bool answered);
+    void heard(bool answered, Answerer answerer);
     void dropRegistrations();
     void setUnanswered(int count);
     bool forgettable() const;
@@ -131,6 +137,8 @@ private:
     bool waitingForPlace_ = false;
     bool asking_ = false;
     quint64 asks_ = 0;
+    // Times a Ping answer lifted what the peer left unanswered since its objects last answered.
+    int pingLifts_ = 0;
     QElapsedTimer asked_;
     // The unanswered calls of every peer.
     static inline int heldInAll_ = 0;

@@ -6,6 +6,7 @@
 #include "server/service/dbuscaller.h"
 #include "server/service/dbuscbserverclass.h"
 #include "server/service/dbusserialinput.h"
+#include "server/service/userlookups.h"
 
 #include "common/trace.h"
 
@@ -19,13 +20,15 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 namespace {
 // The bus daemon's answers to RequestName.
 constexpr uint RequestPrimaryOwner = 1;
 constexpr uint RequestInQueue = 2;
 constexpr uint RequestAlreadyOwner = 4;
-// RequestName's flags: the name may be taken over (by Linehub's own fresh connection), and the
-// fresh connection takes it over from the stalled one.
+// RequestName's flags: the name may be taken over (by Linehub's own fresh connection, while a
+// handover needs it), and the fresh connection takes it over from the stalled one.
 constexpr uint AllowReplacement = 0x1;
 constexpr uint ReplaceExisting = 0x2;
 // A fresh connection that could not be made or could not ask for the name is tried again.
@@ -54,11 +57,12 @@ bool BusService::start(const QDBusConnection &connection, const QString &address
 {
     if (!serve(connection, address))
         return false;
-    // At start-up nothing else waits for Linehub yet: the name's answer is awaited here.
+    // At start-up nothing else waits for Linehub yet: the name's answer is awaited here. No other
+    // program may take the name over; only a handover of Linehub's own allows that, for its time.
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
         connection.interface()->registerService(LinehubBus::serviceName(),
                                                 QDBusConnectionInterface::QueueService,
-                                                QDBusConnectionInterface::AllowReplacement);
+                                                QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid())
         tookName(std::nullopt, reply.error().message());
     else if (reply.value() == QDBusConnectionInterface::ServiceRegistered)
@@ -131,8 +135,14 @@ void BusService::replaceConnection()
     // The stalled connection keeps the name (no objects: nothing waits on it, it reads no
     // answer) until the fresh one has taken it over, so the name is never free for the bus to
     // start another Linehub on a console's call.
-    if (!retiring_)
+    if (!retiring_) {
         retiring_ = *connection_;
+        // The stalled connection lets the name be taken over, for the fresh one: an owner that
+        // asks for its name again changes only how it holds it. Sent without waiting for an
+        // answer, which it would not read.
+        if (ownsName_)
+            retiring_->send(nameRequest(AllowReplacement));
+    }
     withdraw(false);
     // The peers keep their registrations and what they are owed; nothing is called until the
     // fresh connection holds the name, whose owner the consoles take calls from.
@@ -176,13 +186,12 @@ void BusService::freshOpened(const QString &name, quint64 attempt)
         openFreshLater(QStringLiteral("No fresh bus connection"));
         return;
     }
-    QDBusMessage request = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
     // Taken over from the stalled connection at once, without its help: it holds the name
-    // allowing that. The fresh one allows it too, for the next replacement.
-    request.setArguments({LinehubBus::serviceName(), AllowReplacement | ReplaceExisting});
-    auto *asking = new QDBusPendingCallWatcher(fresh.asyncCall(request, NameTimeoutMs), this);
+    // allowing that now. The fresh one holds it allowing no one; should the stalled one's change
+    // come too late, the fresh one waits in the name's queue and has the name as soon as the
+    // stalled one lets it go.
+    auto *asking = new QDBusPendingCallWatcher(
+        fresh.asyncCall(nameRequest(ReplaceExisting), NameTimeoutMs), this);
     connect(asking, &QDBusPendingCallWatcher::finished, this, [this, asking, attempt, fresh] {
         asking->deleteLater();
         if (attempt != attempt_)
@@ -200,10 +209,14 @@ void BusService::freshOpened(const QString &name, quint64 attempt)
         // The fresh connection owns the name (or waits behind another process, as the old one
         // did): the old one lets go and is closed.
         retire();
-        if (reply.value() == RequestInQueue)
+        if (reply.value() == RequestInQueue) {
             queued_ = true;
-        else
+            // Another program may have taken the name while no connection of Linehub's heard
+            // of its owner's changes.
+            askOwner();
+        } else {
             tookName(reply.value(), {});
+        }
         BusConsole::RebindAll(fresh);
         WriteTrace(QStringLiteral("Linehub_BusService - A fresh bus connection %1 %2 (%3 ms "
                                   "after the stall); the consoles keep their registrations")
@@ -239,29 +252,141 @@ void BusService::retire()
     release.setArguments({LinehubBus::serviceName()});
     release.setAutoStartService(false);
     old.send(release);
+    retired_ = old.baseService();
     const QString oldName = old.name();
     old = QDBusConnection(QString());
     QDBusConnection::disconnectFromBus(oldName);
 }
 
+QDBusMessage BusService::nameRequest(uint flags)
+{
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
+    request.setArguments({LinehubBus::serviceName(), flags});
+    return request;
+}
+
+bool BusService::ours(const QString &uniqueName) const
+{
+    return !uniqueName.isEmpty() &&
+           ((connection_ && uniqueName == connection_->baseService()) ||
+            (retiring_ && uniqueName == retiring_->baseService()) || uniqueName == retired_);
+}
+
 void BusService::nameAcquired(const QString &name)
 {
-    if (name != LinehubBus::serviceName() || !queued_)
+    if (name == LinehubBus::serviceName())
+        ownedAgain();
+}
+
+void BusService::ownedAgain()
+{
+    if (ownsName_)
         return;
-    queued_ = false;
+    const bool waited = std::exchange(queued_, false);
     ownsName_ = true;
-    WriteTrace(QStringLiteral("Linehub_BusService - %1 is now owned by Linehub").arg(name));
+    if (takenBy_) {
+        takenBy_.reset();
+        ++losses_;
+        // Said once the loss has been said.
+        if (!tellingLoss_)
+            tellBack();
+        return;
+    }
+    if (waited)
+        WriteTrace(QStringLiteral("Linehub_BusService - %1 is now owned by Linehub")
+                       .arg(LinehubBus::serviceName()));
 }
 
 void BusService::nameOwnerChanged(const QString &name, const QString &oldOwner,
                                   const QString &newOwner)
 {
-    Q_UNUSED(oldOwner)
     BusHealth::took();
+    if (name == LinehubBus::serviceName()) {
+        if (ours(newOwner))
+            ownedAgain();
+        else if (!newOwner.isEmpty() && ours(oldOwner))
+            lost(newOwner);
+        return;
+    }
     if (!newOwner.isEmpty() || !name.startsWith(QLatin1Char(':')))
         return;
     gate_->forget(name);
     BusConsole::Left(name);
+}
+
+void BusService::askOwner()
+{
+    if (!connection_)
+        return;
+    QDBusMessage question = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    question.setArguments({LinehubBus::serviceName()});
+    auto *asking = new QDBusPendingCallWatcher(connection_->asyncCall(question, NameTimeoutMs), this);
+    connect(asking, &QDBusPendingCallWatcher::finished, this, [this, asking, attempt = attempt_] {
+        asking->deleteLater();
+        const QDBusPendingReply<QString> owner = *asking;
+        // A name without an owner now passes to Linehub, the first in its queue.
+        if (attempt != attempt_ || owner.isError() || ownsName_)
+            return;
+        if (!ours(owner.value()))
+            lost(owner.value());
+    });
+}
+
+void BusService::lost(const QString &owner)
+{
+    ownsName_ = false;
+    queued_ = true;
+    if (takenBy_ == owner)
+        return;
+    const bool told = takenBy_.has_value();
+    takenBy_ = owner;
+    // Told once for the stretch without the name; whose process took it is asked of the bus
+    // daemon, without waiting.
+    if (told || tellingLoss_ || !connection_)
+        return;
+    tellingLoss_ = true;
+    QDBusMessage question = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+    question.setArguments({owner});
+    auto *asking = new QDBusPendingCallWatcher(connection_->asyncCall(question, NameTimeoutMs), this);
+    connect(asking, &QDBusPendingCallWatcher::finished, this,
+            [this, asking, owner, losses = losses_] {
+                asking->deleteLater();
+                const QDBusPendingReply<uint> pid = *asking;
+                const QString who =
+                    pid.isError()
+                        ? QStringLiteral("the connection %1, whose process cannot be told (%2)")
+                              .arg(owner, pid.error().message())
+                        : QStringLiteral("process %1 (connection %2)").arg(pid.value()).arg(owner);
+                const QString text =
+                    QStringLiteral("%1 has been taken by another program, %2: consoles on the "
+                                   "bus reach that program, not Linehub, until it lets the name "
+                                   "go")
+                        .arg(LinehubBus::serviceName(), who);
+                WriteTrace(QStringLiteral("Linehub_BusService Error - ") + text);
+                TellOperator(text + QLatin1Char('.'));
+                tellingLoss_ = false;
+                // The name came back while the question was out (and may have gone again).
+                if (losses != losses_) {
+                    tellBack();
+                    if (const std::optional<QString> again = std::exchange(takenBy_, {}))
+                        lost(*again);
+                }
+            });
+}
+
+void BusService::tellBack()
+{
+    const QString text =
+        QStringLiteral("%1 is Linehub's again: consoles on the bus reach Linehub")
+            .arg(LinehubBus::serviceName());
+    WriteTrace(QStringLiteral("Linehub_BusService - ") + text);
+    TellOperator(text + QLatin1Char('.'));
 }
 
 void BusService::TellConfigurationApplied()
@@ -292,6 +417,10 @@ void BusService::withdraw(bool releaseName)
                    this, SLOT(nameOwnerChanged(QString, QString, QString)));
     if (releaseName && (ownsName_ || queued_))
         bus.unregisterService(LinehubBus::serviceName());
+    if (releaseName) {
+        takenBy_.reset();
+        retired_.clear();
+    }
     ownsName_ = false;
     queued_ = false;
     bus.unregisterObject(LinehubBus::serialInputPath());

@@ -24,11 +24,18 @@ public:
     // name; in the second case Linehub waits in the name's queue and takes it as soon as that
     // process lets it go (traced), the objects reachable by its unique name meanwhile.
     //
+    // The name is held allowing no other program to take it over. Another connection can still
+    // come to own it (while a handover of Linehub's own allows that, or a program that owned it
+    // before Linehub and still waits in its queue): Linehub tells the operator and the trace
+    // which process took it, once, and again when the name is Linehub's once more (it waits in
+    // the name's queue meanwhile).
+    //
     // While it serves, the connection is watched (BusHealth): when it reads nothing for
     // seconds while input waits, Linehub replaces it by a fresh connection to the same bus
-    // (`address`, or the session bus when empty), which takes the name over from it (the name
-    // is held allowing that; it is never free meanwhile). The consoles keep their
-    // registrations: they are called from the fresh connection once it owns the name.
+    // (`address`, or the session bus when empty), which takes the name over from it (the
+    // stalled connection lets the name be taken over for that; it is never free meanwhile).
+    // The consoles keep their registrations: they are called from the fresh connection once it
+    // owns the name.
     bool start(const QDBusConnection &connection, const QString &address = {});
     // Gives the name back and withdraws the objects.
     void stop();
@@ -44,6 +51,17 @@ private Q_SLOTS:
 
 private:
     void nameAcquired(const QString &name);
+    // The name is Linehub's (again).
+    void ownedAgain();
+    // Another connection, `owner`, has taken the name from Linehub's.
+    void lost(const QString &owner);
+    void tellBack();
+    // Asks the bus daemon who owns the name now, without waiting.
+    void askOwner();
+    // Whether `uniqueName` is one of Linehub's own connections (the serving one, the one being
+    // replaced, the one replaced last).
+    bool ours(const QString &uniqueName) const;
+    static QDBusMessage nameRequest(uint flags);
     // Exports the objects on `connection` and watches it; false, traced, without a bus.
     bool serve(const QDBusConnection &connection, const QString &address);
     // What the bus answered to the name's request (its reply code, or nothing with `error`).
@@ -65,7 +83,8 @@ private:
     BusCBServerClass *serverClass_;
     BusHealth *health_;
     QString address_;
-    int replaced_ = 0;
+    // Fresh connections opened in the process: each has a name of its own.
+    static inline int replaced_ = 0;
     // Counts the replacements begun, so that one overtaken by a stop is dropped.
     quint64 attempt_ = 0;
     QElapsedTimer replacing_;
@@ -74,6 +93,13 @@ private:
     std::optional<QDBusConnection> retiring_;
     bool ownsName_ = false;
     bool queued_ = false;
+    // The connection that has taken the name from Linehub, while it holds it.
+    std::optional<QString> takenBy_;
+    // The loss is being told (its owner's process is asked first).
+    bool tellingLoss_ = false;
+    // Counts the stretches without the name that have ended.
+    quint64 losses_ = 0;
+    QString retired_;
     // The service whose objects are on a bus, if any.
     static inline BusService *serving_ = nullptr;
 };

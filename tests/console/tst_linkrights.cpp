@@ -17,6 +17,7 @@
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/console/support/consoleharness.h"
 
+#include <QApplication>
 #include <QTest>
 
 namespace {
@@ -247,7 +248,8 @@ void LinkRightsTest::userWithoutAnyGroupEndsTheProgram()
 
     QVERIFY(relay.waitForServer(PacketKind::FirstUnblockedReply, 1, LinkWait));
     QCOMPARE(relay.serverPackets(PacketKind::FirstUnblockedReply).first().GroupNo, quint8(255));
-    // A message window of its own tells it, not modal: packets still flow meanwhile.
+    // A message window of its own tells it, modal over the main window without a loop of its
+    // own: packets still flow meanwhile.
     Cuebird &w = console.window();
     const QString noGroup = QStringLiteral("No Studio Group Available for this user!");
     QTRY_VERIFY_WITH_TIMEOUT(w.endingMessageBox() && w.endingMessageBox()->isVisible(), LinkWait);
@@ -255,11 +257,26 @@ void LinkRightsTest::userWithoutAnyGroupEndsTheProgram()
     QVERIFY(!w.endingMessageBox()->ReconnectButton->isVisible());
     QVERIFY(!console.ended());
     QVERIFY(!messages(console).contains(noGroup));
+    QVERIFY(w.endingMessageBox()->isWindow());
+    QCOMPARE(w.endingMessageBox()->windowModality(), Qt::WindowModal);
+    QCOMPARE(w.endingMessageBox()->parentWidget(), &w);
+    QCOMPARE(QApplication::activeModalWidget(), w.endingMessageBox());
+
+    // Its link lives: the lamp is green.
+    w.SyncTimeTimer_Timer();
+    QTRY_VERIFY_WITH_TIMEOUT(w.state().LinkConfirmed, LinkWait);
+    QVERIFY(w.LinkLiveAtExit());
+
+    // The main window's exit, which would save and tell the server now, does not run while
+    // it shows: by "E&xit" (were it reached) or by the window's close box.
+    const QByteArray settings = console.settingsBytes();
+    w.ExitMenu_Click();
+    QVERIFY(!w.close());
+    QVERIFY(!console.ended());
+    QVERIFY(w.endingMessageBox() && w.endingMessageBox()->isVisible());
 
     // The server goes away before the user closes it: the watchdog's question comes in the
     // console's message window, and its "&Cancel" ends nothing.
-    w.SyncTimeTimer_Timer();
-    QTRY_VERIFY_WITH_TIMEOUT(w.state().LinkConfirmed, LinkWait);
     server.kill();
     QTRY_VERIFY_WITH_TIMEOUT(w.Winsock1->state() != Winsock::sckConnected, LinkWait);
     w.SyncTimeTimer_Timer();
@@ -275,6 +292,7 @@ void LinkRightsTest::userWithoutAnyGroupEndsTheProgram()
     // The program ends without its exit: nothing is saved or sent.
     QVERIFY(relay.consolePackets(PacketKind::StudioUnregister).isEmpty());
     QVERIFY(relay.consolePackets(PacketKind::UserProfileSave).isEmpty());
+    QCOMPARE(console.settingsBytes(), settings);
 }
 
 QTEST_MAIN(LinkRightsTest)

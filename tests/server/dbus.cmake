@@ -60,3 +60,8 @@ add_dependencies(tst_busstall dbusconsole podsim busstorm)
 lh_add_test(tst_bussilent TIMEOUT 900 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_bussilent.cpp
   LIBS dbustestsupport server)
 add_dependencies(tst_bussilent dbusconsole podsim busstorm)
+
+# Linehub's bus name and other programs that ask for it; a fresh connection that cannot have it.
+lh_add_test(tst_busname SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busname.cpp
+  LIBS dbustestsupport server)
+add_dependencies(tst_busname dbusconsole)

@@ -352,8 +352,10 @@ void OwedPushTest::aPeerRefusedForUnansweredCallsRegistersOnceItReads()
 {
     // A console whose answers do not come back (as when they wait at the bus behind another
     // peer's flood) is given up twice and may not register: the calls it left unanswered may
-    // hold the bus's reply places. Linehub asks it whether it reads; it does, and it may
-    // register again.
+    // hold the bus's reply places. Linehub asks it whether it reads; its bus library answers,
+    // and it may register again: twice, while its object answers none of Linehub's calls. Each
+    // time it may register its object is given up twice more; after the second time it stays
+    // refused, since every call it left unanswered still holds a place at the bus.
     auto console = registered();
     QVERIFY(console);
     QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
@@ -367,19 +369,51 @@ void OwedPushTest::aPeerRefusedForUnansweredCallsRegistersOnceItReads()
     console->clear();
     console->send("add 1");
     QVERIFY(console->waitForLine("ADD false", 1, 20000));
-    // A console tries again now and then.
-    bool registeredAgain = false;
-    for (int k = 2; k <= 60 && !registeredAgain; ++k) {
-        QTest::qWait(500);
+    // A console tries again now and then: it is let in again twice, then refused for good (at
+    // least six of Linehub's asks, 5 s apart, with their answers).
+    const auto answers = [&] {
+        QList<QByteArray> found;
+        for (const QByteArray &line : console->lines()) {
+            if (line == "ADD true" || line == "ADD false")
+                found.append(line);
+        }
+        return found;
+    };
+    const auto tryAgain = [&](qsizetype k) {
         console->send("add 1");
-        QVERIFY(waitUntil([&] { return console->lines().count("ADD false") +
-                                           console->lines().count("ADD true") >= k; },
-                          20000));
-        registeredAgain = console->lines().contains("ADD true");
+        return waitUntil([&] { return answers().size() >= k; }, 20000) ? answers().value(k - 1)
+                                                                        : QByteArray();
+    };
+    int lifts = 0;
+    QElapsedTimer refusedFor;
+    refusedFor.start();
+    QByteArray last = "ADD false";
+    for (qsizetype k = 2; refusedFor.elapsed() < 30000 && k < 2000; ++k) {
+        QTest::qWait(500);
+        const qsizetype dropped = console->lines().count("SIGNAL RegistrationDropped");
+        const QByteArray answer = tryAgain(k);
+        QVERIFY(!answer.isEmpty());
+        if (answer == "ADD true") {
+            lifts += last == "ADD false";
+            QVERIFY2(lifts <= 2, "let in again by its bus library's answers alone, unbounded");
+            // Its object answers nothing: given up again.
+            QVERIFY(waitUntil(
+                [&] { return console->lines().count("SIGNAL RegistrationDropped") > dropped; },
+                60000));
+            refusedFor.start();
+        }
+        last = answer;
     }
-    QVERIFY2(registeredAgain, console->lines().join(" / ").constData());
+    QCOMPARE(lifts, 2);
+    QCOMPARE(lostUserLines(*w_), 6);
+    // It answers everything it held, too late for Linehub to hear: still refused. A console that
+    // starts afresh on the bus is let in at once.
     console->send("hold off");
-    QVERIFY(pushLatencyMs(*console, 'N') >= 0);
+    QTest::qWait(6000);
+    QCOMPARE(tryAgain(answers().size() + 1), QByteArray("ADD false"));
+    auto fresh = registered();
+    QVERIFY(fresh);
+    QVERIFY(pushLatencyMs(*fresh, 'N') >= 0);
 }
 
 QTEST_MAIN(OwedPushTest)

@@ -2,6 +2,7 @@
 
 #include "platform/eventwait.h"
 
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 
@@ -38,6 +39,8 @@ QByteArray limitedBusConfig(const QString &address, int replyLimit, bool largeQu
 
 PrivateBus::~PrivateBus()
 {
+    if (!reloading_.isEmpty())
+        QDBusConnection::disconnectFromBus(reloading_);
     if (daemon_.state() != QProcess::NotRunning) {
         daemon_.terminate();
         if (!daemon_.waitForFinished(5000))
@@ -56,29 +59,10 @@ bool PrivateBus::start(const QProcessEnvironment &extra, bool otherUsers)
                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                            QFileDevice::ExeOther);
     address_ = QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("bus"));
-    const QString config = dir_.filePath(QStringLiteral("bus.conf"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
+    otherUsers_ = otherUsers;
+    if (!writeConfig())
         return false;
-    file.write(
-        QStringLiteral(
-            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-            "<busconfig>\n"
-            "  <type>session</type>\n"
-            "  <listen>%1</listen>\n"
-            "  <auth>EXTERNAL</auth>\n"
-            "  <standard_session_servicedirs/>\n"
-            "  <policy context=\"default\">\n"
-            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-            "    <allow eavesdrop=\"true\"/>\n"
-            "    <allow own=\"*\"/>\n"
-            "%2"
-            "  </policy>\n"
-            "</busconfig>\n")
-            .arg(address_, otherUsers ? QStringLiteral("    <allow user=\"*\"/>\n") : QString())
-            .toUtf8());
-    file.close();
+    const QString config = dir_.filePath(QStringLiteral("bus.conf"));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString dataDirs =
@@ -99,6 +83,59 @@ bool PrivateBus::start(const QProcessEnvironment &extra, bool otherUsers)
                [this] { return daemon_.canReadLine() || daemon_.state() == QProcess::NotRunning; },
                15000) &&
            daemon_.state() == QProcess::Running;
+}
+
+bool PrivateBus::writeConfig() const
+{
+    QFile file(dir_.filePath(QStringLiteral("bus.conf")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QString others = otherUsers_ ? QStringLiteral("    <allow user=\"*\"/>\n") : QString();
+    const QString denied =
+        ownDenied_.isEmpty() ? QString()
+                             : QStringLiteral("    <deny own=\"%1\"/>\n").arg(ownDenied_);
+
+    file.write(
+        QStringLiteral(
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig>\n"
+            "  <type>session</type>\n"
+            "  <listen>%1</listen>\n"
+            "  <auth>EXTERNAL</auth>\n"
+            "  <standard_session_servicedirs/>\n"
+            "  <policy context=\"default\">\n"
+            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+            "    <allow eavesdrop=\"true\"/>\n"
+            "    <allow own=\"*\"/>\n"
+            "%2"
+            "%3"
+            "  </policy>\n"
+            "</busconfig>\n")
+            .arg(address_, others, denied)
+            .toUtf8());
+    return file.flush();
+}
+
+bool PrivateBus::denyOwning(const QString &name)
+{
+    ownDenied_ = name;
+    return reload();
+}
+
+bool PrivateBus::reload()
+{
+    if (!writeConfig())
+        return false;
+    // The daemon reads its configuration again before it answers.
+    static int buses = 0;
+    if (reloading_.isEmpty())
+        reloading_ = QStringLiteral("privatebus-reload-%1").arg(++buses);
+    QDBusConnection bus = connect(reloading_);
+    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig")));
+    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 bool PrivateBus::startWithoutServices()

@@ -25,6 +25,9 @@ public:
     bool start(const QProcessEnvironment &extra = {}, bool otherUsers = false);
     // A bus that finds no service files at all: it can start no program.
     bool startWithoutServices();
+    // From now on no connection may ask for the bus name `name` (none when empty); what is
+    // owned stays owned. False when the bus did not take the change.
+    bool denyOwning(const QString &name);
     QString address() const { return address_; }
     // A new connection of the test process to this bus.
     QDBusConnection connect(const QString &name) const;
@@ -32,7 +35,13 @@ public:
     QProcessEnvironment childEnvironment() const;
 
 private:
+    bool writeConfig() const;
+    bool reload();
+
     QTemporaryDir dir_;
     QProcess daemon_;
     QString address_;
+    bool otherUsers_ = false;
+    QString ownDenied_;
+    QString reloading_;
 };

@@ -155,6 +155,26 @@ void TestConsole::command(const QByteArray &line)
                 bus_.send(reply);
             held_.clear();
         }
+    } else if (verb == "own" || verb == "release") {
+        // Linehub's bus name asked for with the flags given, or given back; the bus daemon's
+        // answer code is printed.
+        const bool own = verb == "own";
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"),
+            own ? QStringLiteral("RequestName") : QStringLiteral("ReleaseName"));
+        call.setArguments(own ? QVariantList{LinehubName, word(1).toUInt()}
+                              : QVariantList{LinehubName});
+        auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, RequestTimeoutMs), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, own] {
+            watcher->deleteLater();
+            const QDBusMessage reply = watcher->reply();
+            if (reply.type() != QDBusMessage::ReplyMessage)
+                printLine("ERROR " + reply.errorName().toLatin1());
+            else
+                printLine((own ? "OWN " : "RELEASED ") +
+                          QByteArray::number(reply.arguments().value(0).toUInt()));
+        });
     } else if (verb == "exit")
         QCoreApplication::quit();
     else

@@ -19,6 +19,7 @@ public:
     // Starts the console without waiting for anything.
     void launch(const QStringList &arguments = {});
     QByteArray busName() const { return busName_; }
+    qint64 processId() const { return process_.processId(); }
 
     void send(const QByteArray &command);
     // Waits until an output line equal to `line` has come `count` times in all.

@@ -29,6 +29,8 @@
 //   refuse on|off             answer every callback with an error (an unreachable console)
 //   hold on|off               keep the answers to callbacks back until "hold off"
 //   delay MS                  answer each callback MS milliseconds after it came (0: at once)
+//   own FLAGS | release       RequestName / ReleaseName of Linehub.Server (prints OWN <code> /
+//                             RELEASED <code>, the bus daemon's answer)
 //   exit                      end the program
 #include "tests/server/dbusconsole/consoleobject.h"
 
