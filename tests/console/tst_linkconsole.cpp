@@ -322,14 +322,13 @@ void LinkConsoleTest::forcedGroupChangeDuringARebuildLogsInAtOnce()
     // run: all three packets arrive together and are handled in one turn.
     w.timForceGroupChange->setInterval(0);
     QSignalSpy changes(w.timForceGroupChange, &QTimer::timeout);
+    // Twenty lines: the screen takes the other skin, behind its Standby pause.
+    QByteArray twenty;
+    for (int k = 1; k <= 20; ++k)
+        twenty += QByteArray::number(k) + '\x03';
     l.server.sendRaw(wire(PacketKind::StudioNamesReply, "Studio A\x03Studio B\x03") +
                      wire(PacketKind::FirstUnblockedReply, {}, 255, 2) +
-                     wire(PacketKind::StudioStatusReply, "3\x03"
-                                                         "0\x03"
-                                                         "True\x03"
-                                                         "False\x03"
-                                                         "True\x03"
-                                                         "False\x03"));
+                     wire(PacketKind::StudioStatusReply, twenty + "True\x03True\x03True\x03True\x03"));
     // The change's login gets its answer and registers for the new group; a login held until
     // the turn had ended would say "Password response not received!" instead.
     const auto registeredFor2 = [&] {
@@ -343,7 +342,7 @@ void LinkConsoleTest::forcedGroupChangeDuringARebuildLogsInAtOnce()
     QVERIFY(registeredFor2());
     QCOMPARE(l.state().CurrentStudioGroup, qint16(2));
     QCOMPARE(changes.count(), 1);
-    QCOMPARE(l.state().NumLines, qint16(2));
+    QCOMPARE(l.state().NumLines, qint16(20));
 }
 
 void LinkConsoleTest::dumpsOfSentAndReceivedPackets()
