@@ -24,12 +24,20 @@ QString procText(const QString &path)
     return QString::fromLocal8Bit(bytes).trimmed();
 }
 
-// The name of the function a gdb frame line is in ("#3  0x... in poll () from ...").
+// The name of the function a gdb frame line is in ("#3  0x... in poll () from ..."), without
+// its parameters.
 QString frameName(const QString &line)
 {
     static const QRegularExpression in(QStringLiteral(R"(^#\d+\s+(?:0x[0-9a-f]+ in )?(\S+))"));
     const QRegularExpressionMatch m = in.match(line);
-    return m.hasMatch() ? m.captured(1) : QString();
+    return m.hasMatch() ? m.captured(1).section(QLatin1Char('('), 0, 0) : QString();
+}
+
+// The state letter of a stat line: it follows the last ')', as the thread's name may hold any.
+QString stateLetter(const QString &stat)
+{
+    const qsizetype close = stat.lastIndexOf(QLatin1Char(')'));
+    return close >= 0 ? stat.mid(close + 1).trimmed().left(1) : QStringLiteral("?");
 }
 
 } // namespace
@@ -47,7 +55,7 @@ QString recordWaits(qint64 pid, const QString &file)
         const QString wchan = procText(at + QStringLiteral("/wchan"));
         text += QStringLiteral("thread %1 (%2)\n  state: %3\n  wchan: %4\n  syscall: %5\n  stack:\n")
                     .arg(tid, procText(at + QStringLiteral("/comm")),
-                         procText(at + QStringLiteral("/stat")).section(QLatin1Char(')'), 1).trimmed().left(1),
+                         stateLetter(procText(at + QStringLiteral("/stat"))),
                          wchan, procText(at + QStringLiteral("/syscall")));
         for (const QString &line : procText(at + QStringLiteral("/stack")).split(QLatin1Char('\n')))
             text += QStringLiteral("    %1\n").arg(line);
