@@ -451,11 +451,12 @@ QList<Finding> Soak::programChecks()
         // Where it waits, once an event.
         if (!held && m_linehubWaitsAt != m_history.size()) {
             m_linehubWaitsAt = m_history.size();
-            m_linehubWaits = QStringLiteral(" (where it waits: %1)")
-                                 .arg(recordWaits(m_linehub->pid(),
-                                                  m_dir.filePath(QStringLiteral(
-                                                                     "linehub/waits-event%1.txt")
-                                                                     .arg(m_history.size()))));
+            m_linehubWaits =
+                QStringLiteral(" (where it waits: %1)")
+                    .arg(recordWaits(
+                        m_linehub->pid(),
+                        m_dir.filePath(
+                            QStringLiteral("linehub/waits-event%1.txt").arg(m_history.size()))));
         }
         breaks.append({QStringLiteral("Linehub did not answer"),
                        QStringLiteral("Linehub's window did not answer within %1 s%2%3")

@@ -53,10 +53,11 @@ QString recordWaits(qint64 pid, const QString &file)
     for (const QString &tid : tids) {
         const QString at = tasks.filePath(tid);
         const QString wchan = procText(at + QStringLiteral("/wchan"));
-        text += QStringLiteral("thread %1 (%2)\n  state: %3\n  wchan: %4\n  syscall: %5\n  stack:\n")
-                    .arg(tid, procText(at + QStringLiteral("/comm")),
-                         stateLetter(procText(at + QStringLiteral("/stat"))),
-                         wchan, procText(at + QStringLiteral("/syscall")));
+        text +=
+            QStringLiteral("thread %1 (%2)\n  state: %3\n  wchan: %4\n  syscall: %5\n  stack:\n")
+                .arg(tid, procText(at + QStringLiteral("/comm")),
+                     stateLetter(procText(at + QStringLiteral("/stat"))), wchan,
+                     procText(at + QStringLiteral("/syscall")));
         for (const QString &line : procText(at + QStringLiteral("/stack")).split(QLatin1Char('\n')))
             text += QStringLiteral("    %1\n").arg(line);
         if (tid == QString::number(pid))
@@ -76,7 +77,8 @@ QString recordWaits(qint64 pid, const QString &file)
             trace.waitForFinished();
         }
         const QString out = QString::fromLocal8Bit(trace.readAll());
-        text += QStringLiteral("\ngdb -batch -p %1 -ex 'thread apply all bt':\n%2\n").arg(pid).arg(out);
+        text +=
+            QStringLiteral("\ngdb -batch -p %1 -ex 'thread apply all bt':\n%2\n").arg(pid).arg(out);
         // The main thread is the one whose LWP is the pid.
         bool inMain = false;
         for (const QString &line : out.split(QLatin1Char('\n'))) {
@@ -91,7 +93,8 @@ QString recordWaits(qint64 pid, const QString &file)
         out.write(text.toLocal8Bit());
     return QStringLiteral("main thread waits in %1%2; every thread in %3")
         .arg(mainWait.isEmpty() ? QStringLiteral("?") : mainWait,
-             mainFrames.isEmpty() ? QStringLiteral(", no backtrace")
-                                  : QStringLiteral(", at ") + mainFrames.join(QStringLiteral(" < ")),
+             mainFrames.isEmpty()
+                 ? QStringLiteral(", no backtrace")
+                 : QStringLiteral(", at ") + mainFrames.join(QStringLiteral(" < ")),
              file);
 }

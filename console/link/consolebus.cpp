@@ -32,8 +32,7 @@ std::shared_ptr<ConsoleBus> ConsoleBus::open(const QString &address,
     {
         BusProbe probe(address);
         const auto settled = [&] {
-            return probe.outcome() != BusProbe::Outcome::Waiting ||
-                   (stillWanted && !stillWanted());
+            return probe.outcome() != BusProbe::Outcome::Waiting || (stillWanted && !stillWanted());
         };
         while (!waitUntil(settled, WaitSliceMs)) {
         }

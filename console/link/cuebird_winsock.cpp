@@ -31,9 +31,8 @@ void Cuebird::connectLinkEvents()
     m_afterTurnTimer = new QTimer(this);
     m_afterTurnTimer->setSingleShot(true);
     m_afterTurnTimer->setInterval(0);
-    connect(m_afterTurnTimer, &QTimer::timeout, this, [this] {
-        m_afterTurn.runAll([this] { return m_receiveBuffer.dispatching(); });
-    });
+    connect(m_afterTurnTimer, &QTimer::timeout, this,
+            [this] { m_afterTurn.runAll([this] { return m_receiveBuffer.dispatching(); }); });
     m_clientCallback = std::make_unique<cuebird::CBClientClass>(*this);
     connectBusLinkEvents();
 }

@@ -13,10 +13,10 @@
 #include "platform/eventwait.h"
 
 #include <QCloseEvent>
-#include <QPointer>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace {
 

@@ -326,9 +326,10 @@ void LinkConsoleTest::forcedGroupChangeDuringARebuildLogsInAtOnce()
     QByteArray twenty;
     for (int k = 1; k <= 20; ++k)
         twenty += QByteArray::number(k) + '\x03';
-    l.server.sendRaw(wire(PacketKind::StudioNamesReply, "Studio A\x03Studio B\x03") +
-                     wire(PacketKind::FirstUnblockedReply, {}, 255, 2) +
-                     wire(PacketKind::StudioStatusReply, twenty + "True\x03True\x03True\x03True\x03"));
+    l.server.sendRaw(
+        wire(PacketKind::StudioNamesReply, "Studio A\x03Studio B\x03") +
+        wire(PacketKind::FirstUnblockedReply, {}, 255, 2) +
+        wire(PacketKind::StudioStatusReply, twenty + "True\x03True\x03True\x03True\x03"));
     // The change's login gets its answer and registers for the new group; a login held until
     // the turn had ended would say "Password response not received!" instead.
     const auto registeredFor2 = [&] {
