@@ -14,6 +14,14 @@
 //     the Pod changing every second meanwhile; per pause a line tells whether Linehub gave it
 //     up, how long after it went on it held a registration again and followed the Pod, and how
 //     often it was refused meanwhile.
+//   bus_storm relink [--runs N] [--pause-seconds S] [--stall-seconds T] [--peers P] [--rate R]
+//                    [--seconds F] [--look-ms M]
+//     The Cuebird stopped (SIGSTOP) S seconds (20), the Pod changing every second, until Linehub
+//     has given it up; as it goes on (and links again), the bus daemon is stopped T seconds (10),
+//     or with --peers P flooded by P peers for F seconds (30) instead. Per run a line tells the
+//     looks asked from its going on until it follows the Pod again: answered, the slowest answer
+//     and how many took over 1 s, and when after the daemon answered again (or the flood began)
+//     it followed the Pod.
 //   Every mode also takes:
 //     --reply-limit L  the bus's pending replies per connection (the session bus's own limit
 //                      when not given), e.g. crowd --connections 100 --reply-limit 300
@@ -107,7 +115,7 @@ qint64 percentile(QList<qint64> values, double share)
     return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(share * values.size())));
 }
 
-enum class Mode { Flood, Crowd, Pauses };
+enum class Mode { Flood, Crowd, Pauses, Relink };
 
 struct Options {
     Mode mode = Mode::Flood;
@@ -124,6 +132,7 @@ struct Options {
     int stopLinehub = 0;
     int pauses = 2;
     int pauseSeconds = 20;
+    int stallSeconds = 10;
     int lookMs = 500;
     bool smallReadLimit = false;
 };
@@ -550,6 +559,82 @@ public:
             sayTrace(number);
     }
 
+    void measureRelink(int number)
+    {
+        push(10000);
+        cuebirdFollows_ = false;
+        const bool before = waitUntil([this] { return cuebirdFollows_; }, 15000);
+        const int linksBefore = cuebirdLinks_;
+        cuebird_->stop();
+        QElapsedTimer stopped;
+        stopped.start();
+        while (stopped.elapsed() < qint64(o_.pauseSeconds) * 1000) {
+            QElapsedTimer round;
+            round.start();
+            push(1000);
+            waitUntil([] { return false; }, std::max<qint64>(0, 1000 - round.elapsed()));
+        }
+        // Looks asked while it was stopped are not counted.
+        latencies_.clear();
+        askedAt_.clear();
+        counting_ = true;
+        QElapsedTimer trouble;
+        if (o_.stallSeconds > 0) {
+            cuebird_->resume();
+            signalProcess(daemon_, SIGSTOP);
+            waitUntil([] { return false; }, qint64(o_.stallSeconds) * 1000);
+            signalProcess(daemon_, SIGCONT);
+            trouble.start();
+        } else {
+            storm_.setProcessEnvironment(env_);
+            storm_.setProcessChannelMode(QProcess::SeparateChannels);
+            storm_.start(buildPath(QStringLiteral("tests/server/busstorm")),
+                         {QStringLiteral("flood"), QString::number(o_.peers),
+                          QString::number(o_.seconds > 0 ? o_.seconds : 30),
+                          QString::number(o_.rate)});
+            storm_.waitForStarted(10000);
+            waitUntil([&] { return storm_.canReadLine() || storm_.state() != QProcess::Running; },
+                      120000);
+            trouble.start();
+            cuebird_->resume();
+        }
+        cuebirdFollows_ = false;
+        qint64 followsMs = -1;
+        while (followsMs < 0 && trouble.elapsed() < 120000) {
+            push(1000);
+            if (cuebirdFollows_)
+                followsMs = trouble.elapsed();
+            else
+                waitUntil([this] { return cuebirdFollows_; }, 500);
+        }
+        // The flood to its end, looked at all along.
+        waitUntil([this] { return storm_.state() == QProcess::NotRunning; }, 120000);
+        // Looks still unanswered get a last second.
+        waitUntil([this] { return askedAt_.isEmpty(); }, 1000);
+        counting_ = false;
+        const qint64 slowest =
+            latencies_.isEmpty() ? -1 : *std::max_element(latencies_.cbegin(), latencies_.cend());
+        const auto over = std::count_if(latencies_.cbegin(), latencies_.cend(),
+                                        [](qint64 ms) { return ms > 1000; });
+        say(QStringLiteral("run %1 relink (%2): before %3; looks from its going on: %4 answered, "
+                           "%5 unanswered, slowest %6 ms, %7 over 1 s; followed the Pod %8 ms "
+                           "after %9; the lamp turned green %10 times; last look %11")
+                .arg(number)
+                .arg(o_.stallSeconds > 0
+                         ? QStringLiteral("bus daemon stopped %1 s").arg(o_.stallSeconds)
+                         : QStringLiteral("%1 peers flooding").arg(o_.peers))
+                .arg(before ? QStringLiteral("following") : QStringLiteral("NOT following"))
+                .arg(latencies_.size())
+                .arg(askedAt_.size())
+                .arg(slowest)
+                .arg(over)
+                .arg(followsMs)
+                .arg(o_.stallSeconds > 0 ? QStringLiteral("the daemon went on")
+                                         : QStringLiteral("the flood began"))
+                .arg(cuebirdLinks_ - linksBefore)
+                .arg(QString::fromLatin1(lastLook_)));
+    }
+
 private:
     // The letters the Pod's studio shows: port 2 as last set, every other line free.
     QByteArray podLetters() const
@@ -570,6 +655,8 @@ private:
     {
         const int number = ++cuebirdAsked_;
         askedFor_.insert(number, {podLetters(), stormEnd_.isValid()});
+        if (counting_)
+            askedAt_.insert(number, clock_.elapsed());
         ++cuebirdCount_.asked;
         cuebird_->command("look " + QByteArray::number(number));
     }
@@ -583,6 +670,10 @@ private:
             return;
         const int number = w.at(1).toInt();
         const auto asked = askedFor_.take(number);
+        if (const auto at = askedAt_.find(number); at != askedAt_.end()) {
+            latencies_ << clock_.elapsed() - at.value();
+            askedAt_.erase(at);
+        }
         const bool green = w.at(2) == "G";
         QByteArray shown = w.at(5);
         shown.replace('.', 'F');
@@ -824,6 +915,10 @@ private:
         bool afterEnd = false;
     };
     QHash<int, Asked> askedFor_;
+    // Looks asked while a relink is measured, and how long each answer took.
+    bool counting_ = false;
+    QHash<int, qint64> askedAt_;
+    QList<qint64> latencies_;
     int cuebirdAsked_ = 0;
     CuebirdCount cuebirdCount_;
     bool cuebirdFollows_ = false;
@@ -877,12 +972,15 @@ int main(int argc, char **argv)
     o.crowd = args.value(1) == QLatin1String("crowd");
     o.mode = o.crowd                                    ? Mode::Crowd
              : args.value(1) == QLatin1String("pauses") ? Mode::Pauses
+             : args.value(1) == QLatin1String("relink") ? Mode::Relink
                                                         : Mode::Flood;
-    if (!o.crowd && o.mode != Mode::Pauses && args.value(1) != QLatin1String("flood")) {
-        std::fprintf(stderr, "usage: bus_storm flood|crowd|pauses [--trace] [--no-cuebird] "
+    if (!o.crowd && o.mode != Mode::Pauses && o.mode != Mode::Relink &&
+        args.value(1) != QLatin1String("flood")) {
+        std::fprintf(stderr, "usage: bus_storm flood|crowd|pauses|relink [--trace] [--no-cuebird] "
                              "[--runs N] [--peers P] [--connections C] [--seconds S] [--rate R] "
                              "[--after A] [--pauses N] [--pause-seconds S] [--reply-limit L] "
-                             "[--stop-linehub T] [--small-read-limit] [--look-ms M]\n");
+                             "[--stop-linehub T] [--small-read-limit] [--look-ms M] "
+                             "[--stall-seconds T]\n");
         return 2;
     }
     const auto value = [&](const char *name, int fallback) {
@@ -899,6 +997,7 @@ int main(int argc, char **argv)
     o.after = value("--after", 60);
     o.pauses = value("--pauses", 2);
     o.pauseSeconds = value("--pause-seconds", 20);
+    o.stallSeconds = args.contains(QStringLiteral("--peers")) ? 0 : value("--stall-seconds", 10);
     o.replyLimit = value("--reply-limit", 0);
     o.stopLinehub = value("--stop-linehub", 0);
     o.lookMs = std::max(50, value("--look-ms", 500));
@@ -913,6 +1012,8 @@ int main(int argc, char **argv)
         }
         if (o.mode == Mode::Pauses)
             one.measurePauses(run);
+        else if (o.mode == Mode::Relink)
+            one.measureRelink(run);
         else
             one.measure(run);
     }

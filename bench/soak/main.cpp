@@ -21,6 +21,7 @@
 #include "bench/soak/soaklinehub.h"
 #include "bench/soak/soakplan.h"
 #include "bench/soak/soakprocs.h"
+#include "bench/soak/soakwaits.h"
 
 #include "bench/linehub_load/consolehub.h"
 #include "bench/linehub_load/loadconsole.h"
@@ -226,6 +227,16 @@ private:
     QElapsedTimer m_clock;
     QTimer m_progress; // a line a minute while the show runs
 
+    // Where console `id` (process `pid`), and Linehub with it, wait when it does not answer:
+    // recorded at its first look of the event that found it so, told for the rest of the event.
+    QString waitsOf(int id, qint64 pid);
+    std::map<int, std::pair<qsizetype, QString>> m_waits; // console -> event, what was recorded
+    qsizetype m_linehubWaitsAt = -1; // the event whose looks found Linehub not answering
+    QString m_linehubWaits;
+    // SOAK_HOLD_CONSOLE: the console told to hold its window in a blocking call once, before the
+    // looks of the third event, to show what the soak records then.
+    int m_holdConsole = qEnvironmentVariableIntValue("SOAK_HOLD_CONSOLE");
+
     QStringList m_history;
     QFile m_events; // every event, one a line, in the soak's folder
     QMap<QString, int> m_counts;
@@ -359,6 +370,8 @@ QList<ConsoleView> Soak::lookAll()
         // A console that does not answer while it is stopped, by a SIGSTOP that was not the
         // soak's, is held: it still runs.
         v.held = !answer && console->stoppedNow();
+        if (!answer && !v.held)
+            v.waits = waitsOf(id, console->pid());
         if (answer) {
             const QList<QByteArray> w = answer->split(' ');
             v.answered = w.size() >= 5;
@@ -410,6 +423,21 @@ QList<ConsoleView> Soak::lookAll()
     return views;
 }
 
+QString Soak::waitsOf(int id, qint64 pid)
+{
+    auto [it, fresh] = m_waits.try_emplace(id, -1, QString());
+    if (it->second.first == m_history.size())
+        return it->second.second;
+    const QString tag = QStringLiteral("waits-event%1.txt").arg(m_history.size());
+    QString text = QStringLiteral("where it waits: ") +
+                   recordWaits(pid, m_dir.filePath(QStringLiteral("console%1/").arg(id) + tag));
+    if (m_linehub->running())
+        text += QStringLiteral("; Linehub's ") +
+                recordWaits(m_linehub->pid(), m_dir.filePath(QStringLiteral("linehub/") + tag));
+    it->second = {m_history.size(), text};
+    return text;
+}
+
 QList<Finding> Soak::programChecks()
 {
     QList<Finding> breaks;
@@ -420,12 +448,23 @@ QList<Finding> Soak::programChecks()
                            (how.isEmpty() ? QString() : QStringLiteral(": ") + how)});
     } else if (!m_linehub->answers(LookTimeoutMs)) {
         const bool held = processStopped(m_linehub->pid());
+        // Where it waits, once an event.
+        if (!held && m_linehubWaitsAt != m_history.size()) {
+            m_linehubWaitsAt = m_history.size();
+            m_linehubWaits =
+                QStringLiteral(" (where it waits: %1)")
+                    .arg(recordWaits(
+                        m_linehub->pid(),
+                        m_dir.filePath(
+                            QStringLiteral("linehub/waits-event%1.txt").arg(m_history.size()))));
+        }
         breaks.append({QStringLiteral("Linehub did not answer"),
-                       QStringLiteral("Linehub's window did not answer within %1 s%2")
+                       QStringLiteral("Linehub's window did not answer within %1 s%2%3")
                            .arg(LookTimeoutMs / 1000)
                            .arg(held ? QStringLiteral(" (it is stopped, by a signal from outside "
                                                       "the soak)")
-                                     : QString())});
+                                     : QString())
+                           .arg(held ? QString() : m_linehubWaits)});
     }
     if (m_applyFailed)
         breaks.append(
@@ -890,6 +929,13 @@ int Soak::run(int minutes)
         if (e.kind == SoakEvent::NextMark && markerLinked(e.console))
             expectNext.insert(e.studio, e.port - 1);
         perform(e);
+        if (m_holdConsole > 0 && m_history.size() == 3) {
+            if (auto held = m_consoles.find(m_holdConsole); held != m_consoles.end()) {
+                say(QStringLiteral("console #%1 is told to hold its window 8 s in a blocking call")
+                        .arg(m_holdConsole));
+                held->second->command("hold 8000");
+            }
+        }
         settle(e.text(), settleWindowMs(e), expectNext);
         m_expectFlash.reset();
     }

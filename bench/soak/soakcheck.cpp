@@ -111,11 +111,13 @@ QStringList checkStation(const PodTruth &truth, const QList<ConsoleView> &views,
         if (v.stopped || v.ended)
             continue;
         if (!v.answered) {
-            breaks << QStringLiteral("console #%1 did not answer within 2 s%2")
+            breaks << QStringLiteral("console #%1 did not answer within 2 s%2%3")
                           .arg(v.id)
                           .arg(v.held ? QStringLiteral(" (it is stopped, by a signal from outside "
                                                        "the soak)")
-                                      : QString());
+                                      : QString())
+                          .arg(v.waits.isEmpty() ? QString()
+                                                 : QStringLiteral(" (%1)").arg(v.waits));
             continue;
         }
         const QByteArray want = truth.studioLetters(v.studio);

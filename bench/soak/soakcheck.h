@@ -20,6 +20,7 @@ struct ConsoleView {
     bool stopped = false;  // held by the soak's SIGSTOP: not looked at
     bool ended = false;    // its process ended (the soak tells how): not looked at
     bool held = false;     // did not answer, stopped by a signal from outside the soak
+    QString waits;         // did not answer: where it (and Linehub) waited, and where that is kept
     bool lampGreen = false;
     int group = 0;         // the studio group it shows
     int rows = 0;          // the rows it shows

@@ -103,6 +103,10 @@ private:
             type(line.mid(5));
         else if (line.startsWith("flash "))
             flash(line.mid(6));
+        else if (line.startsWith("hold "))
+            // The window held on purpose in a call that serves no events: what the soak then
+            // records of a console that does not answer.
+            blockingPause(line.mid(5).toInt());
         else
             say("UNKNOWN " + line);
     }

@@ -20,6 +20,8 @@
 //              "&Exit" pressed; answers "TYPED P stored" or "TYPED P refused"
 //   flash T    the text T sent from the flash-message window as "Soak"; answers "FLASHED sent",
 //              or "FLASHED refused" when it did not go out
+//   hold MS    the window held MS milliseconds in a plain sleep that serves no events (to show
+//              what the soak records of a console that does not answer)
 // Arguments: --dir D --link tcp|bus --port P --group G --mode 1|2 --artwork A
 // A TCP console logs in on "&Reconnect" with its studio's and mode's account (soakAccount), whose
 // password its keyring holds.

@@ -6,8 +6,9 @@
 #include "common/trace.h"
 #include "platform/errors.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 
 BusClientClass::BusClientClass(std::shared_ptr<ConsoleBus> bus, QObject *parent)
@@ -22,18 +23,29 @@ BusClientClass::BusClientClass(std::shared_ptr<ConsoleBus> bus, QObject *parent)
             [this](const QString &, const QString &, const QString &newOwner) {
                 linehubOwner_ = newOwner;
             });
-    if (QDBusConnectionInterface *daemon = connection.interface()) {
-        const QDBusReply<QString> owner = daemon->serviceOwner(LinehubBus::serviceName());
-        if (owner.isValid())
-            linehubOwner_ = owner.value();
-    }
-    // Linehub's word of an apply, and of this console given up: the bus sends only the owner's
-    // signals, and the slots check the sender once more against the owner it follows.
-    if (!connection.connect(LinehubBus::serviceName(), LinehubBus::serverClassPath(),
+    // The owner now, asked without waiting. The bus answers in order: the answer comes before any
+    // call that the console's later questions to Linehub bring, news the watcher had before it is
+    // older than the answer, and news after it newer; each is taken as it comes.
+    QDBusMessage ownerAsked = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    ownerAsked << LinehubBus::serviceName();
+    auto *owner = new QDBusPendingCallWatcher(connection.asyncCall(ownerAsked), this);
+    connect(owner, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusPendingReply<QString> reply = *w;
+        // No owner is an error reply: nobody's calls are taken.
+        if (reply.isValid())
+            linehubOwner_ = reply.value();
+    });
+    // Linehub's word of an apply, and of this console given up. The match names no sender: Qt
+    // would ask the bus for the owner of a well-known sender's name and wait for its answer
+    // without serving events. The slots take only the owner's signals.
+    if (!connection.connect(QString(), LinehubBus::serverClassPath(),
                             LinehubBus::serverClassInterface(),
                             LinehubBus::configurationAppliedSignal(), this,
                             SLOT(takeConfigurationApplied(QDBusMessage))) ||
-        !connection.connect(LinehubBus::serviceName(), LinehubBus::serverClassPath(),
+        !connection.connect(QString(), LinehubBus::serverClassPath(),
                             LinehubBus::serverClassInterface(),
                             LinehubBus::registrationDroppedSignal(), this,
                             SLOT(takeRegistrationDropped(QDBusMessage))))

@@ -1,6 +1,8 @@
 #include "console/link/consolebus.h"
 
+#include "platform/busprobe.h"
 #include "platform/errors.h"
+#include "platform/eventwait.h"
 
 #include <QDBusError>
 
@@ -11,10 +13,34 @@ QString nextConnectionName()
     static int made = 0;
     return QStringLiteral("cuebird-console-%1").arg(++made);
 }
+
+[[noreturn]] void noBus(const QString &reason)
+{
+    throw PlatformError(ErrorCode::CannotCreateObject,
+                        PlatformError::standardDescription(ErrorCode::CannotCreateObject) +
+                            QStringLiteral(" (no session bus: %1)").arg(reason));
+}
+
+// How often a wait for a silent daemon looks up from its events; it lasts as long as the daemon
+// is silent and the connection wanted.
+constexpr int WaitSliceMs = 3600 * 1000;
 } // namespace
 
-std::shared_ptr<ConsoleBus> ConsoleBus::open(const QString &address)
+std::shared_ptr<ConsoleBus> ConsoleBus::open(const QString &address,
+                                             const std::function<bool()> &stillWanted)
 {
+    {
+        BusProbe probe(address);
+        const auto settled = [&] {
+            return probe.outcome() != BusProbe::Outcome::Waiting || (stillWanted && !stillWanted());
+        };
+        while (!waitUntil(settled, WaitSliceMs)) {
+        }
+        if (probe.outcome() == BusProbe::Outcome::Unreachable)
+            noBus(probe.reason());
+        if (probe.outcome() == BusProbe::Outcome::Waiting)
+            return nullptr;
+    }
     const QString name = nextConnectionName();
     QDBusConnection connection =
         address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
@@ -22,9 +48,7 @@ std::shared_ptr<ConsoleBus> ConsoleBus::open(const QString &address)
     if (!connection.isConnected()) {
         const QString reason = connection.lastError().message();
         QDBusConnection::disconnectFromBus(name);
-        throw PlatformError(ErrorCode::CannotCreateObject,
-                            PlatformError::standardDescription(ErrorCode::CannotCreateObject) +
-                                QStringLiteral(" (no session bus: %1)").arg(reason));
+        noBus(reason);
     }
     return std::shared_ptr<ConsoleBus>(new ConsoleBus(connection));
 }

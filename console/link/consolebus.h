@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // One console window's own connection to the session bus. Linehub tells its consoles apart by
@@ -14,7 +15,12 @@ public:
     // A new connection to the bus at `address`, or to the session bus when it is empty.
     // Throws PlatformError CannotCreateObject ("Cannot find server") when there is no bus to
     // reach: without one, no object of Linehub's can be had.
-    static std::shared_ptr<ConsoleBus> open(const QString &address = {});
+    //
+    // The connection is opened only once the bus daemon has just answered (BusProbe): until
+    // then the program's events run, for as long as the daemon takes, while `stillWanted` says
+    // so. Null when it stopped being wanted first.
+    static std::shared_ptr<ConsoleBus> open(const QString &address = {},
+                                            const std::function<bool()> &stillWanted = {});
 
     ~ConsoleBus();
     ConsoleBus(const ConsoleBus &) = delete;

@@ -16,6 +16,9 @@ void Cuebird::connectStudioGr(MenuItem *item, int index)
 
 void Cuebird::StudioGr_Click(int Index)
 {
+    // The change logs in again: not inside a packet turn, which would hold the answer back.
+    if (StartsAfterTurn([this, Index] { StudioGr_Click(Index); }))
+        return;
     RunTraced("Cuebird_StudioGr_Click", [&] {
         if (Index + 1 == m_state.CurrentStudioGroup)
             return;

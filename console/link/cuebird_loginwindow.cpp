@@ -66,6 +66,9 @@ void Cuebird::ChangeUser()
 
 void Cuebird::MyMsgbox_ReconnectButton_Click()
 {
+    // The login waits for its answer: not inside a packet turn, which would hold it back.
+    if (StartsAfterTurn([this] { MyMsgbox_ReconnectButton_Click(); }))
+        return;
     if (!startLoginRun())
         return;
     struct End {

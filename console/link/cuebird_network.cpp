@@ -158,10 +158,18 @@ void Cuebird::LinkOnTheBus(bool again)
                 DropBusRegistration(m_state.CurrentStudioGroup);
             ReleaseBusObjects(true, true);
         });
+        // Each link has a bus connection of its own: the callback object of a link let go may
+        // still be on the old one for a moment. It is opened once the bus daemon answers, the
+        // window's events running meanwhile, for as long as the link stays chosen.
+        std::shared_ptr<ConsoleBus> bus;
         step([&] {
-            // Each link has a bus connection of its own: the callback object of a link let go
-            // may still be on the old one for a moment.
-            const std::shared_ptr<ConsoleBus> bus = ConsoleBus::open(m_busAddress);
+            bus = ConsoleBus::open(m_busAddress,
+                                   [this] { return NetworkConnectionOption->isChecked(); });
+        });
+        // Left while the daemon was silent: nothing more to do.
+        if (!bus)
+            return;
+        step([&] {
             const LinehubReach reach =
                 again ? LinehubReach::RunningOnly : LinehubReach::StartIfNeeded;
             auto serialInput = std::make_unique<SerialInputProxy>(bus, reach);

@@ -82,6 +82,9 @@ void Cuebird::AllowedGroupsReply(const CommandPacket &packet)
 void Cuebird::timForceGroupChange_Timer()
 {
     timForceGroupChange->stop();
+    // The change logs in again: not inside a packet turn, which would hold the answer back.
+    if (StartsAfterTurn([this] { timForceGroupChange_Timer(); }))
+        return;
     RunTraced("Cuebird_timForceGroupChange_Timer", [&] {
         ComboBox *selector = displayOptionForm().MessageGroupSelector;
         // Until the group names have come, the change waits for them.

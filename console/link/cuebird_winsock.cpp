@@ -28,6 +28,11 @@ void Cuebird::connectLinkEvents()
     m_receiveMore->setInterval(0);
     connect(m_receiveMore, &QTimer::timeout, this,
             [this] { RunTraced("Cuebird_WinsTimer_Timer", [this] { ReceiveTurn(); }); });
+    m_afterTurnTimer = new QTimer(this);
+    m_afterTurnTimer->setSingleShot(true);
+    m_afterTurnTimer->setInterval(0);
+    connect(m_afterTurnTimer, &QTimer::timeout, this,
+            [this] { m_afterTurn.runAll([this] { return m_receiveBuffer.dispatching(); }); });
     m_clientCallback = std::make_unique<cuebird::CBClientClass>(*this);
     connectBusLinkEvents();
 }
@@ -99,6 +104,18 @@ void Cuebird::ReceiveTurn()
     // events waiting now (the watchdog's tick, the window's input and painting).
     if (left || (m_receiveBuffer.room() > 0 && Winsock1->BytesReceived() > 0))
         m_receiveMore->start();
+    // What a handler's wait asked for that waits for a packet runs now that packets are
+    // handled again.
+    if (m_afterTurn.waiting())
+        m_afterTurnTimer->start();
+}
+
+bool Cuebird::StartsAfterTurn(std::function<void()> step)
+{
+    if (!m_receiveBuffer.dispatching())
+        return false;
+    m_afterTurn.add(std::move(step));
+    return true;
 }
 
 void Cuebird::DispatchPacket(const CommandPacket &packet)

@@ -16,12 +16,20 @@
 #include "platform/prompter.h"
 #include "platform/timerarm.h"
 
+#include <QPointer>
 #include <QTimer>
 
 void DisplayOptionForm::ExitCommand_Click()
 {
     const char *where = "DisplayOptionForm_ExitCommand_Click";
     Cuebird &w = m_main;
+    // A change of group logs in again (and may ask the user): not inside a packet turn, which
+    // would hold the login's answer back.
+    if (w.StartsAfterTurn([form = QPointer<DisplayOptionForm>(this)] {
+            if (form)
+                form->ExitCommand_Click();
+        }))
+        return;
     ConsoleState &s = state();
     NetCallRetry retry(where);
     try {

@@ -7,11 +7,11 @@
 #include "platform/errors.h"
 #include "platform/eventwait.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
+#include <QStringList>
 
 namespace {
 // Linehub answers between its other events; a nested wait of its own may hold an answer a
@@ -67,6 +67,20 @@ QString failure(const QString &member, const QDBusMessage &reply)
         .arg(member, reply.errorMessage(), reply.errorName());
 }
 
+// Whether an error reply to a call of Linehub's name is the bus saying that nobody holds it.
+bool nobodyHolds(const QString &errorName)
+{
+    static const QStringList names{
+        QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
+        QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"),
+        QStringLiteral("org.freedesktop.DBus.Error.TimedOut"),
+        QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
+        QStringLiteral("org.freedesktop.DBus.Error.NoServer"),
+    };
+    return names.contains(errorName) ||
+           errorName.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."));
+}
+
 // Makes sure Linehub owns its name, letting the bus start it unless `reach` says otherwise:
 // what creating one of its objects means.
 void reachLinehub(const std::shared_ptr<ConsoleBus> &bus, LinehubReach reach)
@@ -81,12 +95,12 @@ void reachLinehub(const std::shared_ptr<ConsoleBus> &bus, LinehubReach reach)
     if (reply.type() == QDBusMessage::ReplyMessage)
         return;
     const QString why = QStringLiteral(" (%1: %2)").arg(reply.errorName(), reply.errorMessage());
-    // A name that someone holds is there, however badly it answered (an error, no answer in
-    // time): the link has failed, and tries again, but the server has been found.
-    QDBusConnectionInterface *daemon = bus->connection().interface();
-    const QDBusReply<bool> held =
-        daemon ? daemon->isServiceRegistered(LinehubBus::serviceName()) : QDBusReply<bool>();
-    if (held.isValid() && held.value())
+    // The bus's own word that nobody holds the name (none, none to start, a start that failed
+    // or never took the name) or that there is no bus: the server cannot be found. Anything
+    // else came from a holder of the name, or is no answer in time (from a holder, or from a
+    // daemon that is slow or stopped): the link has failed and tries again, but the server may
+    // be there. Asking the daemon now would wait on it once more.
+    if (!nobodyHolds(reply.errorName()))
         throw PlatformError(
             ErrorCode::Generic,
             QStringLiteral("%1 did not answer as Linehub does").arg(LinehubBus::serviceName()) +

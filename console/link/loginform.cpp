@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace {
 
@@ -147,6 +148,12 @@ void LoginForm::PasswordTextBox_KeyPress(int KeyAscii)
 
 void LoginForm::ConnectButton_Click()
 {
+    // The login waits for its answer: not inside a packet turn, which would hold it back.
+    if (m_main.StartsAfterTurn([form = QPointer<LoginForm>(this)] {
+            if (form)
+                form->ConnectButton_Click();
+        }))
+        return;
     // One login at a time: a second press while one waits does nothing.
     if (!m_main.startLoginRun())
         return;

@@ -11,6 +11,7 @@
 #include "platform/eventwait.h"
 
 #include <QCloseEvent>
+#include <QPointer>
 
 WinsockOptions::WinsockOptions(Cuebird &main) : m_main(main)
 {
@@ -61,6 +62,12 @@ void WinsockOptions::closeEvent(QCloseEvent *e)
 
 void WinsockOptions::SockConnect_Click()
 {
+    // The login waits for its answer: not inside a packet turn, which would hold it back.
+    if (m_main.StartsAfterTurn([form = QPointer<WinsockOptions>(this)] {
+            if (form)
+                form->SockConnect_Click();
+        }))
+        return;
     if (!m_main.startLoginRun())
         return;
     struct End {

@@ -12,6 +12,7 @@
 #include "console/data/backlogfile.h"
 #include "console/data/callerlogbacklog.h"
 #include "console/lines/linelink.h"
+#include "console/link/afterturn.h"
 #include "console/link/buslinkstate.h"
 #include "console/link/keptcalls.h"
 #include "console/link/nextcallwait.h"
@@ -179,6 +180,9 @@ public:
     void setLoginWaitLimits(int ms, int debugMs);
     // What the server sent and the link has not handled yet.
     const ReceiveBuffer &receiveBuffer() const { return m_receiveBuffer; }
+    // True when `step`, which waits for a packet of the server, was asked for inside a packet
+    // turn: it is kept and runs once the turn is over; false when the caller goes on now.
+    bool StartsAfterTurn(std::function<void()> step);
 
     // ---- Server link: the login window, the address window and reconnection
     void LoginTimer_Timer();
@@ -665,6 +669,8 @@ private:
     // while a backlog lasts, the next turn follows once other events have run.
     void ReceiveTurn();
     QTimer *m_receiveMore = nullptr;
+    AfterTurn m_afterTurn;
+    QTimer *m_afterTurnTimer = nullptr;
     void DispatchPacket(const CommandPacket &packet);
     void PasswordAReply(const CommandPacket &packet);
     void PasswordBReply(const CommandPacket &packet);

@@ -15,7 +15,8 @@ lh_add_test(console_busrelink TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_
   PART apply followsTheStudioAtItsNumberAfterAnApply screenedCallComesThroughAnApply
     screenedCallComesThroughALineRemovedBelowIt
   PART relink linksAgainUntilItHolds
-  PART answers refusedRegistrationIsTriedAgain wrongAnswersAreTriedAgain
+  PART answers refusedRegistrationIsTriedAgain windowServesEventsWhileTheBusIsStopped
+    wrongAnswersAreTriedAgain
     nextCallPushedBeforeTheStatesIsKept linkingConsoleWaitsForTheStudiosNextCall
     studiosNextCallNeverHeardWaitIsBounded keptCallsGoBackOnlyToTheSameCall
     keptCallsComeThroughAGiveUpAroundAnApply

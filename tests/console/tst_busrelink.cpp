@@ -435,6 +435,7 @@ private Q_SLOTS:
     void linksAgainUntilItHolds();
 
     void refusedRegistrationIsTriedAgain();
+    void windowServesEventsWhileTheBusIsStopped();
     void wrongAnswersAreTriedAgain();
     void nextCallPushedBeforeTheStatesIsKept();
     void linkingConsoleWaitsForTheStudiosNextCall();
@@ -1115,6 +1116,44 @@ void BusRelinkTest::refusedRegistrationIsTriedAgain()
     QTRY_VERIFY_WITH_TIMEOUT(linehub.server.accepted, LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(console.message(), QString(), LinkWait);
     QCOMPARE(linehub.server.asked, 3);
+    QVERIFY(w.NetworkConnectionOption->isChecked());
+}
+
+void BusRelinkTest::windowServesEventsWhileTheBusIsStopped()
+{
+    // Refused, the console tries again every few seconds; the bus daemon is stopped between two
+    // tries. The next try waits for the daemon with the window serving its events, and links
+    // once the daemon answers again.
+    PrivateBus bus;
+    QVERIFY(bus.startWithoutServices());
+    const auto resume = qScopeGuard([&] { bus.resume(); });
+    StandIn linehub(bus);
+    linehub.server.refusals = 1000000;
+    QVERIFY(linehub.start());
+    ShellConsole console;
+    Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(bus.address()); });
+    w.NetworkConnectionOption->trigger();
+    QCOMPARE(console.message(), ConnectFailed);
+    bus.stop();
+    // Ticks of the window's thread while a try of the link is under way. The try waits inside
+    // the test's own waits, so the ticks let the daemon go on.
+    int served = 0;
+    bool resumed = false;
+    QTimer tick;
+    tick.setInterval(50);
+    connect(&tick, &QTimer::timeout, [&] {
+        if (w.cursor().shape() == Qt::WaitCursor)
+            ++served;
+        if (served >= 40 && !resumed) {
+            resumed = true;
+            linehub.server.refusals = 0;
+            bus.resume();
+        }
+    });
+    tick.start();
+    QTRY_VERIFY_WITH_TIMEOUT(resumed, LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(linehub.server.accepted, LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(console.message(), QString(), LinkWait);
     QVERIFY(w.NetworkConnectionOption->isChecked());
 }
 

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void loginReplies();
     void passwordBOfOneCharacterNameAndPassword();
     void oneLoginAtATime();
+    void forcedGroupChangeDuringARebuildLogsInAtOnce();
     void dumpsOfSentAndReceivedPackets();
     void studioNames_data();
     void studioNames();
@@ -310,6 +311,39 @@ void LinkConsoleTest::oneLoginAtATime()
     QCOMPARE(nestedAt, 1);
     QCOMPARE(l.server.all(PacketKind::PasswordBRequest).size(), 1);
     QVERIFY(!l.w->loginInProgress());
+}
+
+void LinkConsoleTest::forcedGroupChangeDuringARebuildLogsInAtOnce()
+{
+    Linked l;
+    QVERIFY(l.start());
+    Cuebird &w = *l.w;
+    // The change comes due while the status reply after it rebuilds the rows and lets events
+    // run: all three packets arrive together and are handled in one turn.
+    w.timForceGroupChange->setInterval(0);
+    QSignalSpy changes(w.timForceGroupChange, &QTimer::timeout);
+    // Twenty lines: the screen takes the other skin, behind its Standby pause.
+    QByteArray twenty;
+    for (int k = 1; k <= 20; ++k)
+        twenty += QByteArray::number(k) + '\x03';
+    l.server.sendRaw(
+        wire(PacketKind::StudioNamesReply, "Studio A\x03Studio B\x03") +
+        wire(PacketKind::FirstUnblockedReply, {}, 255, 2) +
+        wire(PacketKind::StudioStatusReply, twenty + "True\x03True\x03True\x03True\x03"));
+    // The change's login gets its answer and registers for the new group; a login held until
+    // the turn had ended would say "Password response not received!" instead.
+    const auto registeredFor2 = [&] {
+        for (const CommandPacket &p : l.server.all(PacketKind::StudioRegister))
+            if (p.GroupNo == 2)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(registeredFor2() || !l.console.message().isEmpty(), 60000);
+    QCOMPARE(l.console.message(), QString());
+    QVERIFY(registeredFor2());
+    QCOMPARE(l.state().CurrentStudioGroup, qint16(2));
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(l.state().NumLines, qint16(20));
 }
 
 void LinkConsoleTest::dumpsOfSentAndReceivedPackets()

@@ -1,5 +1,7 @@
 #include "tests/support/privatebus.h"
 
+#include "tests/support/processsignal.h"
+
 #include "platform/eventwait.h"
 
 #include <QDBusMessage>
@@ -37,10 +39,22 @@ QByteArray limitedBusConfig(const QString &address, int replyLimit, bool largeQu
         .toUtf8();
 }
 
+void PrivateBus::stop()
+{
+    signalProcess(daemon_, SIGSTOP);
+}
+
+void PrivateBus::resume()
+{
+    signalProcess(daemon_, SIGCONT);
+}
+
 PrivateBus::~PrivateBus()
 {
     if (!reloading_.isEmpty())
         QDBusConnection::disconnectFromBus(reloading_);
+    // A stopped daemon ends on its terminate only once it runs again.
+    resume();
     if (daemon_.state() != QProcess::NotRunning) {
         daemon_.terminate();
         if (!daemon_.waitForFinished(5000))

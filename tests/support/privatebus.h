@@ -33,6 +33,9 @@ public:
     QDBusConnection connect(const QString &name) const;
     // The environment for a child process that is to use this bus as its session bus.
     QProcessEnvironment childEnvironment() const;
+    // SIGSTOP and SIGCONT to the daemon: the bus answers nothing while its sockets stay open.
+    void stop();
+    void resume();
 
 private:
     bool writeConfig() const;
