@@ -5,6 +5,7 @@
 #include "server/service/heaptrim.h"
 
 #include "common/trace.h"
+#include "platform/busrefusal.h"
 #include "platform/database.h"
 #include "platform/descriptorlimit.h"
 #include "platform/displaystart.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDir>
 
 #include <cstdio>
@@ -47,6 +49,7 @@ int main(int argc, char **argv)
     // is left as it is.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
+    KeepBusRefusalsNonFatal();
     watchDisplayStart("linehub", "Linehub",
                       "Start it on a desktop, or with QT_QPA_PLATFORM=offscreen to run it "
                       "without a window.");
@@ -113,8 +116,14 @@ int main(int argc, char **argv)
     // The objects are on the bus before the start-up runs: a console's call that started
     // Linehub is answered as soon as the start-up first lets events run.
     // A connection of its own, which the service can replace when it stops reading.
-    bus.start(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                            QStringLiteral("linehub-bus")));
+    const QDBusConnection connection =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("linehub-bus"));
+    if (!connection.isConnected())
+        std::fprintf(stderr,
+                     "linehub: no session bus (%s): consoles on the bus cannot reach Linehub; "
+                     "consoles over TCP are served\n",
+                     qPrintable(connection.lastError().message()));
+    bus.start(connection);
     // Memory freed after pressure (a flood, a crowd of peers) goes back to the system.
     HeapTrim heapTrim;
     linehub.Form_Load(QApplication::arguments().mid(1));

@@ -2,10 +2,11 @@
 // StudioConfig.mdb is held by the ordinary SQLite tool for a while: a console's right password
 // is refused over TCP as the protocol refuses, Linehub says which file and why on its standard
 // error once for the stretch, says when the file can be read again, and from then on accepts
-// the logins.
+// the logins. And the built Linehub refused its bus connection, which it outlives.
 #include "tests/server/tcpconsole.h"
 #include "tests/support/linkprobes.h"
 #include "tests/support/podsimprocess.h"
+#include "tests/support/privatebus.h"
 #include "tests/support/seedconfig.h"
 #include "tests/support/sqlitetoollock.h"
 
@@ -30,7 +31,8 @@ class BuiltLinehub {
 public:
     ~BuiltLinehub() { stop(); }
 
-    bool start()
+    // `bus`: the session bus it is to use, when not the test's own.
+    bool start(const QString &bus = {})
     {
         const QString device = pod_.start();
         if (device.isEmpty())
@@ -48,6 +50,8 @@ public:
         env.insert(QStringLiteral("LINEHUB_DIR"), dir_.path());
         env.insert(QStringLiteral("LH_PROMPT_LOG"), path(QStringLiteral("prompts.log")));
         env.insert(QStringLiteral("COM5"), device);
+        if (!bus.isEmpty())
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(dir_.path());
         QObject::connect(&process_, &QProcess::readyReadStandardError,
@@ -112,6 +116,7 @@ class FaultsLoginFilesBuiltTest : public QObject {
 private Q_SLOTS:
     void heldFileIsToldOnceAndLoginsComeBack_data();
     void heldFileIsToldOnceAndLoginsComeBack();
+    void aBusThatRefusesItsConnectionLeavesTheTcpConsolesServed();
 };
 
 void FaultsLoginFilesBuiltTest::heldFileIsToldOnceAndLoginsComeBack_data()
@@ -159,6 +164,25 @@ void FaultsLoginFilesBuiltTest::heldFileIsToldOnceAndLoginsComeBack()
              qPrintable(errors));
     QCOMPARE(errors.count(again), 1);
     QVERIFY(errors.indexOf(again) > reasonEnd);
+}
+
+
+// The user's limit of connections to the bus reached: the bus refuses Linehub's connection.
+// Linehub goes on, says so, and serves its consoles over TCP.
+void FaultsLoginFilesBuiltTest::aBusThatRefusesItsConnectionLeavesTheTcpConsolesServed()
+{
+    PrivateBus bus;
+    QVERIFY(bus.start());
+    // The test's own connection, which changed the limit, is the one the user may hold.
+    QVERIFY(bus.limitConnections(1));
+    BuiltLinehub linehub;
+    QVERIFY(linehub.start(bus.address()));
+    QVERIFY(linehub.login());
+    linehub.stop();
+    QVERIFY2(linehub.errors().contains(
+                 QStringLiteral("linehub: no session bus (The maximum number of active "
+                                "connections for UID ")),
+             qPrintable(linehub.errors()));
 }
 
 QTEST_MAIN(FaultsLoginFilesBuiltTest)

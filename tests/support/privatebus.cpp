@@ -108,6 +108,11 @@ bool PrivateBus::writeConfig() const
     const QString denied =
         ownDenied_.isEmpty() ? QString()
                              : QStringLiteral("    <deny own=\"%1\"/>\n").arg(ownDenied_);
+    const QString limit =
+        connectionLimit_ <= 0
+            ? QString()
+            : QStringLiteral("  <limit name=\"max_connections_per_user\">%1</limit>\n")
+                  .arg(connectionLimit_);
 
     file.write(
         QStringLiteral(
@@ -125,8 +130,9 @@ bool PrivateBus::writeConfig() const
             "%2"
             "%3"
             "  </policy>\n"
+            "%4"
             "</busconfig>\n")
-            .arg(address_, others, denied)
+            .arg(address_, others, denied, limit)
             .toUtf8());
     return file.flush();
 }
@@ -134,6 +140,12 @@ bool PrivateBus::writeConfig() const
 bool PrivateBus::denyOwning(const QString &name)
 {
     ownDenied_ = name;
+    return reload();
+}
+
+bool PrivateBus::limitConnections(int perUser)
+{
+    connectionLimit_ = perUser;
     return reload();
 }
 

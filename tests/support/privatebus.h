@@ -28,6 +28,9 @@ public:
     // From now on no connection may ask for the bus name `name` (none when empty); what is
     // owned stays owned. False when the bus did not take the change.
     bool denyOwning(const QString &name);
+    // From now on a user may hold at most `perUser` connections to the bus at once; those open
+    // stay open. False when the bus did not take the change.
+    bool limitConnections(int perUser);
     QString address() const { return address_; }
     // A new connection of the test process to this bus.
     QDBusConnection connect(const QString &name) const;
@@ -46,5 +49,6 @@ private:
     QString address_;
     bool otherUsers_ = false;
     QString ownDenied_;
+    int connectionLimit_ = 0;
     QString reloading_;
 };
