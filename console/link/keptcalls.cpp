@@ -76,6 +76,11 @@ std::optional<KeptCalls::Call> KeptCalls::takeAtFirstPass(const QString &studio,
         return std::nullopt;
     if (!label.isEmpty())
         m_rowOfLabel.insert(label, row);
+    // A row in a state no kept call had holds none of them: it waits for nothing (a line
+    // without a port never gets caller data).
+    if (std::none_of(m_calls.cbegin(), m_calls.cend(),
+                     [letter](const Call &call) { return call.letter == letter; }))
+        return std::nullopt;
     if (SameCaller(shown, Fields{})) {
         // Linehub has said it has no caller data for the line: only the call of this row
         // whose data Linehub may have lost is known again.

@@ -402,6 +402,21 @@ void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
     // Linehub asks port 28 about half a minute after it starts; a silent Pod's last port has
     // had its answer's time some 15 s later.
     constexpr int ReadWait = 120000;
+    const auto shown = [&] {
+        QStringList out;
+        for (StudioConsole *c : studio) {
+            QStringList row;
+            for (const Call &call : calls)
+                row << QStringLiteral("%1:%2:%3")
+                           .arg(call.row)
+                           .arg(QChar::fromLatin1(c->w->state().LineStatusChar.at(call.row)))
+                           .arg(c->w->LineName(call.row)->caption());
+            out << row.join(QLatin1Char(','));
+        }
+        return out.join(QLatin1String(" | ")) + QStringLiteral(" tcp log: ") +
+               loggedNames(tcpLog).join(QLatin1Char(',')) + QStringLiteral(" bus log: ") +
+               loggedNames(busLog).join(QLatin1Char(','));
+    };
     const QStringList tcpCallers{QStringLiteral("Ann Lee/York"), QStringLiteral("Eve Moss/Hull")};
     const QStringList busCallers{QStringLiteral("Cal Reed/Bath"), QStringLiteral("Gus Hart/Wells")};
 
@@ -424,8 +439,8 @@ void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
             for (const Call &call : calls) {
                 if (call.row == 15)
                     continue;
-                QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(call.row)->caption(), call.name,
-                                          ReadWait);
+                QTRY_VERIFY2_WITH_TIMEOUT(c->w->LineName(call.row)->caption() == call.name,
+                                          qPrintable(shown()), ReadWait);
             }
         }
         QTRY_COMPARE_WITH_TIMEOUT(loggedNames(tcpLog), QStringList{QStringLiteral("Eve Moss/Hull")},
