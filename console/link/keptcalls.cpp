@@ -45,6 +45,12 @@ void KeptCalls::noteTimes(const QList<LineTimes::Word> &words, const QList<QDate
     m_started = started;
 }
 
+bool KeptCalls::linehubRead(int row) const
+{
+    const LineTimes::Word line = word(row);
+    return line != LineTimes::Word::Reading && line != LineTimes::Word::Unreadable;
+}
+
 LineTimes::Word KeptCalls::word(int row) const
 {
     return row >= 0 && row < m_words.size() ? m_words.at(row) : LineTimes::Word::None;
@@ -134,6 +140,10 @@ std::optional<KeptCalls::Call> KeptCalls::takeOnCallerData(int row, bool fromNob
 std::optional<KeptCalls::Call> KeptCalls::take(int row, char letter, const QString &label,
                                                const Fields &data)
 {
+    // What a row shows of a line Linehub has not read is no state of Linehub's (a TCP link
+    // starts from the string it had).
+    if (!linehubRead(row))
+        return std::nullopt;
     qsizetype found = -1;
     int fitting = 0;
     for (qsizetype i = 0; i < m_calls.size(); ++i) {
@@ -159,7 +169,7 @@ std::optional<KeptCalls::Call> KeptCalls::takeOnItsRow(int row, char letter,
     // A line Linehub gives a time for is one whose state it saw begin: it ran all along and
     // kept the data of every call it had, so a line without them holds a new call (or one
     // whose data a console emptied), never one to give data back to.
-    if (label.isEmpty() || word(row) == LineTimes::Word::Time)
+    if (label.isEmpty() || word(row) == LineTimes::Word::Time || !linehubRead(row))
         return std::nullopt;
     for (qsizetype i = 0; i < m_calls.size(); ++i) {
         const Call &call = m_calls.at(i);

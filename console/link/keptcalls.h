@@ -120,6 +120,7 @@ private:
     // Whether row `row`'s state began before the console last saw `call`, by the times.
     Since since(int row, const Call &call) const;
     LineTimes::Word word(int row) const;
+    bool linehubRead(int row) const;
     std::optional<Call> take(int row, char letter, const QString &label, const Fields &data);
     std::optional<Call> takeOnItsRow(int row, char letter, const QString &label);
     // The same call (by the times) whose data another console changed: it leaves the kept
