@@ -134,6 +134,7 @@ void Form4::Form_Load()
 {
     ++m_loads;
     m_row = m_main.state().DataEntryLine;
+    m_call = m_main.rowCall(m_row);
     RunTraced("Form4_Form_Load", [&] {
         ConsoleState &s = m_main.state();
         if (!s.DataEntryAllowed) {
@@ -292,7 +293,16 @@ bool Form4::StoreAndSend(int row, const Changes &changed)
     // sending it back would undo another console's data.
     if (std::none_of(changed.begin(), changed.end(), [](const auto &c) { return c.has_value(); }))
         return true;
-    store(row, changed);
+    // The typed fields are the caller's of the call the window was loaded for: once that call
+    // has ended (a ring, the line free, the rows emptied by a lost link), the row holds another
+    // call, or none, and nothing is stored or sent.
+    bool ended = false;
+    const auto stillTheCall = [&] {
+        ended = ended || m_main.rowCall(row) != m_call;
+        return !ended;
+    };
+    if (stillTheCall())
+        store(row, changed);
 
     // The retries let other events run, another console's data for the row among them: every
     // try puts the changes on the row again and sends what the row shows then.
@@ -304,20 +314,31 @@ bool Form4::StoreAndSend(int row, const Changes &changed)
                                      CallerFieldsOf(now.CallerRecord.value(row)));
     };
     bool sent = true;
-    if (m_main.NetworkConnectionOption->isChecked()) {
+    if (!ended && m_main.NetworkConnectionOption->isChecked()) {
         sent = retry.run([&] {
+            if (!stillTheCall())
+                return;
             const QByteArray data = text();
             m_main.serialInput().SetCallerDataServer(qint16(row + 1),
                                                      m_main.state().CurrentStudioGroup, data);
         });
     }
-    if (sent && m_main.WinsockMenu->isChecked()) {
+    if (!ended && sent && m_main.WinsockMenu->isChecked()) {
         sent = retry.run([&] {
+            if (!stillTheCall())
+                return;
             const QByteArray data = text();
             const ConsoleState &now = m_main.state();
             m_main.SendCommandPacket(
                 CallerDataPostPacket(row, now.CurrentStudioGroup, now.ConsoleNumber, data));
         });
+    }
+    // The window keeps the typed text: its user may want it for the caller on the new call.
+    if (ended) {
+        m_main.ShowMessage(QStringLiteral("The call on line %1 has ended: the caller data typed "
+                                          "for it was not stored or sent to the server.")
+                               .arg(QString::number(row + 1)));
+        return false;
     }
     // Given up: the row shows what the other consoles do not have, so the user is told, and the
     // window keeps its text for another press.

@@ -75,4 +75,6 @@ private:
     int m_loads = 0;
     // What the load put in each box.
     std::array<QString, 10> m_loaded;
+    // The row's call when the window was loaded (`Cuebird::rowCall`).
+    quint64 m_call = 0;
 };

@@ -260,6 +260,7 @@ void Cuebird::closeCall(int i, const QByteArray &previous, const char *airLetter
     else if (isOneOf(previous, airLetters))
         airDuration(i);
     WriteCallerLogEntry(i);
+    rowCallEnded(i);
     CallerRecordData &record = rowOf(s.CallerRecord, i);
     if (!s.FirstRefreshPending)
         record.clearCallerFields();

@@ -103,6 +103,7 @@ bool Cuebird::ringBlock(int i, const QByteArray &previous)
         airDuration(i);
     if (s.StudioPodType != 2) {
         WriteCallerLogEntry(i);
+        rowCallEnded(i);
         rowOf(s.CallerRecord, i).clear();
         rowOf(s.HoldStart, i).clear();
         sendCallerDataClear(i);
@@ -153,6 +154,7 @@ void Cuebird::elsewhereBlock(int i, const QByteArray &previous)
     if (s.StudioPodType != 2) {
         // The entry carries the durations earlier steps left in the record.
         WriteCallerLogEntry(i);
+        rowCallEnded(i);
         rowOf(s.CallerRecord, i).clear();
         rowOf(s.LineStatusChar, i) = 'E';
         LineStatus(i)->setCaption(QString());

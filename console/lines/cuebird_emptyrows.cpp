@@ -15,6 +15,8 @@ void Cuebird::EmptyRows()
     const QList<ControlArray<Label> *> columns = ColumnLabelSets();
     for (int i = 0; i < s.LineStatusChar.size(); ++i) {
         // Nothing of the call is logged or sent: the line did not go free, the link went.
+        // The call is the row's no more until it is given back.
+        rowCallEnded(i);
         rowOf(s.LineStatusChar, i) = '\0';
         rowOf(s.CallerRecord, i) = CallerRecordData{};
         rowOf(s.HoldStart, i).clear();
@@ -43,6 +45,7 @@ void Cuebird::forgetAnotherStudiosCalls()
     // The new studio's times, caller data, labels and next call are in already; only what
     // the rows knew of the old studio's calls goes, untold and unlogged.
     for (int i = 0; i < s.LineStatusChar.size(); ++i) {
+        rowCallEnded(i);
         rowOf(s.LineStatusChar, i) = '\0';
         rowOf(s.CallerRecord, i) = CallerRecordData{};
         rowOf(s.HoldStart, i).clear();

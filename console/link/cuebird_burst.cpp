@@ -38,6 +38,8 @@ void Cuebird::SockConnecter(int ConnectMode)
             EmptyRows();
             m_state.LineStatusString = states;
         }
+        // A times request the kept calls sent on an earlier connection is never answered here.
+        m_keptTimesAsked = 0;
         // Linehub's first pushes may come before the line states: a next call among them waits
         // for them, and the console chooses none of its own until it knows the studio's.
         m_nextCallWait.linked();

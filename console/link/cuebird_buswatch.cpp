@@ -17,6 +17,7 @@
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/link/linehubbus.h"
+#include "console/link/requestpackets.h"
 #include "platform/errors.h"
 
 #include <QColor>
@@ -223,6 +224,9 @@ void Cuebird::keepCallsForRelink(bool dataMayBeLost)
                 call.ended.Time_On_Air = *text;
         }
         call.dataMayBeLost = dataMayBeLost;
+        call.seen = m_linkSeenAt.isValid() ? m_linkSeenAt : linkClock().now();
+        call.lineStart = s.LineStart.value(i);
+        call.callNumber = rowCall(i);
         calls.append(std::move(call));
     }
     m_keptCalls.keep(ReturnStudioGroupName(), std::move(calls));
@@ -264,9 +268,13 @@ void Cuebird::giveLateKeptCallsBack()
 
 void Cuebird::giveKeptCallBack(int row, const KeptCalls::Call &call)
 {
-    // The same call: what the console knew of it comes back.
+    // The same call: what the console knew of it comes back, its running time too where
+    // Linehub gave none (it read the line after it started).
     m_state.CallerRecord[row] = call.record;
     m_state.HoldStart[row] = call.holdStart;
+    if (m_state.LineStart.value(row).isEmpty() && row < m_state.LineStart.size())
+        m_state.LineStart[row] = call.lineStart;
+    m_rowCalls[row] = call.callNumber;
     if (!call.giveBack)
         return;
     // Linehub has no caller data for the line: the row shows the console's, and Linehub gets
@@ -318,13 +326,73 @@ void Cuebird::logEndedKeptCalls()
             giveLateKeptCallsBack();
         });
     }
-    for (KeptCalls::Call &call : m_keptCalls.takeEnded())
+    // While Linehub is still reading a line that a kept call waits for, the times are read
+    // again until it has, or says it cannot.
+    if (m_keptCalls.waitsForLinehub() && !m_keptTimesArmed) {
+        m_keptTimesArmed = true;
+        QTimer::singleShot(KeptTimesIntervalMs, this, &Cuebird::ReadTimesForKeptCalls);
+    }
+    for (KeptCalls::Call &call : m_keptCalls.takeEnded()) {
         WriteCallerRecord(call.ended, call.ended.Name, call.ended.City, call.ended.Comments);
+        if (call.unreadable) {
+            const QString caller = FromAnsi(CallerDataField(call.record.Name));
+            ShowMessage(QStringLiteral("Linehub cannot read line %1 now (its Pod does not "
+                                       "answer): the call %2on it is logged as Cuebird last saw "
+                                       "it.")
+                            .arg(call.label, caller.isEmpty() ? QString()
+                                                              : QStringLiteral("of %1 ").arg(caller)));
+        }
+    }
+}
+
+void Cuebird::noteLinkTimes(const LineTimes &times)
+{
+    // Each start on the console's clock: moved by the difference of the two clocks.
+    const QDateTime now = linkClock().now();
+    const qint64 offset = times.ServerNow.secsTo(now);
+    QList<QDateTime> started;
+    for (const QDateTime &at : times.StartedAt)
+        started.append(at.isValid() ? at.addSecs(offset) : QDateTime());
+    m_keptCalls.noteTimes(times.Words, started);
+}
+
+void Cuebird::ReadTimesForKeptCalls()
+{
+    m_keptTimesArmed = false;
+    if (m_keptCalls.waitsForLinehub()) {
+        try {
+            const ConsoleState &s = m_state;
+            if (NetworkConnectionOption->isChecked() && m_busLink.registered()) {
+                const std::optional<LineTimes> times = ParseLineTimes(
+                    serialInput().GetTimes(s.CurrentStudioGroup), s.NumLines);
+                if (times)
+                    noteLinkTimes(*times);
+            } else if (WinsockMenu->isChecked()) {
+                // The reply notes the times, and looks at the rows.
+                SendCommandPacket(TimesPacket(s.CurrentStudioGroup, s.ConsoleNumber));
+                ++m_keptTimesAsked;
+                return;
+            }
+        } catch (const PlatformError &failure) {
+            TraceError("Cuebird_ReadTimesForKeptCalls", failure.description());
+        } catch (const std::exception &failure) {
+            TraceError("Cuebird_ReadTimesForKeptCalls", QString::fromLocal8Bit(failure.what()));
+        }
+    }
+    giveLateKeptCallsBack();
 }
 
 void Cuebird::noteLinkSeen()
 {
+    // Only a live link shows the calls as they are: a pass after the link went shows what the
+    // console knew before.
+    if (WinsockMenu->isChecked() && (!Winsock1 || Winsock1->state() != Winsock::sckConnected))
+        return;
+    if (NetworkConnectionOption->isChecked() && !m_busLink.registered())
+        return;
     m_linkSeenTimeOfDay = clock().timeOfDay();
+    // On the clock the line times are read by.
+    m_linkSeenAt = linkClock().now();
 }
 
 std::array<Label *, 10> Cuebird::CallerLabels(int row) const

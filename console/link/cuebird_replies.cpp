@@ -88,6 +88,15 @@ void Cuebird::StudioStatusReply(const CommandPacket &packet)
 
 void Cuebird::TimesReply(const CommandPacket &packet)
 {
+    // Replies come in the order asked: one the kept calls asked for goes to them alone, and
+    // leaves the rows' times and the display pass as they are.
+    if (m_keptTimesAsked > 0) {
+        --m_keptTimesAsked;
+        if (const std::optional<LineTimes> times = ParseLineTimes(packet.Buffer, m_state.NumLines))
+            noteLinkTimes(*times);
+        giveLateKeptCallsBack();
+        return;
+    }
     displayOptionForm().GetTheTimes(true, packet.Buffer);
     m_state.LastReplyCode = 5;
 }

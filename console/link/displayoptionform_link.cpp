@@ -120,6 +120,7 @@ void DisplayOptionForm::GetTheTimes(bool Source, const QByteArray &TimesText)
         if (!times)
             throw PlatformError(ErrorCode::Generic,
                                 QStringLiteral("The line times do not read: nothing changed"));
+        w.noteLinkTimes(*times);
         const QList<std::optional<QByteArray>> starts = LineStartTexts(*times, w.linkClock().now());
         for (qsizetype i = 0; i < starts.size() && i < s.LineStart.size(); ++i) {
             if (starts.at(i))

@@ -2,6 +2,7 @@
 
 #include "console/data/callerdatatext.h"
 
+#include <algorithm>
 #include <utility>
 
 void KeptCalls::keep(const QString &studio, QList<Call> calls)
@@ -23,6 +24,54 @@ void KeptCalls::keep(const QString &studio, QList<Call> calls)
     m_toldNone.clear();
     m_placed = false;
     m_late = false;
+    m_words.clear();
+    m_started.clear();
+    m_rowOfLabel.clear();
+}
+
+void KeptCalls::noteTimes(const QList<LineTimes::Word> &words, const QList<QDateTime> &started)
+{
+    // A late call whose line Linehub has read since the last times waits `LateMs` from now for
+    // the line's state to reach its row.
+    if (m_late) {
+        for (const Call &call : std::as_const(m_calls)) {
+            const int row = m_rowOfLabel.value(call.label, -1);
+            if (word(row) == LineTimes::Word::Reading && row < words.size() &&
+                words.at(row) != LineTimes::Word::Reading)
+                m_lateUntil.setRemainingTime(LateMs);
+        }
+    }
+    m_words = words;
+    m_started = started;
+}
+
+bool KeptCalls::linehubRead(int row) const
+{
+    const LineTimes::Word line = word(row);
+    return line != LineTimes::Word::Reading && line != LineTimes::Word::Unreadable;
+}
+
+LineTimes::Word KeptCalls::word(int row) const
+{
+    return row >= 0 && row < m_words.size() ? m_words.at(row) : LineTimes::Word::None;
+}
+
+KeptCalls::Since KeptCalls::since(int row, const Call &call) const
+{
+    if (word(row) != LineTimes::Word::Time || row >= m_started.size() ||
+        !m_started.at(row).isValid() || !call.seen.isValid())
+        return Since::Unknown;
+    return m_started.at(row) > call.seen.addMSecs(ClockToleranceMs) ? Since::After
+                                                                     : Since::Before;
+}
+
+bool KeptCalls::waitsForLinehub() const
+{
+    if (!m_late)
+        return false;
+    return std::any_of(m_calls.cbegin(), m_calls.cend(), [this](const Call &call) {
+        return word(m_rowOfLabel.value(call.label, -1)) == LineTimes::Word::Reading;
+    });
 }
 
 std::optional<KeptCalls::Call> KeptCalls::takeAtFirstPass(const QString &studio, int row,
@@ -31,16 +80,26 @@ std::optional<KeptCalls::Call> KeptCalls::takeAtFirstPass(const QString &studio,
 {
     if (m_calls.isEmpty() || m_placed || studio != m_studio)
         return std::nullopt;
+    if (!label.isEmpty())
+        m_rowOfLabel.insert(label, row);
+    // A row in a state no kept call had holds none of them: it waits for nothing (a line
+    // without a port never gets caller data).
+    if (std::none_of(m_calls.cbegin(), m_calls.cend(),
+                     [letter](const Call &call) { return call.letter == letter; }))
+        return std::nullopt;
     if (SameCaller(shown, Fields{})) {
         // Linehub has said it has no caller data for the line: only the call of this row
         // whose data Linehub may have lost is known again.
         if (m_toldNone.contains(row))
-            return takeOnItsRow(letter, label);
+            return takeOnItsRow(row, letter, label);
         // Linehub's caller data for the line have not come yet.
         m_waiting.insert(row);
         return std::nullopt;
     }
-    return take(letter, label, shown);
+    std::optional<Call> call = take(row, letter, label, shown);
+    if (!call)
+        dropChanged(row, letter, label, shown);
+    return call;
 }
 
 void KeptCalls::firstPassDone()
@@ -68,22 +127,31 @@ std::optional<KeptCalls::Call> KeptCalls::takeOnCallerData(int row, bool fromNob
         return std::nullopt;
     std::optional<Call> call;
     if (none)
-        call = takeOnItsRow(letter, label);
+        call = takeOnItsRow(row, letter, label);
     else if (fromNobody)
-        call = take(letter, label, data);
+        call = take(row, letter, label, data);
+    if (!call && !none)
+        dropChanged(row, letter, label, data);
     if (m_waiting.isEmpty())
         settle();
     return call;
 }
 
-std::optional<KeptCalls::Call> KeptCalls::take(char letter, const QString &label,
+std::optional<KeptCalls::Call> KeptCalls::take(int row, char letter, const QString &label,
                                                const Fields &data)
 {
+    // What a row shows of a line Linehub has not read is no state of Linehub's (a TCP link
+    // starts from the string it had).
+    if (!linehubRead(row))
+        return std::nullopt;
     qsizetype found = -1;
     int fitting = 0;
     for (qsizetype i = 0; i < m_calls.size(); ++i) {
         const Call &call = m_calls.at(i);
-        if (call.letter != letter || !SameCaller(CallerFieldsOf(call.record), data))
+        // A state that began after the console last saw the call is another call's, whatever
+        // its data.
+        if (call.letter != letter || since(row, call) == Since::After ||
+            !SameCaller(CallerFieldsOf(call.record), data))
             continue;
         ++fitting;
         if (found < 0 || call.label == label)
@@ -95,9 +163,13 @@ std::optional<KeptCalls::Call> KeptCalls::take(char letter, const QString &label
     return m_calls.takeAt(found);
 }
 
-std::optional<KeptCalls::Call> KeptCalls::takeOnItsRow(char letter, const QString &label)
+std::optional<KeptCalls::Call> KeptCalls::takeOnItsRow(int row, char letter,
+                                                       const QString &label)
 {
-    if (label.isEmpty())
+    // A line Linehub gives a time for is one whose state it saw begin: it ran all along and
+    // kept the data of every call it had, so a line without them holds a new call (or one
+    // whose data a console emptied), never one to give data back to.
+    if (label.isEmpty() || word(row) == LineTimes::Word::Time || !linehubRead(row))
         return std::nullopt;
     for (qsizetype i = 0; i < m_calls.size(); ++i) {
         const Call &call = m_calls.at(i);
@@ -110,14 +182,34 @@ std::optional<KeptCalls::Call> KeptCalls::takeOnItsRow(char letter, const QStrin
     return std::nullopt;
 }
 
+void KeptCalls::dropChanged(int row, char letter, const QString &label, const Fields &data)
+{
+    for (qsizetype i = 0; i < m_calls.size(); ++i) {
+        const Call &call = m_calls.at(i);
+        if (call.letter == letter && call.label == label && since(row, call) == Since::Before &&
+            !SameCaller(CallerFieldsOf(call.record), data)) {
+            // The console that changed the data logs the call.
+            m_calls.removeAt(i);
+            return;
+        }
+    }
+}
+
 void KeptCalls::settle()
 {
     QList<Call> late;
     for (Call &call : m_calls) {
-        if (call.dataMayBeLost && !m_late)
+        // Where Linehub may have lost its data, a call waits for its row while Linehub is
+        // still reading the line (or gave no word, as before it said so); a line it has read
+        // holds the call's end, and one it cannot read ends the call, told.
+        const LineTimes::Word line = word(m_rowOfLabel.value(call.label, -1));
+        if (call.dataMayBeLost && !m_late &&
+            (m_words.isEmpty() || line == LineTimes::Word::Reading))
             late.append(std::move(call));
-        else
+        else {
+            call.unreadable = call.dataMayBeLost && line == LineTimes::Word::Unreadable;
             m_ended.append(std::move(call));
+        }
     }
     m_calls = std::move(late);
     m_late = !m_calls.isEmpty();
@@ -130,13 +222,12 @@ std::optional<KeptCalls::Call> KeptCalls::takeLate(int row, char letter, const Q
 {
     if (!m_late)
         return std::nullopt;
-    if (m_lateUntil.hasExpired()) {
-        expireLate();
+    expireLate();
+    if (!m_late)
         return std::nullopt;
-    }
     if (!showsNone || !m_toldNone.contains(row))
         return std::nullopt;
-    std::optional<Call> call = takeOnItsRow(letter, label);
+    std::optional<Call> call = takeOnItsRow(row, letter, label);
     if (m_calls.isEmpty())
         m_late = false;
     return call;
@@ -144,11 +235,24 @@ std::optional<KeptCalls::Call> KeptCalls::takeLate(int row, char letter, const Q
 
 void KeptCalls::expireLate()
 {
-    if (!m_late || !m_lateUntil.hasExpired())
+    if (!m_late)
         return;
-    m_ended.append(std::move(m_calls));
-    m_calls.clear();
-    m_late = false;
+    // A call whose line Linehub is still reading waits; one whose line it cannot read has
+    // ended now; the others once the wait is over.
+    QList<Call> waiting;
+    for (Call &call : m_calls) {
+        const LineTimes::Word line = word(m_rowOfLabel.value(call.label, -1));
+        if (line == LineTimes::Word::Unreadable) {
+            call.unreadable = true;
+            m_ended.append(std::move(call));
+        } else if (line == LineTimes::Word::Reading || !m_lateUntil.hasExpired()) {
+            waiting.append(std::move(call));
+        } else {
+            m_ended.append(std::move(call));
+        }
+    }
+    m_calls = std::move(waiting);
+    m_late = !m_calls.isEmpty();
 }
 
 bool KeptCalls::SameCaller(const Fields &a, const Fields &b)

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "console/lines/callerrecord.h"
+#include "console/link/linetimes.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -30,6 +33,16 @@
 // A kept call that is not found again (its row free, another call on it, another studio, or
 // the row's caller data another caller's) ended while the console was away: it is handed out by
 // `takeEnded` to be logged, with the durations of `Call::ended`.
+//
+// What Linehub knows of each line decides first (`noteTimes`, the line times read with the
+// studio): a line whose state began after the console last saw a call (`Call::seen`) holds
+// another call, whatever its data look like, and one whose state began before holds the same
+// call, even when another console changed its data since (the call then goes unlogged here, as
+// after any push from another sender). Only where Linehub cannot say when the state began (it
+// read the line after it started) do the label, the state and the caller data decide as above.
+// A line Linehub has not read yet since it started keeps its call waiting for as long as
+// Linehub says it is reading it; one Linehub says it cannot read ends its call, to be logged
+// and told (`Call::unreadable`).
 class KeptCalls {
 public:
     struct Call {
@@ -45,6 +58,14 @@ public:
         // Taken on its own row because Linehub has no caller data for the line: the console
         // gives them back.
         bool giveBack = false;
+        // When the console last saw the call (its own clock).
+        QDateTime seen;
+        // The row's running-time start, for a row whose line Linehub cannot give a time for.
+        QByteArray lineStart;
+        // The row's call as the caller-data window knows it (`Cuebird::rowCall`).
+        quint64 callNumber = 0;
+        // Ended because Linehub cannot read its line: the user is told.
+        bool unreadable = false;
     };
     using Fields = std::array<QByteArray, 10>;
 
@@ -68,12 +89,22 @@ public:
     // and any caller data settle the row's wait.
     std::optional<Call> takeOnCallerData(int row, bool fromNobody, char letter,
                                          const QString &label, const Fields &data);
+    // The line times of the studio read anew, row by row, with each start on the console's
+    // clock. Read with the studio, and again while a call waits for Linehub to read its line.
+    void noteTimes(const QList<LineTimes::Word> &words, const QList<QDateTime> &started);
     // A call whose data Linehub may have lost and that was not found at the first pass waits
-    // `LateMs` more for its row: a Linehub just started may not have read its Pods yet and
-    // show the line free. Each later pass looks at the rows again (`takeLate`); past the wait
-    // the call has ended.
+    // for its row while Linehub says it is reading its line, and `LateMs` more from the first
+    // pass, or from the times that first said the line was read, for the line's state to reach
+    // the row: a Linehub just started reads its Pods one after another, each port a second
+    // after the one before. Each later pass looks at the rows again (`takeLate`); past the wait
+    // the call has ended, and at once where Linehub says it cannot read the line.
     static constexpr int LateMs = 10000;
     bool late() const { return m_late; }
+    // A late call waits while Linehub reads its line: the times are to be read again.
+    bool waitsForLinehub() const;
+    // The times of a start that lies within this of the console's last sight of a call count
+    // as before it: both clocks are read to the second.
+    static constexpr int ClockToleranceMs = 2000;
     std::optional<Call> takeLate(int row, char letter, const QString &label, bool showsNone);
     // Past the wait: the late calls have ended.
     void expireLate();
@@ -85,8 +116,16 @@ public:
     static bool SameCaller(const Fields &a, const Fields &b);
 
 private:
-    std::optional<Call> take(char letter, const QString &label, const Fields &data);
-    std::optional<Call> takeOnItsRow(char letter, const QString &label);
+    enum class Since { Unknown, Before, After };
+    // Whether row `row`'s state began before the console last saw `call`, by the times.
+    Since since(int row, const Call &call) const;
+    LineTimes::Word word(int row) const;
+    bool linehubRead(int row) const;
+    std::optional<Call> take(int row, char letter, const QString &label, const Fields &data);
+    std::optional<Call> takeOnItsRow(int row, char letter, const QString &label);
+    // The same call (by the times) whose data another console changed: it leaves the kept
+    // calls unlogged.
+    void dropChanged(int row, char letter, const QString &label, const Fields &data);
     // No row waits any more: every call not given back has ended, but for the late ones.
     void settle();
 
@@ -100,4 +139,8 @@ private:
     bool m_placed = false;
     bool m_late = false;
     QDeadlineTimer m_lateUntil;
+    // The latest times, per row, and the row each label was seen on at the first pass.
+    QList<LineTimes::Word> m_words;
+    QList<QDateTime> m_started;
+    QHash<QString, int> m_rowOfLabel;
 };

@@ -23,12 +23,19 @@ std::optional<LineTimes> ParseLineTimes(const QByteArray &text, int numLines)
         const QByteArray &item = items->at(i);
         if (item.size() < MinTimeItem) {
             times.Started.append(std::nullopt);
+            times.StartedAt.append(QDateTime());
+            times.Words.append(item == "?"   ? LineTimes::Word::Reading
+                               : item == "!" ? LineTimes::Word::Unreadable
+                               : item == "=" ? LineTimes::Word::StartUnknown
+                                             : LineTimes::Word::None);
             continue;
         }
         const QDateTime started = ParseDateTime(item);
         if (!started.isValid())
             return std::nullopt;
         times.Started.append(started.time());
+        times.StartedAt.append(started);
+        times.Words.append(LineTimes::Word::Time);
     }
     return times;
 }

@@ -16,6 +16,18 @@ struct LineTimes {
     // Per studio line, in order: the time of day its state began on the server's clock, or
     // nothing for an item of two characters or fewer (the line keeps its `LineStart`).
     QList<std::optional<QTime>> Started;
+    // What each line's item says of the line: a time its state began (`StartedAt`, date and
+    // time on the server's clock), or one of Linehub's words of one character for a line it
+    // cannot give a time for.
+    enum class Word {
+        Time,        // `StartedAt` holds when the state began
+        None,        // an empty item: the line is free (or Linehub keeps no time for it)
+        StartUnknown, // "=": Linehub read a busy state after it started; when it began is unknown
+        Reading,     // "?": Linehub has not read the line since it started, and is reading it
+        Unreadable,  // "!": Linehub has not read the line since it started, and cannot now
+    };
+    QList<Word> Words;
+    QList<QDateTime> StartedAt;
     QDateTime ServerNow;
 };
 

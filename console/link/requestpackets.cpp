@@ -115,6 +115,13 @@ CommandPacket LineNumbersPacket(int group, int console)
     return requestPacket(PacketKind::LineNumbersRequest, group, console);
 }
 
+CommandPacket TimesPacket(int group, int console)
+{
+    CommandPacket packet = requestPacket(PacketKind::TimesRequest, group, console);
+    packet.AltInfo = packetByte(console, "Console number");
+    return packet;
+}
+
 CommandPacket StudioUnregisterPacket(int group, int console)
 {
     return requestPacket(PacketKind::StudioUnregister, group, console);

@@ -56,6 +56,9 @@ CommandPacket DialReleasePacket(int row, int group, int console, int bank);
 // LineNumbersRequest (13) of the "&Line Names" menu item: AltInfo 255, no Buffer.
 CommandPacket LineNumbersPacket(int group, int console);
 
+// TimesRequest (11) asked again, as the burst asks it: AltInfo and Console the console's number.
+CommandPacket TimesPacket(int group, int console);
+
 // StudioUnregister (3) for the group being left.
 CommandPacket StudioUnregisterPacket(int group, int console);
 

@@ -208,6 +208,11 @@ public:
 
     // ---- Server link: the callback object of the bus link
     cuebird::CBClientClass &clientCallback() { return *m_clientCallback; }
+    // The line times of the studio, read with it or again for the calls kept through a relink.
+    void noteLinkTimes(const LineTimes &times);
+    // The call on row `row` as the caller-data window knows it: a number that changes whenever
+    // the row's call ends or the rows are emptied, and comes back with a call given back.
+    quint64 rowCall(int row) const { return m_rowCalls.value(row); }
 
     // ==== Server link: the bus link, access rights, the studio-group change and the phone
     // system's packets (console/link: cuebird_network.cpp, cuebird_rights.cpp,
@@ -777,7 +782,18 @@ private:
     // The last moment the console saw its rows' calls through a live link (a display pass, an
     // answered time request or registration check), as a time of day; -1 before any.
     int m_linkSeenTimeOfDay = -1;
+    QDateTime m_linkSeenAt;
     void noteLinkSeen();
+    // A kept call waits while Linehub reads its line: the times are read again every
+    // `KeptTimesIntervalMs` (over TCP the replies asked for it are counted).
+    static constexpr int KeptTimesIntervalMs = 2000;
+    bool m_keptTimesArmed = false;
+    int m_keptTimesAsked = 0;
+    void ReadTimesForKeptCalls();
+    // Each row's call number for the caller-data window, and the last one given.
+    QHash<int, quint64> m_rowCalls;
+    quint64 m_lastCallNumber = 0;
+    void rowCallEnded(int row) { m_rowCalls[row] = ++m_lastCallNumber; }
     // The studio the rows were last read for (its group and name). When an apply has put
     // another studio at the group, the rows' calls are not its lines' calls: the first pass of
     // the new studio compares its states with none of them (no ring put off, no call ended or

@@ -133,6 +133,7 @@ void CarryLiveState(const LiveState &before, RunTimeModel &model)
             line->Line_Data = old->Line_Data;
             line->LineDataChanged = old->LineDataChanged;
             line->Timer = old->Timer;
+            line->StartUnknown = old->StartUnknown;
             carriedFrom.insert(line->Line_Number, oldNumber);
             break;
         }

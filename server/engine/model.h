@@ -53,6 +53,9 @@ struct LineItem {
     bool LineDataChanged = false;
     QList<qint16> Pods; // every Pod that carries the line, once each, in Pods table order
     QByteArray Timer;   // when the current state began; empty while the line is free
+    // The current state was learned by asking the Pod after Linehub started (the answer to a
+    // query that found the port busy), not seen beginning: `Timer` is when Linehub read it.
+    bool StartUnknown = false;
 };
 
 struct FReport {

@@ -44,6 +44,7 @@ PodPorts::PodPorts(Linehub *window) : QObject(window), window_(window)
     FAnalyzeTimer->setTimerType(Qt::PreciseTimer);
     connect(FAnalyzeTimer, &QTimer::timeout, this, &PodPorts::FAnalyzeTimer_Timer);
 
+    sinceStart_.start();
     for (int i = 0; i < DesignMembers; ++i)
         addPortMember();
 }
@@ -61,6 +62,8 @@ void PodPorts::addPortMember()
     reading_.append(false);
     handedOn_.append(false);
     queryAwaited_.append(std::array<bool, 31>{});
+    portRead_.append(std::array<bool, 31>{});
+    askedAtMs_.append(std::array<qint64, 31>{});
     QueryCounter.append(-1);
 
     auto *push = new QTimer(this);
@@ -119,11 +122,36 @@ void PodPorts::InitializeSerial()
                 addPortMember();
             PODCOM.at(i - 1)->setPortNumber(pod->Comm_Port);
             PortInitDone = false;
+            initializing_ = i - 1;
             OpenPort(i - 1);
             waitForPortInit();
             window_->SetOpenCell(i, isOpen(i - 1));
         }
     });
+    initializing_ = -1;
+}
+
+PodPorts::PortKnown PodPorts::portKnown(int index, int port1) const
+{
+    if (index < 0 || index >= PODCOM.size() || port1 < 1 || port1 > 30)
+        return PortKnown::Unreadable;
+    if (portRead_.at(index)[port1])
+        return PortKnown::Read;
+    // Its opening is still to come, or under way.
+    if (initializing_ >= 0 && index >= initializing_)
+        return PortKnown::Reading;
+    const PodPort *port = PODCOM.at(index);
+    if (!port->isOpen())
+        return PortKnown::Unreadable;
+    if (port->receiveThreshold() == 0)
+        return PortKnown::Reading;
+    const qint16 next = QueryCounter.at(index);
+    if (next >= 0 && port1 - 1 >= next)
+        return PortKnown::Reading;
+    if (queryAwaited_.at(index)[port1] &&
+        sinceStart_.elapsed() - askedAtMs_.at(index)[port1] < AnswerWaitMs)
+        return PortKnown::Reading;
+    return PortKnown::Unreadable;
 }
 
 void PodPorts::OpenPort(int ThePort)
@@ -222,8 +250,10 @@ void PodPorts::QueryTimer_Timer()
                 running = true;
                 continue;
             }
-            if (writeToPod(i, QueryMessage(port0 + 1)))
+            if (writeToPod(i, QueryMessage(port0 + 1))) {
                 queryAwaited_[i][port0 + 1] = true;
+                askedAtMs_[i][port0 + 1] = sinceStart_.elapsed();
+            }
             QueryCounter[i] = port0 + 1 < ports ? qint16(port0 + 1) : qint16(-1);
             running = running || QueryCounter.at(i) >= 0;
         }

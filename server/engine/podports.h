@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 
@@ -55,6 +56,16 @@ public:
     enum class PassStart { FromFirstPort, UnlessRunning };
     void startQueryPass(int index, PassStart how);
 
+    // What Linehub knows of port `port1` (1 to 30) of Pod `index` (index as PODCOM) since it
+    // started: `Read` once any report of the port has come; `Reading` while it is still to be
+    // read (its Pod waits for its opening or is in its start-up exchange, its query pass has
+    // not asked it yet, or it was asked less than `AnswerWaitMs` ago); `Unreadable` when
+    // nothing will read it now (the port is closed, or it was asked and the Pod did not answer).
+    enum class PortKnown { Read, Reading, Unreadable };
+    PortKnown portKnown(int index, int port1) const;
+    // How long an asked port's answer counts as on its way.
+    static constexpr int AnswerWaitMs = 5000;
+
     // The receive event of PODCOM(Index): reads and handles every waiting report. It runs from
     // the event loop, never inside the port's own signal, so that a recovery may close and
     // reopen the port and let other events run.
@@ -106,4 +117,12 @@ private:
     // Per Pod, one flag per Pod port (1 to 30): asked for its state by the query pass and not
     // reported since. Kept across closings and applies, which an answer may cross.
     QList<std::array<bool, 31>> queryAwaited_;
+    // Per Pod, one flag per port: a report of the port has come since Linehub started.
+    QList<std::array<bool, 31>> portRead_;
+    // Per Pod, when each port was last asked (on `sinceStart_`).
+    QList<std::array<qint64, 31>> askedAtMs_;
+    QElapsedTimer sinceStart_;
+    // The Pod (index) whose port the running InitializeSerial opens; -1 when none runs. The
+    // Pods after it are opened after it.
+    int initializing_ = -1;
 };

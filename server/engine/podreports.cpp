@@ -145,6 +145,8 @@ void PodPorts::handleReport(int Index, const QByteArray &report, int port1)
     // The first report of a port that was asked for its state is the answer.
     const bool answersQuery = port1 >= 1 && port1 <= 30 && Index < queryAwaited_.size() &&
                               std::exchange(queryAwaited_[Index][port1], false);
+    const bool firstRead = port1 >= 1 && port1 <= 30 && Index < portRead_.size() &&
+                           !std::exchange(portRead_[Index][port1], true);
     const int lineNumber =
         FindReportedLine(model.StudioCollection, PODCOM.at(Index)->portNumber(), port1);
     if (lineNumber == 0)
@@ -170,10 +172,15 @@ void PodPorts::handleReport(int Index, const QByteArray &report, int port1)
     if (!sameCall) {
         if (rule->clearsCallerData)
             line->Line_Data.clear();
-        if (rule->time == LineTime::Now)
+        // The first answer since Linehub started that finds a busy port tells a state that
+        // began before Linehub asked, when is not known.
+        if (rule->time == LineTime::Now) {
             line->Timer = FormatDateTime(QDateTime::currentDateTime());
-        else if (rule->time == LineTime::Empty)
+            line->StartUnknown = firstRead && answersQuery;
+        } else if (rule->time == LineTime::Empty) {
             line->Timer.clear();
+            line->StartUnknown = false;
+        }
     }
 
     if (previous == stored) {

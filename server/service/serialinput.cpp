@@ -240,6 +240,34 @@ QByteArray SerialInput::GetStudioStatus(qint16 StdGrp) const
     });
 }
 
+namespace {
+
+// A line's item of the times text: when its state began, or, where Linehub cannot say that,
+// a word of one character, which a console takes for no time: "?" Linehub has not read the
+// line's Pod port since it started and is still reading it, "!" it has not and cannot now (the
+// port is closed, or the Pod did not answer), "=" it read a busy state after its start and does
+// not know when that began.
+QByteArray LineTimeItem(const StudioItem &studio, int j, const LineItem &line)
+{
+    const PodPorts *pods = MainWindow() ? MainWindow()->pods() : nullptr;
+    const int port1 = studio.PodType == 2 ? studio.PodLineNum[j] : j;
+    if (pods && studio.PodNumber >= 1 && port1 >= 1) {
+        switch (pods->portKnown(studio.PodNumber - 1, port1)) {
+        case PodPorts::PortKnown::Reading:
+            return QByteArrayLiteral("?");
+        case PodPorts::PortKnown::Unreadable:
+            return QByteArrayLiteral("!");
+        case PodPorts::PortKnown::Read:
+            break;
+        }
+    }
+    if (line.StartUnknown && !line.Timer.isEmpty())
+        return QByteArrayLiteral("=");
+    return line.Timer;
+}
+
+} // namespace
+
 QByteArray SerialInput::GetTimes(qint16 StdGrp) const
 {
     return guarded("GetTimes", QByteArray(), [&] {
@@ -251,7 +279,7 @@ QByteArray SerialInput::GetTimes(qint16 StdGrp) const
                 if (!line)
                     throw Failure("Line " + std::to_string(studio.LiteralLineNum[j]) +
                                   " does not exist");
-                times += line->Timer;
+                times += LineTimeItem(studio, j, *line);
             }
             times += '\x03';
         }

@@ -98,6 +98,7 @@ private Q_SLOTS:
     void form4ExitSendsWhatItsUserChanged_data();
     void form4ExitSendsWhatItsUserChanged();
     void sendsThatKeepFailingAreTraced();
+    void retriedSendAcrossARingSendsNothing();
     void autoDataEntryToggles();
     void logOptions();
     void databasePathCreatesAndOpens();
@@ -488,6 +489,48 @@ void DataWindowsTest::sendsThatKeepFailingAreTraced()
     w.Text2_KeyPress(key);
     QCOMPARE(console.harness().traces().count(QStringLiteral("Cuebird_Text2_KeyPress") + unset), 1);
     QCOMPARE(w.Text2->text(), QStringLiteral("ok"));
+}
+
+void DataWindowsTest::retriedSendAcrossARingSendsNothing()
+{
+    // "&Network" marked without the server's objects: the send fails and waits for its next
+    // try, and meanwhile the row's call ends and a new caller rings there. The next try neither
+    // stores the typed fields on the new call nor sends them; the user hears that the call ended.
+    ShellConsole console;
+    Cuebird &w = console.load();
+    w.NetworkConnectionOption->setChecked(true);
+    w.WinsockMenu->setChecked(false);
+    offerAll(w);
+    w.state().LineStatusString = "S00";
+    w.Timer4_Timer();
+    QCOMPARE(w.state().LineStatusChar.at(0), 'S');
+    Form4 &f = openRow(w, 0);
+    box(f, 1)->setText(QStringLiteral("Ann"));
+    int ticks = 0;
+    console.harness().recordTraces();
+    QTimer ring;
+    QObject::connect(&ring, &QTimer::timeout, [&] {
+        // Once, after the first try has failed. (The pass's own clear of the line's caller
+        // data fails too, without the server's objects, and ends that pass.)
+        if (++ticks == 2) {
+            w.state().LineStatusString = "R00";
+            w.Timer4_Timer();
+        }
+    });
+    ring.start(0);
+    f.Command3D1_Click();
+    ring.stop();
+    QVERIFY(ticks >= 2);
+    QCOMPARE(console.message(), QStringLiteral("The call on line 1 has ended: the caller data "
+                                               "typed for it was not stored or sent to the "
+                                               "server."));
+    // The new call's record holds none of it (the row's captions stay as the pass that failed
+    // left them).
+    QVERIFY(!w.state().CallerRecord[0].holdsData());
+    QCOMPARE(console.harness().traces().count(QStringLiteral("Form4_Command3D1_Click Error")), 0);
+    // The window keeps what was typed.
+    QVERIFY(w.form4() && w.form4()->isVisible());
+    QCOMPARE(box(f, 1)->text(), QStringLiteral("Ann"));
 }
 
 void DataWindowsTest::autoDataEntryToggles()

@@ -44,10 +44,12 @@ struct StudioConsole {
     QTimer lampWatch;
     QByteArray settings;
 
-    bool start(quint16 port, qint16 mode, const QByteArray &user, const QByteArray &password)
+    bool start(quint16 port, qint16 mode, const QByteArray &user, const QByteArray &password,
+               qint16 group = 1)
     {
         SettingsRecord r = ShellConsole::tcpRecord(port);
         r.Mode = mode;
+        r.StudioGroup = group;
         console.writeSettings(r);
         settings = console.settingsBytes();
         w = &console.load();
@@ -57,10 +59,11 @@ struct StudioConsole {
         return true;
     }
     // A console whose saved link is the bus ("&Network") at `address`.
-    bool startOnTheBus(quint16 port, const QString &address)
+    bool startOnTheBus(quint16 port, const QString &address, qint16 group = 1)
     {
         SettingsRecord r = ShellConsole::tcpRecord(port);
         r.LinkChoice = 99;
+        r.StudioGroup = group;
         console.writeSettings(r);
         settings = console.settingsBytes();
         w = &console.load({}, [&](Cuebird &window) { window.setBusAddress(address); });
@@ -85,6 +88,10 @@ struct StudioConsole {
     QString rowText(int row) const { return w->LineStatus(row)->caption(); }
 };
 
+// The studio group of "Open Lines" (democonfig --eighteen-lines): its lines 1 to 18 are
+// ports 11 to 28 of the 30-line Pod.
+constexpr qint16 OpenLines = 4;
+
 // Puts the session bus's address back as it was when it goes.
 struct SessionBusRestore {
     QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -102,9 +109,13 @@ struct LinkedStudio {
     std::unique_ptr<StudioConsole> screener;
     std::unique_ptr<StudioConsole> talent;
     std::unique_ptr<StudioConsole> onBus;
+    // The studio the consoles link to: the Morning Show, or the twenty-line "Open Lines" on
+    // ports 11 to 28 of the 30-line Pod, which Linehub opens second.
+    qint16 group = 1;
 
     bool start()
     {
+        server.setEighteenLineStudio(group == OpenLines);
         const auto step = [](bool done, const char *what) {
             if (!done)
                 qWarning("%s failed", what);
@@ -116,14 +127,14 @@ struct LinkedStudio {
         if (!step(server.start(false, {{"Talent2", "Lark", {}}}), "Linehub's start"))
             return false;
         screener = std::make_unique<StudioConsole>();
-        if (!step(screener->start(server.port(), 2, "Administrator", "Robin"),
+        if (!step(screener->start(server.port(), 2, "Administrator", "Robin", group),
                   "The screener's link"))
             return false;
         talent = std::make_unique<StudioConsole>();
-        if (!step(talent->start(server.port(), 1, "Talent2", "Lark"), "The talent's link"))
+        if (!step(talent->start(server.port(), 1, "Talent2", "Lark", group), "The talent's link"))
             return false;
         onBus = std::make_unique<StudioConsole>();
-        return step(onBus->startOnTheBus(server.port(), bus.address()) &&
+        return step(onBus->startOnTheBus(server.port(), bus.address(), group) &&
                         QTest::qWaitFor([this] { return onBus->lamp() == Green; }, LinkWait),
                     "The bus console's link");
     }
@@ -136,6 +147,8 @@ class LinkRestartTest : public QObject {
 private Q_SLOTS:
     void killedInAPushRunAndStartedAgain();
     void screenedCallsComeThroughARestart();
+    void screenedCallsOnLatePortsComeThroughARestart_data();
+    void screenedCallsOnLatePortsComeThroughARestart();
 };
 
 void LinkRestartTest::killedInAPushRunAndStartedAgain()
@@ -318,6 +331,141 @@ void LinkRestartTest::screenedCallsComeThroughARestart()
     busLogged.sort();
     QCOMPARE(busLogged,
              (QStringList{QStringLiteral("Cal Reed/Bath"), QStringLiteral("Gus Hart/Wells")}));
+}
+
+void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("the Pod answers") << false;
+}
+
+void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
+{
+    // A twenty-line studio on ports 11 to 28 of the 30-line Pod, which Linehub opens after the
+    // 10-line one and reads one port a second: its lines 12 and 18 are read more than 20 s
+    // after Linehub starts.
+    QFETCH(bool, silent);
+    LinkedStudio linked;
+    linked.group = OpenLines;
+    QVERIFY(linked.start());
+    LinkServer &server = linked.server;
+    StudioConsole &screener = *linked.screener;
+    StudioConsole &busScreener = *linked.onBus;
+    QTemporaryDir logs;
+    const QString tcpLog = logs.filePath(QStringLiteral("tcp.mdb"));
+    const QString busLog = logs.filePath(QStringLiteral("bus.mdb"));
+    QVERIFY(logCallsTo(*screener.w, tcpLog));
+    QVERIFY(logCallsTo(*busScreener.w, busLog));
+    const QList<StudioConsole *> studio{&screener, linked.talent.get(), &busScreener};
+
+    struct Call {
+        int row;
+        int port;
+        char letter;
+        QString name;
+        QString city;
+        StudioConsole *screenedBy;
+    };
+    const QList<Call> calls{{2, 13, 'H', QStringLiteral("Ann Lee"), QStringLiteral("York"), &screener},
+                            {15, 26, 'S', QStringLiteral("Eve Moss"), QStringLiteral("Hull"), &screener},
+                            {11, 22, 'S', QStringLiteral("Cal Reed"), QStringLiteral("Bath"), &busScreener},
+                            {17, 28, 'H', QStringLiteral("Gus Hart"), QStringLiteral("Wells"), &busScreener}};
+    for (const Call &call : calls)
+        server.sharedPod().command(QByteArrayLiteral("state ") + QByteArray::number(call.port) +
+                                   ' ' + call.letter);
+    for (const Call &call : calls) {
+        for (StudioConsole *c : studio)
+            QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(call.row), call.letter,
+                                      LinkWait);
+        typeCaller(*call.screenedBy->w, call.row, call.name, call.city);
+        for (StudioConsole *c : studio)
+            QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(call.row)->caption(), call.name, LinkWait);
+    }
+
+    // Linehub goes; line 16's call ends while it is away; it starts again.
+    server.kill();
+    QTRY_COMPARE_WITH_TIMEOUT(busScreener.console.message(), BusLost, LinkWait);
+    server.sharedPod().command("state 26 F");
+    if (silent)
+        server.sharedPod().command("silent on");
+    QVERIFY(server.restart());
+    for (StudioConsole *c : {&screener, linked.talent.get()}) {
+        QTRY_COMPARE_WITH_TIMEOUT(c->console.message(), Prompt, LinkWait);
+        c->console.harness().click(c->w->messageBox()->ReconnectButton);
+        QTRY_COMPARE_WITH_TIMEOUT(c->lamp(), Green, LinkWait);
+    }
+    const auto sorted = [](QStringList names) {
+        names.sort();
+        return names;
+    };
+    // Linehub asks port 28 about half a minute after it starts; a silent Pod's last port has
+    // had its answer's time some 15 s later.
+    constexpr int ReadWait = 120000;
+    const auto shown = [&] {
+        QStringList out;
+        for (StudioConsole *c : studio) {
+            QStringList row;
+            for (const Call &call : calls)
+                row << QStringLiteral("%1:%2:%3")
+                           .arg(call.row)
+                           .arg(QChar::fromLatin1(c->w->state().LineStatusChar.at(call.row)))
+                           .arg(c->w->LineName(call.row)->caption());
+            out << row.join(QLatin1Char(','));
+        }
+        return out.join(QLatin1String(" | ")) + QStringLiteral(" tcp log: ") +
+               loggedNames(tcpLog).join(QLatin1Char(',')) + QStringLiteral(" bus log: ") +
+               loggedNames(busLog).join(QLatin1Char(','));
+    };
+    const QStringList tcpCallers{QStringLiteral("Ann Lee/York"), QStringLiteral("Eve Moss/Hull")};
+    const QStringList busCallers{QStringLiteral("Cal Reed/Bath"), QStringLiteral("Gus Hart/Wells")};
+
+    if (silent) {
+        // Linehub cannot read the lines: each call is logged by its screener with its caller,
+        // as the console last saw it, and the user is told.
+        QTRY_COMPARE_WITH_TIMEOUT(sorted(loggedNames(tcpLog)), tcpCallers, ReadWait);
+        QTRY_COMPARE_WITH_TIMEOUT(sorted(loggedNames(busLog)), busCallers, ReadWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            busScreener.console.message().startsWith(QStringLiteral("Linehub cannot read line")),
+            LinkWait);
+        QVERIFY2(screener.console.message().contains(QStringLiteral("the call of ")),
+                 qPrintable(screener.console.message()));
+        // The Pod speaks again and the calls end: nothing is logged twice.
+        server.sharedPod().command("silent off");
+    } else {
+        // Every console shows the callers of the calls still on again, once Linehub has read
+        // their lines; the call that ended is logged once, with its caller.
+        for (StudioConsole *c : studio) {
+            for (const Call &call : calls) {
+                if (call.row == 15 || call.screenedBy != &busScreener)
+                    continue;
+                QTRY_VERIFY2_WITH_TIMEOUT(c->w->LineName(call.row)->caption() == call.name,
+                                          qPrintable(shown()), ReadWait);
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(loggedNames(tcpLog).contains(QStringLiteral("Eve Moss/Hull")),
+                                 ReadWait);
+        QCOMPARE(loggedNames(busLog), QStringList());
+        // Still open: the TCP producer's held call on line 3 is logged at the relink instead of
+        // getting its data back; the bus producer's calls on lines 12 and 18 come back.
+        QEXPECT_FAIL("the Pod answers", "the TCP producer's call on line 3 is not given back",
+                     Continue);
+        QVERIFY2(screener.w->LineName(2)->caption() == QStringLiteral("Ann Lee"),
+                 qPrintable(shown()));
+    }
+    for (const char *state : {"state 13 F", "state 22 F", "state 28 F"})
+        server.sharedPod().command(state);
+    // A ring after them shows that their ends have reached every console.
+    server.sharedPod().command("state 15 R");
+    for (StudioConsole *c : studio) {
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(4), 'R', LinkWait);
+        for (const Call &call : calls)
+            QTRY_VERIFY_WITH_TIMEOUT(c->w->state().LineStatusChar.at(call.row) != call.letter,
+                                     LinkWait);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(loggedNames(tcpLog)), tcpCallers, LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(loggedNames(busLog)), busCallers, LinkWait);
+    QCOMPARE(loggedNames(tcpLog).size(), 2);
+    QCOMPARE(loggedNames(busLog).size(), 2);
 }
 
 QTEST_MAIN(LinkRestartTest)

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(LineTimes::Word)
+
 namespace {
 
 using Registration = BusLinkState::Registration;
@@ -53,6 +55,10 @@ private Q_SLOTS:
     void keptCallWhoseDataLinehubLostGoesBackToItsRow();
     void keptCallComesBackLateOnItsRow_data();
     void keptCallComesBackLateOnItsRow();
+    void keptCallIsTheLinesCallByWhenItsStateBegan_data();
+    void keptCallIsTheLinesCallByWhenItsStateBegan();
+    void keptCallWaitsWhileLinehubReadsItsLine_data();
+    void keptCallWaitsWhileLinehubReadsItsLine();
 };
 
 void LinkStateTest::busLinkRegistersAgainAfterAnApply()
@@ -430,6 +436,113 @@ void LinkStateTest::keptCallComesBackLateOnItsRow()
     QVERIFY(!calls.late());
     QVERIFY(calls.isEmpty());
     QVERIFY(calls.takeEnded().isEmpty());
+}
+
+void LinkStateTest::keptCallIsTheLinesCallByWhenItsStateBegan_data()
+{
+    // What Linehub's times say of the row's line (a start this many seconds after the console
+    // last saw the call, or a word), what the row shows, and what becomes of the kept call.
+    using Word = LineTimes::Word;
+    QTest::addColumn<Word>("word");
+    QTest::addColumn<int>("startedAfterSeen");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("began before: the same call, its data")
+        << Word::Time << -60 << QByteArray("Ann Lee") << "back";
+    QTest::newRow("began before, in the second the console saw it")
+        << Word::Time << 1 << QByteArray("Ann Lee") << "back";
+    QTest::newRow("began before, its data changed by another console")
+        << Word::Time << -60 << QByteArray("Ann Leigh") << "unlogged";
+    QTest::newRow("began after, the same-looking data") << Word::Time << 60 << QByteArray("Ann Lee")
+                                                        << "ended";
+    QTest::newRow("began after, no data: the line used again")
+        << Word::Time << 60 << QByteArray() << "ended";
+    QTest::newRow("began before, no data: emptied, nobody's to log")
+        << Word::Time << -60 << QByteArray() << "ended";
+    QTest::newRow("read by a Linehub started again, no data")
+        << Word::StartUnknown << 0 << QByteArray() << "given back";
+    QTest::newRow("read by a Linehub started again, its data")
+        << Word::StartUnknown << 0 << QByteArray("Ann Lee") << "back";
+    QTest::newRow("Linehub cannot read the line") << Word::Unreadable << 0 << QByteArray()
+                                                  << "unreadable";
+}
+
+void LinkStateTest::keptCallIsTheLinesCallByWhenItsStateBegan()
+{
+    QFETCH(LineTimes::Word, word);
+    QFETCH(int, startedAfterSeen);
+    QFETCH(QByteArray, shown);
+    QFETCH(QString, outcome);
+    const QString studio = QStringLiteral("Morning Show");
+    const QString label = QStringLiteral("3");
+    const QDateTime seen(QDate(2026, 12, 16), QTime(10, 0, 0));
+    KeptCalls calls;
+    // A TCP link made again: Linehub may have been started again meanwhile.
+    KeptCalls::Call ann = screened('S', label, "Ann Lee");
+    ann.dataMayBeLost = true;
+    ann.seen = seen;
+    calls.keep(studio, {ann});
+    calls.noteTimes({LineTimes::Word::None, LineTimes::Word::None, word, LineTimes::Word::None},
+                    {QDateTime(), QDateTime(), seen.addSecs(startedAfterSeen), QDateTime()});
+    // Linehub's first push for the line: what the row shows.
+    QVERIFY(!calls.takeOnCallerData(2, true, 'S', label, named(shown)));
+    const char letter = word == LineTimes::Word::Unreadable ? 'F' : 'S';
+    const std::optional<KeptCalls::Call> call =
+        calls.takeAtFirstPass(studio, 2, letter, label, named(shown));
+    calls.firstPassDone();
+    QCOMPARE(call.has_value(), outcome == "back" || outcome == "given back");
+    if (call)
+        QCOMPARE(call->giveBack, outcome == "given back");
+    // Nothing waits: the line's state is known.
+    QVERIFY(!calls.late());
+    QVERIFY(calls.isEmpty());
+    const QList<KeptCalls::Call> ended = calls.takeEnded();
+    QCOMPARE(ended.size(), outcome == "ended" || outcome == "unreadable" ? 1 : 0);
+    if (!ended.isEmpty())
+        QCOMPARE(ended.first().unreadable, outcome == "unreadable");
+}
+
+void LinkStateTest::keptCallWaitsWhileLinehubReadsItsLine_data()
+{
+    using Word = LineTimes::Word;
+    QTest::addColumn<Word>("read");
+    QTest::addColumn<bool>("givenBack");
+    QTest::newRow("Linehub reads it held") << Word::StartUnknown << true;
+    QTest::newRow("Linehub cannot read it") << Word::Unreadable << false;
+}
+
+void LinkStateTest::keptCallWaitsWhileLinehubReadsItsLine()
+{
+    // A Linehub just started reads its Pods one port a second: the call on a line it has not
+    // read yet waits for as long as Linehub says it is reading it, past `LateMs` if need be.
+    using Word = LineTimes::Word;
+    QFETCH(Word, read);
+    QFETCH(bool, givenBack);
+    const QString studio = QStringLiteral("Open Lines");
+    const QString label = QStringLiteral("Open 18");
+    KeptCalls calls;
+    KeptCalls::Call gus = screened('H', label, "Gus Hart");
+    gus.dataMayBeLost = true;
+    calls.keep(studio, {gus});
+    calls.noteTimes({Word::None, Word::Reading}, {QDateTime(), QDateTime()});
+    QVERIFY(!calls.takeOnCallerData(1, true, 'F', label, named({})));
+    QVERIFY(!calls.takeAtFirstPass(studio, 1, 'F', label, named({})));
+    calls.firstPassDone();
+    QVERIFY(calls.late());
+    QVERIFY(calls.waitsForLinehub());
+    // However long: while Linehub says it reads the line, nothing ends.
+    calls.expireLate();
+    QVERIFY(calls.takeEnded().isEmpty());
+    QVERIFY(!calls.takeLate(1, 'F', label, true));
+    calls.noteTimes({Word::None, read}, {QDateTime(), QDateTime()});
+    QVERIFY(!calls.waitsForLinehub());
+    const std::optional<KeptCalls::Call> call = calls.takeLate(1, 'H', label, true);
+    QCOMPARE(call.has_value(), givenBack);
+    const QList<KeptCalls::Call> ended = calls.takeEnded();
+    QCOMPARE(ended.size(), givenBack ? 0 : 1);
+    if (!givenBack)
+        QVERIFY(ended.first().unreadable);
+    QVERIFY(!calls.late());
 }
 
 QTEST_GUILESS_MAIN(LinkStateTest)

@@ -315,12 +315,16 @@ void TcpRequestsTest::lookUpRepliesByteForByte()
              wire(127, 0, Model().studio(2)->Current_Status, false));
     QCOMPARE(Model().studio(2)->Current_Status.size(), 90);
 
-    // Times: every line of studio B free, then the server's clock.
+    // Times: every line of studio B free (no time), or "?" while Linehub's query pass has not
+    // read its port yet; lines 17 to 20 have no port; then the server's clock.
     const QByteArray times = exchange(request(PacketKind::TimesRequest, 2), 1);
     const QByteArray timesBuffer = console->received().value(0).Buffer;
-    QCOMPARE(timesBuffer.left(20), QByteArray(20, '\x03'));
+    const QList<QByteArray> items = timesBuffer.split('\x03');
+    QCOMPARE(items.size(), 22);
+    for (int j = 0; j < 20; ++j)
+        QVERIFY2(items.at(j).isEmpty() || (j < 16 && items.at(j) == "?"), timesBuffer.constData());
     QVERIFY(timesBuffer.endsWith('\x03'));
-    QVERIFY2(isServerTime(timesBuffer.mid(20).chopped(1)), timesBuffer.constData());
+    QVERIFY2(isServerTime(items.at(20)), timesBuffer.constData());
     QCOMPARE(times, wire(130, 0, timesBuffer, timesBuffer.size() % 2 == 1));
 
     const QByteArray sync = exchange(request(PacketKind::TimeSyncRequest), 1);
