@@ -5,7 +5,6 @@
 #include "server/service/heaptrim.h"
 
 #include "common/trace.h"
-#include "platform/busrefusal.h"
 #include "platform/database.h"
 #include "platform/descriptorlimit.h"
 #include "platform/displaystart.h"
@@ -49,7 +48,6 @@ int main(int argc, char **argv)
     // is left as it is.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
-    KeepBusRefusalsNonFatal();
     watchDisplayStart("linehub", "Linehub",
                       "Start it on a desktop, or with QT_QPA_PLATFORM=offscreen to run it "
                       "without a window.");
