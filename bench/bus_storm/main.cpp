@@ -507,14 +507,7 @@ public:
         for (int pause = 1; pause <= o_.pauses; ++pause) {
             const qsizetype saidBefore = consoleSaid_.size();
             busConsole_->freeze();
-            QElapsedTimer stopped;
-            stopped.start();
-            while (stopped.elapsed() < qint64(o_.pauseSeconds) * 1000) {
-                QElapsedTimer round;
-                round.start();
-                push(1000);
-                waitUntil([] { return false; }, std::max<qint64>(0, 1000 - round.elapsed()));
-            }
+            pushEverySecondOfThePause();
             busConsole_->thaw();
             const qint64 wentOn = clock_.elapsed();
             QElapsedTimer since;
@@ -566,14 +559,7 @@ public:
         const bool before = waitUntil([this] { return cuebirdFollows_; }, 15000);
         const int linksBefore = cuebirdLinks_;
         cuebird_->stop();
-        QElapsedTimer stopped;
-        stopped.start();
-        while (stopped.elapsed() < qint64(o_.pauseSeconds) * 1000) {
-            QElapsedTimer round;
-            round.start();
-            push(1000);
-            waitUntil([] { return false; }, std::max<qint64>(0, 1000 - round.elapsed()));
-        }
+        pushEverySecondOfThePause();
         // Looks asked while it was stopped are not counted.
         latencies_.clear();
         askedAt_.clear();
@@ -636,6 +622,18 @@ public:
     }
 
 private:
+    // A state change a second for the pause's length, each waited for up to a second.
+    void pushEverySecondOfThePause()
+    {
+        QElapsedTimer stopped;
+        stopped.start();
+        while (stopped.elapsed() < qint64(o_.pauseSeconds) * 1000) {
+            QElapsedTimer round;
+            round.start();
+            push(1000);
+            waitUntil([] { return false; }, std::max<qint64>(0, 1000 - round.elapsed()));
+        }
+    }
     // The letters the Pod's studio shows: port 2 as last set, every other line free.
     QByteArray podLetters() const
     {
