@@ -1135,6 +1135,17 @@ void BusRelinkTest::windowServesEventsWhileTheBusIsStopped()
     w.NetworkConnectionOption->trigger();
     QCOMPARE(console.message(), ConnectFailed);
     bus.stop();
+    // Should the try hold the window's thread, no tick below could let the daemon go on: a
+    // process of its own does so after a minute, and the test fails instead of hanging.
+    QProcess rescue;
+    rescue.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("sleep 60; kill -CONT %1").arg(bus.processId())});
+    QVERIFY(rescue.waitForStarted());
+    const auto endRescue = qScopeGuard([&] {
+        rescue.kill();
+        rescue.waitForFinished();
+    });
     // Ticks of the window's thread while a try of the link is under way. The try waits inside
     // the test's own waits, so the ticks let the daemon go on.
     int served = 0;

@@ -39,6 +39,8 @@ public:
     // SIGSTOP and SIGCONT to the daemon: the bus answers nothing while its sockets stay open.
     void stop();
     void resume();
+    // The daemon's process id.
+    qint64 processId() const { return daemon_.processId(); }
 
 private:
     bool writeConfig() const;
