@@ -104,15 +104,21 @@ void Cuebird::displayRow(int i)
     QByteArray slot = s.LineStatusString.mid(3 * i, 3);
 
     // A held line on a 30-line Pod whose shown caller data hold text is handled as ready.
+    bool readyByData = false;
     if (slot.startsWith('H') && s.StudioPodType == 2) {
         for (int k = 3; k < DisplayedColumns.size(); ++k) {
             const QString caption = TrimBlanks((*DisplayedColumns[k])(i)->caption());
             if (!caption.isEmpty() && caption.at(0).unicode() > 31) {
                 slot[0] = 'S';
+                readyByData = true;
                 break;
             }
         }
     }
+    if (readyByData)
+        m_readyByData.insert(i);
+    else
+        m_readyByData.remove(i);
 
     const QByteArray letter = slot.left(1);
     const QByteArray previous = TrimBlanks(QByteArray(1, rowOf(s.LineStatusChar, i)));

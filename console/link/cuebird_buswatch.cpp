@@ -223,6 +223,9 @@ void Cuebird::keepCallsForRelink(bool dataMayBeLost)
             if (const auto text = durationText(call.record.Time_Placed_On_Air, seen))
                 call.ended.Time_On_Air = *text;
         }
+        // A held line of a 30-line Pod shows "S" while its row shows caller data; a Linehub
+        // that lost them has it held, and so does the row until they are back.
+        call.readyByData = call.letter == 'S' && m_readyByData.contains(i);
         call.dataMayBeLost = dataMayBeLost;
         call.seen = m_linkSeenAt.isValid() ? m_linkSeenAt : linkClock().now();
         call.lineStart = s.LineStart.value(i);
@@ -283,6 +286,12 @@ void Cuebird::giveKeptCallBack(int row, const KeptCalls::Call &call)
     const std::array<Label *, 10> labels = CallerLabels(row);
     for (std::size_t k = 0; k < fields.size(); ++k)
         labels[k]->setCaption(FromAnsi(CallerDataField(fields[k])));
+    // A held line the data made ready is ready again, as the pass shows it from now on; its
+    // hold runs from when it was ready before.
+    if (call.readyByData && m_state.LineStatusChar.at(row) == 'H') {
+        readyBlock(row, QByteArrayLiteral("H"));
+        m_state.HoldStart[row] = call.holdStart;
+    }
     const bool first = m_callerDataToGiveBack.isEmpty();
     m_callerDataToGiveBack.append(
         {row, BuildCallerDataString(ToAnsi(m_state.ClientIdentity), fields)});

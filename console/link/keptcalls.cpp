@@ -85,7 +85,7 @@ std::optional<KeptCalls::Call> KeptCalls::takeAtFirstPass(const QString &studio,
     // A row in a state no kept call had holds none of them: it waits for nothing (a line
     // without a port never gets caller data).
     if (std::none_of(m_calls.cbegin(), m_calls.cend(),
-                     [letter](const Call &call) { return call.letter == letter; }))
+                     [&](const Call &call) { return InState(call, letter, label); }))
         return std::nullopt;
     if (SameCaller(shown, Fields{})) {
         // Linehub has said it has no caller data for the line: only the call of this row
@@ -150,7 +150,7 @@ std::optional<KeptCalls::Call> KeptCalls::take(int row, char letter, const QStri
         const Call &call = m_calls.at(i);
         // A state that began after the console last saw the call is another call's, whatever
         // its data.
-        if (call.letter != letter || since(row, call) == Since::After ||
+        if (!InState(call, letter, label) || since(row, call) == Since::After ||
             !SameCaller(CallerFieldsOf(call.record), data))
             continue;
         ++fitting;
@@ -173,7 +173,7 @@ std::optional<KeptCalls::Call> KeptCalls::takeOnItsRow(int row, char letter,
         return std::nullopt;
     for (qsizetype i = 0; i < m_calls.size(); ++i) {
         const Call &call = m_calls.at(i);
-        if (call.dataMayBeLost && call.letter == letter && call.label == label) {
+        if (call.dataMayBeLost && InState(call, letter, label) && call.label == label) {
             Call taken = m_calls.takeAt(i);
             taken.giveBack = true;
             return taken;
@@ -186,7 +186,7 @@ void KeptCalls::dropChanged(int row, char letter, const QString &label, const Fi
 {
     for (qsizetype i = 0; i < m_calls.size(); ++i) {
         const Call &call = m_calls.at(i);
-        if (call.letter == letter && call.label == label && since(row, call) == Since::Before &&
+        if (InState(call, letter, label) && call.label == label && since(row, call) == Since::Before &&
             !SameCaller(CallerFieldsOf(call.record), data)) {
             // The console that changed the data logs the call.
             m_calls.removeAt(i);
@@ -253,6 +253,11 @@ void KeptCalls::expireLate()
     }
     m_calls = std::move(waiting);
     m_late = !m_calls.isEmpty();
+}
+
+bool KeptCalls::InState(const Call &call, char letter, const QString &label)
+{
+    return call.letter == letter || (call.readyByData && letter == 'H' && call.label == label);
 }
 
 bool KeptCalls::SameCaller(const Fields &a, const Fields &b)

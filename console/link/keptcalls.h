@@ -66,6 +66,9 @@ public:
         quint64 callNumber = 0;
         // Ended because Linehub cannot read its line: the user is told.
         bool unreadable = false;
+        // The row showed "S" only because its caller data made a held line of a 30-line Pod
+        // ready: Linehub's own letter for the line is "H", as a row without the data shows it.
+        bool readyByData = false;
     };
     using Fields = std::array<QByteArray, 10>;
 
@@ -123,6 +126,9 @@ private:
     bool linehubRead(int row) const;
     std::optional<Call> take(int row, char letter, const QString &label, const Fields &data);
     std::optional<Call> takeOnItsRow(int row, char letter, const QString &label);
+    // A row of label `label` in state `letter` is in the state the call was in: a call ready
+    // only by its caller data is a held line on its own row while the row shows none.
+    static bool InState(const Call &call, char letter, const QString &label);
     // The same call (by the times) whose data another console changed: it leaves the kept
     // calls unlogged.
     void dropChanged(int row, char letter, const QString &label, const Fields &data);

@@ -15,6 +15,7 @@
 #include "console/link/winsock.h"
 #include "console/shell/cuebird.h"
 #include "console/shell/mymsgbox.h"
+#include "tests/console/linksupport/linkrelay.h"
 #include "tests/console/linksupport/linkserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/console/support/consoleharness.h"
@@ -112,6 +113,8 @@ struct LinkedStudio {
     // The studio the consoles link to: the Morning Show, or the twenty-line "Open Lines" on
     // ports 11 to 28 of the 30-line Pod, which Linehub opens second.
     qint16 group = 1;
+    // When set, the screener's link runs through it, to be cut while Linehub runs on.
+    LinkRelay *screenerRelay = nullptr;
 
     bool start()
     {
@@ -126,8 +129,11 @@ struct LinkedStudio {
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
         if (!step(server.start(false, {{"Talent2", "Lark", {}}}), "Linehub's start"))
             return false;
+        const quint16 screenerPort =
+            screenerRelay ? screenerRelay->listen(server.port()) : server.port();
         screener = std::make_unique<StudioConsole>();
-        if (!step(screener->start(server.port(), 2, "Administrator", "Robin", group),
+        if (!step(screenerPort != 0 &&
+                      screener->start(screenerPort, 2, "Administrator", "Robin", group),
                   "The screener's link"))
             return false;
         talent = std::make_unique<StudioConsole>();
@@ -149,6 +155,8 @@ private Q_SLOTS:
     void screenedCallsComeThroughARestart();
     void screenedCallsOnLatePortsComeThroughARestart_data();
     void screenedCallsOnLatePortsComeThroughARestart();
+    void droppedLinkGivesNoCallAnothersCaller_data();
+    void droppedLinkGivesNoCallAnothersCaller();
 };
 
 void LinkRestartTest::killedInAPushRunAndStartedAgain()
@@ -466,6 +474,83 @@ void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
     QTRY_COMPARE_WITH_TIMEOUT(sorted(loggedNames(busLog)), busCallers, LinkWait);
     QCOMPARE(loggedNames(tcpLog).size(), 2);
     QCOMPARE(loggedNames(busLog).size(), 2);
+}
+
+void LinkRestartTest::droppedLinkGivesNoCallAnothersCaller_data()
+{
+    QTest::addColumn<bool>("newCall");
+    // While the TCP producer's link is down (Linehub running), the screened call on line 3
+    // ends and a new caller is put on hold there; or the talent types other caller data for it.
+    QTest::newRow("a new caller on the line") << true;
+    QTest::newRow("the talent changed the data") << false;
+}
+
+void LinkRestartTest::droppedLinkGivesNoCallAnothersCaller()
+{
+    QFETCH(bool, newCall);
+    LinkRelay relay;
+    LinkedStudio linked;
+    linked.screenerRelay = &relay;
+    QVERIFY(linked.start());
+    LinkServer &server = linked.server;
+    StudioConsole &screener = *linked.screener;
+    StudioConsole &talent = *linked.talent;
+    QTemporaryDir logs;
+    const QString screenerLog = logs.filePath(QStringLiteral("screener.mdb"));
+    const QString talentLog = logs.filePath(QStringLiteral("talent.mdb"));
+    QVERIFY(logCallsTo(*screener.w, screenerLog));
+    QVERIFY(logCallsTo(*talent.w, talentLog));
+    const QList<StudioConsole *> studio{&screener, &talent, linked.onBus.get()};
+    const auto logged = [&] { return loggedNames(screenerLog) + loggedNames(talentLog); };
+
+    server.pod().command("state 3 H");
+    for (StudioConsole *c : studio)
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(2), 'H', LinkWait);
+    typeCaller(*screener.w, 2, QStringLiteral("Old Caller"), QStringLiteral("Leeds"));
+    for (StudioConsole *c : studio)
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(2)->caption(), QStringLiteral("Old Caller"),
+                                  LinkWait);
+
+    relay.cut();
+    const QDateTime cutAt = QDateTime::currentDateTime();
+    QTRY_COMPARE_WITH_TIMEOUT(screener.console.message(), Prompt, LinkWait);
+    QString talentsName;
+    if (newCall) {
+        // Linehub's times are read to the second: the new call begins seconds after the cut.
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime() > cutAt.addSecs(3), LinkWait);
+        for (const char *state : {"state 3 F", "state 3 R", "state 3 H"}) {
+            server.pod().command(state);
+            QTRY_COMPARE_WITH_TIMEOUT(talent.rows().mid(6, 1), QByteArray(1, state[8]), LinkWait);
+        }
+    } else {
+        talentsName = QStringLiteral("Ann Other");
+        typeCaller(*talent.w, 2, talentsName, QStringLiteral("Ripon"));
+        QTRY_COMPARE_WITH_TIMEOUT(linked.onBus->w->LineName(2)->caption(), talentsName, LinkWait);
+    }
+    screener.console.harness().click(screener.w->messageBox()->ReconnectButton);
+    QTRY_COMPARE_WITH_TIMEOUT(screener.lamp(), Green, LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(relay.connections(), 2, LinkWait);
+    if (newCall) {
+        // The old call ended while the producer was away: logged at once, with its caller.
+        QTRY_COMPARE_WITH_TIMEOUT(logged(), QStringList{QStringLiteral("Old Caller/Leeds")},
+                                  LinkWait);
+    }
+    // A ring on line 4 after the relink has reached every console: what the relink gave back,
+    // it gave before.
+    server.pod().command("state 4 R");
+    for (StudioConsole *c : studio) {
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(3), 'R', LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(2)->caption(), talentsName, LinkWait);
+    }
+
+    // The call on line 3 ends: each call is logged once, with its caller.
+    server.pod().command("state 3 F");
+    server.pod().command("state 4 F");
+    for (StudioConsole *c : studio)
+        QTRY_COMPARE_WITH_TIMEOUT(c->rows().mid(6, 6), QByteArray("F02F03"), LinkWait);
+    const QStringList expected{newCall ? QStringLiteral("Old Caller/Leeds")
+                                       : QStringLiteral("Ann Other/Ripon")};
+    QTRY_COMPARE_WITH_TIMEOUT(logged(), expected, LinkWait);
 }
 
 QTEST_MAIN(LinkRestartTest)

@@ -36,6 +36,10 @@ public:
     // Forgets what was recorded so far.
     void clear();
 
+    // The link breaks as a network fault breaks it: both sockets close, the server runs on,
+    // and the console's next connection is relayed again.
+    void cut() { closeBoth(); }
+
     int connections() const { return m_connections; }
     bool consoleConnected() const;
 
