@@ -169,6 +169,7 @@ void Cuebird::CallerDataPush(const CommandPacket &packet)
         if (!m_state.FirstRefreshPending && m_state.LineStart.at(row).isEmpty())
             m_state.LineStart[row] = lineStartText(now.time());
         m_state.LineStatusChar[row] = 'S';
+        m_readyByData.insert(row);
         LineStatus(row)->setCaption(QStringLiteral("Ready"));
         if (row == m_state.NextCallLine) {
             if (!NextBarDisable->isChecked())

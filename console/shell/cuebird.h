@@ -794,7 +794,8 @@ private:
     QHash<int, quint64> m_rowCalls;
     quint64 m_lastCallNumber = 0;
     void rowCallEnded(int row) { m_rowCalls[row] = ++m_lastCallNumber; }
-    // The rows whose held line of a 30-line Pod the last pass showed ready by their caller data.
+    // The rows whose held line of a 30-line Pod shows ready only by its caller data: made so by
+    // the caller data's push, or by the last pass.
     QSet<int> m_readyByData;
     // The studio the rows were last read for (its group and name). When an apply has put
     // another studio at the group, the rows' calls are not its lines' calls: the first pass of

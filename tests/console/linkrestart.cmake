@@ -1,7 +1,11 @@
 # Linehub killed in the middle of a run of pushes and started again under two TCP consoles and a
 # bus console: the built Linehub with its configuration, a Pod simulator and a private bus.
+# Each case has a studio of its own; those that wait for Linehub to read late ports run apart.
 lh_add_test(tst_linkrestart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linkrestart.cpp
-  LIBS linktestsupport bussupport LABELS console)
+  LIBS linktestsupport bussupport LABELS console
+  PART restart killedInAPushRunAndStartedAgain screenedCallsComeThroughARestart
+  PART late screenedCallsOnLatePortsComeThroughARestart
+  PART dropped droppedLinkGivesNoCallAnothersCaller)
 add_dependencies(tst_linkrestart linehub podsim democonfig)
 # A bus console links again until it holds: the built Linehub restarted in quick succession,
 # asking first, after a stranger held its name, its configuration applied at its window; and a

@@ -345,6 +345,7 @@ void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart_data()
 {
     QTest::addColumn<bool>("silent");
     QTest::newRow("the Pod answers") << false;
+    QTest::newRow("the Pod is silent") << true;
 }
 
 void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
@@ -444,7 +445,7 @@ void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
         // their lines; the call that ended is logged once, with its caller.
         for (StudioConsole *c : studio) {
             for (const Call &call : calls) {
-                if (call.row == 15 || call.screenedBy != &busScreener)
+                if (call.row == 15)
                     continue;
                 QTRY_VERIFY2_WITH_TIMEOUT(c->w->LineName(call.row)->caption() == call.name,
                                           qPrintable(shown()), ReadWait);
@@ -452,13 +453,8 @@ void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
         }
         QTRY_VERIFY_WITH_TIMEOUT(loggedNames(tcpLog).contains(QStringLiteral("Eve Moss/Hull")),
                                  ReadWait);
+        QCOMPARE(loggedNames(tcpLog), QStringList{QStringLiteral("Eve Moss/Hull")});
         QCOMPARE(loggedNames(busLog), QStringList());
-        // Still open: the TCP producer's held call on line 3 is logged at the relink instead of
-        // getting its data back; the bus producer's calls on lines 12 and 18 come back.
-        QEXPECT_FAIL("the Pod answers", "the TCP producer's call on line 3 is not given back",
-                     Continue);
-        QVERIFY2(screener.w->LineName(2)->caption() == QStringLiteral("Ann Lee"),
-                 qPrintable(shown()));
     }
     for (const char *state : {"state 13 F", "state 22 F", "state 28 F"})
         server.sharedPod().command(state);
