@@ -25,5 +25,6 @@ lh_add_test(console_busrelink TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_
     studiosNextCallNeverHeardWaitIsBounded keptCallsGoBackOnlyToTheSameCall
     keptCallsComeThroughAGiveUpAroundAnApply
   PART stopped stoppedConsoleLinksAgain stoppedProducerLogsEveryCall
-    linehubHandoverIsALeaveAndAReturn)
+    linehubHandoverIsALeaveAndAReturn
+  PART givenup givenUpProducerGivesNoCallAnothersCaller)
 add_dependencies(console_busrelink linehub linehubwindow podsim democonfig)

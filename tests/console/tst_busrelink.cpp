@@ -311,8 +311,9 @@ private:
 // A console in a process of its own (this program run with --console-child), linked by
 // "&Network" to the bus at `address`. It prints its rows' letters ('.' for none), its lamp
 // and its message ("letters|green|message") whenever one of them changes; the test can stop
-// and continue it, and tell it (`tell`) to log its calls ("log <caller log>") and to type a
-// caller's name and city on a row ("type <row from 0> <name>|<city>"), as its producer does.
+// and continue it, and tell it (`tell`) to log its calls ("log <caller log>"), to type a
+// caller's name and city on a row ("type <row from 0> <name>|<city>"), as its producer does,
+// and to print each row's caller ("callers": "callers:<name>/<city>,...").
 class ChildConsole {
 public:
     explicit ChildConsole(const QString &address)
@@ -401,6 +402,14 @@ int runConsoleChild(const QString &address)
             pending.remove(0, end + 1);
             if (line.startsWith(QLatin1String("log ")))
                 logCallsTo(w, line.mid(4));
+            if (line == QLatin1String("callers")) {
+                QStringList callers;
+                for (int i = 0; i < w.state().NumLines; ++i)
+                    callers << w.LineName(i)->caption() + QLatin1Char('/') +
+                                   w.LineCity(i)->caption();
+                std::printf("callers:%s\n", qPrintable(callers.join(QLatin1Char(','))));
+                std::fflush(stdout);
+            }
             if (!line.startsWith(QLatin1String("type ")))
                 continue;
             const qsizetype space = line.indexOf(QLatin1Char(' '), 5);
@@ -448,6 +457,8 @@ private Q_SLOTS:
     void stoppedConsoleLinksAgain_data();
     void stoppedConsoleLinksAgain();
     void stoppedProducerLogsEveryCall();
+    void givenUpProducerGivesNoCallAnothersCaller_data();
+    void givenUpProducerGivesNoCallAnothersCaller();
     void linehubHandoverIsALeaveAndAReturn();
 
 private:
@@ -1586,6 +1597,114 @@ void BusRelinkTest::stoppedProducerLogsEveryCall()
     QCOMPARE(names,
              (QStringList{QStringLiteral("Ann Lee/York"), QStringLiteral("Cal Reed/Bath"),
                           QStringLiteral("Eve Moss/Hull"), QStringLiteral("Gus Hart/Wells")}));
+}
+
+void BusRelinkTest::givenUpProducerGivesNoCallAnothersCaller_data()
+{
+    QTest::addColumn<bool>("newCall");
+    // While the producer's console is given up (Linehub running), the screened call on line 3
+    // ends and a new caller is put on hold there; or another console types other caller data
+    // for it.
+    QTest::newRow("a new caller on the line") << true;
+    QTest::newRow("another console changed the data") << false;
+}
+
+// A producer's console in a process of its own screened the caller held on line 3, and is
+// stopped on the built Linehub until Linehub gives it up. Once it runs again and links by itself,
+// a new caller on the line gets nothing of the old one on any console, and the old call is
+// logged once with its caller; a call whose data the test's console changed meanwhile is that
+// console's to log, once.
+void BusRelinkTest::givenUpProducerGivesNoCallAnothersCaller()
+{
+    QFETCH(bool, newCall);
+    const std::shared_ptr<void> plain = tracedLinehub();
+    if (QTest::currentTestFailed())
+        return;
+    QTemporaryDir logDir;
+    const QString childLog = logDir.filePath(QStringLiteral("child.mdb"));
+    const QString ownLog = logDir.filePath(QStringLiteral("own.mdb"));
+    ConsoleState &s = w_->state();
+    const auto ownLogging = std::make_pair(s.Data1DatabaseName, s.LogFieldFlags);
+    const auto restore = qScopeGuard([&] {
+        for (const char *state : {"state 3 F", "state 5 F", "state 7 F"})
+            server_->pod().command(state);
+        std::tie(s.Data1DatabaseName, s.LogFieldFlags) = ownLogging;
+    });
+    QVERIFY(logCallsTo(*w_, ownLog));
+    ChildConsole console(bus_->address());
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..........|green|"), LinkWait);
+    console.tell(QStringLiteral("log ") + childLog);
+    server_->pod().command("state 3 H");
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..H.......|green|"), LinkWait);
+    console.tell(QStringLiteral("type 2 Cal Reed|Bath"));
+    QTRY_COMPARE_WITH_TIMEOUT(w_->LineCity(2)->caption(), QStringLiteral("Bath"), LinkWait);
+
+    // Stopped; line 7 rings, and Linehub gives it up.
+    const qsizetype before = consolesGivenUp();
+    console.stop();
+    server_->pod().command("state 7 R");
+    QTRY_VERIFY_WITH_TIMEOUT(consolesGivenUp() > before, LinkWait);
+    server_->pod().command("state 7 F");
+    if (newCall) {
+        server_->pod().command("state 3 F");
+        QTRY_COMPARE_WITH_TIMEOUT(s.LineStatusString.mid(6, 3), QByteArray("F02"), LinkWait);
+        server_->pod().command("state 3 H");
+        QTRY_COMPARE_WITH_TIMEOUT(s.LineStatusChar.at(2), 'H', LinkWait);
+        QCOMPARE(w_->LineName(2)->caption(), QString());
+    } else {
+        typeCaller(*w_, 2, QStringLiteral("Cal Reed"), QStringLiteral("Wells"));
+        QCOMPARE(w_->LineCity(2)->caption(), QStringLiteral("Wells"));
+    }
+    console.resume();
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..H.......|green|"), LinkWait);
+    // A ring after the relink has reached both consoles: the child has read the studio anew
+    // and settled its kept call.
+    server_->pod().command("state 5 R");
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..H.R.....|green|"), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(s.LineStatusChar.at(4), 'R', LinkWait);
+    const auto callerOnLine3 = [&] {
+        const qsizetype from = console.lines.size();
+        console.tell(QStringLiteral("callers"));
+        QString shown;
+        // Nothing printed within the wait: the comparison below says what was shown.
+        (void)QTest::qWaitFor(
+            [&] {
+                for (qsizetype i = from; i < console.lines.size(); ++i) {
+                    if (console.lines.at(i).startsWith(QLatin1String("callers:")))
+                        shown = console.lines.at(i).mid(8).section(QLatin1Char(','), 2, 2);
+                }
+                return !shown.isEmpty();
+            },
+            LinkWait);
+        return shown.isEmpty() ? QStringLiteral("(nothing printed)") : shown;
+    };
+    if (newCall) {
+        // The old call ended while the producer was away: it logs it with its caller; the new
+        // caller has nothing of it, on either console.
+        QTRY_COMPARE_WITH_TIMEOUT(loggedNames(childLog), QStringList{QStringLiteral("Cal Reed/Bath")},
+                                  LinkWait);
+        QCOMPARE(callerOnLine3(), QStringLiteral("/"));
+        QCOMPARE(w_->LineName(2)->caption(), QString());
+    } else {
+        // The same call, with the other console's data on both.
+        QCOMPARE(callerOnLine3(), QStringLiteral("Cal Reed/Wells"));
+        QCOMPARE(w_->LineCity(2)->caption(), QStringLiteral("Wells"));
+        QCOMPARE(loggedNames(childLog), QStringList());
+    }
+    // The call on line 3 ends: the old one was logged once in all, and one whose data the test's
+    // console typed is logged by it alone.
+    server_->pod().command("state 3 F");
+    server_->pod().command("state 5 F");
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..........|green|"), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(s.LineStatusString.mid(6, 9), QByteArray("F02F03F04"), LinkWait);
+    if (newCall) {
+        QCOMPARE(loggedNames(childLog), QStringList{QStringLiteral("Cal Reed/Bath")});
+        QCOMPARE(loggedNames(ownLog), QStringList());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(loggedNames(ownLog), QStringList{QStringLiteral("Cal Reed/Wells")},
+                                  LinkWait);
+        QCOMPARE(loggedNames(childLog), QStringList());
+    }
 }
 
 // Linehub's name handed from one of its connections to another in one step (one
