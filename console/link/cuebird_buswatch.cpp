@@ -272,10 +272,13 @@ void Cuebird::giveLateKeptCallsBack()
 void Cuebird::giveKeptCallBack(int row, const KeptCalls::Call &call)
 {
     // The same call: what the console knew of it comes back, its running time too where
-    // Linehub gave none (it read the line after it started).
+    // Linehub gave none (it read the line after it started). A call whose data go back to a
+    // Linehub started again keeps the running time the console knew: the row's own began when
+    // that Linehub read the line, long after the call did.
     m_state.CallerRecord[row] = call.record;
     m_state.HoldStart[row] = call.holdStart;
-    if (m_state.LineStart.value(row).isEmpty() && row < m_state.LineStart.size())
+    if (row < m_state.LineStart.size() && !call.lineStart.isEmpty() &&
+        (call.giveBack || m_state.LineStart.at(row).isEmpty()))
         m_state.LineStart[row] = call.lineStart;
     m_rowCalls[row] = call.callNumber;
     if (!call.giveBack)

@@ -391,6 +391,11 @@ void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
             QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(call.row)->caption(), call.name, LinkWait);
     }
 
+    // The running time each screener shows for its callers.
+    QHash<int, QByteArray> runningSince;
+    for (const Call &call : calls)
+        runningSince.insert(call.row, call.screenedBy->w->state().LineStart.at(call.row));
+
     // Linehub goes; line 16's call ends while it is away; it starts again.
     server.kill();
     QTRY_COMPARE_WITH_TIMEOUT(busScreener.console.message(), BusLost, LinkWait);
@@ -450,6 +455,13 @@ void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
                 QTRY_VERIFY2_WITH_TIMEOUT(c->w->LineName(call.row)->caption() == call.name,
                                           qPrintable(shown()), ReadWait);
             }
+        }
+        // Each screener's callers run on from when it saw their calls begin, not from when
+        // the new Linehub read their lines.
+        for (const Call &call : calls) {
+            if (call.row != 15)
+                QCOMPARE(call.screenedBy->w->state().LineStart.at(call.row),
+                         runningSince.value(call.row));
         }
         QTRY_VERIFY_WITH_TIMEOUT(loggedNames(tcpLog).contains(QStringLiteral("Eve Moss/Hull")),
                                  ReadWait);
