@@ -48,16 +48,23 @@ void Cuebird::Timer4_Timer()
             forgetAnotherStudiosCalls();
         for (int i = 0; i < m_state.NumLines; ++i)
             passStep([&] { displayRow(i); });
+        // Until the link's line states are in, the rows show the string the link started from
+        // (a TCP link asks for the times before the states, and their reply arms a pass): no
+        // state of Linehub's, so no kept call is looked for on them, and they show no call as
+        // the link has it.
+        const bool statesIn = !m_nextCallWait.statesUnread();
         if (!m_state.FirstRefreshPending && m_keptCalls.late())
             giveLateKeptCallsBack();
-        if (m_state.FirstRefreshPending) {
+        if (statesIn && (m_state.FirstRefreshPending || m_keptCalls.awaitsFirstPass()))
             giveKeptCallsBack();
+        if (m_state.FirstRefreshPending) {
             m_rowsGroup = m_state.CurrentStudioGroup;
             m_rowsStudio = ReturnStudioGroupName();
         }
         m_state.FirstRefreshPending = false;
         // The rows show the calls as the link has them now.
-        noteLinkSeen();
+        if (statesIn)
+            noteLinkSeen();
     } catch (const PassEnded &) {
     }
     m_passRunning = false;

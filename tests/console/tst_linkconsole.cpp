@@ -109,6 +109,7 @@ private Q_SLOTS:
     void timeSync();
     void addressWindowChecksThePortFirst();
     void withoutAConnection();
+    void keptCallWaitsForTheLinksLineStates();
 };
 
 void LinkConsoleTest::arrivals_data()
@@ -964,6 +965,57 @@ void LinkConsoleTest::withoutAConnection()
     QVERIFY(w.WinsockMenu->isChecked());
     QCOMPARE(l.state().LineStatusString, NoLines);
     QCOMPARE(l.server.raw(), QByteArray());
+}
+
+// Linked again to a Linehub that was started anew: the times come before the line states, and
+// their reply arms a display pass on the string the link started from. The screened call on
+// row 5 is looked for once the states are in: its caller data go back to Linehub, which has
+// none, and the call is not logged as ended.
+void LinkConsoleTest::keptCallWaitsForTheLinksLineStates()
+{
+    Linked l;
+    QVERIFY(l.start());
+    Cuebird &w = *l.w;
+    l.server.send(PacketKind::LineStatusTable, "F00F01F02F03S04F05F06F07F08F09");
+    QTRY_COMPARE(l.state().LineStatusChar.at(4), 'S');
+    CallerRecordData &record = l.state().CallerRecord[4];
+    record.Name = "Eve Moss";
+    record.City = "Hull";
+    w.LineName(4)->setCaption(QStringLiteral("Eve Moss"));
+    w.LineCity(4)->setCaption(QStringLiteral("Hull"));
+    QVERIFY(syncConsole(l.server, w));
+    l.server.send(PacketKind::LineStatusTable, "F00F01F02F03S04F05F06F07F08F09");
+    QTRY_COMPARE(l.state().LineStatusString, QByteArray("F00F01F02F03S04F05F06F07F08F09"));
+    QTRY_VERIFY(!l.state().FirstRefreshPending);
+
+    // The registration again, as a reconnection's login sends it: from the string of a
+    // studio whose lines are all free.
+    l.server.clear();
+    l.state().LineStatusString = NoLines;
+    w.SockConnecter(0);
+    QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QCOMPARE(w.LineName(4)->caption(), QString());
+    // Linehub read line 5 busy after it started: when its state began is unknown.
+    QSignalSpy passes(w.Timer4, &QTimer::timeout);
+    QByteArray times;
+    for (int line = 1; line <= 10; ++line)
+        times += QByteArray(line == 5 ? "=" : "") + '\x03';
+    times += FormatDateTime(QDateTime::currentDateTime()) + '\x03';
+    l.server.send(PacketKind::TimesReply, times);
+    QTRY_VERIFY(passes.count() > 0);
+    // Its first pushes (no caller data for any line), then the states.
+    for (quint8 row = 0; row < 10; ++row)
+        l.server.send(packet(PacketKind::CallerDataPush, {}, row));
+    l.server.send(PacketKind::LineStatusTable, "F00F01F02F03S04F05F06F07F08F09");
+    QTRY_COMPARE(w.LineName(4)->caption(), QStringLiteral("Eve Moss"));
+    QCOMPARE(l.state().CallerRecord.at(4).Name, QByteArray("Eve Moss"));
+    const auto givenBack = [&] {
+        for (const CommandPacket &p : l.server.all(PacketKind::CallerDataPost))
+            if (p.LineNo == 4 && p.Buffer.contains("Eve Moss"))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(givenBack());
 }
 
 QTEST_MAIN(LinkConsoleTest)
