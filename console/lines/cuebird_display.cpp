@@ -55,8 +55,12 @@ void Cuebird::Timer4_Timer()
         const bool statesIn = !m_nextCallWait.statesUnread();
         if (!m_state.FirstRefreshPending && m_keptCalls.late())
             giveLateKeptCallsBack();
-        if (statesIn && (m_state.FirstRefreshPending || m_keptCalls.awaitsFirstPass()))
+        if (m_state.FirstRefreshPending && !statesIn)
+            m_keptCallsAwaitStates = true;
+        if (statesIn && (m_state.FirstRefreshPending || m_keptCallsAwaitStates)) {
+            m_keptCallsAwaitStates = false;
             giveKeptCallsBack();
+        }
         if (m_state.FirstRefreshPending) {
             m_rowsGroup = m_state.CurrentStudioGroup;
             m_rowsStudio = ReturnStudioGroupName();

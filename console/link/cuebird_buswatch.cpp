@@ -233,6 +233,7 @@ void Cuebird::keepCallsForRelink(bool dataMayBeLost)
         calls.append(std::move(call));
     }
     m_keptCalls.keep(ReturnStudioGroupName(), std::move(calls));
+    m_keptCallsAwaitStates = false;
     logEndedKeptCalls();
 }
 

@@ -86,8 +86,6 @@ public:
     std::optional<Call> takeAtFirstPass(const QString &studio, int row, char letter,
                                         const QString &label, const Fields &shown);
     void firstPassDone();
-    // Calls are kept and the first pass of the studio read anew has not looked at them yet.
-    bool awaitsFirstPass() const { return !m_calls.isEmpty() && !m_placed; }
     // Caller data pushed for `row` (`fromNobody`: Linehub's first push; empty: Linehub has none
     // for the line). Whether Linehub has none is noted for the first pass and the late looks;
     // for a row waiting after the first pass, the kept call they are the data of is taken out,

@@ -764,6 +764,9 @@ private:
     // has none for the line gets its data back from this console, as the caller-data window's
     // "&Exit" sends them.
     KeptCalls m_keptCalls;
+    // A first pass of the link ran before its line states were in: the next pass that shows
+    // them looks for the kept calls.
+    bool m_keptCallsAwaitStates = false;
     void keepCallsForRelink(bool dataMayBeLost);
     void giveKeptCallsBack();
     void giveKeptCallBack(int row, const KeptCalls::Call &call);
