@@ -16,9 +16,9 @@ public:
     // Throws PlatformError CannotCreateObject ("Cannot find server") when there is no bus to
     // reach: without one, no object of Linehub's can be had.
     //
-    // The connection is opened only once the bus daemon has just answered (BusProbe): until
-    // then the program's events run, for as long as the daemon takes, while `stillWanted` says
-    // so. Null when it stopped being wanted first.
+    // The connection is opened by a worker (BusOpener): the program's events run meanwhile,
+    // while `stillWanted` says so. Null when it stopped being wanted first. A daemon that has
+    // not answered in 30 s is a failed try (PlatformError Generic), to be tried again.
     static std::shared_ptr<ConsoleBus> open(const QString &address = {},
                                             const std::function<bool()> &stillWanted = {});
 

@@ -9,6 +9,7 @@
 #include "server/service/userlookups.h"
 
 #include "common/trace.h"
+#include "platform/busopener.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -16,9 +17,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusReply>
-#include <QFutureWatcher>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -155,23 +154,12 @@ void BusService::replaceConnection()
 void BusService::openFresh()
 {
     const QString name = QStringLiteral("linehub-bus-%1").arg(++replaced_);
-    const QString address = address_;
     const quint64 attempt = ++attempt_;
     // Opening a connection waits for the bus daemon's greeting, which a daemon busy with a
     // flood gives only after seconds: a worker waits for it, and the TCP consoles, the Pods
     // and the window are served meanwhile.
-    auto *opening = new QFutureWatcher<QString>(this);
-    connect(opening, &QFutureWatcher<QString>::finished, this, [this, opening, attempt] {
-        opening->deleteLater();
-        freshOpened(opening->result(), attempt);
-    });
-    opening->setFuture(QtConcurrent::run([name, address] {
-        if (address.isEmpty())
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-        else
-            QDBusConnection::connectToBus(address, name);
-        return name;
-    }));
+    BusOpener::open(address_, name, this,
+                    [this, name, attempt](const QDBusConnection &) { freshOpened(name, attempt); });
 }
 
 void BusService::freshOpened(const QString &name, quint64 attempt)

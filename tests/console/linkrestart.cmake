@@ -28,3 +28,8 @@ lh_add_test(console_busrelink TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_
     linehubHandoverIsALeaveAndAReturn
   PART givenup givenUpProducerGivesNoCallAnothersCaller)
 add_dependencies(console_busrelink linehub linehubwindow podsim democonfig)
+# The bus daemon stopped for 10 s while a bus console opens its connection, at a relink and at a
+# restart of the built Linehub: the window serves its events meanwhile.
+lh_add_test(console_busdaemonstall SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busdaemonstall.cpp
+  LIBS linktestsupport bussupport LABELS console)
+add_dependencies(console_busdaemonstall linehub podsim democonfig)
