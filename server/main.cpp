@@ -116,11 +116,14 @@ int main(int argc, char **argv)
     // A connection of its own, which the service can replace when it stops reading.
     const QDBusConnection connection =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("linehub-bus"));
+    // The bus may be missing, or refuse the connection (the user's limit of connections
+    // reached): Linehub tries again until it joins.
     if (!connection.isConnected())
         std::fprintf(stderr,
-                     "linehub: no session bus (%s): consoles on the bus cannot reach Linehub; "
-                     "consoles over TCP are served\n",
-                     qPrintable(connection.lastError().message()));
+                     "linehub: cannot join the session bus (%s): consoles on the bus cannot "
+                     "reach Linehub until it joins; it tries again every %d s; consoles over TCP "
+                     "are served\n",
+                     qPrintable(connection.lastError().message()), BusService::JoinRetryMs / 1000);
     bus.start(connection);
     // Memory freed after pressure (a flood, a crowd of peers) goes back to the system.
     HeapTrim heapTrim;

@@ -16,6 +16,7 @@
 #include <QTime>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -25,10 +26,17 @@ constexpr int QueryIntervalMs = 1000;
 constexpr int FreeCopyDelayMs = 700;
 constexpr int ReplyWaitMs = 10000;
 constexpr int ReportLength = 3;
+// How long a Pod that answered again is left to finish what it sends before it is opened.
+constexpr int SettleMs = 1000;
 
 QString LineEnd()
 {
     return QStringLiteral("\r\n");
+}
+
+QString TimeOfDay()
+{
+    return QLocale::c().toString(QTime::currentTime(), QStringLiteral("h:mm:ss AP"));
 }
 } // namespace
 
@@ -43,6 +51,10 @@ PodPorts::PodPorts(Linehub *window) : QObject(window), window_(window)
     // The free copy must never go out before its 700 ms are up.
     FAnalyzeTimer->setTimerType(Qt::PreciseTimer);
     connect(FAnalyzeTimer, &QTimer::timeout, this, &PodPorts::FAnalyzeTimer_Timer);
+
+    silentRetry_ = new QTimer(this);
+    silentRetry_->setInterval(SilentRetryMs);
+    connect(silentRetry_, &QTimer::timeout, this, &PodPorts::silentRetryTick);
 
     sinceStart_.start();
     for (int i = 0; i < DesignMembers; ++i)
@@ -64,6 +76,9 @@ void PodPorts::addPortMember()
     queryAwaited_.append(std::array<bool, 31>{});
     portRead_.append(std::array<bool, 31>{});
     askedAtMs_.append(std::array<qint64, 31>{});
+    heard_.append(false);
+    silent_.append(false);
+    reopening_.append(false);
     QueryCounter.append(-1);
 
     auto *push = new QTimer(this);
@@ -170,12 +185,23 @@ void PodPorts::OpenPort(int ThePort)
         // reader, and a read takes everything.
         port->setReceiveThreshold(0);
         port->setReadLimit(0);
+        heard_[ThePort] = false;
+        silent_[ThePort] = false;
+        reopening_[ThePort] = false;
         writeToPod(ThePort, StartMonitor);
-        if (!waitUntil([port] { return port->bytesWaiting() >= MonitorReplyLength; },
-                       ReplyWaitMs)) {
+        if (waitUntil([port] { return port->bytesWaiting() >= MonitorReplyLength; },
+                      ReplyWaitMs)) {
+            heard_[ThePort] = true;
+        } else if (port->bytesWaiting() > 0) {
+            // It answered, if not in full: read like any answering Pod.
+            heard_[ThePort] = true;
             window_->AppendLog(
                 QStringLiteral("Phone Interface # %1 Not Responding").arg(ThePort + 1) + LineEnd());
+        } else {
+            tellSilent(ThePort);
         }
+        // Watched until it has sent something.
+        armTimer(*silentRetry_);
         TraceSerial(ThePort, TrimBlanks(port->read()), true);
 
         port->close();
@@ -188,9 +214,8 @@ void PodPorts::OpenPort(int ThePort)
         // Whatever the Pod did while its port was closed is asked for, from its first port.
         startQueryPass(ThePort, PassStart::FromFirstPort);
         PortInitDone = true;
-        window_->AppendLog(
-            QStringLiteral("Init Hybrid on Serial port COM %1 - ").arg(portNumber) +
-            QLocale::c().toString(QTime::currentTime(), QStringLiteral("h:mm:ss AP")) + LineEnd());
+        window_->AppendLog(QStringLiteral("Init Hybrid on Serial port COM %1 - ").arg(portNumber) +
+                           TimeOfDay() + LineEnd());
     } catch (const std::exception &failure) {
         const QString reason = QString::fromLocal8Bit(failure.what());
         window_->AppendLog(
@@ -215,8 +240,7 @@ void PodPorts::onDeviceLost(int index, const QString &reason)
                                       "COM %3 (%4) - ")
                            .arg(QString::number(index + 1), name,
                                 QString::number(PODCOM.at(index)->portNumber()), reason) +
-                       QLocale::c().toString(QTime::currentTime(), QStringLiteral("h:mm:ss AP")) +
-                       LineEnd());
+                       TimeOfDay() + LineEnd());
 }
 
 void PodPorts::startQueryPass(int index, PassStart how)
@@ -260,4 +284,72 @@ void PodPorts::QueryTimer_Timer()
         if (!running)
             QueryTimer->stop();
     });
+}
+
+void PodPorts::tellSilent(int index)
+{
+    if (silent_.at(index))
+        return;
+    silent_[index] = true;
+    window_->AppendLog(QStringLiteral("Phone Interface # %1 Not Responding").arg(index + 1) +
+                       LineEnd());
+}
+
+void PodPorts::silentRetryTick()
+{
+    RunTraced("Linehub_SilentRetry", [this] {
+        bool watching = false;
+        for (int i = 0; i < PODCOM.size(); ++i) {
+            if (heard_.at(i) || !isOpen(i))
+                continue;
+            // Its opening, its query pass or its reopening is under way: left to them.
+            const bool opening = (initializing_ >= 0 && i >= initializing_) ||
+                                 PODCOM.at(i)->receiveThreshold() == 0;
+            if (opening || reopening_.at(i) || QueryCounter.at(i) >= 0) {
+                watching = true;
+                continue;
+            }
+            qint64 lastAsked = 0;
+            for (const qint64 at : askedAtMs_.at(i))
+                lastAsked = std::max(lastAsked, at);
+            watching = true;
+            if (sinceStart_.elapsed() - lastAsked < AnswerWaitMs)
+                continue;
+            tellSilent(i);
+            // The start-up command alone: whatever it answers opens the Pod again.
+            writeToPod(i, StartMonitor);
+        }
+        if (!watching)
+            silentRetry_->stop();
+    });
+}
+
+void PodPorts::heardFromSilent(int index)
+{
+    heard_[index] = true;
+    if (!silent_.at(index))
+        return;
+    silent_[index] = false;
+    reopening_[index] = true;
+    window_->AppendLog(
+        QStringLiteral("Phone Interface # %1 Responding again - ").arg(index + 1) + TimeOfDay() +
+        LineEnd());
+    QTimer::singleShot(SettleMs, this, [this, index] { reopenAnswering(index); });
+}
+
+void PodPorts::reopenAnswering(int index)
+{
+    if (!reopening_.at(index))
+        return; // opened meanwhile
+    if (!isOpen(index)) {
+        reopening_[index] = false;
+        return; // closed meanwhile: the operator's re-initialisation opens it
+    }
+    // Another opening is under way (the Pods' opening, a recovery or the operator's
+    // re-initialisation): this one follows it.
+    if (initializing_ >= 0 || !PortInitDone) {
+        QTimer::singleShot(SettleMs, this, [this, index] { reopenAnswering(index); });
+        return;
+    }
+    RunTraced("Linehub_ReopenPod", [this, index] { reinitialise(index); });
 }

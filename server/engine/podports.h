@@ -65,6 +65,12 @@ public:
     PortKnown portKnown(int index, int port1) const;
     // How long an asked port's answer counts as on its way.
     static constexpr int AnswerWaitMs = 5000;
+    // A Pod that has sent nothing since its opening began, once its query pass is over and its
+    // answers' wait is up, is told as not answering (unless its start-up exchange told it) and
+    // is sent the start-up command again at this interval for as long as it sends nothing.
+    // Anything it sends then opens it again: the start-up exchange and a query pass from its
+    // first port. A Pod that answers is asked nothing more.
+    static constexpr int SilentRetryMs = 15000;
 
     // The receive event of PODCOM(Index): reads and handles every waiting report. It runs from
     // the event loop, never inside the port's own signal, so that a recovery may close and
@@ -108,6 +114,12 @@ private:
     void handleReport(int Index, const QByteArray &report, int port1);
     void resynchronise(int Index);
     void reinitialise(int Index);
+    // The silent Pods' timer: tells a Pod that has sent nothing as silent and asks it again.
+    void silentRetryTick();
+    void tellSilent(int index);
+    // A silent Pod sent something: told, and opened again once its sending has settled.
+    void heardFromSilent(int index);
+    void reopenAnswering(int index);
 
     Linehub *window_;
     // One flag per port: its reader is running (possibly waiting inside a recovery).
@@ -122,6 +134,14 @@ private:
     // Per Pod, when each port was last asked (on `sinceStart_`).
     QList<std::array<qint64, 31>> askedAtMs_;
     QElapsedTimer sinceStart_;
+    // Per Pod: something came from it since its opening began.
+    QList<bool> heard_;
+    // Per Pod: told as not answering; asked again at SilentRetryMs until it sends something.
+    QList<bool> silent_;
+    // Per Pod: it answered again and its opening waits for its sending to settle; what it sends
+    // meanwhile is dropped.
+    QList<bool> reopening_;
+    QTimer *silentRetry_ = nullptr;
     // The Pod (index) whose port the running InitializeSerial opens; -1 when none runs. The
     // Pods after it are opened after it.
     int initializing_ = -1;

@@ -76,6 +76,15 @@ void PodPorts::onReceived(int Index)
     // read here, so the reports keep their order.
     if (Index < 0 || Index >= PODCOM.size() || reading_.at(Index) || handedOn_.at(Index))
         return;
+    if (!heard_.at(Index) || reopening_.at(Index)) {
+        // A Pod that had sent nothing since its opening: a silent one is opened again, and
+        // until then what it sends (its answer to the start-up command) is no report.
+        heardFromSilent(Index);
+        if (reopening_.at(Index)) {
+            PODCOM.at(Index)->discardInput();
+            return;
+        }
+    }
     reading_[Index] = true;
     while (reportWaiting(Index) && plainReadNext(Index))
         RunTraced(Where, [this, Index] { handleRead(Index); });

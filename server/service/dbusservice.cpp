@@ -31,7 +31,7 @@ constexpr uint RequestAlreadyOwner = 4;
 constexpr uint AllowReplacement = 0x1;
 constexpr uint ReplaceExisting = 0x2;
 // A fresh connection that could not be made or could not ask for the name is tried again.
-constexpr int RetryMs = 5000;
+constexpr int RetryMs = BusService::JoinRetryMs;
 constexpr int NameTimeoutMs = 60000;
 } // namespace
 
@@ -54,8 +54,17 @@ BusService::~BusService()
 
 bool BusService::start(const QDBusConnection &connection, const QString &address)
 {
-    if (!serve(connection, address))
+    everOwned_ = false;
+    joining_ = false;
+    if (!serve(connection, address)) {
+        if (!connection.isConnected()) {
+            // Joined later, once a fresh connection is taken.
+            joining_ = true;
+            address_ = address;
+            openFreshLater(QStringLiteral("No bus connection at the start"));
+        }
         return false;
+    }
     // At start-up nothing else waits for Linehub yet: the name's answer is awaited here. No other
     // program may take the name over; only a handover of Linehub's own allows that, for its time.
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
@@ -116,11 +125,14 @@ void BusService::tookName(std::optional<uint> answer, const QString &error)
 {
     if (answer == RequestPrimaryOwner || answer == RequestAlreadyOwner) {
         ownsName_ = true;
+        everOwned_ = true;
     } else if (answer == RequestInQueue) {
         queued_ = true;
         WriteTrace(QStringLiteral("Linehub_BusService Error - %1 is owned by another process; "
                                   "Linehub takes it when that process lets it go")
                        .arg(LinehubBus::serviceName()));
+        // Told with the owner's process, as a taking while Linehub runs.
+        askOwner();
     } else {
         WriteTrace(QStringLiteral("Linehub_BusService Error - Cannot own %1: %2")
                        .arg(LinehubBus::serviceName(), error));
@@ -206,6 +218,14 @@ void BusService::freshOpened(const QString &name, quint64 attempt)
             tookName(reply.value(), {});
         }
         BusConsole::RebindAll(fresh);
+        if (std::exchange(joining_, false)) {
+            TellOperator(QStringLiteral("Linehub has joined the bus: consoles on the bus reach "
+                                        "it%1.")
+                             .arg(queued_ ? QStringLiteral(" once %1 is its").arg(
+                                                LinehubBus::serviceName())
+                                          : QString()));
+            return;
+        }
         WriteTrace(QStringLiteral("Linehub_BusService - A fresh bus connection %1 %2 (%3 ms "
                                   "after the stall); the consoles keep their registrations")
                        .arg(queued_ ? QStringLiteral("waits for") : QStringLiteral("owns"),
@@ -274,12 +294,13 @@ void BusService::ownedAgain()
         return;
     const bool waited = std::exchange(queued_, false);
     ownsName_ = true;
+    const bool again = std::exchange(everOwned_, true);
     if (takenBy_) {
         takenBy_.reset();
         ++losses_;
         // Said once the loss has been said.
         if (!tellingLoss_)
-            tellBack();
+            tellBack(again);
         return;
     }
     if (waited)
@@ -337,13 +358,14 @@ void BusService::lost(const QString &owner)
     if (told || tellingLoss_ || !connection_)
         return;
     tellingLoss_ = true;
+    const bool wasOurs = everOwned_;
     QDBusMessage question = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
     question.setArguments({owner});
     auto *asking = new QDBusPendingCallWatcher(connection_->asyncCall(question, NameTimeoutMs), this);
     connect(asking, &QDBusPendingCallWatcher::finished, this,
-            [this, asking, owner, losses = losses_] {
+            [this, asking, owner, wasOurs, losses = losses_] {
                 asking->deleteLater();
                 const QDBusPendingReply<uint> pid = *asking;
                 const QString who =
@@ -352,27 +374,28 @@ void BusService::lost(const QString &owner)
                               .arg(owner, pid.error().message())
                         : QStringLiteral("process %1 (connection %2)").arg(pid.value()).arg(owner);
                 const QString text =
-                    QStringLiteral("%1 has been taken by another program, %2: consoles on the "
-                                   "bus reach that program, not Linehub, until it lets the name "
-                                   "go")
-                        .arg(LinehubBus::serviceName(), who);
+                    QStringLiteral("%1 %2 by another program, %3: consoles on the bus reach that "
+                                   "program, not Linehub, until it lets the name go")
+                        .arg(LinehubBus::serviceName(),
+                             wasOurs ? QStringLiteral("has been taken") : QStringLiteral("is held"),
+                             who);
                 WriteTrace(QStringLiteral("Linehub_BusService Error - ") + text);
                 TellOperator(text + QLatin1Char('.'));
                 tellingLoss_ = false;
                 // The name came back while the question was out (and may have gone again).
                 if (losses != losses_) {
-                    tellBack();
+                    tellBack(wasOurs);
                     if (const std::optional<QString> again = std::exchange(takenBy_, {}))
                         lost(*again);
                 }
             });
 }
 
-void BusService::tellBack()
+void BusService::tellBack(bool again)
 {
-    const QString text =
-        QStringLiteral("%1 is Linehub's again: consoles on the bus reach Linehub")
-            .arg(LinehubBus::serviceName());
+    const QString text = QStringLiteral("%1 is Linehub's %2: consoles on the bus reach Linehub")
+                             .arg(LinehubBus::serviceName(),
+                                  again ? QStringLiteral("again") : QStringLiteral("now"));
     WriteTrace(QStringLiteral("Linehub_BusService - ") + text);
     TellOperator(text + QLatin1Char('.'));
 }

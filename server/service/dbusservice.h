@@ -36,7 +36,13 @@ public:
     // stalled connection lets the name be taken over for that; it is never free meanwhile).
     // The consoles keep their registrations: they are called from the fresh connection once it
     // owns the name.
+    //
+    // A connection the bus refused, or a bus that did not answer, at the start: Linehub tries a
+    // fresh connection every JoinRetryMs until one serves, and tells the operator when it has
+    // joined. Another program holding the name at the start is told as a taking is (with its
+    // process), and so is the name's becoming Linehub's.
     bool start(const QDBusConnection &connection, const QString &address = {});
+    static constexpr int JoinRetryMs = 5000;
     // Gives the name back and withdraws the objects.
     void stop();
     bool ownsName() const { return ownsName_; }
@@ -55,7 +61,8 @@ private:
     void ownedAgain();
     // Another connection, `owner`, has taken the name from Linehub's.
     void lost(const QString &owner);
-    void tellBack();
+    // `again`: the name was Linehub's before it was taken.
+    void tellBack(bool again);
     // Asks the bus daemon who owns the name now, without waiting.
     void askOwner();
     // Whether `uniqueName` is one of Linehub's own connections (the serving one, the one being
@@ -93,6 +100,10 @@ private:
     std::optional<QDBusConnection> retiring_;
     bool ownsName_ = false;
     bool queued_ = false;
+    // The name has been Linehub's since the service started.
+    bool everOwned_ = false;
+    // The start found no bus to serve on: fresh connections are tried until one serves.
+    bool joining_ = false;
     // The connection that has taken the name from Linehub, while it holds it.
     std::optional<QString> takenBy_;
     // The loss is being told (its owner's process is asked first).

@@ -2,7 +2,8 @@
 // take it over; only its own handover of the name to a fresh connection allows that, for its
 // time. A fresh connection that cannot have the name leaves it with the old one. Another
 // program that comes to own the name is told to the operator, once, with its process, and told
-// again when the name is Linehub's once more.
+// again when the name is Linehub's once more; so is a program that holds the name when Linehub
+// starts.
 #include "tests/server/dbusconsole/consoleprocess.h"
 #include "tests/support/linehubharness.h"
 #include "tests/support/privatebus.h"
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void anotherProgramCannotTakeTheName();
     void aFreshConnectionThatCannotHaveTheNameLeavesItWithTheOld();
     void aTakenNameIsToldOnceAndAgainWhenItIsBack();
+    void aNameHeldAtTheStartIsToldAndSoIsItsBecomingLinehubs();
 
 private:
     // The unique name of the connection that owns Linehub's name, empty when none does.
@@ -184,6 +186,40 @@ void BusNameTest::aTakenNameIsToldOnceAndAgainWhenItIsBack()
     QCOMPARE(told(QStringLiteral("has been taken")), 1);
     QCOMPARE(told(QStringLiteral("is Linehub's again")), 1);
     QCOMPARE(traced().count(QStringLiteral("is Linehub's again")), 1);
+}
+
+void BusNameTest::aNameHeldAtTheStartIsToldAndSoIsItsBecomingLinehubs()
+{
+    // A program queued for the name while Linehub ran takes it the moment Linehub's service
+    // ends; the next one starts without it.
+    ConsoleProcess stranger(bus_->childEnvironment());
+    QVERIFY(stranger.start());
+    stranger.send("own 0");
+    QVERIFY(stranger.waitForLine(InQueue));
+    service_.reset();
+    QVERIFY(waitUntil([&] { return owner() == QString::fromLatin1(stranger.busName()); }, 30000));
+
+    service_ = std::make_unique<BusService>();
+    const QDBusConnection next = bus_->connect(QStringLiteral("linehub-next-%1").arg(buses_));
+    QVERIFY(!service_->start(next));
+    const QString held = QStringLiteral("Linehub.Server is held by another program, process %1 "
+                                        "(connection %2)")
+                             .arg(stranger.processId())
+                             .arg(QString::fromLatin1(stranger.busName()));
+    QVERIFY2(waitUntil([&] { return told(held) == 1; }, 30000),
+             qPrintable(harness_->window()->Text1->toPlainText() + traced()));
+
+    // It lets the name go: Linehub has it at once, and says so.
+    stranger.send("release");
+    QVERIFY(stranger.waitForLine("RELEASED 1"));
+    const QString now = QStringLiteral("Linehub.Server is Linehub's now");
+    QVERIFY(waitUntil([&] { return told(now) == 1; }, 30000));
+    QCOMPARE(owner(), next.baseService());
+    QTest::qWait(1000);
+    QCOMPARE(told(held), 1);
+    QCOMPARE(told(now), 1);
+    QCOMPARE(told(QStringLiteral("has been taken")), 0);
+    QCOMPARE(told(QStringLiteral("is Linehub's again")), 0);
 }
 
 QTEST_MAIN(BusNameTest)

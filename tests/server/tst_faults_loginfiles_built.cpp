@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QDBusConnectionInterface>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -168,7 +169,8 @@ void FaultsLoginFilesBuiltTest::heldFileIsToldOnceAndLoginsComeBack()
 
 
 // The user's limit of connections to the bus reached: the bus refuses Linehub's connection.
-// Linehub goes on, says so, and serves its consoles over TCP.
+// Linehub goes on, says so and that it tries again, and serves its consoles over TCP; once the
+// bus takes a connection again, Linehub joins it and owns its name.
 void FaultsLoginFilesBuiltTest::aBusThatRefusesItsConnectionLeavesTheTcpConsolesServed()
 {
     PrivateBus bus;
@@ -178,11 +180,32 @@ void FaultsLoginFilesBuiltTest::aBusThatRefusesItsConnectionLeavesTheTcpConsoles
     BuiltLinehub linehub;
     QVERIFY(linehub.start(bus.address()));
     QVERIFY(linehub.login());
-    linehub.stop();
     QVERIFY2(linehub.errors().contains(
-                 QStringLiteral("linehub: no session bus (The maximum number of active "
-                                "connections for UID ")),
+                 QStringLiteral("linehub: cannot join the session bus (The maximum number of "
+                                "active connections for UID ")),
              qPrintable(linehub.errors()));
+    QVERIFY2(linehub.errors().contains(
+                 QStringLiteral("): consoles on the bus cannot reach Linehub until it joins; it "
+                                "tries again every 5 s; consoles over TCP are served\n")),
+             qPrintable(linehub.errors()));
+
+    QVERIFY(bus.limitConnections(8));
+    QDBusConnection probe = bus.connect(QStringLiteral("probe"));
+    QVERIFY(probe.isConnected());
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return probe.interface()
+                         ->isServiceRegistered(QStringLiteral("Linehub.Server"))
+                         .value();
+                 },
+                 Wait),
+             qPrintable(linehub.errors()));
+    const QString joined =
+        QStringLiteral("linehub: Linehub has joined the bus: consoles on the bus reach it.\n");
+    QTRY_VERIFY_WITH_TIMEOUT(linehub.errors().contains(joined), Wait);
+    QVERIFY(linehub.login());
+    linehub.stop();
+    QCOMPARE(linehub.errors().count(joined), 1);
 }
 
 QTEST_MAIN(FaultsLoginFilesBuiltTest)

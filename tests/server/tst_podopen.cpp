@@ -47,6 +47,7 @@ private Q_SLOTS:
     void silentPodIsOpenedAndQueried();
     void missingPortIsNotOpened();
     void eachPodIsAskedForAllItsPortsThenTheTimerStops();
+    void silentPodIsAskedAgainAndReadOnceItAnswers();
     void resynchronisationStartsAFullPass();
 
 private:
@@ -160,11 +161,14 @@ void PodOpenTest::eachPodIsAskedForAllItsPortsThenTheTimerStops()
     QCOMPARE(answering_->received(), expected);
     QCOMPARE(silent_->received(), expected);
 
-    // The passes are over: nothing more is asked.
+    // The passes are over: nothing more is asked, but for the silent Pod's start-up command.
     QTRY_VERIFY_WITH_TIMEOUT(!w_->pods()->QueryTimer->isActive(), 5000);
     waitUntil([] { return false; }, 2500);
     QCOMPARE(answering_->received(), expected);
-    QCOMPARE(silent_->received(), expected);
+    const QList<QByteArray> silentReceived = silent_->received();
+    QCOMPARE(silentReceived.mid(0, expected.size()), expected);
+    for (const QByteArray &asked : silentReceived.mid(expected.size()))
+        QCOMPARE(asked, QByteArray("M"));
 
     // The port that could not be opened was never written to.
     QFile log(harness_->path(QStringLiteral("LHDebug.txt")));
@@ -172,6 +176,43 @@ void PodOpenTest::eachPodIsAskedForAllItsPortsThenTheTimerStops()
     const QByteArray trace = log.readAll();
     QVERIFY(trace.contains("PhoneBox1 *Q29*"));
     QVERIFY(!trace.contains("PhoneBox2 *"));
+}
+
+void PodOpenTest::silentPodIsAskedAgainAndReadOnceItAnswers()
+{
+    PodPorts *pods = w_->pods();
+    // Silent past its pass: its lines cannot be read now, and it is sent the start-up
+    // command again.
+    QTRY_COMPARE_WITH_TIMEOUT(pods->portKnown(1, 6), PodPorts::PortKnown::Unreadable, 30000);
+    QVERIFY(silent_->waitForReceived("M", 2, 2 * PodPorts::SilentRetryMs + 30000));
+    QCOMPARE(pods->portKnown(1, 6), PodPorts::PortKnown::Unreadable);
+    answering_->clearReceived();
+
+    // It answers again: told once, opened again, and every port read by a pass of its own.
+    silent_->command("silent off");
+    const auto told = [this] {
+        return logLines(*w_).filter(QRegularExpression(QStringLiteral(
+            "^Phone Interface # 2 Responding again - \\d{1,2}:\\d\\d:\\d\\d [AP]M$")));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(told().size(), 1, 2 * PodPorts::SilentRetryMs + 30000);
+    const auto allRead = [pods] {
+        for (int port1 = 1; port1 <= 30; ++port1) {
+            if (pods->portKnown(1, port1) != PodPorts::PortKnown::Read)
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(waitUntil(allRead, 90000));
+    QCOMPARE(logLines(*w_).filter(QStringLiteral("Init Hybrid on Serial port COM 6 - ")).size(), 2);
+    QCOMPARE(told().size(), 1);
+
+    // Read, it is asked nothing more; the answering Pod was asked nothing meanwhile.
+    silent_->clearReceived();
+    QTRY_VERIFY_WITH_TIMEOUT(!pods->QueryTimer->isActive(), 10000);
+    waitUntil([] { return false; }, PodPorts::SilentRetryMs + 2000);
+    QCOMPARE(silent_->received(), QList<QByteArray>());
+    QCOMPARE(answering_->received(), QList<QByteArray>());
+    QCOMPARE(Model().pod(2)->Current_Status, InitialStatus(2));
 }
 
 void PodOpenTest::resynchronisationStartsAFullPass()
