@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -105,20 +106,29 @@ bool isReadOnly(const QSqlError &error)
     return code >= 0 && (code & 0xff) == 8;
 }
 
+// SQLite's own words for a failure, without the driver's words for the step that failed.
+QString sqliteText(const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
+
 // A statement on the file at `path` that failed: a lock, a full disk, a file that takes no
 // change now and one that cannot be read or written now are told apart, so a caller can try
 // again later.
-[[noreturn]] void failQuery(const QSqlError &error, const QString &description, const QString &path)
+[[noreturn]] void failQuery(const QSqlError &error, const QString &path)
 {
     if (isLocked(error))
-        throw PlatformError(ErrorCode::DatabaseLocked, description);
+        throw PlatformError(ErrorCode::DatabaseLocked, Database::LockedReason, path);
     if (isFull(error, path))
-        throw PlatformError(ErrorCode::DiskFull, description);
+        throw PlatformError(ErrorCode::DiskFull, Database::FullReason, path);
     if (isReadOnly(error))
-        throw PlatformError(ErrorCode::PathFileAccess, description);
+        throw PlatformError(ErrorCode::PathFileAccess, Database::ReadOnlyReason, path);
     if (isUnreadable(error))
-        throw PlatformError(ErrorCode::DeviceIO, description);
-    fail(description);
+        throw PlatformError(
+            ErrorCode::DeviceIO,
+            QStringLiteral("it cannot be read or written (%1)").arg(sqliteText(error)), path);
+    throw PlatformError(ErrorCode::Generic, sqliteText(error), path);
 }
 
 // The files this process holds through SQLite, by device and inode, with their count of open
@@ -181,6 +191,23 @@ bool looksLikeSqlite(const FileHead &head)
     return head.header.startsWith(QByteArray("SQLite format 3\0", 16));
 }
 
+// What a file that is no database is, as far as its first bytes tell.
+QString whatItIs(const QFileInfo &info, const FileHead &head)
+{
+    if (info.isDir())
+        return QStringLiteral("it is a folder, not a database");
+    if (!info.isFile())
+        return QStringLiteral("it is not a plain file, so not a database");
+    if (head.size == 0)
+        return QStringLiteral("it is empty (0 bytes), not a database");
+    const bool text = std::all_of(head.header.cbegin(), head.header.cend(), [](char c) {
+        const auto byte = quint8(c);
+        return byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r';
+    });
+    return text ? QStringLiteral("it holds text, not a database")
+                : QStringLiteral("it is not a database");
+}
+
 // What is wrong with a database file whose header promises more than the file holds (cut
 // short, or cut inside a page), empty when nothing is. SQLite would read the missing pages as
 // empty and write over them, so such a file is never handed to it.
@@ -195,7 +222,7 @@ QString cutShort(const QString &path, const FileHead &head)
     const QByteArray &header = head.header;
     const qint64 size = head.size;
     if (header.size() < 100)
-        return QStringLiteral("it is %1 bytes, shorter than its header").arg(size);
+        return QStringLiteral("it is %1 bytes, shorter than a database's header").arg(size);
     const auto number = [&header](int at, int bytes) {
         quint32 value = 0;
         for (int i = 0; i < bytes; ++i)
@@ -230,10 +257,10 @@ void openConnection(const QString &path, const QString &name, int busyTimeoutMs 
     // wait is short and only serves another process reading the file.
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     if (!db.open()) {
-        const QString why = db.lastError().text();
+        const QString why = sqliteText(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
-        throw PlatformError(failure, QStringLiteral("Cannot open database %1: %2").arg(path, why));
+        throw PlatformError(failure, QStringLiteral("it cannot be opened (%1)").arg(why), path);
     }
 }
 
@@ -286,17 +313,36 @@ Database::Look Database::look(const QString &path, QString *why)
     return error == ENOENT || error == ENOTDIR ? Look::Missing : Look::Unreadable;
 }
 
+QString Database::remedy(const PlatformError &failure)
+{
+    switch (failure.code()) {
+    case ErrorCode::DatabaseLocked:
+        return QStringLiteral("Close the program that holds it");
+    case ErrorCode::PathFileAccess:
+        return QStringLiteral("Make it, or its disk, writable");
+    case ErrorCode::DiskFull:
+        return QStringLiteral("Make room on its disk");
+    case ErrorCode::FileNotFound:
+    case ErrorCode::FileNotFoundOnDisk:
+    case ErrorCode::PathNotFound:
+        return QStringLiteral("Put the file back in its place");
+    case ErrorCode::DeviceIO:
+        return QStringLiteral("Make it readable, or put a good copy in its place");
+    default:
+        return QStringLiteral("Put the right file back in its place");
+    }
+}
+
 Database Database::open(const QString &path, int busyTimeoutMs, Journal journal)
 {
     const QString found = findFileIgnoringCase(path);
     QString why;
     switch (look(found, &why)) {
     case Look::Missing:
-        throw PlatformError(ErrorCode::FileNotFound,
-                            QStringLiteral("Could not find file '%1'.").arg(path));
+        throw PlatformError(ErrorCode::FileNotFound, MissingReason, found);
     case Look::Unreadable:
-        throw PlatformError(ErrorCode::DeviceIO,
-                            QStringLiteral("'%1' cannot be read: %2").arg(found, why));
+        throw PlatformError(ErrorCode::DeviceIO, QStringLiteral("it cannot be read (%1)").arg(why),
+                            found);
     case Look::There:
         break;
     }
@@ -311,11 +357,12 @@ Database Database::open(const QString &path, int busyTimeoutMs, Journal journal)
     // A file that is there but cannot be read now says nothing of what it holds.
     if (!head.unreadable.isEmpty())
         throw PlatformError(ErrorCode::DeviceIO,
-                            QStringLiteral("'%1' cannot be read: %2").arg(found, head.unreadable));
+                            QStringLiteral("it cannot be read (%1)").arg(head.unreadable), found);
     if (!info.isFile() || (!held && !looksLikeSqlite(head)))
-        fail(QStringLiteral("'%1' is not a valid database file.").arg(found));
+        throw PlatformError(ErrorCode::Generic, whatItIs(info, head), found);
     if (const QString cut = held ? QString() : cutShort(found, head); !cut.isEmpty())
-        fail(QStringLiteral("'%1' is not a valid database file: %2.").arg(found, cut));
+        throw PlatformError(ErrorCode::Generic,
+                            QStringLiteral("it is not a whole database (%1)").arg(cut), found);
 
     const QString name = newConnectionName();
     openConnection(found, name, busyTimeoutMs, ErrorCode::DeviceIO);
@@ -324,16 +371,19 @@ Database Database::open(const QString &path, int busyTimeoutMs, Journal journal)
     if (!check.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
         const QSqlError error = check.lastError();
         if (isLocked(error))
-            throw PlatformError(ErrorCode::DatabaseLocked,
-                                QStringLiteral("'%1' is locked: %2").arg(found, error.text()));
+            throw PlatformError(ErrorCode::DatabaseLocked, LockedReason, found);
         if (isFull(error, found))
-            throw PlatformError(ErrorCode::DiskFull,
-                                QStringLiteral("'%1' cannot be read: the disk is full (%2)")
-                                    .arg(found, error.text()));
+            throw PlatformError(ErrorCode::DiskFull, FullReason, found);
         if (isUnreadable(error))
             throw PlatformError(ErrorCode::DeviceIO,
-                                QStringLiteral("'%1' cannot be read: %2").arg(found, error.text()));
-        fail(QStringLiteral("'%1' is not a valid database file: %2").arg(found, error.text()));
+                                QStringLiteral("it cannot be read (%1)").arg(sqliteText(error)),
+                                found);
+        const QString text = sqliteText(error);
+        throw PlatformError(ErrorCode::Generic,
+                            text == QLatin1String("file is not a database")
+                                ? QStringLiteral("it is not a database")
+                                : QStringLiteral("it is not a database (%1)").arg(text),
+                            found);
     }
     check.finish();
     if (journal == Journal::AsFound)
@@ -472,7 +522,7 @@ QVariant Database::storedValue(const QVariant &value)
 
 void Database::failStatement(const QSqlError &error, const QString &path)
 {
-    failQuery(error, error.text(), path);
+    failQuery(error, path);
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &params) const
@@ -481,11 +531,11 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params) const
         fail(QStringLiteral("The database is closed."));
     QSqlQuery query(connection());
     if (!query.prepare(sql))
-        failQuery(query.lastError(), query.lastError().text(), m_path);
+        failQuery(query.lastError(), m_path);
     for (const QVariant &param : params)
         query.addBindValue(storedValue(param));
     if (!query.exec())
-        failQuery(query.lastError(), query.lastError().text(), m_path);
+        failQuery(query.lastError(), m_path);
     return query;
 }
 

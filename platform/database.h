@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include "platform/dbtypes.h"
+#include "platform/errors.h"
 #include "platform/recordset.h"
 
 class Database {
@@ -19,6 +20,17 @@ public:
     // read now. `why` (when given) receives the system's reason for a failed look.
     enum class Look { There, Missing, Unreadable };
     static Look look(const QString &path, QString *why = nullptr);
+
+    // Every failure of a file names no file: its description is the reason in plain words, for
+    // a caller that names the file once ("it is read-only", "it holds text, not a database").
+    // The reasons of the kinds a caller acts on:
+    static inline const QString LockedReason = QStringLiteral("another program holds it locked");
+    static inline const QString ReadOnlyReason = QStringLiteral("it is read-only");
+    static inline const QString FullReason = QStringLiteral("its disk is full");
+    static inline const QString MissingReason = QStringLiteral("it is missing");
+    // What an operator can do about such a failure, as a sentence without its full stop:
+    // "Close the program that holds it", "Put the file back in its place", ...
+    static QString remedy(const PlatformError &failure);
 
     // Opens an existing database. A missing file throws
     // PlatformError(FileNotFound) (SQLite would create it silently); a file

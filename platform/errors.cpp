@@ -15,6 +15,12 @@ PlatformError::PlatformError(ErrorCode code, const QString &description)
 {
 }
 
+PlatformError::PlatformError(ErrorCode code, const QString &description, const QString &file)
+    : std::runtime_error((file + QStringLiteral(": ") + describe(code, description)).toStdString()),
+      m_code(code), m_description(describe(code, description)), m_file(file)
+{
+}
+
 QString PlatformError::standardDescription(ErrorCode code)
 {
     switch (code) {

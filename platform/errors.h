@@ -43,9 +43,14 @@ enum class ErrorCode : int {
 class PlatformError : public std::runtime_error {
 public:
     explicit PlatformError(ErrorCode code, const QString &description = {});
+    // A failure of the file at `file`: the description says why without naming it (for a
+    // caller that names the file once), what() names it in front, for the trace.
+    PlatformError(ErrorCode code, const QString &description, const QString &file);
 
     ErrorCode code() const noexcept { return m_code; }
     QString description() const { return m_description; }
+    // The file the failure is about; empty when it names none.
+    QString file() const { return m_file; }
 
     // The text a code carries when the thrower has nothing more precise to say.
     static QString standardDescription(ErrorCode code);
@@ -53,4 +58,5 @@ public:
 private:
     ErrorCode m_code;
     QString m_description;
+    QString m_file;
 };

@@ -9,6 +9,7 @@
 
 #include "common/trace.h"
 #include "platform/errors.h"
+#include "platform/pathcase.h"
 #include "platform/prompter.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -193,16 +195,64 @@ void Configure::Form_Load()
         loadFailure_ = !setUpEnded_.isEmpty() ? setUpEnded_
                        : platform             ? platform->description()
                                               : QString::fromUtf8(e.what());
+        loadFailureCode_ =
+            platform && setUpEnded_.isEmpty() ? platform->code() : ErrorCode::Generic;
+        loadRemedy_ = !setUpEnded_.isEmpty() ? QString()
+                      : platform             ? Database::remedy(*platform)
+                                 : QStringLiteral("Put the right file back in its place");
         WriteTrace(QStringLiteral("Configure_Form_Load Error - ") + QString::fromUtf8(e.what()));
     }
+}
+
+std::optional<QString> Configure::noConfiguration()
+{
+    try {
+        // A look only: the file keeps its journal mode, whatever program it is of.
+        const Database db = Database::open(databasePath(), 1000, Database::Journal::AsFound);
+        if (!HasStudio(db))
+            return QStringLiteral("it is a database that holds no studio");
+    } catch (const PlatformError &e) {
+        if (e.code() == ErrorCode::FileNotFound)
+            return e.description();
+        // Any other failure is the load's to tell.
+    }
+    return std::nullopt;
 }
 
 void Configure::OpenForOperator(QWidget *parent)
 {
     // A window nobody works in (left loaded by a start-up whose apply failed) may hold the file
     // as it was then, or nothing: it is loaded afresh. One the operator has open stays as it is.
-    if (Configure *idle = Forms::configureIfLoaded(); idle && idle->isHidden())
+    if (Configure *idle = Forms::configureIfLoaded(); idle && idle->isHidden()) {
+        // Its connection goes now, not with the window later: the file it holds may have been
+        // moved away, and what SQLite keeps beside its old name must be gone before another
+        // file under that name is looked at.
+        idle->closeDataControls();
         Forms::unloadConfigure();
+    }
+    const bool serving = !Model().StudioCollection.isEmpty();
+    // While a configuration runs, a file that holds none is no reason to set up a new station:
+    // the set-up would put a blank configuration in the place of the one in force. It belongs
+    // to a start without a configuration.
+    if (serving && !Forms::configureIfLoaded()) {
+        if (const std::optional<QString> none = noConfiguration()) {
+            const bool there = QFileInfo::exists(findFileIgnoringCase(databasePath()));
+            Prompter::instance().message(
+                parent,
+                QStringLiteral("There is no configuration to edit in %1: %2. Linehub still runs "
+                               "the configuration it has, unchanged, and nothing was written. "
+                               "Put the configuration file back in its place and choose "
+                               "\"&Configure\" again.%3")
+                    .arg(databasePath(), *none,
+                         there ? QStringLiteral(" To set up a new station instead, end Linehub "
+                                                "and start it again: the start asks for the new "
+                                                "station and keeps this file aside.")
+                               : QStringLiteral(" To set up a new station instead, end Linehub "
+                                                "and start it again: the start asks for the new "
+                                                "station.")));
+            return;
+        }
+    }
     Configure *editor = Forms::configure();
     if (editor->Data4) {
         editor->show();
@@ -212,17 +262,27 @@ void Configure::OpenForOperator(QWidget *parent)
     }
     const QString why =
         editor->loadFailure_.isEmpty() ? QStringLiteral("unknown failure") : editor->loadFailure_;
+    const QString remedy = editor->loadRemedy_;
+    // Only a lock is a reason to wait; anything else says what the file is.
+    const bool locked = editor->loadFailureCode_ == ErrorCode::DatabaseLocked;
     Forms::unloadConfigure();
-    const bool serving = !Model().StudioCollection.isEmpty();
+    const QString runs = serving ? QStringLiteral("Linehub still runs the configuration it has, "
+                                                  "unchanged.")
+                                 : QStringLiteral("Linehub serves no studio until a "
+                                                  "configuration is applied.");
+    if (remedy.isEmpty()) {
+        // The set-up of a new configuration ended without one; its words say how it goes on.
+        Prompter::instance().message(parent, QStringLiteral("No configuration was made in %1: "
+                                                            "%2 %3")
+                                                 .arg(databasePath(), why, runs));
+        return;
+    }
     Prompter::instance().message(
         parent,
-        QStringLiteral("The configuration in %1 cannot be read now (%2), so it cannot be edited. "
-                       "%3")
-            .arg(databasePath(), why,
-                 serving ? QStringLiteral("Linehub still runs the configuration it has, "
-                                          "unchanged.")
-                         : QStringLiteral("Linehub serves no studio until a configuration is "
-                                          "applied.")));
+        QStringLiteral("The configuration in %1 cannot be %2: %3. %4, then choose "
+                       "\"&Configure\" again. %5")
+            .arg(databasePath(), locked ? QStringLiteral("read now") : QStringLiteral("edited"),
+                 why, remedy, runs));
 }
 
 void Configure::loadDataControls()

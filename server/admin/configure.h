@@ -36,9 +36,10 @@ public:
     // studio group, and draws interface 1 and studio 1.
     void Form_Load();
     // "&Configure": shows the editor on the configuration as StudioConfig.mdb holds it now. When
-    // the file cannot be read now the editor is not shown (an empty configuration would look
-    // lost, and anything typed there taken for it): a box over `parent` says why and that
-    // Linehub still runs the configuration it has, and the window goes.
+    // the file cannot be read the editor is not shown (an empty configuration would look lost,
+    // and anything typed there taken for it): a box over `parent` says why, what to do and that
+    // Linehub still runs the configuration it has, and the window goes. While a configuration
+    // runs, a file that is missing or holds no studio gets such a box too, and no set-up.
     static void OpenForOperator(QWidget *parent);
     // "E&xit": applies the configuration to the running server. It reads StudioConfig.mdb
     // afresh, as the file is now, and changes the running model only when the whole
@@ -170,6 +171,9 @@ private:
     void loadDataControls();
     // True when StudioConfig.mdb is missing or holds no studio group.
     bool needsSetUp();
+    // What StudioConfig.mdb is when it is missing or holds no studio; nothing otherwise (also
+    // when it cannot be read: the load tells that).
+    static std::optional<QString> noConfiguration();
     // The refusal of a studio without a line: the editor shows that studio again.
     void refusal(Recordset::Bookmark refused);
     // StudioConfig.mdb opened for an apply; throws, traced, with the reason it has now.
@@ -197,19 +201,30 @@ private:
     // data controls are read afresh and the failure goes on to the caller.
     void runBatch(const std::function<void()> &body);
     void recoverAfterRollback();
+    // Runs an edit that writes StudioConfig.mdb; false when it failed. An edit the file refuses
+    // (another program's lock, a read-only file or disk, a full disk, a file gone or unreadable)
+    // is told in a box that names the file, the reason and what to do, and the editor first
+    // reads afresh what the file holds (with `reread` false the caller puts back what it
+    // shows); any other failure is traced.
+    bool runEdit(const char *where, const std::function<void()> &body, bool reread = true);
     // The renumbering of the lines and of the ports that carry them, without redrawing.
     void renumberLines();
     // Redraws what shows lines after they were renumbered.
     void linesRenumbered();
 
     std::optional<Database> db_;
-    // Why the last load could not open the data controls; empty when it did.
+    // Why the last load could not open the data controls, of what kind, and what the operator
+    // can do about it (empty when the set-up ended without a file); empty when it did.
     QString loadFailure_;
+    ErrorCode loadFailureCode_ = ErrorCode::Generic;
+    QString loadRemedy_;
     // Why the set-up of a missing StudioConfig.mdb ended without a file; the apply tells it
     // when it finds no file.
     QString setUpEnded_;
     std::optional<Recordset::Bookmark> shownStudio_;
     int shownPodType_ = 0;
     bool fillingGrid_ = false;
+    // While the editor reads the file afresh after a refused edit, a refusal is traced only.
+    bool recovering_ = false;
     QPointer<RemoveForm> removeForm_;
 };

@@ -5,6 +5,8 @@
 #include "server/engine/configfields.h"
 
 #include "common/trace.h"
+#include "platform/errors.h"
+#include "platform/prompter.h"
 
 #include <QComboBox>
 #include <QScopedValueRollback>
@@ -116,19 +118,23 @@ void Configure::lineGridEdited(QStandardItem *item)
         return;
     const int row = item->row();
     const Recordset::Bookmark mark = LineGridModel->item(row, 0)->data(BookmarkRole).toLongLong();
-    const bool ok = RunTraced("Configure_LineGrid", [&] {
-        Data1->setBookmark(mark);
-        Data1->edit();
-        if (item->column() == 0)
-            Data1->setValue(QStringLiteral("Line Number"), item->data(Qt::EditRole).toInt());
-        else
-            Data1->setValue(QStringLiteral("Line ID"), item->text());
-        Data1->update();
-    });
+    const bool ok = runEdit(
+        "Configure_LineGrid",
+        [&] {
+            Data1->setBookmark(mark);
+            Data1->edit();
+            if (item->column() == 0)
+                Data1->setValue(QStringLiteral("Line Number"), item->data(Qt::EditRole).toInt());
+            else
+                Data1->setValue(QStringLiteral("Line ID"), item->text());
+            Data1->update();
+        },
+        false);
     if (ok)
         return;
     // The cell shows what is stored, not what could not be stored.
     RunTraced("Configure_LineGrid", [&] {
+        // Moving onto the row drops the edit the file refused.
         Data1->setBookmark(mark);
         QScopedValueRollback<bool> filling(fillingGrid_, true);
         if (item->column() == 0)
@@ -160,6 +166,48 @@ void Configure::runBatch(const std::function<void()> &body)
         recoverAfterRollback();
         std::rethrow_exception(failure);
     }
+}
+
+bool Configure::runEdit(const char *where, const std::function<void()> &body, bool reread)
+{
+    try {
+        body();
+        return true;
+    } catch (const PlatformError &failure) {
+        TraceError(where, QString::fromUtf8(failure.what()));
+        switch (failure.code()) {
+        case ErrorCode::DatabaseLocked:
+        case ErrorCode::PathFileAccess:
+        case ErrorCode::DiskFull:
+        case ErrorCode::DeviceIO:
+        case ErrorCode::FileNotFound:
+        case ErrorCode::FileNotFoundOnDisk:
+            break;
+        default:
+            return false;
+        }
+        if (recovering_)
+            return false;
+        if (reread) {
+            QScopedValueRollback<bool> recovering(recovering_, true);
+            for (Recordset *rs : {Data1.get(), Data2.get(), Data4.get(), Data5.get()}) {
+                if (rs)
+                    rs->cancelUpdate();
+            }
+            recoverAfterRollback();
+        }
+        const bool locked = failure.code() == ErrorCode::DatabaseLocked;
+        Prompter::instance().message(
+            this, QStringLiteral("The change was not stored in %1%2: %3. %4, then make the change "
+                                 "again. The editor shows what the file holds.")
+                      .arg(databasePath(), locked ? QStringLiteral(" now") : QString(),
+                           failure.description(), Database::remedy(failure)));
+    } catch (const std::exception &failure) {
+        TraceError(where, QString::fromLocal8Bit(failure.what()));
+    } catch (...) {
+        TraceError(where, QStringLiteral("Unknown error"));
+    }
+    return false;
 }
 
 void Configure::recoverAfterRollback()

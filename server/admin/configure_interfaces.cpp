@@ -81,12 +81,19 @@ void Configure::AvailableLineRefresh()
 
 void Configure::PodDataRefresh()
 {
-    RunTraced("Configure_PodDataRefresh", [this] {
+    runEdit("Configure_PodDataRefresh", [this] {
         const QList<int> numbers = entryNumbers(PodLinesList);
+        const auto wanted = [&](int k) { return k <= numbers.size() ? numbers.at(k - 1) : 0; };
+        // Nothing changed, nothing is written (a file another program holds is not bothered).
+        bool same = true;
+        for (int k = 1; k <= MaxPodPorts && same; ++k)
+            same = IntegerField(*Data2, PodLineField(k)) == wanted(k);
+        if (same)
+            return;
         // One save for the whole row: the ports are never stored half reordered.
         Data2->edit();
         for (int k = 1; k <= MaxPodPorts; ++k)
-            Data2->setValue(PodLineField(k), k <= numbers.size() ? numbers.at(k - 1) : 0);
+            Data2->setValue(PodLineField(k), wanted(k));
         Data2->update();
     });
 }
@@ -136,7 +143,7 @@ void Configure::DBCombo3_Click(int Area)
         SwitchingInterface = false;
         return;
     }
-    RunTraced("Configure_DBCombo3_Click", [this] {
+    runEdit("Configure_DBCombo3_Click", [this] {
         if (DBCombo3->currentIndex() < 0)
             return;
         Data2->edit();
@@ -150,7 +157,7 @@ void Configure::DBCombo7_Click(int Area)
     if (Area != 2)
         return;
     bool changed = false;
-    RunTraced("Configure_DBCombo7_Click", [&] {
+    runEdit("Configure_DBCombo7_Click", [&] {
         if (DBCombo7->currentIndex() < 0)
             return;
         const int chosen = DBCombo7->currentData().toInt();
@@ -182,7 +189,7 @@ void Configure::DBCombo7_LostFocus()
 
 void Configure::PodEdit_Click()
 {
-    RunTraced("Configure_PodEdit_Click", [this] {
+    runEdit("Configure_PodEdit_Click", [this] {
         const auto name = askName(this, QStringLiteral("Enter a new name for this Interface"));
         if (!name)
             return;
@@ -201,7 +208,7 @@ void Configure::PodEdit_Click()
 void Configure::AddPod_Click()
 {
     bool added = false;
-    RunTraced("Configure_AddPod_Click", [&] {
+    runEdit("Configure_AddPod_Click", [&] {
         const Recordset::Bookmark current = Data2->bookmark();
         Data2->moveLast();
         const int next = IntegerField(*Data2, QStringLiteral("Pod Number")) + 1;
@@ -230,7 +237,7 @@ void Configure::AddPod_Click()
 void Configure::RemovePod_Click()
 {
     bool removed = false;
-    RunTraced("Configure_RemovePod_Click", [&] {
+    runEdit("Configure_RemovePod_Click", [&] {
         if (Data2->recordCount() <= 1) {
             Prompter::instance().message(this, QStringLiteral("Cannot delete all Interfaces!"));
             return;

@@ -19,7 +19,7 @@ constexpr int HighestLineNumber = 32767;
 void Configure::AddLines_Click()
 {
     bool added = false;
-    RunTraced("Configure_AddLines_Click", [&] {
+    runEdit("Configure_AddLines_Click", [&] {
         const QString answer = Prompter::instance()
                                    .input(this, QStringLiteral("Enter the number of lines to add."))
                                    .value_or(QString());
@@ -85,7 +85,7 @@ void Configure::LineGrid_LostFocus()
 void Configure::RemoveLinesRoutine()
 {
     bool removed = false;
-    RunTraced("Configure_RemoveLinesRoutine", [&] {
+    runEdit("Configure_RemoveLinesRoutine", [&] {
         runBatch([this] {
             switch (RemoveMode) {
             case 0:
@@ -143,7 +143,7 @@ void Configure::RemoveLinesRoutine()
 void Configure::RecountLines()
 {
     bool done = false;
-    RunTraced("Configure_RecountLines", [&] {
+    runEdit("Configure_RecountLines", [&] {
         runBatch([this] { renumberLines(); });
         done = true;
     });

@@ -136,20 +136,30 @@ void Configure::AvailLineKappaRefresh()
 
 void Configure::StudioLineDataRefresh()
 {
-    RunTraced("Configure_StudioLineDataRefresh", [this] {
+    runEdit("Configure_StudioLineDataRefresh", [this] {
         syncShownStudio();
         const QList<int> ports = entryPorts(StudioLineList);
+        int count = 0;
+        std::function<int(int)> wanted;
         if (shownPodType_ == 1 || shownPodType_ == 3) {
-            Data4->edit();
-            for (int j = 1; j <= 10; ++j)
-                Data4->setValue(LineEnabledField(j), ports.contains(j) ? j : 0);
-            Data4->update();
+            count = 10;
+            wanted = [&](int j) { return ports.contains(j) ? j : 0; };
         } else if (shownPodType_ == 2) {
-            Data4->edit();
-            for (int j = 1; j <= MaxStudioLines; ++j)
-                Data4->setValue(LineEnabledField(j), j <= ports.size() ? ports.at(j - 1) : 0);
-            Data4->update();
+            count = MaxStudioLines;
+            wanted = [&](int j) { return j <= ports.size() ? ports.at(j - 1) : 0; };
+        } else {
+            return;
         }
+        // Nothing changed, nothing is written (a file another program holds is not bothered).
+        bool same = true;
+        for (int j = 1; j <= count && same; ++j)
+            same = IntegerField(*Data4, LineEnabledField(j)) == wanted(j);
+        if (same)
+            return;
+        Data4->edit();
+        for (int j = 1; j <= count; ++j)
+            Data4->setValue(LineEnabledField(j), wanted(j));
+        Data4->update();
     });
 }
 
@@ -200,7 +210,7 @@ void Configure::DBCombo6_Click(int Area)
     if (Area != 2)
         return;
     bool changed = false;
-    RunTraced("Configure_DBCombo6_Click", [&] {
+    runEdit("Configure_DBCombo6_Click", [&] {
         syncShownStudio();
         if (DBCombo6->currentIndex() < 0)
             return;
@@ -224,7 +234,7 @@ void Configure::KappaCheck_Click(int Index)
 {
     if (StudioPanelLoading || Index < 0 || Index > 1)
         return;
-    RunTraced("Configure_KappaCheck_Click", [&] {
+    runEdit("Configure_KappaCheck_Click", [&] {
         syncShownStudio();
         const bool on = KappaCheck[Index]->isChecked();
         Data4->edit();
@@ -239,7 +249,7 @@ void Configure::MitelOption_Click(int Index)
 {
     if (StudioPanelLoading || Index < 0 || Index > 1)
         return;
-    RunTraced("Configure_MitelOption_Click", [&] {
+    runEdit("Configure_MitelOption_Click", [&] {
         syncShownStudio();
         const bool on = MitelOption[Index]->isChecked();
         Data4->edit();
@@ -253,7 +263,7 @@ void Configure::MitelOption_Click(int Index)
 void Configure::AddStudio_Click()
 {
     bool added = false;
-    RunTraced("Configure_AddStudio_Click", [&] {
+    runEdit("Configure_AddStudio_Click", [&] {
         Recordset studios(*db_, QStringLiteral("StudioDefs"));
         int last = 0;
         if (studios.recordCount() > 0) {
@@ -286,7 +296,7 @@ void Configure::AddStudio_Click()
 
 void Configure::StudioEdit_Click()
 {
-    RunTraced("Configure_StudioEdit_Click", [this] {
+    runEdit("Configure_StudioEdit_Click", [this] {
         const auto name = askName(this, QStringLiteral("Enter a new name for this Studio Group"));
         if (!name)
             return;
@@ -302,7 +312,7 @@ void Configure::StudioEdit_Click()
 void Configure::RemoveStudio_Click()
 {
     bool removed = false;
-    RunTraced("Configure_RemoveStudio_Click", [&] {
+    runEdit("Configure_RemoveStudio_Click", [&] {
         syncShownStudio();
         if (Data4->recordCount() <= 1) {
             Prompter::instance().message(this, QStringLiteral("Cannot delete all Studios!"));

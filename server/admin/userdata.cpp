@@ -296,11 +296,13 @@ void UserData::AddRecord_Click()
     } catch (const std::exception &failure) {
         // Nothing of the account was stored; what was typed stays for another try.
         const auto *platform = dynamic_cast<const PlatformError *>(&failure);
-        const QString why =
-            platform ? platform->description() : QString::fromUtf8(failure.what());
+        const QString why = platform ? platform->description() : QString::fromUtf8(failure.what());
         TraceError("UserData_AddRecord_Click", why);
-        tell(this, QStringLiteral("The user %1 could not be added to %2: %3")
-                       .arg(name, SecurityDatabasePath(), why));
+        const QString remedy = platform ? Database::remedy(*platform) + QStringLiteral(", then")
+                                        : QStringLiteral("Then");
+        tell(this, QStringLiteral("The user %1 could not be added to %2: %3. %4 press "
+                                  "\"&Add User\" again.")
+                       .arg(name, SecurityDatabasePath(), why, remedy));
     }
 }
 

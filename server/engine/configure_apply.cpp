@@ -80,7 +80,7 @@ Database Configure::openForApply() const
         // No file because its set-up was cancelled: that is why, and what to do.
         const QString why = e.code() == ErrorCode::FileNotFound && !setUpEnded_.isEmpty()
                                 ? setUpEnded_
-                                : e.description();
+                                : e.description() + QStringLiteral(". ") + Database::remedy(e);
         const QString description = QStringLiteral("StudioConfig.mdb could not be opened: ") + why;
         traceFailure(description);
         throw ApplyAborted(description.toStdString());

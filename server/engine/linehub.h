@@ -83,7 +83,8 @@ public:
     QAction *mnuForceShutdown = nullptr;
 
     // How the program ends, with its exit status (not 0 when the settings could not be
-    // saved); tests replace it to watch the shut-down without leaving.
+    // saved or a console's profile was lost); tests replace it to watch the shut-down without
+    // leaving.
     static void setEndProgram(std::function<void(int status)> end);
 
     // Administrator commands behind the password gate; the gate fills these in.

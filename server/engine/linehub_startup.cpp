@@ -265,10 +265,11 @@ bool Linehub::writeSettings(const char *where)
 void Linehub::endProgram(int status)
 {
     ending_ = true;
-    // Profiles still kept for a Security.mdb that refused them get one last try, else are told.
-    ProfileSaves::finishAny();
+    // Profiles still kept for a Security.mdb that refused them get one last try, else are told;
+    // a profile lost in this run ends the program with status 1, as unsaved settings do.
+    const bool lost = ProfileSaves::finishAny();
     CloseDebugLog();
-    endProgramHook()(status);
+    endProgramHook()(lost && status == 0 ? 1 : status);
 }
 
 void Linehub::PassReqMenu_Click()

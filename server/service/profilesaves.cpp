@@ -6,6 +6,7 @@
 
 #include "common/cp1252.h"
 #include "common/trace.h"
+#include "common/trimblanks.h"
 #include "platform/database.h"
 #include "platform/errors.h"
 
@@ -14,25 +15,36 @@
 
 namespace {
 
+// Not a database, or one without the accounts: another file has taken its place.
+bool foreignFile(const PlatformError &failure)
+{
+    return failure.code() == ErrorCode::Generic;
+}
+
 // Why the file refuses a profile now, in the operator's words.
 QString causeOf(const PlatformError &failure)
 {
-    switch (failure.code()) {
-    case ErrorCode::DatabaseLocked:
-        return QStringLiteral("another program holds it locked");
-    case ErrorCode::PathFileAccess:
-        return QStringLiteral("it is read-only");
-    case ErrorCode::DiskFull:
-        return QStringLiteral("its disk is full");
-    case ErrorCode::FileNotFound:
-    case ErrorCode::FileNotFoundOnDisk:
-        return QStringLiteral("it cannot be found");
-    case ErrorCode::DeviceIO:
-        return QStringLiteral("it cannot be read now");
-    default:
-        // Not a database, or one without the accounts: another file has taken its place.
-        return QStringLiteral("it is no store of accounts");
-    }
+    if (foreignFile(failure))
+        return QStringLiteral("it is no store of accounts (%1)").arg(failure.description());
+    return failure.description();
+}
+
+// What the operator can do about it.
+QString remedyOf(const PlatformError &failure)
+{
+    if (foreignFile(failure))
+        return QStringLiteral("Put Security.mdb back in its place");
+    return Database::remedy(failure);
+}
+
+// The profile as a login reads it from the file once it is stored there: each of its two
+// stored parts trimmed of blanks, nothing when it is too short to be a console's.
+QByteArray asStored(const QByteArray &profile)
+{
+    const QString text = FromAnsi(profile);
+    const QString joined = TrimBlanks(text.left(ProfileFirstPartLength)) +
+                           TrimBlanks(text.mid(ProfileFirstPartLength));
+    return joined.size() > 10 ? ToAnsi(joined) : QByteArray();
 }
 
 QString nameOf(const QByteArray &loginName)
@@ -98,9 +110,11 @@ void ProfileSaves::save(qint32 userId, const QByteArray &loginName, const QByteA
     kept_.removeIf([&](const Kept &k) { return sameUser(k, newest); });
     if (keptBytes() + newest.bytes() > MaxKeptBytes) {
         TellOperator(QStringLiteral("The profile of %1 could not be kept for %2: the profiles "
-                                    "that wait for it hold %3 bytes already. It is lost.")
+                                    "that wait for it hold %3 bytes already. It is lost; it "
+                                    "can be saved again once the profiles that wait are saved.")
                          .arg(nameOf(loginName), SecurityDatabasePath())
                          .arg(keptBytes()));
+        lost_ = true;
         return;
     }
     kept_.append(newest);
@@ -130,16 +144,20 @@ void ProfileSaves::pass()
     } catch (const std::exception &failure) {
         const auto *platform = dynamic_cast<const PlatformError *>(&failure);
         const QString why = platform ? platform->description() : QString::fromUtf8(failure.what());
-        const QString cause = platform ? causeOf(*platform) : QStringLiteral("it refuses them");
+        const QString cause =
+            platform ? causeOf(*platform) : QStringLiteral("it refuses them (%1)").arg(why);
+        const QString remedy =
+            platform ? remedyOf(*platform) : QStringLiteral("Put Security.mdb back in its place");
         if (cause != toldCause_) {
             toldCause_ = cause;
             TraceError("WinsockInt_Winsock1_DataArrival",
                        QStringLiteral("Profiles wait for %1: %2").arg(SecurityDatabasePath(), why));
-            TellOperator(
-                QStringLiteral("Profiles cannot be saved in %1 now: %2 (%3). Each "
-                               "user's newest profile is kept and saved once the file "
-                               "takes it; the first is %4's.")
-                    .arg(SecurityDatabasePath(), cause, why, nameOf(kept_.constFirst().loginName)));
+            TellOperator(QStringLiteral("Profiles cannot be saved in %1 now: %2. %3, and they "
+                                        "are saved. Meanwhile each user's newest profile is "
+                                        "kept and given to that user's next login; the first "
+                                        "profile that waits is %4's.")
+                             .arg(SecurityDatabasePath(), cause, remedy,
+                                  nameOf(kept_.constFirst().loginName)));
         }
         retry_.start();
         return;
@@ -151,23 +169,44 @@ void ProfileSaves::pass()
     }
 }
 
-void ProfileSaves::finishAny()
+std::optional<QByteArray> ProfileSaves::waiting(qint32 userId, const QByteArray &loginName) const
 {
-    if (current())
-        current()->finish();
+    // Whether the account is the first of the login's name, looked up at most once.
+    std::optional<bool> firstOfName;
+    for (auto k = kept_.crbegin(); k != kept_.crend(); ++k) {
+        if (k->userId == NoUserID) {
+            if (!SameLoginName(nameOf(k->loginName), nameOf(loginName)))
+                continue;
+            if (!firstOfName)
+                firstOfName = GetUserID(loginName) == userId;
+            if (!*firstOfName)
+                continue;
+        } else if (k->userId != userId) {
+            continue;
+        }
+        return asStored(k->profile);
+    }
+    return std::nullopt;
 }
 
-void ProfileSaves::finish()
+bool ProfileSaves::finishAny()
+{
+    return current() && current()->finish();
+}
+
+bool ProfileSaves::finish()
 {
     pass();
     if (kept_.isEmpty())
-        return;
+        return lost_;
     QStringList names;
     for (const Kept &k : std::as_const(kept_))
         names << nameOf(k.loginName);
     retry_.stop();
     TellOperator(QStringLiteral("Linehub ends while %1 refuses profiles (%2): the newest "
-                                "profiles of %3 are not saved.")
+                                "profiles of %3 are lost. Each of them is saved again at the "
+                                "user's next exit or \"&Save Settings\" once Linehub runs again.")
                      .arg(SecurityDatabasePath(), toldCause_, names.join(QStringLiteral(", "))));
     kept_.clear();
+    return true;
 }

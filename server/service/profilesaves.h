@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+
 // The consoles' profiles on their way to Security.mdb. A console sends its profile at every
 // exit and "&Save Settings", often while another program has the file (a backup, the SQLite
 // tool), and Linehub's one thread serves every push and Pod report: so a save never waits for
@@ -13,7 +15,9 @@
 // read-only, a full disk, a file that cannot be read or is no store of accounts) is kept, the
 // newest one per user, and tried again every RetryMs until it is stored or Linehub ends. The
 // operator is told, on standard error and in the operator log, when profiles start waiting and
-// why (again only when the reason changes), and when the kept ones are stored.
+// why (again only when the reason changes), and when the kept ones are stored. A login while a
+// profile of its account waits gets that profile, not the older one the file still holds, so
+// what the console saves next builds on the newest.
 class ProfileSaves : public QObject {
     Q_OBJECT
 public:
@@ -34,10 +38,15 @@ public:
     void save(qint32 userId, const QByteArray &loginName, const QByteArray &profile);
     // Profiles kept for a later try.
     qsizetype kept() const { return kept_.size(); }
-    // At Linehub's end: one last try without a wait; what is still kept is told lost.
-    void finish();
-    // finish() of the process's store, if one was made.
-    static void finishAny();
+    // The newest profile kept for the account `userId`, as a login reads it back from the file
+    // once it is stored; nothing when none waits. `loginName` is the name the login gave: an
+    // open session's profile, kept under its name, is the first account's of that name.
+    std::optional<QByteArray> waiting(qint32 userId, const QByteArray &loginName) const;
+    // At Linehub's end: one last try without a wait; what is still kept is told lost. True
+    // when a profile was lost in this run (still kept now, or not kept for want of room).
+    bool finish();
+    // finish() of the process's store; false when none was made.
+    static bool finishAny();
 
 private:
     struct Kept {
@@ -56,4 +65,6 @@ private:
     QTimer retry_;
     // Why the file refuses, as told in this stretch; empty while nothing waits.
     QString toldCause_;
+    // A profile was not kept for want of room.
+    bool lost_ = false;
 };

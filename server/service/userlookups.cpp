@@ -31,17 +31,18 @@ class LoginFile {
 public:
     LoginFile(QString what, QString (*path)()) : what_(std::move(what)), path_(path) {}
 
-    // A look at the file failed; `why` says how. What follows for the logins depends on
-    // "&Password Required", so a change of it within the stretch is told afresh.
-    void unreadable(const QString &why)
+    // A look at the file failed; `why` says how, `remedy` what the operator can do. What
+    // follows for the logins depends on "&Password Required", so a change of it within the
+    // stretch is told afresh.
+    void unreadable(const QString &why, const QString &remedy)
     {
         const bool required = passwordRequired();
         const bool told = !failure_.isEmpty() && toldRequired_ == required;
         failure_ = why.isEmpty() ? QStringLiteral("unknown failure") : why;
         toldRequired_ = required;
         if (!told)
-            tell(QStringLiteral("The %1 in %2 cannot be read (%3). %4")
-                     .arg(what_, path_(), failure_, consequence(required)));
+            tell(QStringLiteral("The %1 in %2 cannot be read (%3). %4. %5")
+                     .arg(what_, path_(), failure_, remedy, consequence(required)));
     }
     // A look at the file succeeded.
     void readable()
@@ -109,6 +110,14 @@ QString reasonOf(const std::exception &failure)
     return describe(failure);
 }
 
+// What the operator can do about a file that cannot be read.
+QString remedyOf(const std::exception &failure)
+{
+    if (const auto *platform = dynamic_cast<const PlatformError *>(&failure))
+        return Database::remedy(*platform);
+    return QStringLiteral("Put the right file back in its place");
+}
+
 // Runs `read` on Security.mdb, opened afresh: a failure to open or read it is the accounts'
 // (told) and goes on to the caller, as does an entry the look-up cannot use.
 template <typename Read> auto readAccounts(Read &&read)
@@ -122,7 +131,7 @@ template <typename Read> auto readAccounts(Read &&read)
         accountsFile().readable();
         throw;
     } catch (const std::exception &failure) {
-        accountsFile().unreadable(reasonOf(failure));
+        accountsFile().unreadable(reasonOf(failure), remedyOf(failure));
         throw;
     }
 }
@@ -136,7 +145,7 @@ QList<StudioDef> readStudios()
         studiosFile().readable();
         return studios;
     } catch (const std::exception &failure) {
-        studiosFile().unreadable(reasonOf(failure));
+        studiosFile().unreadable(reasonOf(failure), remedyOf(failure));
         throw;
     }
 }

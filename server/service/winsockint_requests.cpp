@@ -193,7 +193,11 @@ void WinsockInt::LoginChecked(const CommandPacket &packet, qint32 id)
         const QByteArray rights = GetAccessRights(id, packet.GroupNo);
         if (rights != NoRights) {
             accepted = true;
-            answer = rights + GetUserRights(id);
+            // A profile of this account that waits for Security.mdb is newer than the one the
+            // file holds: the console builds on it, and its next save keeps what it holds.
+            const std::optional<QByteArray> waiting =
+                ProfileSaves::instance().waiting(id, SessionLoginName);
+            answer = rights + (waiting ? *waiting : GetUserRights(id));
         }
     }
     CheckedUserID = accepted ? id : NoUserID;

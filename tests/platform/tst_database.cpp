@@ -118,16 +118,24 @@ void TestDatabase::openMissingFileThrowsFileNotFoundAndCreatesNothing()
 void TestDatabase::openForeignFileThrowsAndLeavesItAlone_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("text") << QByteArray("a database of another kind\r\n");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("binary") << QByteArray(4096, '\x5a');
+    QTest::addColumn<QString>("told"); // what it is, in plain words, without the file's name
+    QTest::newRow("text") << QByteArray("a database of another kind\r\n")
+                          << QStringLiteral("it holds text, not a database");
+    QTest::newRow("empty") << QByteArray()
+                           << QStringLiteral("it is empty (0 bytes), not a database");
+    QTest::newRow("letters") << QByteArray(4096, '\x5a')
+                             << QStringLiteral("it holds text, not a database");
+    QTest::newRow("binary") << QByteArray::fromHex("00ff0710").repeated(1024)
+                            << QStringLiteral("it is not a database");
     QTest::newRow("header then rubbish")
-        << QByteArray("SQLite format 3\0", 16) + QByteArray(2000, '\x01');
+        << QByteArray("SQLite format 3\0", 16) + QByteArray(2000, '\x01')
+        << QStringLiteral("it is not a whole database (its header names a page size of 257)");
 }
 
 void TestDatabase::openForeignFileThrowsAndLeavesItAlone()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QString, told);
     const QString file = path(QStringLiteral("Security.mdb"));
     {
         QFile out(file);
@@ -135,7 +143,7 @@ void TestDatabase::openForeignFileThrowsAndLeavesItAlone()
         out.write(content);
     }
     const QString description = descriptionOf([&] { Database::open(file); });
-    QVERIFY2(description.contains(QStringLiteral("not a valid database")), qPrintable(description));
+    QCOMPARE(description, told);
     QCOMPARE(codeOf([&] { Database::open(file); }), ErrorCode::Generic);
 
     QFile in(file);
@@ -183,7 +191,8 @@ void TestDatabase::openCutFileThrowsAndLeavesItAlone()
         out.write(content);
     }
     const QString description = descriptionOf([&] { Database::open(file); });
-    QVERIFY2(description.contains(QStringLiteral("not a valid database")), qPrintable(description));
+    QVERIFY2(description.startsWith(QStringLiteral("it is not a whole database (")),
+             qPrintable(description));
     QFile in(file);
     QVERIFY(in.open(QIODevice::ReadOnly));
     QCOMPARE(in.readAll(), content);

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void failedApplyKeepsThePreviousConfiguration();
     void openingOnAFileItCannotReadSaysSoAndShowsNoEditor_data();
     void openingOnAFileItCannotReadSaysSoAndShowsNoEditor();
+    void noConfigurationWhileOneRunsGetsABoxAndNoSetUp_data();
+    void noConfigurationWhileOneRunsGetsABoxAndNoSetUp();
 
 private:
     // "&Configure" (warning and password answered); the editor, or null.
@@ -170,11 +173,11 @@ void ApplyFailsTest::failedApplyKeepsThePreviousConfiguration_data()
     QTest::addColumn<QString>("trouble");
     QTest::addColumn<QString>("reason");
     QTest::newRow("a copy another program holds locked put in its place")
-        << QStringLiteral("locked") << QStringLiteral("is locked");
+        << QStringLiteral("locked") << QStringLiteral("another program holds it locked");
     QTest::newRow("a text file renamed over it")
-        << QStringLiteral("not a database") << QStringLiteral("is not a valid database file");
+        << QStringLiteral("not a database") << QStringLiteral("it holds text, not a database");
     QTest::newRow("on a disk that is read-only")
-        << QStringLiteral("read-only") << QStringLiteral("cannot be read");
+        << QStringLiteral("read-only") << QStringLiteral("it cannot be ");
 }
 
 void ApplyFailsTest::failedApplyKeepsThePreviousConfiguration()
@@ -196,8 +199,7 @@ void ApplyFailsTest::failedApplyKeepsThePreviousConfiguration()
     QVERIFY(TcpFixture::registerFor(*a, 1));
     QVERIFY(TcpFixture::registerFor(*b, 2));
     fixture_.podA().command("state 5 H");
-    QTRY_COMPARE_WITH_TIMEOUT(SlotOf(Model().pod(1)->Current_Status, 5), QByteArray("H04"),
-                              30000);
+    QTRY_COMPARE_WITH_TIMEOUT(SlotOf(Model().pod(1)->Current_Status, 5), QByteArray("H04"), 30000);
     a->send(request(PacketKind::CallerDataPost, 1, 4, PacketNone, CallerData));
     a->send(request(PacketKind::NextCallPost, 1, 4));
     QTRY_COMPARE_WITH_TIMEOUT(Model().line(5)->Line_Data, CallerData, 30000);
@@ -285,16 +287,32 @@ void ApplyFailsTest::openingOnAFileItCannotReadSaysSoAndShowsNoEditor_data()
 {
     QTest::addColumn<QString>("trouble");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("told");
     QTest::newRow("locked by another program")
-        << QStringLiteral("locked") << QStringLiteral("is locked");
+        << QStringLiteral("locked") << QStringLiteral("another program holds it locked")
+        << QStringLiteral("The configuration in %1 cannot be read now: another program holds "
+                          "it locked. Close the program that holds it, then choose "
+                          "\"&Configure\" again. Linehub still runs the configuration it has, "
+                          "unchanged.");
     QTest::newRow("a text file renamed over it")
-        << QStringLiteral("not a database") << QStringLiteral("is not a valid database file");
+        << QStringLiteral("not a database") << QStringLiteral("it holds text, not a database")
+        << QStringLiteral("The configuration in %1 cannot be edited: it holds text, not a "
+                          "database. Put the right file back in its place, then choose "
+                          "\"&Configure\" again. Linehub still runs the configuration it has, "
+                          "unchanged.");
+    QTest::newRow("emptied")
+        << QStringLiteral("empty") << QStringLiteral("it is empty (0 bytes), not a database")
+        << QStringLiteral("The configuration in %1 cannot be edited: it is empty (0 bytes), not "
+                          "a database. Put the right file back in its place, then choose "
+                          "\"&Configure\" again. Linehub still runs the configuration it has, "
+                          "unchanged.");
 }
 
 void ApplyFailsTest::openingOnAFileItCannotReadSaysSoAndShowsNoEditor()
 {
     QFETCH(QString, trouble);
     QFETCH(QString, reason);
+    QFETCH(QString, told);
     const QString config = fixture_.harness().path(QStringLiteral("StudioConfig.mdb"));
     const QString aside = fixture_.harness().path(QStringLiteral("aside.mdb"));
     auto console = fixture_.openConsole();
@@ -308,7 +326,8 @@ void ApplyFailsTest::openingOnAFileItCannotReadSaysSoAndShowsNoEditor()
         QVERIFY(QFile::rename(config, aside));
         QFile text(config);
         QVERIFY(text.open(QIODevice::WriteOnly));
-        text.write(QByteArray("Studio A: lines 1 to 10\n").repeated(100));
+        if (trouble == QLatin1String("not a database"))
+            text.write(QByteArray("Studio A: lines 1 to 10\n").repeated(100));
     }
 
     ScriptedPrompter &prompter = fixture_.harness().prompter();
@@ -318,15 +337,12 @@ void ApplyFailsTest::openingOnAFileItCannotReadSaysSoAndShowsNoEditor()
     prompter.addAnswer(QStringLiteral("text:Robin"));
     prompter.addAnswer(QStringLiteral("ok"));
     fixture_.window().Command1->click();
-    // The warning, the password, then the box: the file, why, and what Linehub runs.
+    // The warning, the password, then the box: the file once, why in plain words, what to do,
+    // and what Linehub runs.
     QCOMPARE(prompter.questions().size(), asked + 3);
-    const QString told = prompter.questions().last().text;
-    QVERIFY2(told.startsWith(
-                 QStringLiteral("The configuration in %1 cannot be read now (").arg(config)) &&
-                 told.contains(reason) &&
-                 told.endsWith(QStringLiteral("), so it cannot be edited. Linehub still runs the "
-                                              "configuration it has, unchanged.")),
-             qPrintable(told));
+    QCOMPARE(prompter.questions().last().text, told.arg(config));
+    QCOMPARE(prompter.questions().last().text.count(config), 1);
+    QVERIFY(told.contains(reason));
     QTRY_VERIFY_WITH_TIMEOUT(!Forms::configureIfLoaded(), 30000);
     QVERIFY(Model().StudioCollection == before);
     QCOMPARE(Model().studio(1)->Client_Collection.size(), 1);
@@ -351,6 +367,91 @@ void ApplyFailsTest::openingOnAFileItCannotReadSaysSoAndShowsNoEditor()
     QCOMPARE(prompter.questions().size(), shown);
     QVERIFY(Model().StudioCollection != before);
     QCOMPARE(Model().StudioCollection.size(), 2);
+}
+
+// While the configuration runs, another program puts an SQLite file without a studio in the
+// place of StudioConfig.mdb, or takes it away: "&Configure" asks none of the new station's
+// questions, writes nothing and shows no editor, but a box that says what the file is and what
+// to do; the configuration serves on. Once the file is back, "&Configure" shows it.
+void ApplyFailsTest::noConfigurationWhileOneRunsGetsABoxAndNoSetUp_data()
+{
+    QTest::addColumn<bool>("foreign");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("an SQLite file without a studio")
+        << true
+        << QStringLiteral("There is no configuration to edit in %1: it is a database that holds "
+                          "no studio. Linehub still runs the configuration it has, unchanged, "
+                          "and nothing was written. Put the configuration file back in its "
+                          "place and choose \"&Configure\" again. To set up a new station "
+                          "instead, end Linehub and start it again: the start asks for the new "
+                          "station and keeps this file aside.");
+    QTest::newRow("no file")
+        << false
+        << QStringLiteral("There is no configuration to edit in %1: it is missing. Linehub "
+                          "still runs the configuration it has, unchanged, and nothing was "
+                          "written. Put the configuration file back in its place and choose "
+                          "\"&Configure\" again. To set up a new station instead, end Linehub "
+                          "and start it again: the start asks for the new station.");
+}
+
+void ApplyFailsTest::noConfigurationWhileOneRunsGetsABoxAndNoSetUp()
+{
+    QFETCH(bool, foreign);
+    QFETCH(QString, told);
+    const QString config = fixture_.harness().path(QStringLiteral("StudioConfig.mdb"));
+    const QString aside = fixture_.harness().path(QStringLiteral("aside.mdb"));
+    auto console = fixture_.openConsole();
+    QVERIFY(console);
+    QVERIFY(TcpFixture::registerFor(*console, 1));
+    QVERIFY(QFile::rename(config, aside));
+    QByteArray foreignBytes;
+    if (foreign) {
+        const QString other = fixture_.harness().path(QStringLiteral("other.db"));
+        QProcess tool;
+        tool.start(QStringLiteral("sqlite3"),
+                   {other, QStringLiteral("CREATE TABLE Notes (Text TEXT); INSERT INTO Notes "
+                                          "VALUES ('not a studio');")});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 0);
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        foreignBytes = file.readAll();
+        file.close();
+        QVERIFY(QFile::rename(other, config));
+    }
+    const QStringList before = QDir(fixture_.harness().dir()).entryList(QDir::Files);
+
+    ScriptedPrompter &prompter = fixture_.harness().prompter();
+    const auto studios = Model().StudioCollection;
+    const qsizetype asked = prompter.questions().size();
+    prompter.addAnswer(QStringLiteral("yes"));
+    prompter.addAnswer(QStringLiteral("text:Robin"));
+    fixture_.window().Command1->click();
+    // The warning, the password, the box: no question of a set-up.
+    QCOMPARE(prompter.questions().size(), asked + 3);
+    QCOMPARE(prompter.questions().last().text, told.arg(config));
+    QVERIFY(!Forms::configureIfLoaded());
+    // Nothing new beside it: no configuration built, none kept aside.
+    for (const QString &name : QDir(fixture_.harness().dir()).entryList(QDir::Files))
+        QVERIFY2(before.contains(name), qPrintable(name));
+    if (foreign) {
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), foreignBytes);
+    } else {
+        QVERIFY(!QFile::exists(config));
+    }
+    QVERIFY(Model().StudioCollection == studios);
+    fixture_.podA().command("ring 2");
+    QTRY_VERIFY_WITH_TIMEOUT(hasPush(*console, 2, "R01"), 30000);
+
+    // The configuration back in its place: "&Configure" shows it.
+    QFile::remove(config);
+    QVERIFY(QFile::rename(aside, config));
+    Configure *editor = openEditor();
+    QVERIFY(editor);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->DBCombo4->count(), 2);
 }
 
 QTEST_MAIN(ApplyFailsTest)

@@ -1,5 +1,6 @@
 // The "Lines" frame: adding lines, the remove dialog by one line, a range or all but one,
 // and the renumbering that the ports of the Pods follow.
+#include "tests/support/sqlitetoollock.h"
 #include "tst_configure_helpers.h"
 
 #include "server/admin/removeform.h"
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void aRangeThatIsNotANumberRemovesNothing();
     void removingLinesKeepsTheStudiosLines_data();
     void removingLinesKeepsTheStudiosLines();
+    void editsALockRefusesAreToldAndTheGridStaysTrue();
 };
 
 namespace {
@@ -339,6 +341,56 @@ void ConfigureLinesTest::removingLinesKeepsTheStudiosLines()
     QCOMPARE(Model().studio(1)->LiteralLineNum[3], qint16(3));
     for (int j = 1; j <= linesOfB.size(); ++j)
         QCOMPARE(Model().studio(2)->LiteralLineNum[j], qint16(linesOfB.at(j - 1)));
+}
+
+// Another program writes StudioConfig.mdb for a while: "&Add" and a name typed into the grid are
+// refused by the file. Each says so in a box that names the file, the reason and what to do,
+// and the grid shows what the file holds. Once the lock goes, the same edits are stored.
+void ConfigureLinesTest::editsALockRefusesAreToldAndTheGridStaysTrue()
+{
+    LinehubHarness harness;
+    Configure *editor = startAndOpen(harness, simpleConfig(91));
+    const QString config = harness.path(QStringLiteral("StudioConfig.mdb"));
+    const QStringList names = textColumn(harness, "Lines", "Line ID");
+    const QString refused =
+        QStringLiteral("The change was not stored in %1 now: another program holds it locked. "
+                       "Close the program that holds it, then make the change again. The editor "
+                       "shows what the file holds.")
+            .arg(config);
+    // Each answers its box, when one comes, with OK.
+    const auto addTwo = [&] {
+        harness.prompter().addAnswers({QStringLiteral("text:2"), QStringLiteral("ok")});
+        click(editor->AddLines);
+    };
+    const auto nameFirstLine = [&] {
+        harness.prompter().addAnswer(QStringLiteral("ok"));
+        editor->LineGridModel->item(0, 1)->setText(QStringLiteral("Newsdesk"));
+    };
+    {
+        SqliteToolLock lock(config, SqliteToolLock::Mode::Write);
+        QVERIFY(lock.held());
+        addTwo();
+        QCOMPARE(questionTexts(harness).last(), refused);
+        QCOMPARE(editor->LineGridModel->rowCount(), 10);
+        QCOMPARE(texts(editor->AvailableLinesList).size(), 0);
+        const qsizetype asked = harness.prompter().questions().size();
+        nameFirstLine();
+        QCOMPARE(harness.prompter().questions().size(), asked + 1);
+        QCOMPARE(questionTexts(harness).last(), refused);
+        QCOMPARE(gridNames(editor), names);
+    }
+    QCOMPARE(intColumn(harness, "Lines", "Line Number").size(), 10);
+    QCOMPARE(textColumn(harness, "Lines", "Line ID"), names);
+
+    const qsizetype asked = harness.prompter().questions().size();
+    addTwo();
+    QCOMPARE(harness.prompter().questions().size(), asked + 1); // the count, no box
+    QCOMPARE(editor->LineGridModel->rowCount(), 12);
+    QCOMPARE(intColumn(harness, "Lines", "Line Number").size(), 12);
+    nameFirstLine();
+    QCOMPARE(harness.prompter().questions().size(), asked + 1);
+    QCOMPARE(textColumn(harness, "Lines", "Line ID").value(0), QStringLiteral("Newsdesk"));
+    QCOMPARE(gridNames(editor).value(0), QStringLiteral("Newsdesk"));
 }
 
 QTEST_MAIN(ConfigureLinesTest)

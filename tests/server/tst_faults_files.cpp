@@ -99,7 +99,9 @@ void FaultsFilesTest::damagedDatabase()
     // The server runs on and says which file is at fault, to the operator and in the trace.
     QVERIFY(harness.window()->listenPort() != 0);
     const QByteArray trace = readFile(harness.path(QStringLiteral("LHDebug.txt")));
-    QVERIFY2(trace.contains(QFile::encodeName(path) + "' is not a valid database file"),
+    QVERIFY2(trace.contains(QFile::encodeName(path) + (truncate ? ": it is not a whole database ("
+                                                                : ": it holds text, not a "
+                                                                  "database")),
              trace.constData());
     bool told = false;
     for (const PromptQuestion &question : harness.prompter().questions())

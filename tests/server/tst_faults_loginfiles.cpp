@@ -159,7 +159,12 @@ void FaultsLoginFilesTest::unreadableFileIsToldOncePerStretch()
     const QString log = fixture_.window().Text1->toPlainText();
     for (const QString &where : {errors.text(), log}) {
         QCOMPARE(where.count(cannot), 1);
-        QVERIFY2(where.contains(QStringLiteral("). ") + refused), qPrintable(where));
+        // The reason in plain words, then what to do, then what is refused.
+        const QString told = locked ? QStringLiteral("another program holds it locked). Close the "
+                                                     "program that holds it. ")
+                                    : QStringLiteral("it holds text, not a database). Put the "
+                                                     "right file back in its place. ");
+        QVERIFY2(where.contains(cannot + told + refused), qPrintable(where));
         QVERIFY(!where.contains(again));
     }
 
@@ -192,7 +197,9 @@ void FaultsLoginFilesTest::aProfileTheFileRefusesIsKeptUntilItIsSaved_data()
         << QStringLiteral("exclusive") << QStringLiteral("another program holds it locked");
     QTest::newRow("read-only") << QStringLiteral("read-only") << QStringLiteral("it is read-only");
     QTest::newRow("a text file renamed over it")
-        << QStringLiteral("text") << QStringLiteral("it is no store of accounts");
+        << QStringLiteral("text")
+        << QStringLiteral("it is no store of accounts (it holds text, not a database). Put "
+                          "Security.mdb back in its place");
 }
 
 void FaultsLoginFilesTest::aProfileTheFileRefusesIsKeptUntilItIsSaved()
@@ -254,7 +261,7 @@ void FaultsLoginFilesTest::aProfileTheFileRefusesIsKeptUntilItIsSaved()
     sendProfile(newer);
     QVERIFY(console->sync());
     const QString waits =
-        QStringLiteral("Profiles cannot be saved in %1 now: %2 (").arg(store, cause);
+        QStringLiteral("Profiles cannot be saved in %1 now: %2").arg(store, cause);
     const QString saved = QStringLiteral("The profiles kept for %1 are saved.").arg(store);
     QTRY_VERIFY2_WITH_TIMEOUT(errors.text().count(waits) == 1, qPrintable(errors.text()), 30000);
     QCOMPARE(fixture_.window().Text1->toPlainText().count(waits), 1);

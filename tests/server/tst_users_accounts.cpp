@@ -214,7 +214,7 @@ void UserAccountsTest::addingToAStoreThatTakesNothingAddsNothing_data()
     QTest::newRow("another program writing") << QStringLiteral("locked")
                                              << QStringLiteral("locked");
     QTest::newRow("a text file renamed over it")
-        << QStringLiteral("not a database") << QStringLiteral("is not a valid database file");
+        << QStringLiteral("not a database") << QStringLiteral("it holds text, not a database");
     // The account goes in, its rights table cannot be made: neither stays.
     QTest::newRow("its rights table cannot be made")
         << QStringLiteral("table") << QStringLiteral("already exists");
