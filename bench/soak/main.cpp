@@ -968,7 +968,8 @@ void Soak::groupChange(const SoakEvent &e)
 }
 
 // The bus daemon stopped for a few seconds just after Linehub's bus name is back, while the bus
-// consoles link again: every window answers meanwhile.
+// consoles link again, going on only for moments between its stops: every window answers
+// meanwhile.
 void Soak::busStall(const SoakEvent &e)
 {
     callsUnsure();
@@ -984,39 +985,50 @@ void Soak::busStall(const SoakEvent &e)
         return;
     }
     waitUntil([] { return false; }, e.count);
-    m_bus.stall();
+    // The daemon goes on for a moment between stops of StallStepMs: an exchange it began then
+    // (a console's probe answered, its connection's greeting not yet) falls in the next stop.
+    constexpr int StallStepMs = 2500;
+    constexpr int StallGapMs = 10;
     QElapsedTimer stalled;
     stalled.start();
     QSet<int> silent;
     bool linehubSilent = false;
     while (stalled.elapsed() < e.seconds * 1000) {
-        for (auto &[id, console] : m_consoles) {
-            if (silent.contains(id) || console->stopped() || !console->running() ||
-                console->look(LookTimeoutMs))
-                continue;
-            silent.insert(id);
-            m_eventFindings << QStringLiteral("console #%1 did not answer within %2 s while the "
-                                              "bus daemon was stopped (%3 s into its %4 s)%5")
-                                   .arg(id)
-                                   .arg(LookTimeoutMs / 1000)
-                                   .arg(stalled.elapsed() / 1000.0, 0, 'f', 1)
-                                   .arg(e.seconds)
-                                   .arg(console->stoppedNow()
-                                            ? QString()
-                                            : QStringLiteral(" (%1)").arg(
-                                                  waitsOf(id, console->pid())));
+        m_bus.stall();
+        QElapsedTimer step;
+        step.start();
+        while (step.elapsed() < StallStepMs && stalled.elapsed() < e.seconds * 1000) {
+            for (auto &[id, console] : m_consoles) {
+                if (silent.contains(id) || console->stopped() || !console->running() ||
+                    console->look(LookTimeoutMs))
+                    continue;
+                silent.insert(id);
+                m_eventFindings << QStringLiteral("console #%1 did not answer within %2 s while "
+                                                  "the bus daemon was stopped (%3 s into its %4 "
+                                                  "s)%5")
+                                       .arg(id)
+                                       .arg(LookTimeoutMs / 1000)
+                                       .arg(stalled.elapsed() / 1000.0, 0, 'f', 1)
+                                       .arg(e.seconds)
+                                       .arg(console->stoppedNow()
+                                                ? QString()
+                                                : QStringLiteral(" (%1)").arg(
+                                                      waitsOf(id, console->pid())));
+            }
+            if (!linehubSilent && m_linehub->running() && !m_linehub->answers(LookTimeoutMs)) {
+                linehubSilent = true;
+                m_eventFindings << QStringLiteral("Linehub's window did not answer within %1 s "
+                                                  "while the bus daemon was stopped (%2 s into "
+                                                  "its %3 s)")
+                                       .arg(LookTimeoutMs / 1000)
+                                       .arg(stalled.elapsed() / 1000.0, 0, 'f', 1)
+                                       .arg(e.seconds);
+            }
+            waitUntil([] { return false; }, 200);
         }
-        if (!linehubSilent && m_linehub->running() && !m_linehub->answers(LookTimeoutMs)) {
-            linehubSilent = true;
-            m_eventFindings << QStringLiteral("Linehub's window did not answer within %1 s while "
-                                              "the bus daemon was stopped (%2 s into its %3 s)")
-                                   .arg(LookTimeoutMs / 1000)
-                                   .arg(stalled.elapsed() / 1000.0, 0, 'f', 1)
-                                   .arg(e.seconds);
-        }
-        waitUntil([] { return false; }, 200);
+        m_bus.resume();
+        waitUntil([] { return false; }, StallGapMs);
     }
-    m_bus.resume();
 }
 
 // A Pod silent from before a Linehub restart until after Linehub says "!" for its lines, then

@@ -128,8 +128,8 @@ QString SoakEvent::text() const
             .arg(studio)
             .arg(count);
     case BusStall:
-        return QStringLiteral("bus-stall for %1 s, %2 ms after Linehub's bus name is back at a "
-                              "linehub-restart")
+        return QStringLiteral("bus-stall for %1 s (2.5-s stops), %2 ms after Linehub's bus name "
+                              "is back at a linehub-restart")
             .arg(seconds)
             .arg(count);
     case PodSilent:
@@ -157,7 +157,7 @@ QList<SoakConsoleSetup> initialConsoles()
     return {{1, 1, ConsoleKind::TcpProducer}, {2, 1, ConsoleKind::TcpTalent},
             {3, 1, ConsoleKind::Bus},         {4, 2, ConsoleKind::TcpProducer},
             {5, 2, ConsoleKind::TcpTalent},   {6, 3, ConsoleKind::TcpProducer},
-            {7, 3, ConsoleKind::TcpTalent}};
+            {7, 3, ConsoleKind::TcpTalent},   {8, 3, ConsoleKind::Bus}};
 }
 
 SoakPlan::SoakPlan(quint64 seed) : m_random(seed), m_consoles(initialConsoles())
@@ -520,7 +520,7 @@ SoakEvent SoakPlan::next()
     } else if (roll < 95) {
         e.kind = SoakEvent::BusStall;
         e.seconds = 3 + draw(6);
-        e.count = draw(1501);
+        e.count = draw(301);
     } else {
         e.kind = SoakEvent::PodSilent;
         e.pod = 1 + draw(SoakStation::Pods);

@@ -74,7 +74,7 @@ struct SoakEvent {
                      // calls still wait for Linehub to read their lines
         BusStall,    // seconds, count: Linehub restarts, and `count` ms after its bus name is
                      // back (the bus consoles link again then) the bus daemon is stopped for
-                     // `seconds`
+                     // `seconds`, going on for a moment every 2.5 s
         PodSilent,   // pod, seconds: the Pod answers nothing from before a Linehub restart until
                      // `seconds` after it, longer than Linehub waits before it says "!"
         KindCount
@@ -100,7 +100,8 @@ QString flashText(int count);
 QByteArray callerPhone(int count);
 
 // The consoles a show starts with: one TCP producer and one TCP talent per studio, and a bus
-// console of studio 1 (ids 1 on).
+// console of studio 1 and of studio 3, whose lines are on the ports Linehub reads last (ids 1
+// on).
 struct SoakConsoleSetup {
     int id = 0;
     int studio = 1;
