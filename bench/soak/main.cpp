@@ -123,7 +123,12 @@ void writeStation(const QString &dir, quint16 port)
 int minimumDwellMs(const QString &what)
 {
     if (what.startsWith(QLatin1String("linehub-restart")) ||
-        what.startsWith(QLatin1String("apply")))
+        what.startsWith(QLatin1String("apply")) ||
+        what.startsWith(QLatin1String("restart-swap")) ||
+        what.startsWith(QLatin1String("relink-typed")) ||
+        what.startsWith(QLatin1String("group-change")) ||
+        what.startsWith(QLatin1String("bus-stall")) ||
+        what.startsWith(QLatin1String("pod-silent")))
         return 30000;
     if (what.startsWith(QLatin1String("pod-lost")))
         return 25000;
@@ -152,7 +157,14 @@ int settleWindowMs(const SoakEvent &e)
     case SoakEvent::ApplyLine:
     case SoakEvent::ApplyRenumber:
     case SoakEvent::PodLost:
+    case SoakEvent::RestartSwap:
+    case SoakEvent::RelinkTyped:
+    case SoakEvent::GroupChange:
+    case SoakEvent::BusStall:
         return 45000;
+    case SoakEvent::PodSilent:
+        // Linehub asks a silent Pod again at an interval, and reads it once it answers.
+        return 90000;
     default:
         return 10000;
     }
@@ -170,6 +182,8 @@ public:
     Soak(quint64 seed, QString buildDir, bool keepGoing)
         : m_seed(seed), m_buildDir(std::move(buildDir)), m_keepGoing(keepGoing), m_plan(seed)
     {
+        for (int p = 1; p <= SoakStation::Pods; ++p)
+            m_podNow[p - 1] = QByteArray(SoakStation::portsOf(p), 'F');
     }
 
     int run(int minutes);
@@ -190,8 +204,29 @@ private:
     PodTruth truth() const;
     QStringList callerLogChecks(const QList<ConsoleView> &views);
     void typeCallerData(const SoakEvent &e);
+    void typed(const SoakEvent &e, const QByteArray &phone);
     void sendFlash(const SoakEvent &e);
-    void callsUnsure(int console = 0);
+    // Calls whose typed record their console may drop on purpose from now on are not checked:
+    // all calls not ended yet, or (console > 0) the calls of that console; those `keep` names
+    // stay checked.
+    void callsUnsure(int console = 0, const std::function<bool(const TypedCall &)> &keep = {});
+    void podReport(int pod, int port, char letter);
+    void restartLinehub();
+    // The relink's moments, each played step by step.
+    void restartSwap(const SoakEvent &e);
+    void relinkTyped(const SoakEvent &e);
+    void groupChange(const SoakEvent &e);
+    void busStall(const SoakEvent &e);
+    void podSilent(const SoakEvent &e);
+    // Waits `ms`, looking at the consoles every PollMs as a user does (who answers the link's
+    // question), and telling nothing.
+    void waitLooking(int ms);
+    // Waits until the consoles agree with the Pods, or `ms` has passed; tells nothing (the
+    // event's settle does).
+    void waitAgreed(int ms);
+    // Waits until console `id` has turned its link lamp green more than `before` times and
+    // shows it green, looking as waitLooking does; false after `ms`.
+    bool waitLinkedAgain(int id, int before, int ms);
     void progress();
 
     quint64 m_seed;
@@ -217,6 +252,14 @@ private:
     QByteArray m_ringPutOff[SoakStation::Pods]; // see PodTruth
     QSet<int> m_resumed;      // consoles continued with no report of their Pod since (ConsoleView)
     QList<TypedCall> m_calls; // caller data typed, by call (soakcheck.h)
+    CallPhones m_phones;      // whose each typed phone number is (soakcheck.h)
+    // The Pods' states as the soak has reported them so far, one letter per port: the truth
+    // between the steps of an event too (the plan's letters are those after the event).
+    QByteArray m_podNow[SoakStation::Pods];
+    // What the steps of this event found that no later look can undo (a console that did not
+    // answer while the bus daemon was stopped, typed data refused after a relink): breaks of
+    // the event.
+    QStringList m_eventFindings;
     QMap<int, int> m_links;   // the times each console's lamp turned green, when last looked at
     QMap<int, qint64> m_continueAt; // stopped consoles: the soak's time their stop's seconds end
     CallerLogLock m_logLock;
@@ -258,7 +301,7 @@ PodTruth Soak::truth() const
     PodTruth t;
     t.layout = m_plan.layout();
     for (int p = 1; p <= SoakStation::Pods; ++p) {
-        t.letters[p - 1] = m_plan.podLetters(p);
+        t.letters[p - 1] = m_podNow[p - 1];
         t.ringPutOff[p - 1] = m_ringPutOff[p - 1];
     }
     return t;
@@ -398,6 +441,9 @@ QList<ConsoleView> Soak::lookAll()
             m_links[id] = links;
             if (w.value(8) != "-")
                 v.messageLine = QString::fromUtf8(QByteArray::fromPercentEncoding(w.value(8)));
+            if (w.value(10) != "-")
+                v.phones =
+                    phonesShown(QString::fromUtf8(QByteArray::fromPercentEncoding(w.value(10))));
             const PlainConsole &plain = m_plains[v.studio - 1];
             if (w.value(5) == "P" && plain.socket &&
                 plain.socket->stage() == LoadConsole::Stage::Ready)
@@ -510,7 +556,8 @@ bool Soak::settle(const QString &what, int windowMs, const QMap<int, int> &expec
         // the consoles are looked at after it.
         const QList<Finding> programs = programChecks();
         views = lookAll();
-        QStringList texts = checkStation(truth(), views, expectNext) + callerLogChecks(views);
+        QStringList texts = checkStation(truth(), views, expectNext) + callerLogChecks(views) +
+                            checkCallers(truth(), m_phones, views) + m_eventFindings;
         if (m_expectFlash)
             texts += checkFlash(m_expectFlash->first, m_expectFlash->second, views);
         found = programs + findings(texts);
@@ -589,12 +636,10 @@ void Soak::progress()
             .arg(m_history.isEmpty() ? QStringLiteral("(none yet)") : m_history.constLast()));
 }
 
-// Calls whose typed record their console may drop on purpose from now on are not checked: all
-// calls not ended yet, or (console > 0) the calls of that console.
-void Soak::callsUnsure(int console)
+void Soak::callsUnsure(int console, const std::function<bool(const TypedCall &)> &keep)
 {
     for (TypedCall &call : m_calls) {
-        if (console > 0 ? call.console == console : !call.ended)
+        if ((console > 0 ? call.console == console : !call.ended) && !(keep && keep(call)))
             call.sure = false;
     }
     m_calls.removeIf([](const TypedCall &call) { return !call.sure; });
@@ -609,22 +654,29 @@ void Soak::typeCallerData(const SoakEvent &e)
             "type " + QByteArray::number(m_plan.layout().lineOf(e.studio, e.port) - 1) + ' ' +
                 phone,
             "TYPED " + phone + ' ', 20000);
-        if (answer && *answer == "stored") {
-            ++m_typedStored;
-            TypedCall call;
-            call.console = e.console;
-            call.studio = e.studio;
-            call.pod = e.pod;
-            call.port = e.port;
-            call.phone = phone;
-            // A flooding peer's caller data for the row empty the typed record.
-            call.sure = !m_flooder;
-            if (call.sure)
-                m_calls << call;
-        }
+        // Typed for this call, whatever the window made of it.
+        m_phones.current[{e.pod, e.port}] = phone;
+        m_phones.typedOn[phone] = {e.pod, e.port};
+        if (answer && *answer == "stored")
+            typed(e, phone);
     }
-    // The screener makes the line ready.
-    m_pods[e.pod - 1]->command("state " + QByteArray::number(e.port) + " S");
+}
+
+// Caller data stored by the console's window for the call on the event's line: its log is
+// checked once the call ends.
+void Soak::typed(const SoakEvent &e, const QByteArray &phone)
+{
+    ++m_typedStored;
+    TypedCall call;
+    call.console = e.console;
+    call.studio = e.studio;
+    call.pod = e.pod;
+    call.port = e.port;
+    call.phone = phone;
+    // A flooding peer's caller data for the row empty the typed record.
+    call.sure = !m_flooder;
+    if (call.sure)
+        m_calls << call;
 }
 
 void Soak::sendFlash(const SoakEvent &e)
@@ -719,12 +771,282 @@ void Soak::endDue(bool all)
     }
 }
 
+// The Pod reports a line's new state, and what the soak keeps of the line follows.
+void Soak::podReport(int pod, int port, char letter)
+{
+    const char was = m_podNow[pod - 1].at(port - 1);
+    m_pods[pod - 1]->command("state " + QByteArray::number(port) + ' ' + QByteArray(1, letter));
+    m_podNow[pod - 1][port - 1] = letter;
+    if (SoakStation::portsOf(pod) == 30) {
+        // Each report of a 30-line Pod shortens the put-off of its rings; a ring that follows a
+        // hold is put off for the next two: the consoles' display pass may take the ring's push
+        // and the next one's together (the next event comes as soon as the put-off ring shows),
+        // and skips the ring once.
+        m_resumed.removeIf([&](int id) {
+            auto found = m_consoles.find(id);
+            return found == m_consoles.end() ||
+                   m_plan.layout().podOf(found->second->setup().studio) == pod;
+        });
+        QByteArray &putOff = m_ringPutOff[pod - 1];
+        if (putOff.isEmpty())
+            putOff.fill('0', SoakStation::portsOf(pod));
+        for (char &left : putOff)
+            left = left > '0' ? char(left - 1) : '0';
+        if (letter == 'R' && (was == 'H' || was == 'S'))
+            putOff[port - 1] = '2';
+    }
+    // A call ends when its line goes free, and on a 10-line Pod when it rings anew; a console
+    // stopped then may find its link lost when it is continued.
+    if (letter == 'F' || (letter == 'R' && SoakStation::portsOf(pod) == 10)) {
+        for (TypedCall &call : m_calls) {
+            if (call.pod != pod || call.port != port || call.ended)
+                continue;
+            call.ended = true;
+            auto found = m_consoles.find(call.console);
+            call.sure = found != m_consoles.end() && !found->second->stopped();
+        }
+        m_calls.removeIf([](const TypedCall &call) { return !call.sure; });
+        m_phones.current.remove({pod, port});
+    }
+}
+
+void Soak::restartLinehub()
+{
+    m_linehub->stop();
+    QString error;
+    if (!m_linehub->start(&error))
+        say(error);
+}
+
+void Soak::waitLooking(int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms) {
+        lookAll();
+        waitUntil([] { return false; }, int(qBound(qint64(0), ms - waited.elapsed(), qint64(PollMs))));
+    }
+}
+
+void Soak::waitAgreed(int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms && !checkStation(truth(), lookAll()).isEmpty())
+        waitUntil([] { return false; }, PollMs);
+}
+
+bool Soak::waitLinkedAgain(int id, int before, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        for (const ConsoleView &v : lookAll()) {
+            if (v.id == id && v.lampGreen && m_links.value(id) > before)
+                return true;
+        }
+        if (waited.elapsed() > ms)
+            return false;
+        waitUntil([] { return false; }, PollMs);
+    }
+}
+
+// A call swapped on a line Linehub still reads after its restart: the old caller must go to no
+// console's row of the new call, and the old call is logged once.
+void Soak::restartSwap(const SoakEvent &e)
+{
+    // The held call, its caller data typed and the line made ready, before the restart.
+    for (char step : e.steps) {
+        podReport(e.pod, e.port, step);
+        waitAgreed(6000);
+    }
+    if (e.console > 0) {
+        typeCallerData(e);
+        podReport(e.pod, e.port, 'S');
+        waitAgreed(6000);
+    }
+    // The call on the line stays checked through the restart: whatever Linehub lost, its
+    // console logs it once.
+    callsUnsure(0, [&](const TypedCall &call) { return call.pod == e.pod && call.port == e.port; });
+    restartLinehub();
+    waitLooking(5000);
+    podReport(e.pod, e.port, 'F');
+    waitLooking(e.seconds * 1000);
+    podReport(e.pod, e.port, 'R');
+    waitLooking(300);
+    podReport(e.pod, e.port, 'S');
+}
+
+// Caller data typed before a relink and stored after the new login, on the same call.
+void Soak::relinkTyped(const SoakEvent &e)
+{
+    auto found = m_consoles.find(e.console);
+    if (found != m_consoles.end() && markerLinked(e.console)) {
+        SoakConsoleProcess &console = *found->second;
+        const QByteArray phone = callerPhone(e.count);
+        const int row = m_plan.layout().lineOf(e.studio, e.port) - 1;
+        lookAll();
+        const int before = m_links.value(e.console);
+        const std::optional<QByteArray> opened = console.ask(
+            "typeopen " + QByteArray::number(row) + ' ' + phone, "OPENED " + phone + ' ', 20000);
+        if (opened && *opened == "yes") {
+            m_phones.current[{e.pod, e.port}] = phone;
+            m_phones.typedOn[phone] = {e.pod, e.port};
+        }
+        bool cut = false;
+        if (e.how == 1) {
+            callsUnsure(e.console);
+            QString error;
+            cut = cutTcpLink(console.pid(), m_port, &error);
+            if (!cut)
+                say(QStringLiteral("the TCP link of console #%1 could not be cut (%2): Linehub "
+                                   "restarts in its place")
+                        .arg(e.console)
+                        .arg(error));
+        }
+        if (!cut) {
+            callsUnsure();
+            restartLinehub();
+        }
+        if (!waitLinkedAgain(e.console, before, 60000)) {
+            // Not linked: "&Exit" may refuse, and the lamp's check tells of the link.
+            say(QStringLiteral("console #%1 did not link again within 60 s of the relink of "
+                               "event %2; its typed data were left unstored")
+                    .arg(e.console)
+                    .arg(m_history.size()));
+        } else if (opened && *opened == "yes") {
+            const std::optional<QByteArray> answer =
+                console.ask("typeexit " + phone, "TYPED " + phone + ' ', 30000);
+            if (answer && *answer == "stored")
+                typed(e, phone);
+            else
+                m_eventFindings << QStringLiteral(
+                                       "console #%1 did not store the caller data typed for line "
+                                       "%2 before the relink with \"&Exit\" after its new login "
+                                       "(%3)")
+                                       .arg(e.console)
+                                       .arg(row + 1)
+                                       .arg(answer ? QString::fromLatin1(*answer)
+                                                   : QStringLiteral("no answer"));
+        }
+    }
+    // The screener makes the line ready.
+    podReport(e.pod, e.port, 'S');
+}
+
+// A console's studio group changed while its calls wait for Linehub to read their lines after
+// a restart: nothing of one studio goes to the other, and no call is logged twice.
+void Soak::groupChange(const SoakEvent &e)
+{
+    auto found = m_consoles.find(e.console);
+    if (found == m_consoles.end())
+        return;
+    SoakConsoleProcess &console = *found->second;
+    lookAll();
+    const int before = m_links.value(e.console);
+    // The console's own calls are looked at only for being logged twice.
+    callsUnsure(0, [&](const TypedCall &call) { return call.console == e.console; });
+    for (TypedCall &call : m_calls) {
+        if (call.console == e.console && !call.ended)
+            call.atMostOnce = true;
+    }
+    restartLinehub();
+    const bool linked = waitLinkedAgain(e.console, before, 60000);
+    const std::optional<QByteArray> answer =
+        console.ask("group " + QByteArray::number(e.count), "GROUP ", 60000);
+    console.setStudio(e.count);
+    if (SoakStation::portsOf(m_plan.layout().podOf(e.count)) == 30)
+        m_resumed.insert(e.console);
+    if (!answer || answer->toInt() != e.count)
+        m_eventFindings << QStringLiteral("console #%1 did not change to studio group %2 (it "
+                                          "shows %3%4)")
+                               .arg(e.console)
+                               .arg(e.count)
+                               .arg(answer ? QString::fromLatin1(*answer)
+                                           : QStringLiteral("no answer"))
+                               .arg(linked ? QString() : QStringLiteral(", not linked again"));
+}
+
+// The bus daemon stopped for a few seconds just after Linehub's bus name is back, while the bus
+// consoles link again, going on only for moments between its stops: every window answers
+// meanwhile.
+void Soak::busStall(const SoakEvent &e)
+{
+    callsUnsure();
+    restartLinehub();
+    const QString name = QStringLiteral("Linehub.Server");
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_bus.owned(name) && waited.elapsed() < 60000)
+        waitUntil([] { return false; }, 20);
+    if (!m_bus.owned(name)) {
+        say(QStringLiteral("Linehub's bus name was not back within 60 s: the bus daemon is not "
+                           "stopped"));
+        return;
+    }
+    waitUntil([] { return false; }, e.count);
+    // The daemon goes on for a moment between stops of StallStepMs: an exchange it began then
+    // (a console's probe answered, its connection's greeting not yet) falls in the next stop.
+    constexpr int StallStepMs = 2500;
+    constexpr int StallGapMs = 10;
+    QElapsedTimer stalled;
+    stalled.start();
+    QSet<int> silent;
+    bool linehubSilent = false;
+    while (stalled.elapsed() < e.seconds * 1000) {
+        m_bus.stall();
+        QElapsedTimer step;
+        step.start();
+        while (step.elapsed() < StallStepMs && stalled.elapsed() < e.seconds * 1000) {
+            for (auto &[id, console] : m_consoles) {
+                if (silent.contains(id) || console->stopped() || !console->running() ||
+                    console->look(LookTimeoutMs))
+                    continue;
+                silent.insert(id);
+                m_eventFindings << QStringLiteral("console #%1 did not answer within %2 s while "
+                                                  "the bus daemon was stopped (%3 s into its %4 "
+                                                  "s)%5")
+                                       .arg(id)
+                                       .arg(LookTimeoutMs / 1000)
+                                       .arg(stalled.elapsed() / 1000.0, 0, 'f', 1)
+                                       .arg(e.seconds)
+                                       .arg(console->stoppedNow()
+                                                ? QString()
+                                                : QStringLiteral(" (%1)").arg(
+                                                      waitsOf(id, console->pid())));
+            }
+            if (!linehubSilent && m_linehub->running() && !m_linehub->answers(LookTimeoutMs)) {
+                linehubSilent = true;
+                m_eventFindings << QStringLiteral("Linehub's window did not answer within %1 s "
+                                                  "while the bus daemon was stopped (%2 s into "
+                                                  "its %3 s)")
+                                       .arg(LookTimeoutMs / 1000)
+                                       .arg(stalled.elapsed() / 1000.0, 0, 'f', 1)
+                                       .arg(e.seconds);
+            }
+            waitUntil([] { return false; }, 200);
+        }
+        m_bus.resume();
+        waitUntil([] { return false; }, StallGapMs);
+    }
+}
+
+// A Pod silent from before a Linehub restart until after Linehub says "!" for its lines, then
+// answering again: the consoles follow its lines once more.
+void Soak::podSilent(const SoakEvent &e)
+{
+    m_pods[e.pod - 1]->command("silent on");
+    callsUnsure();
+    restartLinehub();
+    waitLooking(e.seconds * 1000);
+    m_pods[e.pod - 1]->command("silent off");
+}
+
 void Soak::perform(const SoakEvent &e)
 {
     switch (e.kind) {
     case SoakEvent::PodState:
-        m_pods[e.pod - 1]->command("state " + QByteArray::number(e.port) + ' ' +
-                                   QByteArray(1, e.letter));
+        podReport(e.pod, e.port, e.letter);
         break;
     case SoakEvent::ConsoleStart:
         startConsole({e.console, e.studio, e.consoleKind});
@@ -806,14 +1128,25 @@ void Soak::perform(const SoakEvent &e)
              }});
         break;
     }
-    case SoakEvent::LinehubRestart: {
+    case SoakEvent::LinehubRestart:
         callsUnsure();
-        m_linehub->stop();
-        QString error;
-        if (!m_linehub->start(&error))
-            say(error);
+        restartLinehub();
         break;
-    }
+    case SoakEvent::RestartSwap:
+        restartSwap(e);
+        break;
+    case SoakEvent::RelinkTyped:
+        relinkTyped(e);
+        break;
+    case SoakEvent::GroupChange:
+        groupChange(e);
+        break;
+    case SoakEvent::BusStall:
+        busStall(e);
+        break;
+    case SoakEvent::PodSilent:
+        podSilent(e);
+        break;
     case SoakEvent::Apply:
     case SoakEvent::ApplyLine:
     case SoakEvent::ApplyRenumber:
@@ -825,6 +1158,8 @@ void Soak::perform(const SoakEvent &e)
         break;
     case SoakEvent::CallerData:
         typeCallerData(e);
+        // The screener makes the line ready.
+        podReport(e.pod, e.port, 'S');
         break;
     case SoakEvent::Flash:
         sendFlash(e);
@@ -882,42 +1217,7 @@ int Soak::run(int minutes)
     const qint64 endAt = m_clock.elapsed() + qint64(minutes) * 60000;
     while ((m_breaks == 0 || m_keepGoing) && m_clock.elapsed() < endAt) {
         endDue();
-        const QByteArray before[] = {m_plan.podLetters(1), m_plan.podLetters(2)};
         const SoakEvent e = m_plan.next();
-        // A Pod's report: the line's state as the event sets it.
-        const bool report = e.kind == SoakEvent::PodState || e.kind == SoakEvent::CallerData;
-        if (report && SoakStation::portsOf(e.pod) == 30) {
-            // Each report of a 30-line Pod shortens the put-off of its rings; a ring that
-            // follows a hold is put off for the next two: the consoles' display pass may take
-            // the ring's push and the next one's together (the next event comes as soon as the
-            // put-off ring shows), and skips the ring once.
-            m_resumed.removeIf([&](int id) {
-                auto found = m_consoles.find(id);
-                return found == m_consoles.end() ||
-                       m_plan.layout().podOf(found->second->setup().studio) == e.pod;
-            });
-            QByteArray &putOff = m_ringPutOff[e.pod - 1];
-            if (putOff.isEmpty())
-                putOff.fill('0', SoakStation::portsOf(e.pod));
-            for (char &left : putOff)
-                left = left > '0' ? char(left - 1) : '0';
-            const char was = before[e.pod - 1].at(e.port - 1);
-            if (e.letter == 'R' && (was == 'H' || was == 'S'))
-                putOff[e.port - 1] = '2';
-        }
-        // A call ends when its line goes free, and on a 10-line Pod when it rings anew; a
-        // console stopped then may find its link lost when it is continued.
-        if (e.kind == SoakEvent::PodState &&
-            (e.letter == 'F' || (e.letter == 'R' && SoakStation::portsOf(e.pod) == 10))) {
-            for (TypedCall &call : m_calls) {
-                if (call.pod != e.pod || call.port != e.port || call.ended)
-                    continue;
-                call.ended = true;
-                auto found = m_consoles.find(call.console);
-                call.sure = found != m_consoles.end() && !found->second->stopped();
-            }
-            m_calls.removeIf([](const TypedCall &call) { return !call.sure; });
-        }
         m_history << e.text();
         m_events.write(QStringLiteral("%1. %2\n").arg(m_history.size()).arg(e.text()).toUtf8());
         m_events.flush();
@@ -938,6 +1238,16 @@ int Soak::run(int minutes)
         }
         settle(e.text(), settleWindowMs(e), expectNext);
         m_expectFlash.reset();
+        m_eventFindings.clear();
+        for (int p = 1; p <= SoakStation::Pods; ++p) {
+            if (m_podNow[p - 1] != m_plan.podLetters(p))
+                say(QStringLiteral("the soak's own account of Pod %1 (\"%2\") is not its show's "
+                                   "(\"%3\") after event %4")
+                        .arg(p)
+                        .arg(QString::fromLatin1(m_podNow[p - 1]),
+                             QString::fromLatin1(m_plan.podLetters(p)))
+                        .arg(m_history.size()));
+        }
     }
     m_progress.stop();
     endDue(true);

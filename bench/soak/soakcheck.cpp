@@ -1,6 +1,7 @@
 #include "bench/soak/soakcheck.h"
 
 #include <QMap>
+#include <QRegularExpression>
 
 QString kindText(ConsoleKind kind)
 {
@@ -218,7 +219,7 @@ QStringList checkCallerLog(const QList<TypedCall> &calls, const QMap<QByteArray,
                           .arg(QString::fromLatin1(call.phone))
                           .arg(call.console)
                           .arg(rows);
-        else if (call.ended && rows == 0 && !view->told && !call.told)
+        else if (call.ended && rows == 0 && !view->told && !call.told && !call.atMostOnce)
             breaks << QStringLiteral("the call with phone %1 (studio %2, Pod %3 port %4) ended, "
                                      "is not in console #%5's caller log, and nothing says so")
                           .arg(QString::fromLatin1(call.phone))
@@ -248,6 +249,71 @@ QStringList checkFlash(int studio, const QString &line, const QList<ConsoleView>
                                      "show \"%3\"")
                           .arg(v.id)
                           .arg(v.messageLine, line);
+        }
+    }
+    return breaks;
+}
+
+QMap<int, QList<QByteArray>> phonesShown(const QString &rowsText)
+{
+    static const QRegularExpression rowPattern(QStringLiteral("(?:^|; )(\\d+): "));
+    static const QRegularExpression phonePattern(QStringLiteral("\\b555-\\d+\\b"));
+    QMap<int, QList<QByteArray>> phones;
+    QRegularExpressionMatchIterator rows = rowPattern.globalMatch(rowsText);
+    QList<QRegularExpressionMatch> starts;
+    while (rows.hasNext())
+        starts << rows.next();
+    for (qsizetype k = 0; k < starts.size(); ++k) {
+        const qsizetype from = starts.at(k).capturedEnd();
+        const qsizetype to = k + 1 < starts.size() ? starts.at(k + 1).capturedStart() : rowsText.size();
+        QRegularExpressionMatchIterator found = phonePattern.globalMatch(rowsText.mid(from, to - from));
+        while (found.hasNext()) {
+            const QByteArray phone = found.next().captured().toLatin1();
+            QList<QByteArray> &row = phones[starts.at(k).captured(1).toInt() - 1];
+            if (!row.contains(phone))
+                row << phone;
+        }
+    }
+    return phones;
+}
+
+QStringList checkCallers(const PodTruth &truth, const CallPhones &phones,
+                         const QList<ConsoleView> &views)
+{
+    QStringList breaks;
+    for (const ConsoleView &v : views) {
+        if (v.stopped || !v.answered || v.kind == ConsoleKind::Plain || !claimsLink(v) ||
+            v.group != v.studio)
+            continue;
+        const int pod = truth.layout.podOf(v.studio);
+        for (auto row = v.phones.cbegin(); row != v.phones.cend(); ++row) {
+            const int line = row.key() + 1;
+            const int port = line <= truth.layout.lines(v.studio)
+                                 ? truth.layout.portOf(v.studio, line)
+                                 : 0;
+            const QByteArray own = phones.current.value({pod, port});
+            for (const QByteArray &phone : row.value()) {
+                const auto typed = phones.typedOn.find(phone);
+                if (typed == phones.typedOn.cend() || phone == own)
+                    continue; // not the soak's caller, or the caller of this call
+                const auto [typedPod, typedPort] = *typed;
+                breaks << QStringLiteral("console #%1 shows caller %2 on line %3 (studio %4, Pod "
+                                         "%5 port %6, which has %7), the caller of %8")
+                              .arg(v.id)
+                              .arg(QString::fromLatin1(phone))
+                              .arg(line)
+                              .arg(v.studio)
+                              .arg(pod)
+                              .arg(port)
+                              .arg(own.isEmpty() ? QStringLiteral("no caller data typed")
+                                                 : QStringLiteral("caller %1")
+                                                       .arg(QString::fromLatin1(own)))
+                              .arg(typedPod == pod && typedPort == port
+                                       ? QStringLiteral("a call that has ended on that line")
+                                       : QStringLiteral("a call on Pod %1 port %2")
+                                             .arg(typedPod)
+                                             .arg(typedPort));
+            }
         }
     }
     return breaks;

@@ -33,6 +33,8 @@ struct ConsoleView {
     // Continued after a stop and no report of its Pod since: every ring that follows a hold it
     // showed may still show as that hold (see PodTruth::ringPutOff).
     bool ringsPutOff = false;
+    // The phone numbers of the soak's callers (callerPhone) each row shows, by row (0-based).
+    QMap<int, QList<QByteArray>> phones;
 
     QString text() const;
 };
@@ -66,6 +68,24 @@ QMap<int, int> agreedNext(const QList<ConsoleView> &views);
 // ready: their own choice is due (a ready line is chosen once it has waited a second).
 QList<int> choicesDue(const PodTruth &truth, const QList<ConsoleView> &views);
 
+// The soak's callers' phone numbers in the caller data a console's rows show ("<row>: <text>;
+// ..." with rows counted from 1), by row counted from 0.
+QMap<int, QList<QByteArray>> phonesShown(const QString &rowsText);
+
+// Whose each typed phone number is: the call on a Pod port it was typed for.
+struct CallPhones {
+    // The phone typed for the call on each Pod port now, by (pod, port); none for a call with
+    // none typed.
+    QMap<std::pair<int, int>, QByteArray> current;
+    // Every phone typed in the run, with the Pod port of its call.
+    QMap<QByteArray, std::pair<int, int>> typedOn;
+};
+
+// Every linked console shows each caller on their own call: a row shows no phone typed for
+// another call (one that has ended on its line, or a call on another line or studio).
+QStringList checkCallers(const PodTruth &truth, const CallPhones &phones,
+                         const QList<ConsoleView> &views);
+
 // Caller data typed on a console for one call, and what became of it.
 struct TypedCall {
     int console = 0;
@@ -80,6 +100,9 @@ struct TypedCall {
     // Its console told of its caller log once the call had ended (the message may have gone
     // since, as when the link's question took its place).
     bool told = false;
+    // Checked only for being logged twice: its console left its studio while it went on, and
+    // what the console does with a call it no longer sees is not looked at.
+    bool atMostOnce = false;
 };
 
 // Every call that ended with caller data typed on a console, sure and whose console is looked

@@ -101,6 +101,15 @@ private:
             m_w.OnKappa2_Click(line.mid(5).toInt());
         else if (line.startsWith("type "))
             type(line.mid(5));
+        else if (line.startsWith("typeopen "))
+            typeOpen(line.mid(9));
+        else if (line.startsWith("typeexit "))
+            typeExit(line.mid(9));
+        else if (line.startsWith("group "))
+            // A change of group logs in again over TCP, which waits inside: from the event loop.
+            QTimer::singleShot(0, &m_lampWatch, [this, group = line.mid(6).toInt()] {
+                changeGroup(group);
+            });
         else if (line.startsWith("flash "))
             flash(line.mid(6));
         else if (line.startsWith("hold "))
@@ -141,6 +150,56 @@ private:
         say("TYPED " + phone + (stored ? " stored" : " refused"));
     }
 
+    // "typeopen <row> <phone>": the caller-data window of the row with the caller's name and
+    // phone number typed, left open. "OPENED <phone> yes", or "OPENED <phone> no" when this
+    // console may not enter caller data.
+    void typeOpen(const QByteArray &words)
+    {
+        const QList<QByteArray> w = words.split(' ');
+        m_openRow = w.value(0).toInt();
+        const QByteArray phone = w.value(1);
+        for (int k = 1; k <= 10; ++k)
+            m_w.state().LogFieldFlags[k] = true;
+        m_w.state().DataEntryLine = qint16(m_openRow);
+        m_w.ShowForm4(QStringLiteral("Caller Data - Line %1").arg(m_openRow + 1));
+        Form4 *form = m_w.form4();
+        const bool allowed = m_w.state().DataEntryAllowed && form && form->isVisible();
+        if (allowed) {
+            for (int k = 1; k <= 10; ++k)
+                form->TheText(k)->setText(QString());
+            form->TheText(1)->setText(QStringLiteral("Caller ") + QString::fromLatin1(phone));
+            form->TheText(6)->setText(QString::fromLatin1(phone));
+        }
+        say("OPENED " + phone + (allowed ? " yes" : " no"));
+    }
+
+    // "typeexit <phone>": "&Exit" of the window "typeopen" left open. "TYPED <phone> stored"
+    // when the row's caller record holds the phone then, "TYPED <phone> refused" when not, and
+    // "TYPED <phone> gone" when the window was no longer open.
+    void typeExit(const QByteArray &phone)
+    {
+        Form4 *form = m_w.form4();
+        if (!form || !form->isVisible()) {
+            say("TYPED " + phone + " gone");
+            return;
+        }
+        form->Command3D1_Click();
+        const int row = m_openRow;
+        const bool stored = row < m_w.state().CallerRecord.size() &&
+                            m_w.state().CallerRecord[row].PhoneNumber == phone;
+        if (Form4 *open = m_w.form4(); open && open->isVisible())
+            open->close();
+        say("TYPED " + phone + (stored ? " stored" : " refused"));
+    }
+
+    // "group <group>": the studio-group menu's item of the group chosen. "GROUP <group shown>"
+    // once the change has run.
+    void changeGroup(int group)
+    {
+        m_w.StudioGr_Click(group - 1);
+        say("GROUP " + QByteArray::number(m_w.state().CurrentStudioGroup));
+    }
+
     // "flash <text>": the text sent from the flash-message window as "Soak".
     void flash(const QByteArray &text)
     {
@@ -173,7 +232,7 @@ private:
             (reconnectAsked() ? " P " : " - ") + callerText(rows).toPercentEncoding() +
             (callerLogTold() ? " T " : " - ") +
             orNone(m_w.Text1->text().toUtf8().toPercentEncoding()) + ' ' +
-            QByteArray::number(m_links));
+            QByteArray::number(m_links) + ' ' + callerText(rows, 0).toPercentEncoding());
     }
 
     // "history": from the first on, the lamp and the message window are looked at every 10 ms
@@ -222,8 +281,9 @@ private:
                box->Label1->caption().contains(QLatin1String("caller log"), Qt::CaseInsensitive);
     }
 
-    // The caller data the rows show, row by row ("3: name; ..."), for a break's report.
-    QByteArray callerText(int rows) const
+    // The caller data the rows show, row by row ("3: name; ..."), each row's cut to `cut`
+    // characters (0: whole).
+    QByteArray callerText(int rows, int cut = 40) const
     {
         QByteArray out;
         for (int i = 0; i < rows; ++i) {
@@ -235,7 +295,8 @@ private:
                 }
             }
             if (!shown.isEmpty())
-                out += QByteArray::number(i + 1) + ": " + shown.join(u'|').left(40).toUtf8() + "; ";
+                out += QByteArray::number(i + 1) + ": " +
+                       (cut > 0 ? shown.join(u'|').left(cut) : shown.join(u'|')).toUtf8() + "; ";
         }
         return out.isEmpty() ? QByteArray("-") : out;
     }
@@ -262,6 +323,7 @@ private:
     QList<QByteArray> m_history;
     bool m_wasGreen = false;
     int m_links = 0;
+    int m_openRow = 0; // the row of the caller-data window "typeopen" left open
 };
 
 } // namespace

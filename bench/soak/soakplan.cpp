@@ -42,7 +42,8 @@ QString SoakEvent::kindName(Kind kind)
                                         "next-mark",       "bus-flood",     "silent-peer",
                                         "apply",           "caller-data",   "flash",
                                         "caller-log-lock", "apply-line",    "apply-renumber",
-                                        "console-continue"};
+                                        "console-continue", "restart-swap", "relink-typed",
+                                        "group-change",    "bus-stall",     "pod-silent"};
     return QString::fromLatin1(names[kind]);
 }
 
@@ -95,6 +96,46 @@ QString SoakEvent::text() const
         return QStringLiteral("apply-renumber: studios %1 and %2 swap numbers").arg(studio).arg(count);
     case ConsoleContinue:
         return QStringLiteral("console-continue #%1").arg(console);
+    case RestartSwap: {
+        QString held;
+        for (char step : steps)
+            held += QStringLiteral(" -> %1").arg(QChar(step));
+        return QStringLiteral("restart-swap studio %1 pod %2 port %3%4%5, linehub-restart, -> F "
+                              "for %6 s -> R -> S")
+            .arg(studio)
+            .arg(pod)
+            .arg(port)
+            .arg(held)
+            .arg(console > 0 ? QStringLiteral(", #%1 types phone %2 -> S")
+                                   .arg(console)
+                                   .arg(QString::fromLatin1(callerPhone(count)))
+                             : QString())
+            .arg(seconds);
+    }
+    case RelinkTyped:
+        return QStringLiteral("relink-typed #%1 studio %2 pod %3 port %4 phone %5 typed across %6, "
+                              "ready")
+            .arg(console)
+            .arg(studio)
+            .arg(pod)
+            .arg(port)
+            .arg(QString::fromLatin1(callerPhone(count)))
+            .arg(how == 1 ? QStringLiteral("a cut of its TCP link")
+                          : QStringLiteral("a linehub-restart"));
+    case GroupChange:
+        return QStringLiteral("group-change #%1 studio group %2 -> %3 after a linehub-restart")
+            .arg(console)
+            .arg(studio)
+            .arg(count);
+    case BusStall:
+        return QStringLiteral("bus-stall for %1 s (2.5-s stops), %2 ms after Linehub's bus name "
+                              "is back at a linehub-restart")
+            .arg(seconds)
+            .arg(count);
+    case PodSilent:
+        return QStringLiteral("pod-silent pod %1 from before a linehub-restart to %2 s after it")
+            .arg(pod)
+            .arg(seconds);
     case KindCount:
         break;
     }
@@ -116,7 +157,7 @@ QList<SoakConsoleSetup> initialConsoles()
     return {{1, 1, ConsoleKind::TcpProducer}, {2, 1, ConsoleKind::TcpTalent},
             {3, 1, ConsoleKind::Bus},         {4, 2, ConsoleKind::TcpProducer},
             {5, 2, ConsoleKind::TcpTalent},   {6, 3, ConsoleKind::TcpProducer},
-            {7, 3, ConsoleKind::TcpTalent}};
+            {7, 3, ConsoleKind::TcpTalent},   {8, 3, ConsoleKind::Bus}};
 }
 
 SoakPlan::SoakPlan(quint64 seed) : m_random(seed), m_consoles(initialConsoles())
@@ -311,6 +352,96 @@ SoakEvent SoakPlan::nextMark()
     return e;
 }
 
+SoakEvent SoakPlan::restartSwap()
+{
+    // A line on a late port of Pod 2 (11 on: Linehub opens Pod 2 second and reads one port a
+    // second) that is free, held or ready.
+    QList<std::pair<int, int>> lines; // studio, port
+    for (int g = 1; g <= SoakStation::Studios; ++g) {
+        for (int line = 1; m_layout.podOf(g) == 2 && line <= m_layout.lines(g); ++line) {
+            const int port = m_layout.portOf(g, line);
+            if (port >= 11 && QByteArray("FHS").contains(m_letters[1].at(port - 1)))
+                lines.append({g, port});
+        }
+    }
+    if (lines.isEmpty())
+        return lineChange();
+    SoakEvent e;
+    e.kind = SoakEvent::RestartSwap;
+    e.pod = 2;
+    std::tie(e.studio, e.port) = lines.at(draw(int(lines.size())));
+    char &letter = m_letters[1][e.port - 1];
+    char &typed = m_typed[1][e.port - 1];
+    if (letter == 'F') {
+        e.steps = "RH";
+        letter = 'H';
+    }
+    const QList<int> producers = consolesOf(e.studio, true);
+    if (letter == 'H' && typed == '0' && !producers.isEmpty()) {
+        e.console = producers.at(draw(int(producers.size())));
+        e.count = ++m_serial;
+    }
+    e.seconds = 1 + draw(3);
+    // The new caller, held ready, has no caller data.
+    e.letter = 'S';
+    letter = 'S';
+    typed = '0';
+    return e;
+}
+
+SoakEvent SoakPlan::relinkTyped()
+{
+    const int studio = 1 + draw(SoakStation::Studios);
+    const QList<int> producers = consolesOf(studio, true);
+    const int pod = m_layout.podOf(studio);
+    QList<int> held;
+    for (int line = 1; line <= m_layout.lines(studio); ++line) {
+        const int port = m_layout.portOf(studio, line);
+        if (m_letters[pod - 1].at(port - 1) == 'H' && m_typed[pod - 1].at(port - 1) == '0')
+            held << port;
+    }
+    if (producers.isEmpty() || held.isEmpty())
+        return lineChange();
+    SoakEvent e;
+    e.kind = SoakEvent::RelinkTyped;
+    e.studio = studio;
+    e.pod = pod;
+    e.console = producers.at(draw(int(producers.size())));
+    e.port = held.at(draw(int(held.size())));
+    for (const SoakConsoleSetup &c : std::as_const(m_consoles)) {
+        if (c.id == e.console && c.kind == ConsoleKind::TcpProducer)
+            e.how = draw(2);
+    }
+    e.letter = 'S';
+    e.count = ++m_serial;
+    m_letters[pod - 1][e.port - 1] = 'S';
+    m_typed[pod - 1][e.port - 1] = '1';
+    return e;
+}
+
+SoakEvent SoakPlan::groupChange()
+{
+    // A console whose user may choose its group: a bus console or a TCP producer.
+    QList<int> ids;
+    for (const SoakConsoleSetup &c : std::as_const(m_consoles)) {
+        if ((c.kind == ConsoleKind::Bus || c.kind == ConsoleKind::TcpProducer) && !isStopped(c.id))
+            ids << c.id;
+    }
+    if (ids.isEmpty())
+        return lineChange();
+    SoakEvent e;
+    e.kind = SoakEvent::GroupChange;
+    e.console = ids.at(draw(int(ids.size())));
+    for (SoakConsoleSetup &c : m_consoles) {
+        if (c.id != e.console)
+            continue;
+        e.studio = c.studio;
+        e.count = 1 + (c.studio + draw(SoakStation::Studios - 1)) % SoakStation::Studios;
+        c.studio = e.count;
+    }
+    return e;
+}
+
 SoakEvent SoakPlan::next()
 {
     // A stopped console is continued once its stop's count of events has come.
@@ -338,7 +469,7 @@ SoakEvent SoakPlan::next()
     m_sinceChange = 0;
     SoakEvent e;
     const int roll = draw(100);
-    if (roll < 22) {
+    if (roll < 16) {
         e.kind = SoakEvent::ConsoleStart;
         e.console = m_nextId++;
         e.studio = 1 + draw(SoakStation::Studios);
@@ -346,12 +477,12 @@ SoakEvent SoakPlan::next()
         e.consoleKind = k == 0 ? ConsoleKind::TcpProducer
                                : (k == 1 ? ConsoleKind::TcpTalent : ConsoleKind::Bus);
         m_consoles.append({e.console, e.studio, e.consoleKind});
-    } else if (roll < 40 && m_consoles.size() > 4 && !running().isEmpty()) {
+    } else if (roll < 28 && m_consoles.size() > 4 && !running().isEmpty()) {
         e.kind = SoakEvent::ConsoleEnd;
         const QList<int> ids = running();
         e.console = ids.at(draw(int(ids.size())));
         m_consoles.removeIf([&](const SoakConsoleSetup &c) { return c.id == e.console; });
-    } else if (roll < 57 && !running().isEmpty()) {
+    } else if (roll < 40 && !running().isEmpty()) {
         e.kind = SoakEvent::ConsoleStop;
         const QList<int> ids = running();
         e.console = ids.at(draw(int(ids.size())));
@@ -359,27 +490,41 @@ SoakEvent SoakPlan::next()
         // Continued after about one event for every two seconds stopped, and not sooner than
         // the seconds themselves (the soak waits out the rest).
         m_stopped.append({e.console, 1 + e.seconds / 2});
-    } else if (roll < 64) {
+    } else if (roll < 45) {
         e.kind = SoakEvent::LinehubRestart;
-    } else if (roll < 72) {
+    } else if (roll < 51) {
         return apply();
-    } else if (roll < 77) {
+    } else if (roll < 55) {
         e.kind = SoakEvent::PodLost;
         e.pod = 1 + draw(SoakStation::Pods);
         e.seconds = 5 + draw(16);
-    } else if (roll < 84) {
+    } else if (roll < 60) {
         e.kind = SoakEvent::BusFlood;
         e.seconds = 5 + draw(26);
-    } else if (roll < 90) {
+    } else if (roll < 64) {
         e.kind = SoakEvent::SilentPeer;
         e.count = 100 * (1 + draw(20));
         e.seconds = 10 + draw(41);
-    } else if (!m_consoles.isEmpty()) {
+    } else if (roll < 70) {
+        if (m_consoles.isEmpty())
+            return lineChange();
         e.kind = SoakEvent::CallerLogLock;
         e.console = m_consoles.at(draw(int(m_consoles.size()))).id;
         e.seconds = 5 + draw(26);
+    } else if (roll < 77) {
+        return restartSwap();
+    } else if (roll < 84) {
+        return relinkTyped();
+    } else if (roll < 90) {
+        return groupChange();
+    } else if (roll < 95) {
+        e.kind = SoakEvent::BusStall;
+        e.seconds = 3 + draw(6);
+        e.count = draw(301);
     } else {
-        return lineChange();
+        e.kind = SoakEvent::PodSilent;
+        e.pod = 1 + draw(SoakStation::Pods);
+        e.seconds = 45 + draw(26);
     }
     return e;
 }

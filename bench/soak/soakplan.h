@@ -58,6 +58,25 @@ struct SoakEvent {
         ApplyRenumber,   // studio, count: an apply swaps the numbers of studios `studio` and
                          // `count`
         ConsoleContinue, // console: SIGCONT for the console a ConsoleStop stopped
+        // The moments of a relink: each is a few steps, played in order.
+        RestartSwap, // studio, pod, port, steps, console, count, seconds: the line (a late port
+                     // of Pod 2, which Linehub reads last) is given a held call (the letters of
+                     // `steps`, then caller data <count> typed on producer `console` and the line
+                     // made ready, when it has none yet); Linehub is ended and started again;
+                     // while it still reads that port the call ends, the line stays free
+                     // `seconds`, and a new caller rings and is held ready
+        RelinkTyped, // console, studio, pod, port, count, how: a producer types caller data for
+                     // a held line and leaves the window open; Linehub restarts (how 0) or the
+                     // console's TCP link is cut (how 1); after the new login "&Exit" stores
+                     // them, then the line is made ready
+        GroupChange, // console, studio, count: Linehub restarts, and once the console is linked
+                     // again its user changes it from studio group `studio` to `count` while its
+                     // calls still wait for Linehub to read their lines
+        BusStall,    // seconds, count: Linehub restarts, and `count` ms after its bus name is
+                     // back (the bus consoles link again then) the bus daemon is stopped for
+                     // `seconds`, going on for a moment every 2.5 s
+        PodSilent,   // pod, seconds: the Pod answers nothing from before a Linehub restart until
+                     // `seconds` after it, longer than Linehub waits before it says "!"
         KindCount
     };
     Kind kind = PodState;
@@ -69,6 +88,8 @@ struct SoakEvent {
     ConsoleKind consoleKind = ConsoleKind::TcpTalent;
     int seconds = 0;
     int count = 0;
+    int how = 0;      // RelinkTyped: 0 a Linehub restart, 1 the TCP link cut
+    QByteArray steps; // RestartSwap: the letters the line goes through before the restart
 
     QString text() const;
     static QString kindName(Kind kind);
@@ -79,7 +100,8 @@ QString flashText(int count);
 QByteArray callerPhone(int count);
 
 // The consoles a show starts with: one TCP producer and one TCP talent per studio, and a bus
-// console of studio 1 (ids 1 on).
+// console of studio 1 and of studio 3, whose lines are on the ports Linehub reads last (ids 1
+// on).
 struct SoakConsoleSetup {
     int id = 0;
     int studio = 1;
@@ -108,6 +130,9 @@ private:
     SoakEvent callerData();
     SoakEvent flash();
     SoakEvent apply();
+    SoakEvent restartSwap();
+    SoakEvent relinkTyped();
+    SoakEvent groupChange();
     QList<int> consolesOf(int studio, bool producersOnly) const;
     QList<int> running() const;
     bool isStopped(int id) const;

@@ -4,6 +4,8 @@
 #include "platform/eventwait.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -228,6 +230,71 @@ bool BusDaemon::start(QString *error)
         return false;
     }
     m_address = QString::fromLocal8Bit(m_process.readLine().trimmed());
+    return true;
+}
+
+void BusDaemon::stall()
+{
+    m_stalled = signalProcess(m_process, SIGSTOP);
+}
+
+void BusDaemon::resume()
+{
+    signalProcess(m_process, SIGCONT);
+    m_stalled = false;
+}
+
+bool BusDaemon::owned(const QString &name)
+{
+    if (m_stalled)
+        return false;
+    QDBusConnection bus = QDBusConnection::connectToBus(m_address, QStringLiteral("soak-watch"));
+    return bus.isConnected() && bus.interface()->isServiceRegistered(name).value();
+}
+
+bool cutTcpLink(qint64 pid, quint16 serverPort, QString *error)
+{
+    const auto run = [](const QStringList &args, QByteArray *out) {
+        QProcess ss;
+        ss.start(QStringLiteral("ss"), args);
+        const bool done = ss.waitForFinished(10000) && ss.exitStatus() == QProcess::NormalExit &&
+                          ss.exitCode() == 0;
+        if (!done)
+            ss.kill();
+        *out = ss.readAllStandardOutput() + ss.readAllStandardError();
+        return done;
+    };
+    const QString port = QString::number(serverPort);
+    QByteArray listed;
+    if (!run({QStringLiteral("-Htnp"), QStringLiteral("state"), QStringLiteral("established"),
+              QStringLiteral("dport"), QStringLiteral("="), port},
+             &listed)) {
+        *error = QStringLiteral("ss could not list the links: %1")
+                     .arg(QString::fromLocal8Bit(listed).simplified());
+        return false;
+    }
+    // "<recv-q> <send-q> 127.0.0.1:<own port> 127.0.0.1:<server port> users:((...,pid=N,...))"
+    const QByteArray owner = ",pid=" + QByteArray::number(pid) + ',';
+    QString ownPort;
+    for (const QByteArray &line : listed.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 5 && line.contains(owner))
+            ownPort = QString::fromLatin1(words.at(2).mid(words.at(2).lastIndexOf(':') + 1));
+    }
+    if (ownPort.isEmpty()) {
+        *error = QStringLiteral("it has no link to port %1").arg(port);
+        return false;
+    }
+    QByteArray killed;
+    if (!run({QStringLiteral("-HtnK"), QStringLiteral("state"), QStringLiteral("established"),
+              QStringLiteral("dport"), QStringLiteral("="), port, QStringLiteral("sport"),
+              QStringLiteral("="), ownPort},
+             &killed) ||
+        !killed.contains(':' + ownPort.toLatin1() + ' ')) {
+        *error = QStringLiteral("ss -K did not cut it (%1)")
+                     .arg(QString::fromLocal8Bit(killed).simplified());
+        return false;
+    }
     return true;
 }
 

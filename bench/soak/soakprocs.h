@@ -19,11 +19,24 @@ public:
     ~BusDaemon();
     bool start(QString *error);
     QString address() const { return m_address; }
+    // The daemon stalled (SIGSTOP) and going on again (SIGCONT).
+    void stall();
+    void resume();
+    bool stalled() const { return m_stalled; }
+    // Whether a program owns `name` on it now (asked on a connection of the soak's own).
+    bool owned(const QString &name);
 
 private:
     QProcess m_process;
     QString m_address;
+    bool m_stalled = false;
 };
+
+// Cuts the TCP link of the process `pid` to the loopback port `serverPort` as a network fault
+// does: the kernel aborts the socket (`ss -K`), so the process's end fails at once and the
+// other end reads a reset. False, with the reason, when it has no such link or it could not be
+// cut.
+bool cutTcpLink(qint64 pid, quint16 serverPort, QString *error);
 
 // The Pod simulator on a pseudo-terminal reached through a stable link, so Linehub's port keeps
 // its name.
@@ -147,6 +160,8 @@ public:
     // How it ended when it ended by itself ("" while it runs).
     QString how() { return m_end.how(); }
     const SoakConsoleSetup &setup() const { return m_setup; }
+    // Its user changed its studio group.
+    void setStudio(int studio) { m_setup.studio = studio; }
 
 private:
     void read();

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void callerLog();
     void flashMessage_data();
     void flashMessage();
+    void callerOnOwnCall_data();
+    void callerOnOwnCall();
     void lastingFaultIsOneBreak();
     void endedOrHeldConsoleIsNotLookedAt();
     void countsArePluralByCount_data();
@@ -155,18 +157,28 @@ void TestSoakCheck::showFollowsItsOwnPods()
     QByteArray before[SoakStation::Pods] = {plan.podLetters(1), plan.podLetters(2)};
     for (int k = 0; k < 2000; ++k) {
         const SoakEvent e = plan.next();
-        // Caller data typed make the line ready: a Pod report too.
-        if (e.kind != SoakEvent::PodState && e.kind != SoakEvent::CallerData)
+        const QByteArray was[SoakStation::Pods] = {before[0], before[1]};
+        before[0] = plan.podLetters(1);
+        before[1] = plan.podLetters(2);
+        // Caller data typed make the line ready: a Pod report too. A swap after a restart
+        // ends a call on a late port of Pod 2 and holds a new one ready.
+        if (e.kind == SoakEvent::RestartSwap) {
+            QCOMPARE(e.pod, 2);
+            QVERIFY(e.port >= 11);
+            QVERIFY(QByteArray("FHS").contains(was[1].at(e.port - 1)));
+            QCOMPARE(plan.podLetters(2).at(e.port - 1), 'S');
+        }
+        if (e.kind != SoakEvent::PodState && e.kind != SoakEvent::CallerData &&
+            e.kind != SoakEvent::RelinkTyped)
             continue;
-        if (e.kind == SoakEvent::CallerData)
-            QCOMPARE(before[e.pod - 1].at(e.port - 1), 'H');
+        if (e.kind != SoakEvent::PodState)
+            QCOMPARE(was[e.pod - 1].at(e.port - 1), 'H');
         QCOMPARE(plan.podLetters(e.pod).at(e.port - 1), e.letter);
-        QVERIFY(before[e.pod - 1].at(e.port - 1) != e.letter);
+        QVERIFY(was[e.pod - 1].at(e.port - 1) != e.letter);
         bool served = false;
         for (int g = 1; g <= SoakStation::Studios; ++g)
             served = served || (plan.layout().podOf(g) == e.pod && plan.layout().lineOf(g, e.port) > 0);
         QVERIFY(served);
-        before[e.pod - 1] = plan.podLetters(e.pod);
     }
 }
 
@@ -196,6 +208,9 @@ void TestSoakCheck::stoppedConsoleIsLeftAlone()
             case SoakEvent::NextMark:
             case SoakEvent::Flash:
             case SoakEvent::ConsoleEnd:
+            case SoakEvent::RestartSwap:
+            case SoakEvent::RelinkTyped:
+            case SoakEvent::GroupChange:
                 QVERIFY2(!stoppedAt.contains(e.console), qPrintable(where));
                 break;
             default:
@@ -308,6 +323,54 @@ void TestSoakCheck::flashMessage()
     QFETCH(QList<ConsoleView>, views);
     QFETCH(QString, broke);
     const QStringList found = checkFlash(1, QStringLiteral("Soak> Soak flash 3"), views);
+    QCOMPARE(found.size(), broke.isEmpty() ? 0 : 1);
+    if (!broke.isEmpty())
+        QVERIFY2(found.first().contains(broke), qPrintable(found.first()));
+}
+
+void TestSoakCheck::callerOnOwnCall_data()
+{
+    QTest::addColumn<int>("studio");
+    QTest::addColumn<QString>("rows");   // the caller data the console's rows show
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<QString>("broke");  // a word of the break, empty for none
+
+    // Studio 1's line 4 (Pod 1 port 4) has the caller 555-7 now, 555-3 was typed for the call
+    // that ended on it; studio 3's line 3 (Pod 2 port 23) has the caller 555-9.
+    QTest::newRow("the caller on their own call")
+        << 1 << QStringLiteral("4: Caller 555-7|555-7; ") << true << QString();
+    QTest::newRow("the ended call's caller on the new call")
+        << 1 << QStringLiteral("4: Caller 555-3|555-3; ") << true
+        << QStringLiteral("a call that has ended on that line");
+    QTest::newRow("an ended call's caller on a free line")
+        << 1 << QStringLiteral("2: Caller 555-3; ") << true
+        << QStringLiteral("a call on Pod 1 port 4");
+    QTest::newRow("another studio's caller")
+        << 1 << QStringLiteral("3: Caller 555-9|555-9; ") << true
+        << QStringLiteral("a call on Pod 2 port 23");
+    QTest::newRow("that caller in their own studio")
+        << 3 << QStringLiteral("3: Caller 555-9|555-9; ") << true << QString();
+    QTest::newRow("a caller the soak did not type")
+        << 1 << QStringLiteral("4: Caller 555-70|555-70; 5: x555-1y; ") << true << QString();
+    QTest::newRow("not linked and saying so")
+        << 1 << QStringLiteral("4: Caller 555-3; ") << false << QString();
+}
+
+void TestSoakCheck::callerOnOwnCall()
+{
+    QFETCH(int, studio);
+    QFETCH(QString, rows);
+    QFETCH(bool, linked);
+    QFETCH(QString, broke);
+    CallPhones phones;
+    phones.current[{1, 4}] = "555-7";
+    phones.current[{2, 23}] = "555-9";
+    phones.typedOn = {{"555-7", {1, 4}}, {"555-3", {1, 4}}, {"555-9", {2, 23}}, {"555-1", {1, 1}}};
+    ConsoleView v = view(1, studio, ConsoleKind::TcpProducer,
+                         station().studioLetters(studio));
+    v.lampGreen = linked;
+    v.phones = phonesShown(rows);
+    const QStringList found = checkCallers(station(), phones, {v});
     QCOMPARE(found.size(), broke.isEmpty() ? 0 : 1);
     if (!broke.isEmpty())
         QVERIFY2(found.first().contains(broke), qPrintable(found.first()));
