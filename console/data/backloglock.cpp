@@ -144,24 +144,26 @@ BacklogLock::Outcome BacklogLock::take(const QString &path, std::unique_ptr<QLoc
         if (!S_ISREG(status.st_mode)) {
             nobodys = QStringLiteral("is not a regular file");
         } else if (status.st_size > MaxLockFileSize) {
-            nobodys = QStringLiteral("is larger than any lock (%1 bytes)").arg(qint64(status.st_size));
+            nobodys =
+                QStringLiteral("is larger than any lock (%1 bytes)").arg(qint64(status.st_size));
         } else {
             const Look look = lookAt(lockPath);
             if (look.openError == ENOENT) {
                 // Gone meanwhile: the lock below is made afresh.
             } else if (look.openError != 0) {
-                problems->append(QStringLiteral("The lock file %1 cannot be read (%2): whether a "
-                                                "running Cuebird holds it cannot be told, so the "
-                                                "calls kept in %3 are left there. %4")
-                                     .arg(lockPath, systemError(look.openError), path,
-                                          deleteAdvice(path)));
+                problems->append(
+                    QStringLiteral("The lock file %1 cannot be read (%2): whether a "
+                                   "running Cuebird holds it cannot be told, so the "
+                                   "calls kept in %3 are left there. %4")
+                        .arg(lockPath, systemError(look.openError), path, deleteAdvice(path)));
                 return Outcome::NotTaken;
             } else if (look.hold == Look::Held) {
                 return Outcome::Busy;
             } else {
                 qint64 pid = 0;
                 nobodys = nobodysBecause(look, &pid);
-                const bool runs = nobodys.isEmpty() && programRuns(pid, programOf(QStringLiteral("self")));
+                const bool runs =
+                    nobodys.isEmpty() && programRuns(pid, programOf(QStringLiteral("self")));
                 // A process of this program that does not hold the file's lock holds no lock
                 // by it: the number is another run's, or the file a copy of another folder's.
                 if (runs && look.hold == Look::Free)
@@ -197,8 +199,8 @@ BacklogLock::Outcome BacklogLock::take(const QString &path, std::unique_ptr<QLoc
     case QLockFile::LockFailedError:
         break;
     case QLockFile::PermissionError:
-        problems->append(QStringLiteral("The lock file %1 cannot be made: permission denied.")
-                             .arg(lockPath));
+        problems->append(
+            QStringLiteral("The lock file %1 cannot be made: permission denied.").arg(lockPath));
         return Outcome::FolderRefuses;
     case QLockFile::UnknownError:
         problems->append(QStringLiteral("The lock file %1 cannot be made (the disk may be full).")

@@ -19,9 +19,9 @@ class QLockFile;
 class BacklogLock {
 public:
     enum class Outcome {
-        Held,       // this console holds the lock now
-        Busy,       // a running console holds it: its file is that console's
-        NotTaken,   // it cannot be taken (told in the problems)
+        Held,          // this console holds the lock now
+        Busy,          // a running console holds it: its file is that console's
+        NotTaken,      // it cannot be taken (told in the problems)
         FolderRefuses, // no lock can be made in the folder (told in the problems)
     };
 

@@ -17,8 +17,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/mount.h>
@@ -254,7 +254,8 @@ void TestBacklogFile::aLockNobodyHoldsGoesAside_data()
     QTest::newRow("a running process that does not hold it")
         << QByteArray("%pid\n%program\n%host\n")
         << QStringLiteral("names process %1, which does not hold it").arg(::getpid());
-    QTest::newRow("another user's file") << QByteArray("link") << QStringLiteral("is another user's file");
+    QTest::newRow("another user's file")
+        << QByteArray("link") << QStringLiteral("is another user's file");
 }
 
 void TestBacklogFile::aLockNobodyHoldsGoesAside()
@@ -286,7 +287,8 @@ void TestBacklogFile::aLockNobodyHoldsGoesAside()
         QCOMPARE(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
         QCOMPARE(::link(QFile::encodeName(theirs).constData(), name.constData()), 0);
     } else {
-        const QByteArray program = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+        const QByteArray program =
+            QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
         QVERIFY(writeAll(lock, QByteArray(kind)
                                    .replace("%pid", QByteArray::number(::getpid()))
                                    .replace("%program", program)
@@ -343,14 +345,15 @@ void TestBacklogFile::aFolderThatRefusesLocksNamesTheCallsLeft()
     QVERIFY(kept.path().isEmpty());
     const QString first = BacklogFile::pathIn(dir.path());
     const QString second = BacklogFile::pathIn(dir.path(), 2);
-    QCOMPARE(found.problems,
-             (QStringList{QStringLiteral("The lock file %1.lock cannot be made: permission denied.")
-                              .arg(first),
-                          QStringLiteral("No file to keep calls in is free in %1: calls that "
-                                         "cannot be written to their caller log are kept only "
-                                         "while Cuebird runs. The calls kept in %2, %3 are left "
-                                         "there for a start that can write in the folder.")
-                              .arg(dir.path(), first, second)}));
+    QCOMPARE(
+        found.problems,
+        (QStringList{
+            QStringLiteral("The lock file %1.lock cannot be made: permission denied.").arg(first),
+            QStringLiteral("No file to keep calls in is free in %1: calls that "
+                           "cannot be written to their caller log are kept only "
+                           "while Cuebird runs. The calls kept in %2, %3 are left "
+                           "there for a start that can write in the folder.")
+                .arg(dir.path(), first, second)}));
 }
 
 // A file whose calls could not be marked or removed (a read-only mount over it) is left as it is

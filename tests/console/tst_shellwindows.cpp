@@ -46,10 +46,10 @@ public:
 
     bool start()
     {
-        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                              QStringLiteral("-screen"), QStringLiteral("0"),
-                                              QStringLiteral("1280x1024x24"),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                      QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!m_xvfb.waitForStarted(10000))
             return false;
         const QDeadlineTimer deadline(Wait);
@@ -91,7 +91,8 @@ public:
                  QString::number(pid), QStringLiteral("--name"), title})
                 .split(u'\n', Qt::SkipEmptyParts);
         for (const QString &window : all) {
-            QString name = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window});
+            QString name =
+                run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window});
             name.chop(1);
             if (pattern.match(name).hasMatch())
                 found << window;
@@ -160,9 +161,11 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("DISPLAY"), display.name());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-        env.insert(QStringLiteral("LH_PROMPT_LOG"), m_runtime.filePath(QStringLiteral("prompts.log")));
+        env.insert(QStringLiteral("LH_PROMPT_LOG"),
+                   m_runtime.filePath(QStringLiteral("prompts.log")));
         for (int n = 1; n <= 4; ++n)
-            env.insert(QStringLiteral("COM%1").arg(n), QDir(dir).filePath(QStringLiteral("no-COM%1").arg(n)));
+            env.insert(QStringLiteral("COM%1").arg(n),
+                       QDir(dir).filePath(QStringLiteral("no-COM%1").arg(n)));
         m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(dir);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -256,7 +259,9 @@ void ShellWindowsTest::keptCallsBehindALockNobodyHolds()
     if (lock == "link") {
         QVERIFY(writeAll(theirs, theirBytes));
         QCOMPARE(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
-        QCOMPARE(::link(QFile::encodeName(theirs).constData(), QFile::encodeName(lockPath).constData()), 0);
+        QCOMPARE(
+            ::link(QFile::encodeName(theirs).constData(), QFile::encodeName(lockPath).constData()),
+            0);
     } else {
         QVERIFY(writeAll(lockPath, lock));
     }
@@ -269,7 +274,9 @@ void ShellWindowsTest::keptCallsBehindALockNobodyHolds()
         ConsoleProcess console;
         QVERIFY(console.start(dir.path(), display));
         QVERIFY(QTest::qWaitFor(
-            [&] { return !display.windows(console.pid(), QStringLiteral("^Cuebird - ")).isEmpty(); },
+            [&] {
+                return !display.windows(console.pid(), QStringLiteral("^Cuebird - ")).isEmpty();
+            },
             Wait));
         // The first start says so in the message window.
         if (start == 1)
@@ -325,8 +332,9 @@ void ShellWindowsTest::noGroupMessageHoldsEveryWindow()
     // The button of a message window, in pixels of its client area.
     const QStringList okButton = {QStringLiteral("160"), QStringLiteral("125")};
     const auto click = [&](const QString &window, const QStringList &at) {
-        display.xdotool(QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"), window} +
-                        at + QStringList{QStringLiteral("click"), QStringLiteral("1")});
+        display.xdotool(
+            QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"), window} + at +
+            QStringList{QStringLiteral("click"), QStringLiteral("1")});
     };
     QString message = showMessageWindow();
     QVERIFY(!message.isEmpty());
@@ -334,7 +342,8 @@ void ShellWindowsTest::noGroupMessageHoldsEveryWindow()
     QVERIFY(QTest::qWaitFor([&] { return display.messageWindows(pid).isEmpty(); }, Wait));
     message = showMessageWindow();
     QVERIFY(!message.isEmpty());
-    display.xdotool({QStringLiteral("windowfocus"), main, QStringLiteral("key"), QStringLiteral("F7")});
+    display.xdotool(
+        {QStringLiteral("windowfocus"), main, QStringLiteral("key"), QStringLiteral("F7")});
     QStringList logins;
     QVERIFY(QTest::qWaitFor(
         [&] { return !(logins = display.windows(pid, QStringLiteral("^Login$"))).isEmpty(); },
@@ -357,10 +366,10 @@ void ShellWindowsTest::noGroupMessageHoldsEveryWindow()
     // While it shows: the message window's button, the login window's "&OK", Alt+O in the
     // message and in the main window. The message window and the login window are moved clear
     // of it first, so that the clicks land on them.
-    display.xdotool({QStringLiteral("windowmove"), message, QStringLiteral("700"),
-                     QStringLiteral("600")});
-    display.xdotool({QStringLiteral("windowmove"), login, QStringLiteral("700"),
-                     QStringLiteral("100")});
+    display.xdotool(
+        {QStringLiteral("windowmove"), message, QStringLiteral("700"), QStringLiteral("600")});
+    display.xdotool(
+        {QStringLiteral("windowmove"), login, QStringLiteral("700"), QStringLiteral("100")});
     click(message, okButton);
     click(login, {QStringLiteral("128"), QStringLiteral("94")});
     for (const QString &window : {noGroup, main})
@@ -374,8 +383,8 @@ void ShellWindowsTest::noGroupMessageHoldsEveryWindow()
     QVERIFY(server.all(PacketKind::PasswordARequest).isEmpty());
 
     // Enter presses its button: the program ends at once, without its exit.
-    display.xdotool({QStringLiteral("windowfocus"), noGroup, QStringLiteral("key"),
-                     QStringLiteral("Return")});
+    display.xdotool(
+        {QStringLiteral("windowfocus"), noGroup, QStringLiteral("key"), QStringLiteral("Return")});
     QVERIFY(console.process().waitForFinished(Wait));
     QCOMPARE(console.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(console.process().exitCode(), 0);
