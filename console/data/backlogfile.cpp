@@ -1,5 +1,7 @@
 #include "console/data/backlogfile.h"
 
+#include "console/data/backloglock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,43 +69,6 @@ QMap<int, QString> laterSlots(const QString &directory)
             found.insert(slot, QDir(directory).filePath(entry));
     }
     return found;
-}
-
-// A lock file holds a process id, a program and a host name: a few dozen bytes.
-constexpr off_t MaxLockFileSize = 4096;
-
-// The lock that says a console holds the file at `path`, taken when nobody holds it (a lock
-// left by a process that is gone is nobody's); null otherwise. Qt's lock reads its owner from
-// the file, so whatever has its name and is not a small regular file (a pipe would hold the
-// start, a link to /dev/zero grow it) is moved aside first, as a file of calls would be, and
-// the user told in `problems`.
-std::unique_ptr<QLockFile> lockFor(const QString &path, QStringList *problems)
-{
-    const QString lockPath = path + QStringLiteral(".lock");
-    struct stat status {};
-    if (::lstat(QFile::encodeName(lockPath).constData(), &status) == 0 &&
-        (!S_ISREG(status.st_mode) || status.st_size > MaxLockFileSize)) {
-        const QString what =
-            S_ISREG(status.st_mode)
-                ? QStringLiteral("larger than any lock (%1 bytes)").arg(qint64(status.st_size))
-                : QStringLiteral("not a regular file");
-        QString why;
-        const QString aside = BacklogFile::moveAside(lockPath, &why);
-        if (aside.isEmpty()) {
-            problems->append(QStringLiteral("The lock of %1 is %2, and it cannot be moved aside "
-                                            "(%3): the file is left alone.")
-                                 .arg(path, what, why));
-            return nullptr;
-        }
-        problems->append(
-            QStringLiteral("The lock of %1 is %2. It is kept as %3.").arg(path, what, aside));
-    }
-    auto lock = std::make_unique<QLockFile>(lockPath);
-    // Held as long as its console runs, however long that is.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return nullptr;
-    return lock;
 }
 
 // The file's bytes, read without following a link and without waiting on a pipe.
@@ -364,11 +329,24 @@ BacklogFile::TakeUp BacklogFile::claim(const QString &directory)
     m_marks.clear();
     // The files looked at already, whose problems are told once.
     QSet<QString> looked;
-    for (int slot = 1; slot <= MaxSlots && m_path.isEmpty(); ++slot) {
+    bool folderRefuses = false;
+    for (int slot = 1; slot <= MaxSlots && m_path.isEmpty() && !folderRefuses; ++slot) {
         const QString path = pathIn(directory, slot);
-        std::unique_ptr<QLockFile> lock = lockFor(path, &found.problems);
-        if (!lock)
+        std::unique_ptr<QLockFile> lock;
+        switch (BacklogLock::take(path, &lock, &found.problems)) {
+        case BacklogLock::Outcome::Held:
+            break;
+        case BacklogLock::Outcome::Busy:
+            // A running console's own.
             continue;
+        case BacklogLock::Outcome::NotTaken:
+            looked.insert(path);
+            continue;
+        case BacklogLock::Outcome::FolderRefuses:
+            // No later slot fares better.
+            folderRefuses = true;
+            continue;
+        }
         looked.insert(path);
         QList<CallerLogBacklog::Row> rows;
         if (!takeUp(path, &rows, &found.problems))
@@ -378,10 +356,25 @@ BacklogFile::TakeUp BacklogFile::claim(const QString &directory)
         found.rows = rows;
     }
     if (m_path.isEmpty()) {
+        // Files no running console holds that were not reached wait for a later start: each
+        // is named.
+        QStringList left;
+        if (folderRefuses) {
+            QStringList all = laterSlots(directory).values();
+            all.prepend(pathIn(directory));
+            for (const QString &path : std::as_const(all)) {
+                if (!looked.contains(path) && QFileInfo::exists(path))
+                    left.append(path);
+            }
+        }
         found.problems.append(
             QStringLiteral("No file to keep calls in is free in %1: calls that cannot be "
                            "written to their caller log are kept only while Cuebird runs.")
-                .arg(directory));
+                .arg(directory) +
+            (left.isEmpty() ? QString()
+                            : QStringLiteral(" The calls kept in %1 are left there for a start "
+                                             "that can write in the folder.")
+                                  .arg(left.join(QStringLiteral(", ")))));
         return found;
     }
     // The files of consoles that are gone come after this console's own.
@@ -391,9 +384,12 @@ BacklogFile::TakeUp BacklogFile::claim(const QString &directory)
     for (const QString &path : std::as_const(others)) {
         if (looked.contains(path) || !QFileInfo::exists(path))
             continue;
-        const std::unique_ptr<QLockFile> lock = lockFor(path, &found.problems);
+        // A running console's file is its own; any other that cannot be taken is told.
+        std::unique_ptr<QLockFile> lock;
+        if (BacklogLock::take(path, &lock, &found.problems) != BacklogLock::Outcome::Held)
+            continue;
         QList<CallerLogBacklog::Row> rows;
-        if (!lock || !takeUp(path, &rows, &found.problems))
+        if (!takeUp(path, &rows, &found.problems))
             continue;
         // A file whose calls were all written goes.
         if (rows.isEmpty()) {

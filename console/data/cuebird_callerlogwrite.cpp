@@ -220,10 +220,11 @@ void Cuebird::SaveBacklogFile()
 void Cuebird::TakeUpBacklogFiles()
 {
     const BacklogFile::TakeUp found = m_backlogFile.claim(m_state.StartDirectory);
-    for (const QString &problem : found.problems) {
+    for (const QString &problem : found.problems)
         TraceError("Cuebird_Form_Load", problem);
-        ShowMessage(problem);
-    }
+    // All in one message: each would take the place of the one before in the message window.
+    if (!found.problems.isEmpty())
+        ShowMessage(found.problems.join(QStringLiteral("\n\n")));
     // Written before any call of this run: a call that ends meanwhile waits behind them.
     m_callerLogBacklog.restore(found.rows, CallerLog::Failure::Locked, QString());
     // The file as the backlog numbers its rows (or gone, when none is kept).

@@ -131,12 +131,13 @@ public:
     void ShowMessage(const QString &text);
     // Closes the message window when it still shows `text` (a condition that has passed).
     void WithdrawMessage(const QString &text);
-    // Shows `text` in a message window of its own, modal over the main window, "&Ok" only,
-    // whose closing ends the program at once, without the exit (a user without any studio
-    // group). Packets and timers go on meanwhile; the exit does not run while it shows (a
-    // SIGTERM ends the program as its closing does). The message window goes on showing
-    // whatever comes later (the link's reconnect prompt among them), and answering that ends
-    // nothing.
+    // Shows `text` (and what the user can do about it) in a message window of its own, modal
+    // over every window of the console, with one button, "Ok", pressed by Enter or a click
+    // (it takes no letter from the main window's menus), whose closing ends the program at
+    // once, without the exit (a user without any studio group). Packets and timers go on
+    // meanwhile; the exit does not run while it shows (a SIGTERM ends the program as its
+    // closing does). The message window goes on showing whatever comes later (the link's
+    // reconnect prompt among them), and answering that ends nothing.
     void ShowEndingMessage(const QString &text);
     MyMsgbox *endingMessageBox() const { return m_endingBox; }
     bool endingMessageUp() const { return m_endingBox && m_endingBox->loaded(); }

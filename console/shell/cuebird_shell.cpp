@@ -8,7 +8,22 @@
 
 #include "common/trace.h"
 
+#include <QPushButton>
 #include <QTimer>
+
+namespace {
+
+// What the user can do about a message that ends the program, said after it.
+QString endingAdvice(const QString &text)
+{
+    if (text == QLatin1String("No Studio Group Available for this user!"))
+        return QStringLiteral(" The administrator grants studio groups to each user in Linehub "
+                              "(\"Edit Users\", then \"Edit Security\"): ask for one, then "
+                              "start Cuebird again.");
+    return {};
+}
+
+} // namespace
 
 void Cuebird::OptionsButton_Click()
 {
@@ -76,15 +91,19 @@ void Cuebird::ShowEndingMessage(const QString &text)
 {
     // Not the message window: a later message there (the link's reconnect prompt) would take
     // its place, and its "&Cancel" or a successful "&Reconnect" would end the program. Modal
-    // over the main window without a loop of its own: the packet handler that shows it returns,
-    // and the link goes on, while nothing in the main window can be reached.
+    // over every window of the console without a loop of its own: the packet handler that shows
+    // it returns, and the link and the timers go on, while no other window can be reached.
     if (!endingMessageUp()) {
         m_endingBox = new MyMsgbox(this);
         m_endingBox->setWindowFlag(Qt::Window);
-        m_endingBox->setWindowModality(Qt::WindowModal);
+        m_endingBox->setWindowModality(Qt::ApplicationModal);
+        // Enter or a click, never a letter: Alt+O is the main window's "&Options".
+        m_endingBox->OKButton->setCaption(QStringLiteral("Ok"));
+        if (auto *button = qobject_cast<QPushButton *>(m_endingBox->OKButton->widget()))
+            button->setDefault(true);
         connect(m_endingBox, &MyMsgbox::unloaded, this, [this] { EndProgram(); });
     }
-    m_endingBox->Label1->setCaption(text);
+    m_endingBox->Label1->setCaption(text + endingAdvice(text));
     m_endingBox->FitText();
     m_endingBox->setFormPosition(formLeft() + 1000, formTop() + 2000);
     m_endingBox->show();

@@ -33,3 +33,8 @@ target_link_libraries(tst_shellexit PRIVATE bussupport)
 lh_add_test(tst_shellrelogin SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_shellrelogin.cpp
   LIBS linktestsupport Qt6::Sql LABELS console)
 add_dependencies(tst_shellrelogin linehub podsim democonfig)
+
+# The built console's own windows under Xvfb, driven with xdotool.
+lh_add_test(tst_shellwindows SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_shellwindows.cpp
+  LIBS shelltestsupport LABELS console)
+add_dependencies(tst_shellwindows cuebird)

@@ -1,8 +1,10 @@
 // The caller log's backlog on disk: each console in a folder keeps its own file under a lock, a
 // start takes up the files nobody holds, a call written is marked at once, a file that cannot be
-// rewritten is not replayed, and a file that is no backlog (not a regular file, too large,
-// anything unexpected in it) goes aside under a fresh name. Then the same on a real console: the
-// kept calls are written behind the window through the pass, the file kept up to date.
+// rewritten is not replayed, a file that is no backlog (not a regular file, too large, anything
+// unexpected in it) and a lock that nobody holds and names no console go aside under a fresh name,
+// told, and a folder that takes no lock names the calls left in it. Then the same on a real
+// console: the kept calls are written behind the window through the pass, the file kept up to
+// date.
 #include "console/data/backlogfile.h"
 #include "console/data/callerlog.h"
 #include "console/forms/controls.h"
@@ -12,8 +14,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -77,8 +81,9 @@ private Q_SLOTS:
     void aCallWrittenIsMarkedAtOnce();
     void whatIsNoBacklogGoesAsideUnderAFreshName_data();
     void whatIsNoBacklogGoesAsideUnderAFreshName();
-    void aLockThatIsNoLockGoesAside_data();
-    void aLockThatIsNoLockGoesAside();
+    void aLockNobodyHoldsGoesAside_data();
+    void aLockNobodyHoldsGoesAside();
+    void aFolderThatRefusesLocksNamesTheCallsLeft();
     void aFileThatCannotBeRewrittenIsNotReplayed();
     void theConsoleWritesItsKeptCallsBehindTheWindow();
 };
@@ -222,46 +227,133 @@ void TestBacklogFile::whatIsNoBacklogGoesAsideUnderAFreshName()
     QCOMPARE(namesOf(loaded(path)), QStringList{"A1"});
 }
 
-// What has the name of a console's lock file and is no lock (a pipe, a link to /dev/zero, a file
-// larger than any lock) neither holds nor grows the start: it is moved aside under a fresh name,
-// the user told, and the console takes the slot under a lock of its own.
-void TestBacklogFile::aLockThatIsNoLockGoesAside_data()
+// A lock file that no running console holds and whose owner cannot be read is nobody's: what is
+// no small regular file (a pipe, a link to /dev/zero, a file larger than any lock), an empty
+// file, one naming no process, another program or another computer, a second name of another
+// user's file, or one naming a running process of this program that does not hold it. It is
+// moved aside under a fresh name and the user told that nothing was lost; the console takes the
+// slot under a lock of its own, with the calls kept beside it. Another user's file stays as it
+// was, whatever name led to it.
+void TestBacklogFile::aLockNobodyHoldsGoesAside_data()
 {
     QTest::addColumn<QByteArray>("kind");
-    QTest::newRow("a pipe") << QByteArray("fifo");
-    QTest::newRow("a link to /dev/zero") << QByteArray("zero");
-    QTest::newRow("larger than any lock") << QByteArray("large");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a pipe") << QByteArray("fifo") << QStringLiteral("is not a regular file");
+    QTest::newRow("a link to /dev/zero")
+        << QByteArray("zero") << QStringLiteral("is not a regular file");
+    QTest::newRow("larger than any lock")
+        << QByteArray("large") << QStringLiteral("is larger than any lock (5000 bytes)");
+    QTest::newRow("empty") << QByteArray("") << QStringLiteral("is empty");
+    QTest::newRow("no process") << QByteArray("not a lock\n") << QStringLiteral("names no process");
+    QTest::newRow("another program")
+        << QByteArray("1\nsomething-else\n%host\n")
+        << QStringLiteral("is a lock of another program (\"something-else\")");
+    QTest::newRow("another computer")
+        << QByteArray("%pid\n%program\nsomewhere-else\n")
+        << QStringLiteral("is a lock of the computer \"somewhere-else\"");
+    QTest::newRow("a running process that does not hold it")
+        << QByteArray("%pid\n%program\n%host\n")
+        << QStringLiteral("names process %1, which does not hold it").arg(::getpid());
+    QTest::newRow("another user's file")
+        << QByteArray("link") << QStringLiteral("is another user's file");
 }
 
-void TestBacklogFile::aLockThatIsNoLockGoesAside()
+void TestBacklogFile::aLockNobodyHoldsGoesAside()
 {
     QFETCH(QByteArray, kind);
+    QFETCH(QString, why);
     QTemporaryDir dir;
     const QString path = BacklogFile::pathIn(dir.path());
+    {
+        BacklogFile earlier;
+        earlier.claim(dir.path());
+        QVERIFY(earlier.save({row(QStringLiteral("a"), "K1", 1)}, nullptr));
+    }
     const QString lock = path + QStringLiteral(".lock");
     const QByteArray name = QFile::encodeName(lock);
-    if (kind == "fifo")
+    // Another user's file, reached by a second name in the lock's place.
+    const QString theirs = dir.filePath(QStringLiteral("theirs"));
+    const QByteArray theirBytes = QByteArray::number(::getpid()) + "\nowner\n\n";
+    if (kind == "fifo") {
         QCOMPARE(::mkfifo(name.constData(), 0600), 0);
-    else if (kind == "zero")
+    } else if (kind == "zero") {
         QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
-    else
+    } else if (kind == "large") {
         QVERIFY(writeAll(lock, QByteArray("1\ncuebird\nhost\n").leftJustified(5000, 'x')));
+    } else if (kind == "link") {
+        QVERIFY(writeAll(theirs, theirBytes));
+        if (::geteuid() != 0)
+            QSKIP("Only root makes a file another user's here.");
+        QCOMPARE(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+        QCOMPARE(::link(QFile::encodeName(theirs).constData(), name.constData()), 0);
+    } else {
+        const QByteArray program =
+            QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+        QVERIFY(writeAll(lock, QByteArray(kind)
+                                   .replace("%pid", QByteArray::number(::getpid()))
+                                   .replace("%program", program)
+                                   .replace("%host", QSysInfo::machineHostName().toUtf8())));
+    }
 
     BacklogFile kept;
     const BacklogFile::TakeUp found = kept.claim(dir.path());
     QCOMPARE(kept.path(), path);
-    QCOMPARE(found.problems.size(), 1);
+    QCOMPARE(namesOf(found.rows), QStringList{"K1"});
     const QString aside = lock + QStringLiteral(".unreadable");
-    QVERIFY2(found.problems.constFirst().endsWith(QStringLiteral("It is kept as %1.").arg(aside)),
-             qPrintable(found.problems.constFirst()));
+    QCOMPARE(found.problems,
+             QStringList{QStringLiteral("The lock file %1 %2, so no console held %3. The lock file "
+                                        "was moved aside as %4. Nothing was lost: the calls kept "
+                                        "in %3 are taken up as usual, and %4 may be deleted.")
+                             .arg(lock, why, path, aside)});
     struct stat status {};
     QCOMPARE(::lstat(QFile::encodeName(aside).constData(), &status), 0);
     QCOMPARE(::lstat(name.constData(), &status), 0);
     QVERIFY(S_ISREG(status.st_mode));
-    // The slot is held: another console takes the next one.
+    if (kind == "link") {
+        QCOMPARE(readAll(theirs), theirBytes);
+        QCOMPARE(::stat(QFile::encodeName(theirs).constData(), &status), 0);
+        QCOMPARE(status.st_uid, uid_t(65534));
+    }
+    // The slot is held: another console takes the next one, and tells nothing.
     BacklogFile second;
     QVERIFY(second.claim(dir.path()).problems.isEmpty());
     QCOMPARE(second.path(), dir.filePath(QStringLiteral("KeptCalls-2.json")));
+}
+
+// A folder in which no lock can be made (a read-only mount): the start says so once, and names
+// each file of kept calls left there for a later start.
+void TestBacklogFile::aFolderThatRefusesLocksNamesTheCallsLeft()
+{
+    QTemporaryDir dir;
+    {
+        BacklogFile first;
+        BacklogFile second;
+        first.claim(dir.path());
+        second.claim(dir.path());
+        QVERIFY(first.save({row(QStringLiteral("a"), "A1", 1)}, nullptr));
+        QVERIFY(second.save({row(QStringLiteral("b"), "B1", 1)}, nullptr));
+    }
+    const QByteArray name = QFile::encodeName(dir.path());
+    if (::mount(name.constData(), name.constData(), nullptr, MS_BIND, nullptr) != 0)
+        QSKIP("No bind mount could be made here.");
+    const auto unmount = qScopeGuard([&] { ::umount2(name.constData(), MNT_DETACH); });
+    QVERIFY(::mount(nullptr, name.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                    nullptr) == 0);
+    BacklogFile kept;
+    const BacklogFile::TakeUp found = kept.claim(dir.path());
+    QVERIFY(found.rows.isEmpty());
+    QVERIFY(kept.path().isEmpty());
+    const QString first = BacklogFile::pathIn(dir.path());
+    const QString second = BacklogFile::pathIn(dir.path(), 2);
+    QCOMPARE(
+        found.problems,
+        (QStringList{
+            QStringLiteral("The lock file %1.lock cannot be made: permission denied.").arg(first),
+            QStringLiteral("No file to keep calls in is free in %1: calls that "
+                           "cannot be written to their caller log are kept only "
+                           "while Cuebird runs. The calls kept in %2, %3 are left "
+                           "there for a start that can write in the folder.")
+                .arg(dir.path(), first, second)}));
 }
 
 // A file whose calls could not be marked or removed (a read-only mount over it) is left as it is

@@ -248,17 +248,22 @@ void LinkRightsTest::userWithoutAnyGroupEndsTheProgram()
 
     QVERIFY(relay.waitForServer(PacketKind::FirstUnblockedReply, 1, LinkWait));
     QCOMPARE(relay.serverPackets(PacketKind::FirstUnblockedReply).first().GroupNo, quint8(255));
-    // A message window of its own tells it, modal over the main window without a loop of its
-    // own: packets still flow meanwhile.
+    // A message window of its own tells it, and what to do, modal over every window of the
+    // console without a loop of its own: packets still flow meanwhile. Its one button takes no
+    // letter key.
     Cuebird &w = console.window();
-    const QString noGroup = QStringLiteral("No Studio Group Available for this user!");
+    const QString noGroup = QStringLiteral(
+        "No Studio Group Available for this user! The administrator grants studio groups to each "
+        "user in Linehub (\"Edit Users\", then \"Edit Security\"): ask for one, then start "
+        "Cuebird again.");
     QTRY_VERIFY_WITH_TIMEOUT(w.endingMessageBox() && w.endingMessageBox()->isVisible(), LinkWait);
     QCOMPARE(w.endingMessageBox()->Label1->caption(), noGroup);
     QVERIFY(!w.endingMessageBox()->ReconnectButton->isVisible());
+    QCOMPARE(w.endingMessageBox()->OKButton->caption(), QStringLiteral("Ok"));
     QVERIFY(!console.ended());
     QVERIFY(!messages(console).contains(noGroup));
     QVERIFY(w.endingMessageBox()->isWindow());
-    QCOMPARE(w.endingMessageBox()->windowModality(), Qt::WindowModal);
+    QCOMPARE(w.endingMessageBox()->windowModality(), Qt::ApplicationModal);
     QCOMPARE(w.endingMessageBox()->parentWidget(), &w);
     QCOMPARE(QApplication::activeModalWidget(), w.endingMessageBox());
 
