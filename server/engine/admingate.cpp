@@ -39,11 +39,9 @@ bool AdminGate::PasswordGate()
             .value_or(QString());
     if (CheckPassDatabase(QByteArray(AdministratorLoginName), ToAnsi(typed)) == NoUserID) {
         // A password that could not be checked is not called wrong.
-        const QString unreadable = AccountsUnreadable();
+        const QString unreadable = AccountsUnreadableText();
         Prompter::instance().message(
-            window_, unreadable.isEmpty()
-                         ? QStringLiteral("Password incorrect!")
-                         : QStringLiteral("The accounts cannot be read now (%1).").arg(unreadable));
+            window_, unreadable.isEmpty() ? QStringLiteral("Password incorrect!") : unreadable);
         return false;
     }
     return true;

@@ -34,11 +34,13 @@ public:
     // A look at the file failed; `why` says how, `remedy` what the operator can do. What
     // follows for the logins depends on "&Password Required", so a change of it within the
     // stretch is told afresh.
-    void unreadable(const QString &why, const QString &remedy)
+    void unreadable(const QString &why, const QString &remedy, bool locked)
     {
         const bool required = passwordRequired();
         const bool told = !failure_.isEmpty() && toldRequired_ == required;
         failure_ = why.isEmpty() ? QStringLiteral("unknown failure") : why;
+        remedy_ = remedy;
+        locked_ = locked;
         toldRequired_ = required;
         if (!told)
             tell(QStringLiteral("The %1 in %2 cannot be read (%3). %4. %5")
@@ -53,6 +55,14 @@ public:
         tell(QStringLiteral("The %1 in %2 can be read again.").arg(what_, path_()));
     }
     QString failure() const { return failure_; }
+    // The failure for a box: the file, why, and what to do; empty while the file can be read.
+    QString told() const
+    {
+        if (failure_.isEmpty())
+            return {};
+        return QStringLiteral("The %1 in %2 cannot be read%3: %4. %5, then try again.")
+            .arg(what_, path_(), locked_ ? QStringLiteral(" now") : QString(), failure_, remedy_);
+    }
 
 private:
     static void tell(const QString &text) { TellOperator(text); }
@@ -82,6 +92,8 @@ private:
     QString what_;
     QString (*path_)();
     QString failure_;
+    QString remedy_;
+    bool locked_ = false;
     bool toldRequired_ = true;
 };
 
@@ -110,6 +122,12 @@ QString reasonOf(const std::exception &failure)
     return describe(failure);
 }
 
+bool lockedOut(const std::exception &failure)
+{
+    const auto *platform = dynamic_cast<const PlatformError *>(&failure);
+    return platform && platform->code() == ErrorCode::DatabaseLocked;
+}
+
 // What the operator can do about a file that cannot be read.
 QString remedyOf(const std::exception &failure)
 {
@@ -131,7 +149,7 @@ template <typename Read> auto readAccounts(Read &&read)
         accountsFile().readable();
         throw;
     } catch (const std::exception &failure) {
-        accountsFile().unreadable(reasonOf(failure), remedyOf(failure));
+        accountsFile().unreadable(reasonOf(failure), remedyOf(failure), lockedOut(failure));
         throw;
     }
 }
@@ -145,7 +163,7 @@ QList<StudioDef> readStudios()
         studiosFile().readable();
         return studios;
     } catch (const std::exception &failure) {
-        studiosFile().unreadable(reasonOf(failure), remedyOf(failure));
+        studiosFile().unreadable(reasonOf(failure), remedyOf(failure), lockedOut(failure));
         throw;
     }
 }
@@ -203,6 +221,11 @@ bool SameLoginName(const QString &stored, const QString &given)
 QString AccountsUnreadable()
 {
     return accountsFile().failure();
+}
+
+QString AccountsUnreadableText()
+{
+    return accountsFile().told();
 }
 
 QList<LoginCandidate> LoginCandidates(const QByteArray &loginName)

@@ -64,6 +64,9 @@ QList<LoginCandidate> LoginCandidates(const QByteArray &loginName);
 // Why the last look at the accounts failed; empty when it succeeded. A login refused while
 // this is set was refused because the accounts could not be read, not for its password.
 QString AccountsUnreadable();
+// The same for a box: "The accounts in <path> cannot be read[ now]: <why>. <what to do>, then try
+// again." ("now" only for another program's lock); empty when the last look succeeded.
+QString AccountsUnreadableText();
 // The first candidate whose password matches. Touches nothing but its arguments, so it may
 // run on any thread.
 PasswordMatch MatchPassword(const QByteArray &password, const QList<LoginCandidate> &candidates);

@@ -4,6 +4,7 @@
 #include "tests/support/linehubharness.h"
 #include "tests/support/podsimprocess.h"
 #include "tests/support/seedconfig.h"
+#include "tests/support/sqlitetoollock.h"
 
 #include "server/admin/configure.h"
 #include "server/admin/forms.h"
@@ -27,6 +28,8 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -85,6 +88,8 @@ private Q_SLOTS:
     void configuringWithConsolesRegisteredAsksFirst_data();
     void configuringWithConsolesRegisteredAsksFirst();
     void socketNumberIsGated();
+    void accountsThatCannotBeReadAreNoWrongPassword_data();
+    void accountsThatCannotBeReadAreNoWrongPassword();
     void reinitializeWindowListsPodsAndPicksByName();
     void reinitializeReopensTheChosenPod();
 };
@@ -320,6 +325,47 @@ void GateTest::reinitializeReopensTheChosenPod()
              logged.right(1500).constData());
     QCOMPARE(pod.receivedCount("M"), 1);
     qunsetenv("COM94");
+}
+
+// Security.mdb held by another program, or a text file in its place: the gate does not call the
+// right password wrong, it names the file, says why and what to do; "now" only for the lock.
+void GateTest::accountsThatCannotBeReadAreNoWrongPassword_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("held by another program")
+        << true
+        << QStringLiteral("The accounts in %1 cannot be read now: another program holds it "
+                          "locked. Close the program that holds it, then try again.");
+    QTest::newRow("a text file in its place")
+        << false
+        << QStringLiteral("The accounts in %1 cannot be read: it holds text, not a database. "
+                          "Put the right file back in its place, then try again.");
+}
+
+void GateTest::accountsThatCannotBeReadAreNoWrongPassword()
+{
+    QFETCH(bool, locked);
+    QFETCH(QString, told);
+    LinehubHarness harness;
+    writeSeedConfig(harness.path("StudioConfig.mdb"), simpleConfig(91));
+    Linehub &w = harness.start();
+    const QString store = harness.path(QStringLiteral("Security.mdb"));
+    std::unique_ptr<SqliteToolLock> lock;
+    if (locked) {
+        lock = std::make_unique<SqliteToolLock>(store);
+        QVERIFY(lock->held());
+    } else {
+        QVERIFY(QFile::rename(store, harness.path(QStringLiteral("aside.mdb"))));
+        QFile text(store);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("Administrator: Robin\n");
+    }
+    ScriptedPrompter prompter({"text:Robin", "ok"});
+    ScopedPrompter scope(&prompter);
+    w.Command2->click();
+    QCOMPARE(texts(prompter), QStringList({PasswordQuestion, told.arg(store)}));
+    QVERIFY(!Forms::userDataIfLoaded());
 }
 
 QTEST_MAIN(GateTest)
