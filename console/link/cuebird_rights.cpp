@@ -52,7 +52,10 @@ void Cuebird::FirstUnblockedReply(const CommandPacket &packet)
     if (g == 255) {
         // When the user closes it, the program ends at once: nothing is saved, sent or
         // unregistered.
-        ShowEndingMessage(QStringLiteral("No Studio Group Available for this user!"));
+        ShowEndingMessage(QStringLiteral(
+            "No Studio Group Available for this user! The administrator grants studio groups "
+            "to each user in Linehub (\"Edit Users\", then \"Edit Security\"): ask for one, "
+            "then start Cuebird again."));
         return;
     }
     if (g == 0) {

@@ -11,20 +11,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace {
-
-// What the user can do about a message that ends the program, said after it.
-QString endingAdvice(const QString &text)
-{
-    if (text == QLatin1String("No Studio Group Available for this user!"))
-        return QStringLiteral(" The administrator grants studio groups to each user in Linehub "
-                              "(\"Edit Users\", then \"Edit Security\"): ask for one, then "
-                              "start Cuebird again.");
-    return {};
-}
-
-} // namespace
-
 void Cuebird::OptionsButton_Click()
 {
     RunTraced("Cuebird_OptionsButton_Click", [&] {
@@ -103,7 +89,7 @@ void Cuebird::ShowEndingMessage(const QString &text)
             button->setDefault(true);
         connect(m_endingBox, &MyMsgbox::unloaded, this, [this] { EndProgram(); });
     }
-    m_endingBox->Label1->setCaption(text + endingAdvice(text));
+    m_endingBox->Label1->setCaption(text);
     m_endingBox->FitText();
     m_endingBox->setFormPosition(formLeft() + 1000, formTop() + 2000);
     m_endingBox->show();
