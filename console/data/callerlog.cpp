@@ -40,10 +40,12 @@ bool failWith(QString *error, const QString &why)
     return false;
 }
 
+// The failure with the file it is about in front, as the callers report it.
 QString describe(const std::exception &failure)
 {
     if (const auto *platform = dynamic_cast<const PlatformError *>(&failure))
-        return platform->description();
+        return platform->file().isEmpty() ? platform->description()
+                                          : QString::fromUtf8(platform->what());
     return QString::fromLocal8Bit(failure.what());
 }
 
