@@ -256,6 +256,7 @@ void BusConsole::call(const QDBusMessage &message, Answerer answerer,
     // The bus library waits for the answer as long as the bus keeps the call: an answer that
     // comes late still shows that the peer reads, and until one comes the call holds its place.
     auto *watcher = new QDBusPendingCallWatcher(connection_.asyncCall(message, WaitForeverMs));
+    BusHealth::callOut();
     struct Progress {
         bool late = false;
         // Late, and its answer may still show that the peer reads.
@@ -293,6 +294,7 @@ void BusConsole::call(const QDBusMessage &message, Answerer answerer,
                       console = weak_from_this()] {
                          watcher->deleteLater();
                          progress->over = true;
+                         BusHealth::callDone();
                          const QDBusMessage reply = watcher->reply();
                          const bool answered = answeredAtAll(reply);
                          if (answered)
