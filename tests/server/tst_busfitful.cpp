@@ -2,7 +2,7 @@
 // that never answers: beside a working console, on a bus of 150 pending-reply places per
 // connection, the working console misses no push, the fitful peer is given up and refused while
 // its calls hold their places, and a console that comes later is pushed. LH_FITFUL_SECONDS sets
-// how long.
+// how long (past four minutes, raise QTEST_FUNCTION_TIMEOUT too).
 #include "tests/server/dbusconsole/consoleprocess.h"
 #include "tests/server/limitedbus.h"
 #include "tests/support/linehubharness.h"
