@@ -80,6 +80,70 @@ void PodsimChild::readOutput()
     }
 }
 
+BusChild::BusChild(QObject *parent) : QObject(parent)
+{
+    connect(&monitor_, &QProcess::readyReadStandardOutput, this, &BusChild::readMonitor);
+}
+
+BusChild::~BusChild()
+{
+    for (QProcess *process : {&monitor_, &daemon_}) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(5000))
+            process->kill();
+    }
+}
+
+bool BusChild::start(const QString &dir, QString *error)
+{
+    daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithParent(daemon_);
+    daemon_.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                   QStringLiteral("--print-address=1"),
+                   QStringLiteral("--address=unix:path=") + QDir(dir).filePath(QStringLiteral("bus"))});
+    if (!daemon_.waitForStarted(StartTimeoutMs) ||
+        !waitUntil([this] { return daemon_.canReadLine(); }, StartTimeoutMs)) {
+        *error = QStringLiteral("dbus-daemon did not start: ") + daemon_.errorString();
+        return false;
+    }
+    address_ = QString::fromLocal8Bit(daemon_.readLine().trimmed());
+    return true;
+}
+
+bool BusChild::watchDaemonCalls(QString *error)
+{
+    monitor_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithParent(monitor_);
+    monitor_.start(QStringLiteral("dbus-monitor"),
+                   {QStringLiteral("--address"), address_, QStringLiteral("--monitor"),
+                    QStringLiteral("type='method_call',destination='org.freedesktop.DBus'")});
+    // It says it has become a watch (its own name's signals) before it counts anything.
+    if (!monitor_.waitForStarted(StartTimeoutMs) ||
+        !waitUntil([this] { return monitoring_; }, StartTimeoutMs)) {
+        *error = QStringLiteral("dbus-monitor did not start: ") + monitor_.errorString();
+        return false;
+    }
+    calls_ = 0;
+    return true;
+}
+
+void BusChild::readMonitor()
+{
+    pending_ += monitor_.readAllStandardOutput();
+    qsizetype end;
+    while ((end = pending_.indexOf('\n')) >= 0) {
+        const QByteArray line = pending_.left(end);
+        pending_.remove(0, end + 1);
+        if (line.startsWith("signal ") || line.startsWith("method call "))
+            monitoring_ = true;
+        if (line.startsWith("method call ") && !line.contains("member=BecomeMonitor"))
+            ++calls_;
+    }
+}
+
 LinehubChild::LinehubChild(QObject *parent) : QObject(parent) {}
 
 LinehubChild::~LinehubChild()
@@ -89,15 +153,21 @@ LinehubChild::~LinehubChild()
 
 bool LinehubChild::start(const QString &dir, const QString &podDevice, QString *error)
 {
+    return start(dir, podDevice,
+                 QStringLiteral("unix:path=") + QDir(dir).filePath(QStringLiteral("no-bus")),
+                 error);
+}
+
+bool LinehubChild::start(const QString &dir, const QString &podDevice, const QString &busAddress,
+                         QString *error)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LINEHUB_DIR"), dir);
     env.insert(QStringLiteral("COM%1").arg(Station::CommPort), podDevice);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // Its single-instance lock lives here, apart from any Linehub the user runs.
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
-    // A bus that is not there: the service only traces that it has none.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-               QStringLiteral("unix:path=") + QDir(dir).filePath(QStringLiteral("no-bus")));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
     process_.setProcessEnvironment(env);
     endWithParent(process_);
     process_.setWorkingDirectory(dir);

@@ -34,15 +34,46 @@ private:
     QList<QByteArray> received_;
 };
 
-// Linehub as a child process in its own directory, on the offscreen platform, with no session
-// bus and its own lock directory, so it meets nothing else running on the machine.
+// A session bus of the load's own (dbus-daemon), and a watch on the calls its daemon is asked
+// (dbus-monitor), so the idle figure includes Linehub's bus connection.
+class BusChild : public QObject {
+    Q_OBJECT
+public:
+    explicit BusChild(QObject *parent = nullptr);
+    ~BusChild() override;
+
+    // Starts the daemon on a socket in `dir`; false with the reason on failure.
+    bool start(const QString &dir, QString *error);
+    QString address() const { return address_; }
+    // Starts counting the method calls made to the bus daemon (by anyone but the watch itself);
+    // false with the reason when the watch cannot start.
+    bool watchDaemonCalls(QString *error);
+    int daemonCalls() const { return calls_; }
+
+private:
+    void readMonitor();
+
+    QProcess daemon_;
+    QProcess monitor_;
+    QString address_;
+    QByteArray pending_;
+    bool monitoring_ = false;
+    int calls_ = 0;
+};
+
+// Linehub as a child process in its own directory, on the offscreen platform, with the load's
+// own session bus and its own lock directory, so it meets nothing else running on the machine.
 class LinehubChild : public QObject {
     Q_OBJECT
 public:
     explicit LinehubChild(QObject *parent = nullptr);
     ~LinehubChild() override;
 
+    // `busAddress`: its session bus; without one, a bus that is not there (the service only
+    // says it has none).
     bool start(const QString &dir, const QString &podDevice, QString *error);
+    bool start(const QString &dir, const QString &podDevice, const QString &busAddress,
+               QString *error);
     qint64 pid() const { return process_.processId(); }
     bool running() const { return process_.state() == QProcess::Running; }
     // SIGTERM (Linehub saves its settings and ends), then waits for the end.

@@ -1,6 +1,6 @@
 // linehub_load: Linehub under many TCP consoles and a Pod reporting at its line's full rate.
 //
-//   linehub_load [--consoles 50,200,500] [--reports 400] [--idle 5]
+//   linehub_load [--consoles 50,200,500] [--reports 400] [--idle 5] [--no-bus]
 //
 // Starts the Pod simulator (a 30-port Pod at the real pace of 1200 baud) and Linehub as child
 // processes in a temporary directory, connects the consoles over loopback TCP, spreads them
@@ -8,7 +8,8 @@
 // back. For every report it takes the time from the report's last byte leaving the Pod to its
 // line-status push having reached every console of the report's studio group; both ends read
 // CLOCK_MONOTONIC. It also reads the server's CPU time per report and its resident memory per
-// connected console, and its CPU time while idle. For the same console count it then times the
+// connected console, and its CPU time while idle on a session bus of its own (with the calls it
+// makes to that bus's daemon meanwhile). For the same console count it then times the
 // floor under those pushes, in turns with parts of the round: a process of its own
 // writing one push-sized packet with one plain write(2) to each of as many loopback
 // connections of its own while their far ends are read (and, for comparison, its own thread
@@ -285,7 +286,7 @@ QString verdict(bool met)
     return met ? QStringLiteral("met") : QStringLiteral("NOT met");
 }
 
-void printTable(const QList<Row> &rows, qint64 idleNs, int idleSeconds)
+void printTable(const QList<Row> &rows, qint64 idleNs, int idleSeconds, int idleCalls)
 {
     const MachineInfo machine = machineInfo();
     QTextStream &o = out();
@@ -325,7 +326,12 @@ void printTable(const QList<Row> &rows, qint64 idleNs, int idleSeconds)
     o << "\nIdle (" << rows.last().consoles
       << " consoles registered, no reports): " << QString::number(double(idleNs) / 1e6, 'f', 2)
       << " ms of CPU in " << idleSeconds << " s ("
-      << QString::number(double(idleNs) / (idleSeconds * 1e7), 'f', 3) << " %)\n\n";
+      << QString::number(double(idleNs) / (idleSeconds * 1e7), 'f', 3) << " %), ";
+    if (idleCalls < 0)
+        o << "without a session bus\n\n";
+    else
+        o << "on a session bus of its own; calls to the bus daemon meanwhile: " << idleCalls
+          << "\n\n";
 
     const Row &top = rows.last();
     o << "Targets at " << top.consoles << " consoles:\n";
@@ -338,6 +344,8 @@ void printTable(const QList<Row> &rows, qint64 idleNs, int idleSeconds)
       << verdict(top.rssPerConsoleKiB * 1024 <= MemoryTargetBytes) << "\n";
     o << "  idle CPU below one clock tick (10 ms) in " << idleSeconds
       << " s: " << verdict(idleNs < IdleTargetNs) << "\n";
+    if (idleCalls >= 0)
+        o << "  no call to the bus daemon while idle: " << verdict(idleCalls == 0) << "\n";
     o.flush();
 }
 
@@ -360,7 +368,9 @@ int main(int argc, char **argv)
     const QCommandLineOption idleOption(QStringLiteral("idle"),
                                         QStringLiteral("Seconds of idle to measure."),
                                         QStringLiteral("s"), QStringLiteral("5"));
-    options.addOptions({consolesOption, reportsOption, idleOption});
+    const QCommandLineOption noBusOption(
+        QStringLiteral("no-bus"), QStringLiteral("Run Linehub without a session bus, to compare."));
+    options.addOptions({consolesOption, reportsOption, idleOption, noBusOption});
     options.process(app);
 
     QList<int> counts;
@@ -389,8 +399,13 @@ int main(int argc, char **argv)
     pod.onSent = [&replied](const QByteArray &message, qint64) {
         replied = replied || message.contains("Line monitor ON");
     };
+    const bool withBus = !options.isSet(noBusOption);
+    BusChild bus;
+    if (withBus && !bus.start(dir.path(), &error))
+        giveUp(error);
     LinehubChild server;
-    if (!server.start(dir.path(), pod.device(), &error))
+    if (!(withBus ? server.start(dir.path(), pod.device(), bus.address(), &error)
+                  : server.start(dir.path(), pod.device(), &error)))
         giveUp(error);
 
     // Once the Pod has answered "M" it goes quiet: the server's state queries then get no
@@ -427,12 +442,16 @@ int main(int argc, char **argv)
     progress(QStringLiteral("idle"));
     // Idle also means after the query pass that followed the Pod's opening.
     waitUntil([&] { return monotonicNs() - openedNs >= QueryPassNs; }, int(QueryPassNs / 1000000));
+    if (withBus && !bus.watchDaemonCalls(&error))
+        giveUp(error);
     settle(1000);
+    const int callsBefore = bus.daemonCalls();
     const qint64 idleBefore = processCpuNs(server.pid());
     settle(idleSeconds * 1000);
     const qint64 idleNs = processCpuNs(server.pid()) - idleBefore;
+    const int idleCalls = bus.daemonCalls() - callsBefore;
 
-    printTable(rows, idleNs, idleSeconds);
+    printTable(rows, idleNs, idleSeconds, withBus ? idleCalls : -1);
     server.stop();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -55,6 +56,14 @@ constexpr int MaxPingLifts = 2;
 // held back by it; one that has left a call unanswered is not called past it (the call counts
 // as failed).
 constexpr int MaxHeldInAll = 128;
+// Calls of Linehub's that one peer may leave unanswered past the time a call is tried, while
+// they still hold their places at the bus (until the peer answers them or leaves), before it is
+// called no more: a peer that answers now and then, whatever it answers, holds no more places
+// than a peer that never answers. A peer that answers has none.
+constexpr int MaxLatePerPeer = MaxUnanswered;
+// How long Linehub's side of a call waits for its answer: as long as the bus keeps the call's
+// place, so the calls left unanswered are known until the peer answers them or leaves.
+constexpr int WaitForeverMs = std::numeric_limits<int>::max();
 // Pod key events that may wait for one object and group; older ones go first.
 constexpr int MaxKeyEvents = 16;
 // Peers known with nothing to remember (no registration, nothing unanswered) are forgotten once
@@ -120,7 +129,7 @@ std::shared_ptr<BusConsole> BusConsole::forName(const QDBusConnection &connectio
 
 bool BusConsole::forgettable() const
 {
-    return idle() && !pausing_ && !asking_ && unanswered_ == 0 && giveUps_ == 0 &&
+    return idle() && !pausing_ && !asking_ && unanswered_ == 0 && late_ == 0 && giveUps_ == 0 &&
            pingLifts_ == 0;
 }
 
@@ -139,12 +148,14 @@ void BusConsole::HoldAll()
 void BusConsole::RebindAll(const QDBusConnection &connection)
 {
     held_ = false;
+    ++generation_;
     const auto consoles = known();
     for (const auto &console : consoles) {
         // The places its unanswered calls held went with the old connection; what the stall
         // kept from the peer is not its failure.
         console->connection_ = connection;
         console->setUnanswered(0);
+        console->setLate(0);
         console->failures_ = 0;
         console->excused_ = 0;
     }
@@ -163,6 +174,19 @@ void BusConsole::setUnanswered(int count)
     unanswered_ = count;
 }
 
+void BusConsole::setLate(int count)
+{
+    lateInAll_ += count - late_;
+    late_ = count;
+}
+
+bool BusConsole::mayNotCall() const
+{
+    if (late_ >= MaxLatePerPeer)
+        return true;
+    return (unanswered_ > 0 || late_ > 0) && std::max(heldInAll_, lateInAll_) >= MaxHeldInAll;
+}
+
 void BusConsole::Left(const QString &name)
 {
     // What Linehub knew of the peer goes with it: the bus has let go the places its
@@ -176,6 +200,7 @@ void BusConsole::Left(const QString &name)
     console->owed_.clear();
     console->current_.reset();
     console->setUnanswered(0);
+    console->setLate(0);
 }
 
 int BusConsole::registrations() const
@@ -192,6 +217,10 @@ bool BusConsole::mayRegister()
 {
     if (gone_)
         return false;
+    // Its calls left unanswered hold their places until it answers them or leaves: asking it
+    // lifts nothing.
+    if (late_ >= MaxLatePerPeer)
+        return false;
     if (unanswered_ >= MaxUnanswered || giveUps_ >= MaxGiveUps) {
         // It leaves Linehub's calls unanswered, or did: asked whether it reads now, and once it
         // answers it may register again.
@@ -204,8 +233,7 @@ bool BusConsole::mayRegister()
 
 void BusConsole::ask()
 {
-    if (asking_ || held_ || (asked_.isValid() && asked_.elapsed() < AskEveryMs) ||
-        (unanswered_ > 0 && heldInAll_ >= MaxHeldInAll))
+    if (asking_ || held_ || (asked_.isValid() && asked_.elapsed() < AskEveryMs) || mayNotCall())
         return;
     asking_ = true;
     asked_.start();
@@ -225,20 +253,38 @@ void BusConsole::ask()
 void BusConsole::call(const QDBusMessage &message, Answerer answerer,
                       std::function<void(BusConsole &, const QDBusMessage &)> onTime)
 {
-    // The bus library waits for the answer far longer than the call is tried: an answer that
-    // comes late still shows that the peer reads.
-    auto *watcher = new QDBusPendingCallWatcher(connection_.asyncCall(message, LateAnswerMs));
+    // The bus library waits for the answer as long as the bus keeps the call: an answer that
+    // comes late still shows that the peer reads, and until one comes the call holds its place.
+    auto *watcher = new QDBusPendingCallWatcher(connection_.asyncCall(message, WaitForeverMs));
+    BusHealth::callOut();
     struct Progress {
         bool late = false;
+        // Late, and its answer may still show that the peer reads.
+        bool young = false;
         bool over = false;
+        quint64 generation = 0;
+        QElapsedTimer sent;
     };
     const auto progress = std::make_shared<Progress>();
+    progress->generation = generation_;
+    progress->sent.start();
+    QTimer::singleShot(LateAnswerMs, watcher, [progress, console = weak_from_this()] {
+        const std::shared_ptr<BusConsole> held = console.lock();
+        if (!std::exchange(progress->young, false) || !held || held->gone_)
+            return;
+        --held->lateYoung_;
+        // No answer came in time: a peer that waited for it, uncounted, goes on.
+        if (std::exchange(held->waitingForPlace_, false))
+            held->next();
+    });
     QTimer::singleShot(CallTimeoutMs, watcher, [progress, onTime, console = weak_from_this()] {
         const std::shared_ptr<BusConsole> held = console.lock();
         if (progress->over || !held || held->gone_)
             return;
         progress->late = true;
-        ++held->late_;
+        progress->young = true;
+        ++held->lateYoung_;
+        held->setLate(held->late_ + 1);
         onTime(*held, QDBusMessage::createError(
                           QDBusError::NoReply,
                           QStringLiteral("No answer within %1 ms").arg(CallTimeoutMs)));
@@ -248,6 +294,7 @@ void BusConsole::call(const QDBusMessage &message, Answerer answerer,
                       console = weak_from_this()] {
                          watcher->deleteLater();
                          progress->over = true;
+                         BusHealth::callDone();
                          const QDBusMessage reply = watcher->reply();
                          const bool answered = answeredAtAll(reply);
                          if (answered)
@@ -259,9 +306,13 @@ void BusConsole::call(const QDBusMessage &message, Answerer answerer,
                              onTime(*held, reply);
                              return;
                          }
-                         // Counted as unanswered already; an answer now ends that count.
-                         --held->late_;
-                         if (answered)
+                         // Counted as unanswered already; an answer now ends that count. A
+                         // call made on a connection since replaced held its place there.
+                         if (progress->generation == generation_)
+                             held->setLate(held->late_ - 1);
+                         if (std::exchange(progress->young, false))
+                             --held->lateYoung_;
+                         if (answered && progress->sent.elapsed() <= LateAnswerMs)
                              held->heard(true, answerer);
                          if (std::exchange(held->waitingForPlace_, false))
                              held->next();
@@ -330,11 +381,11 @@ void BusConsole::next()
             current_.reset();
             continue;
         }
-        if (unanswered_ > 0 && heldInAll_ >= MaxHeldInAll) {
+        if (mayNotCall()) {
             // Not called: one more call would hold one more place at the bus. While an answer
             // of the peer may still come, it waits for that, uncounted: not being called is no
             // failure of a peer that answers late.
-            if (late_ > 0) {
+            if (lateYoung_ > 0 && late_ < MaxLatePerPeer) {
                 waitingForPlace_ = true;
                 return;
             }

@@ -39,7 +39,10 @@ class ClientCallback;
 // calls; the give-ups last across it. A peer whose objects answer a call is never held to what
 // it left unanswered before; an answer that comes after its call was counted unanswered (a busy
 // machine) counts as one too, and while it may still come the peer is not failed for want of a
-// place at the bus. The Ping Linehub asks a peer when it may not register is answered by the
+// place at the bus. A call that got no answer holds its place until the peer answers it or
+// leaves, whatever the peer answers meanwhile: past a bound of such calls a peer is called no
+// more (as a peer that never answers) and may not register until they are answered or it
+// leaves. The Ping Linehub asks a peer when it may not register is answered by the
 // peer's bus library, not by its objects: its answer lifts the count at most twice while no call
 // to the peer's objects has been answered since, so a peer that reads and never answers holds a
 // bounded number of places.
@@ -114,6 +117,9 @@ private:
     void heard(bool answered, Answerer answerer);
     void dropRegistrations();
     void setUnanswered(int count);
+    void setLate(int count);
+    // One more call would hold one more place at the bus than the peer, or all peers, may.
+    bool mayNotCall() const;
     bool forgettable() const;
 
     QDBusConnection connection_;
@@ -131,8 +137,11 @@ private:
     int giveUps_ = 0;
     // Unanswered calls in the stretch made again without counting.
     int excused_ = 0;
-    // Calls counted as unanswered whose answer may still come.
+    // Calls counted as unanswered that still hold their places at the bus: their answer may
+    // still come. They count until answered or the peer leaves, whatever else it answers.
     int late_ = 0;
+    // Of those, the calls whose answer may still come in time to show that the peer reads.
+    int lateYoung_ = 0;
     // Waits, uncounted, for a place at the bus or for a late answer.
     bool waitingForPlace_ = false;
     bool asking_ = false;
@@ -142,6 +151,10 @@ private:
     QElapsedTimer asked_;
     // The unanswered calls of every peer.
     static inline int heldInAll_ = 0;
+    // The late calls of every peer.
+    static inline int lateInAll_ = 0;
+    // Linehub's bus connections so far: a call on a replaced one holds no place on the fresh one.
+    static inline quint64 generation_ = 0;
     // Linehub's bus connection is being replaced.
     static inline bool held_ = false;
 };

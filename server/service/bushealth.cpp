@@ -12,6 +12,9 @@
 
 namespace {
 constexpr int TickMs = 250;
+// How often an idle connection is looked at: a flood that starts with messages Linehub takes
+// wakes the watch at once; one of messages Linehub never sees is looked at within this long.
+constexpr int IdleTickMs = 2000;
 // A question that waits longer than this while input waits unread in the socket at two looks in
 // a row shows Linehub behind its bus input; an unanswered call within a while of that is made
 // again without counting (a bounded number of times, BusConsole).
@@ -57,7 +60,13 @@ void BusHealth::watch(const QDBusConnection &connection)
     lastUnread_ = 0;
     lastTaken_ = taken_;
     tracedNoSocket_ = false;
-    ticks_.start();
+    ticks_.start(TickMs);
+}
+
+void BusHealth::wake()
+{
+    if (watching_ && watching_->ticks_.interval() != TickMs)
+        watching_->ticks_.start(TickMs);
 }
 
 void BusHealth::stop()
@@ -97,6 +106,8 @@ void BusHealth::probe()
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
     asking_ = true;
     asked_.start();
+    // Looked at closely while the question is out.
+    wake();
     const quint64 question = ++question_;
     auto *watcher = new QDBusPendingCallWatcher(connection_->asyncCall(ask, AskTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, question] {
@@ -113,13 +124,20 @@ void BusHealth::tick()
 {
     if (!connection_)
         return;
+    const std::optional<int> bytes = unread();
+    const bool inputWaits = bytes && *bytes > 0;
     if (!asking_) {
-        probe();
+        // Only something waiting makes a stall matter: input unread, or a call's answer. Where
+        // the socket cannot be looked at, asked as ever.
+        if (inputWaits || callsOut_ > 0 || !bytes) {
+            lastUnread_ = bytes.value_or(0);
+            probe();
+        } else if (ticks_.interval() != IdleTickMs) {
+            ticks_.start(IdleTickMs);
+        }
         return;
     }
     const qint64 waited = asked_.elapsed();
-    const std::optional<int> bytes = unread();
-    const bool inputWaits = bytes && *bytes > 0;
     if (waited > BehindMs && inputWaits && lastUnread_ > 0)
         lastBehind_.start();
     // Progress is what Linehub took from the connection since the last look, not how many bytes

@@ -7,9 +7,12 @@
 
 #include <optional>
 
-// Whether Linehub keeps up with its bus connection. Four times a second, while no question is
-// out, it asks the bus daemon a question of no cost (its id); the answer comes back behind
-// whatever else waits for Linehub, in the socket and in Linehub's own queue.
+// Whether Linehub keeps up with its bus connection. Four times a second it looks whether bytes
+// wait unread in the connection's socket; while they do, or while a call of Linehub's waits for
+// its answer, and no question is out, it asks the bus daemon a question of no cost (its id);
+// the answer comes back behind whatever else waits for Linehub, in the socket and in Linehub's
+// own queue. An idle Linehub asks nothing, and looks every 2 s only, until it takes a message
+// from the connection or makes a call.
 //
 // Linehub is behind its bus input while a question has waited longer than a moment and bytes
 // wait unread in its socket at two looks in a row: an answer a console gave may then be waiting
@@ -35,13 +38,26 @@ public:
     // Linehub is, or was a moment ago, behind its bus input.
     static bool behind();
     // Linehub's thread has taken a message from its bus connection (a call, an answer, a signal).
-    static void took() { ++taken_; }
+    static void took()
+    {
+        ++taken_;
+        wake();
+    }
+    // A call of Linehub's is out and waits for its answer / has its answer (or failed).
+    static void callOut()
+    {
+        ++callsOut_;
+        wake();
+    }
+    static void callDone() { --callsOut_; }
 
 Q_SIGNALS:
     // Input waits and nothing is read: the connection is to be replaced.
     void stalled();
 
 private:
+    // Something happens on the connection: looked at four times a second again.
+    static void wake();
     void tick();
     void probe();
     // Bytes waiting unread in the connection's socket, or nothing when that cannot be told
@@ -59,6 +75,7 @@ private:
     quint64 lastTaken_ = 0;
     bool tracedNoSocket_ = false;
     static inline quint64 taken_ = 0;
+    static inline qint64 callsOut_ = 0;
     static inline BusHealth *watching_ = nullptr;
     static inline QElapsedTimer lastBehind_;
 };

@@ -58,8 +58,14 @@ add_dependencies(tst_busstall dbusconsole podsim busstorm)
 # A hundred peers that register and never read, on a bus with a small reply limit, beside a
 # working console.
 lh_add_test(tst_bussilent TIMEOUT 900 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_bussilent.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/limitedbus.h
   LIBS dbustestsupport server)
 add_dependencies(tst_bussilent dbusconsole podsim busstorm)
+
+# A peer that answers one push in five, beside a working console, on a bus of 150 reply places.
+lh_add_test(tst_busfitful TIMEOUT 900 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busfitful.cpp
+  LIBS dbustestsupport server)
+add_dependencies(tst_busfitful dbusconsole podsim)
 
 # Linehub's bus name and other programs that ask for it; a fresh connection that cannot have it.
 lh_add_test(tst_busname SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busname.cpp

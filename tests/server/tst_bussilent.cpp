@@ -5,6 +5,7 @@
 // three seconds never make a working console's pushes fail, also once they hold every place
 // Linehub allows them and an answer of the console comes late. LH_SILENT_SECONDS sets how long.
 #include "tests/server/dbusconsole/consoleprocess.h"
+#include "tests/server/limitedbus.h"
 #include "tests/support/linehubharness.h"
 #include "tests/support/podsimprocess.h"
 #include "tests/support/privatebus.h"
@@ -31,45 +32,6 @@ constexpr int SilentPeers = 100;
 // would hold (eleven calls each).
 constexpr int ReplyLimit = 300;
 constexpr int DefaultSeconds = 40;
-
-// A bus of the test's own with a small reply limit and no reply time-out to speak of.
-class LimitedBus {
-public:
-    ~LimitedBus()
-    {
-        daemon_.terminate();
-        if (!daemon_.waitForFinished(5000))
-            daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
-    bool start()
-    {
-        address_ = QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("bus"));
-        QFile config(dir_.filePath(QStringLiteral("bus.conf")));
-        if (!config.open(QIODevice::WriteOnly))
-            return false;
-        config.write(limitedBusConfig(address_, ReplyLimit));
-        config.close();
-        daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--config-file=") + config.fileName(),
-                       QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        return daemon_.waitForStarted(10000) &&
-               waitUntil([this] { return daemon_.canReadLine(); }, 15000);
-    }
-    QString address() const { return address_; }
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
-        return env;
-    }
-
-private:
-    QTemporaryDir dir_;
-    QProcess daemon_;
-    QString address_;
-};
 } // namespace
 
 class SilentPeersTest : public QObject {
@@ -80,7 +42,7 @@ private Q_SLOTS:
 
 void SilentPeersTest::aHundredSilentPeersNeverFailAWorkingConsole()
 {
-    LimitedBus bus;
+    LimitedBus bus(ReplyLimit);
     QVERIFY(bus.start());
     PodsimProcess pod;
     const QString device = pod.start();

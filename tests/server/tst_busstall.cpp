@@ -5,7 +5,8 @@
 // nothing read the connection again. Here the limit is made small and Linehub's thread busy
 // while peers that never read flood it; Linehub finds its connection stalled, opens a fresh one
 // that takes the name over (never free meanwhile), answers a fresh client, and a console that
-// only registered once and reads its pushes keeps its registration and is pushed to.
+// only registered once and reads its pushes keeps its registration and is pushed to. An idle
+// Linehub asks the bus daemon nothing.
 #include "tests/server/dbusconsole/consoleprocess.h"
 #include "tests/support/linehubharness.h"
 #include "tests/support/linkprobes.h"
@@ -50,9 +51,11 @@ class BusStallTest : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void anIdleLinehubAsksTheBusDaemonNothing();
     void aStalledConnectionIsReplaced();
 
 private:
+    QString linehub_;
     std::unique_ptr<PrivateBus> bus_;
     std::unique_ptr<PodsimProcess> pod_;
     std::unique_ptr<LinehubHarness> harness_;
@@ -73,6 +76,7 @@ void BusStallTest::initTestCase()
     service_ = std::make_unique<BusService>();
     const QDBusConnection connection = bus_->connect(QStringLiteral("linehub"));
     QVERIFY(service_->start(connection, bus_->address()));
+    linehub_ = connection.baseService();
     Linehub &w = harness_->start();
     w.pods()->QueryTimer->stop();
     QVERIFY(w.pods()->isOpen(0));
@@ -85,6 +89,42 @@ void BusStallTest::cleanupTestCase()
     harness_.reset();
     pod_.reset();
     qInstallMessageHandler(previousHandler);
+}
+
+void BusStallTest::anIdleLinehubAsksTheBusDaemonNothing()
+{
+    ConsoleProcess console(bus_->childEnvironment());
+    QVERIFY(console.start({QStringLiteral("--group"), QStringLiteral("1")}));
+    QVERIFY(console.waitForLine("ADD true"));
+    QVERIFY(console.waitForCalls(12, 30000));
+
+    // Every call Linehub's connection makes to the bus daemon, as the daemon's watch shows it.
+    QProcess monitor;
+    monitor.setProcessEnvironment(bus_->childEnvironment());
+    monitor.start(QStringLiteral("dbus-monitor"),
+                  {QStringLiteral("--address"), bus_->address(), QStringLiteral("--monitor"),
+                   QStringLiteral("type='method_call',destination='org.freedesktop.DBus',"
+                                  "sender='%1'")
+                       .arg(linehub_)});
+    QVERIFY(monitor.waitForStarted(10000));
+    QByteArray seen;
+    const auto calls = [&] {
+        seen += monitor.readAllStandardOutput();
+        return seen.count("\nmethod call ") + int(seen.startsWith("method call "));
+    };
+    // It is watching once it has said its own name's signals.
+    QVERIFY(waitUntil([&] { return calls() >= 0 && seen.contains("signal "); }, 15000));
+    const int before = calls();
+    waitUntil([] { return false; }, 5000);
+    QVERIFY2(calls() == before, seen.constData());
+
+    // A push that waits for its answer: the connection is looked after again.
+    console.send("hold on");
+    pod_->command("state 3 N");
+    QVERIFY2(waitUntil([&] { return calls() > before; }, 30000), seen.constData());
+    console.send("hold off");
+    monitor.kill();
+    monitor.waitForFinished(5000);
 }
 
 void BusStallTest::aStalledConnectionIsReplaced()

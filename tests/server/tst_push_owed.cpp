@@ -351,11 +351,10 @@ void OwedPushTest::aConsoleGivenUpForTwoPausesRegistersAgain()
 void OwedPushTest::aPeerRefusedForUnansweredCallsRegistersOnceItReads()
 {
     // A console whose answers do not come back (as when they wait at the bus behind another
-    // peer's flood) is given up twice and may not register: the calls it left unanswered may
-    // hold the bus's reply places. Linehub asks it whether it reads; its bus library answers,
-    // and it may register again: twice, while its object answers none of Linehub's calls. Each
-    // time it may register its object is given up twice more; after the second time it stays
-    // refused, since every call it left unanswered still holds a place at the bus.
+    // peer's flood) is given up twice and may not register: the calls it left unanswered hold
+    // the bus's reply places. Linehub asks it whether it reads; its bus library answers, yet it
+    // stays refused while those calls hold their places. Once it answers them, it may register
+    // again and is served.
     auto console = registered();
     QVERIFY(console);
     QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
@@ -369,8 +368,6 @@ void OwedPushTest::aPeerRefusedForUnansweredCallsRegistersOnceItReads()
     console->clear();
     console->send("add 1");
     QVERIFY(console->waitForLine("ADD false", 1, 20000));
-    // A console tries again now and then: it is let in again twice, then refused for good (at
-    // least six of Linehub's asks, 5 s apart, with their answers).
     const auto answers = [&] {
         QList<QByteArray> found;
         for (const QByteArray &line : console->lines()) {
@@ -384,36 +381,33 @@ void OwedPushTest::aPeerRefusedForUnansweredCallsRegistersOnceItReads()
         return waitUntil([&] { return answers().size() >= k; }, 20000) ? answers().value(k - 1)
                                                                         : QByteArray();
     };
-    int lifts = 0;
+    // A console tries again now and then: refused every time (at least six of Linehub's asks,
+    // 5 s apart, with their answers).
     QElapsedTimer refusedFor;
     refusedFor.start();
-    QByteArray last = "ADD false";
-    for (qsizetype k = 2; refusedFor.elapsed() < 30000 && k < 2000; ++k) {
+    qsizetype k = 2;
+    for (; refusedFor.elapsed() < 30000; ++k) {
         QTest::qWait(500);
-        const qsizetype dropped = console->lines().count("SIGNAL RegistrationDropped");
-        const QByteArray answer = tryAgain(k);
-        QVERIFY(!answer.isEmpty());
-        if (answer == "ADD true") {
-            lifts += last == "ADD false";
-            QVERIFY2(lifts <= 2, "let in again by its bus library's answers alone, unbounded");
-            // Its object answers nothing: given up again.
-            QVERIFY(waitUntil(
-                [&] { return console->lines().count("SIGNAL RegistrationDropped") > dropped; },
-                60000));
-            refusedFor.start();
-        }
-        last = answer;
+        QCOMPARE(tryAgain(k), QByteArray("ADD false"));
     }
-    QCOMPARE(lifts, 2);
-    QCOMPARE(lostUserLines(*w_), 6);
-    // It answers everything it held, too late for Linehub to hear: still refused. A console that
-    // starts afresh on the bus is let in at once.
+    QCOMPARE(lostUserLines(*w_), 2);
+    // It answers everything it held: the places are free, and it is let in again once its bus
+    // library answers Linehub's ask, and served.
     console->send("hold off");
-    QTest::qWait(6000);
-    QCOMPARE(tryAgain(answers().size() + 1), QByteArray("ADD false"));
+    QByteArray answer;
+    for (QElapsedTimer waited; answer != "ADD true"; ++k) {
+        if (!waited.isValid())
+            waited.start();
+        QVERIFY2(waited.elapsed() < 60000, "still refused once it answered what it held");
+        QTest::qWait(500);
+        answer = tryAgain(k);
+        QVERIFY(!answer.isEmpty());
+    }
+    QVERIFY(console->waitForCalls(12, 30000));
+    QVERIFY(pushLatencyMs(*console, 'N') >= 0);
     auto fresh = registered();
     QVERIFY(fresh);
-    QVERIFY(pushLatencyMs(*fresh, 'N') >= 0);
+    QVERIFY(pushLatencyMs(*fresh, 'R') >= 0);
 }
 
 QTEST_MAIN(OwedPushTest)

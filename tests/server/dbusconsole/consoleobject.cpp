@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -140,6 +141,10 @@ void TestConsole::command(const QByteArray &line)
                 {me, self, n(word(1))}, "HAS");
     else if (verb == "delay")
         delayMs_ = word(1).toInt();
+    else if (verb == "answer") {
+        answerEvery_ = std::max(1, word(1).toInt());
+        sinceAnswer_ = 0;
+    }
     else if (verb == "names")
         request(SerialInputInterface, SerialInputPath, QStringLiteral("GetStudioNames"), {},
                 "NAMES");
@@ -218,6 +223,12 @@ bool TestConsole::received(const QByteArray &call, const QVariantList &outs)
         held_.append(message().createReply(outs));
         return false;
     }
+    if (++sinceAnswer_ < answerEvery_) {
+        // Left unanswered for good: it holds its place at the bus until this console leaves.
+        setDelayedReply(true);
+        return false;
+    }
+    sinceAnswer_ = 0;
     if (delayMs_ > 0) {
         setDelayedReply(true);
         QTimer::singleShot(delayMs_, this,

@@ -48,6 +48,9 @@ private:
     bool refusing_ = false;
     bool holding_ = false;
     int delayMs_ = 0;
+    // Answers one callback in this many and never the others (1: every one).
+    int answerEvery_ = 1;
+    int sinceAnswer_ = 0;
     QList<QDBusMessage> held_;
     QSocketNotifier *input_ = nullptr;
     QByteArray pending_;

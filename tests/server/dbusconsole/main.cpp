@@ -29,6 +29,7 @@
 //   refuse on|off             answer every callback with an error (an unreachable console)
 //   hold on|off               keep the answers to callbacks back until "hold off"
 //   delay MS                  answer each callback MS milliseconds after it came (0: at once)
+//   answer N                  answer one callback in N and never the others (1: every one)
 //   own FLAGS | release       RequestName / ReleaseName of Linehub.Server (prints OWN <code> /
 //                             RELEASED <code>, the bus daemon's answer)
 //   exit                      end the program
