@@ -14,6 +14,7 @@
 // disagreement at the end of the window is a break, reported with the seed, the event, the events
 // before it and what each side showed. It ends with status 0 and a last line of figures when
 // nothing broke, 1 otherwise (2 when the station could not be started).
+#include "bench/soak/soak.h"
 #include "bench/soak/soakcheck.h"
 #include "bench/soak/soakchild.h"
 #include "bench/soak/soakfaults.h"
@@ -51,15 +52,12 @@
 #include <map>
 #include <memory>
 
-namespace {
-
-constexpr int LookTimeoutMs = 2000;
-constexpr int PollMs = 250;
-
 void say(const QString &text)
 {
     std::fprintf(stderr, "soak: %s\n", qPrintable(text));
 }
+
+namespace {
 
 quint16 freePort()
 {
@@ -170,131 +168,8 @@ int settleWindowMs(const SoakEvent &e)
     }
 }
 
-// One plain socket console per studio: registers, then keeps the last line-status push.
-struct PlainConsole {
-    std::unique_ptr<LoadConsole> socket;
-    QByteArray status;
-    bool pushed = false;
-};
 
-class Soak {
-public:
-    Soak(quint64 seed, QString buildDir, bool keepGoing)
-        : m_seed(seed), m_buildDir(std::move(buildDir)), m_keepGoing(keepGoing), m_plan(seed)
-    {
-        for (int p = 1; p <= SoakStation::Pods; ++p)
-            m_podNow[p - 1] = QByteArray(SoakStation::portsOf(p), 'F');
-    }
-
-    int run(int minutes);
-
-private:
-    bool startStation(QString *error);
-    bool startConsole(const SoakConsoleSetup &setup);
-    void perform(const SoakEvent &e);
-    void endDue(bool all = false);
-    bool markerLinked(int id);
-    bool settle(const QString &what, int windowMs, const QMap<int, int> &expectNext = {});
-    QList<ConsoleView> lookAll();
-    QList<Finding> programChecks();
-    void report(const QString &what, const QList<Finding> &fresh, const QList<Finding> &found,
-                const QList<ConsoleView> &views);
-    void closeFaults(const QList<Finding> &found);
-    void plainsUp();
-    PodTruth truth() const;
-    QStringList callerLogChecks(const QList<ConsoleView> &views);
-    void typeCallerData(const SoakEvent &e);
-    void typed(const SoakEvent &e, const QByteArray &phone);
-    void sendFlash(const SoakEvent &e);
-    // Calls whose typed record their console may drop on purpose from now on are not checked:
-    // all calls not ended yet, or (console > 0) the calls of that console; those `keep` names
-    // stay checked.
-    void callsUnsure(int console = 0, const std::function<bool(const TypedCall &)> &keep = {});
-    void podReport(int pod, int port, char letter);
-    void restartLinehub();
-    // The relink's moments, each played step by step.
-    void restartSwap(const SoakEvent &e);
-    void relinkTyped(const SoakEvent &e);
-    void groupChange(const SoakEvent &e);
-    void busStall(const SoakEvent &e);
-    void podSilent(const SoakEvent &e);
-    // Waits `ms`, looking at the consoles every PollMs as a user does (who answers the link's
-    // question), and telling nothing.
-    void waitLooking(int ms);
-    // Waits until the consoles agree with the Pods, or `ms` has passed; tells nothing (the
-    // event's settle does).
-    void waitAgreed(int ms);
-    // Waits until console `id` has turned its link lamp green more than `before` times and
-    // shows it green, looking as waitLooking does; false after `ms`.
-    bool waitLinkedAgain(int id, int before, int ms);
-    void progress();
-
-    quint64 m_seed;
-    QString m_buildDir;
-    bool m_keepGoing;
-    SoakPlan m_plan;
-    QTemporaryDir m_dir;
-    quint16 m_port = 0;
-    BusDaemon m_bus;
-    std::unique_ptr<PodProcess> m_pods[SoakStation::Pods];
-    std::unique_ptr<LinehubProcess> m_linehub;
-    std::map<int, std::unique_ptr<SoakConsoleProcess>> m_consoles;
-    // What a moment of change leaves to end later: when, what it is called, and the end.
-    struct Ending {
-        qint64 at;
-        QString what;
-        std::function<void()> run;
-    };
-    QList<Ending> m_endings;
-    std::unique_ptr<QProcess> m_flooder;
-    std::unique_ptr<QProcess> m_peer;
-    QMap<int, int> m_lastNext; // the next call each studio's consoles last agreed on
-    QByteArray m_ringPutOff[SoakStation::Pods]; // see PodTruth
-    QSet<int> m_resumed;      // consoles continued with no report of their Pod since (ConsoleView)
-    QList<TypedCall> m_calls; // caller data typed, by call (soakcheck.h)
-    CallPhones m_phones;      // whose each typed phone number is (soakcheck.h)
-    // The Pods' states as the soak has reported them so far, one letter per port: the truth
-    // between the steps of an event too (the plan's letters are those after the event).
-    QByteArray m_podNow[SoakStation::Pods];
-    // What the steps of this event found that no later look can undo (a console that did not
-    // answer while the bus daemon was stopped, typed data refused after a relink): breaks of
-    // the event.
-    QStringList m_eventFindings;
-    QMap<int, int> m_links;   // the times each console's lamp turned green, when last looked at
-    QMap<int, qint64> m_continueAt; // stopped consoles: the soak's time their stop's seconds end
-    CallerLogLock m_logLock;
-    // The flash message the consoles of a studio must show after this event, if any.
-    std::optional<std::pair<int, QString>> m_expectFlash;
-    ConsoleHub m_hub;
-    PlainConsole m_plains[SoakStation::Studios];
-    QElapsedTimer m_clock;
-    QTimer m_progress; // a line a minute while the show runs
-
-    // Where console `id` (process `pid`), and Linehub with it, wait when it does not answer:
-    // recorded at its first look of the event that found it so, told for the rest of the event.
-    QString waitsOf(int id, qint64 pid);
-    std::map<int, std::pair<qsizetype, QString>> m_waits; // console -> event, what was recorded
-    qsizetype m_linehubWaitsAt = -1; // the event whose looks found Linehub not answering
-    QString m_linehubWaits;
-    // SOAK_HOLD_CONSOLE: the console told to hold its window in a blocking call once, before the
-    // looks of the third event, to show what the soak records then.
-    int m_holdConsole = qEnvironmentVariableIntValue("SOAK_HOLD_CONSOLE");
-
-    QStringList m_history;
-    QFile m_events; // every event, one a line, in the soak's folder
-    QMap<QString, int> m_counts;
-    int m_checks = 0;
-    int m_typedStored = 0; // caller data typed and held by their consoles' records
-    int m_flashesSeen = 0; // flash messages every linked console of the studio showed
-    int m_breaks = 0;      // events that broke: a fault found that was not open before
-    FaultLog m_faults;     // every distinct fault, once however long it lasts
-    bool m_applyFailed = false;
-    qint64 m_worstSettleMs = 0;
-    QString m_worstSettleWhat;
-    std::map<qint64, qint64> m_rssStart; // pid -> KiB at its first look
-    qint64 m_linehubRssStart = 0;
-    qint64 m_consoleRssStart = 0;
-};
+} // namespace
 
 PodTruth Soak::truth() const
 {
@@ -818,230 +693,6 @@ void Soak::restartLinehub()
         say(error);
 }
 
-void Soak::waitLooking(int ms)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < ms) {
-        lookAll();
-        waitUntil([] { return false; }, int(qBound(qint64(0), ms - waited.elapsed(), qint64(PollMs))));
-    }
-}
-
-void Soak::waitAgreed(int ms)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < ms && !checkStation(truth(), lookAll()).isEmpty())
-        waitUntil([] { return false; }, PollMs);
-}
-
-bool Soak::waitLinkedAgain(int id, int before, int ms)
-{
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        for (const ConsoleView &v : lookAll()) {
-            if (v.id == id && v.lampGreen && m_links.value(id) > before)
-                return true;
-        }
-        if (waited.elapsed() > ms)
-            return false;
-        waitUntil([] { return false; }, PollMs);
-    }
-}
-
-// A call swapped on a line Linehub still reads after its restart: the old caller must go to no
-// console's row of the new call, and the old call is logged once.
-void Soak::restartSwap(const SoakEvent &e)
-{
-    // The held call, its caller data typed and the line made ready, before the restart.
-    for (char step : e.steps) {
-        podReport(e.pod, e.port, step);
-        waitAgreed(6000);
-    }
-    if (e.console > 0) {
-        typeCallerData(e);
-        podReport(e.pod, e.port, 'S');
-        waitAgreed(6000);
-    }
-    // The call on the line stays checked through the restart: whatever Linehub lost, its
-    // console logs it once.
-    callsUnsure(0, [&](const TypedCall &call) { return call.pod == e.pod && call.port == e.port; });
-    restartLinehub();
-    waitLooking(5000);
-    podReport(e.pod, e.port, 'F');
-    waitLooking(e.seconds * 1000);
-    podReport(e.pod, e.port, 'R');
-    waitLooking(300);
-    podReport(e.pod, e.port, 'S');
-}
-
-// Caller data typed before a relink and stored after the new login, on the same call.
-void Soak::relinkTyped(const SoakEvent &e)
-{
-    auto found = m_consoles.find(e.console);
-    if (found != m_consoles.end() && markerLinked(e.console)) {
-        SoakConsoleProcess &console = *found->second;
-        const QByteArray phone = callerPhone(e.count);
-        const int row = m_plan.layout().lineOf(e.studio, e.port) - 1;
-        lookAll();
-        const int before = m_links.value(e.console);
-        const std::optional<QByteArray> opened = console.ask(
-            "typeopen " + QByteArray::number(row) + ' ' + phone, "OPENED " + phone + ' ', 20000);
-        if (opened && *opened == "yes") {
-            m_phones.current[{e.pod, e.port}] = phone;
-            m_phones.typedOn[phone] = {e.pod, e.port};
-        }
-        bool cut = false;
-        if (e.how == 1) {
-            callsUnsure(e.console);
-            QString error;
-            cut = cutTcpLink(console.pid(), m_port, &error);
-            if (!cut)
-                say(QStringLiteral("the TCP link of console #%1 could not be cut (%2): Linehub "
-                                   "restarts in its place")
-                        .arg(e.console)
-                        .arg(error));
-        }
-        if (!cut) {
-            callsUnsure();
-            restartLinehub();
-        }
-        if (!waitLinkedAgain(e.console, before, 60000)) {
-            // Not linked: "&Exit" may refuse, and the lamp's check tells of the link.
-            say(QStringLiteral("console #%1 did not link again within 60 s of the relink of "
-                               "event %2; its typed data were left unstored")
-                    .arg(e.console)
-                    .arg(m_history.size()));
-        } else if (opened && *opened == "yes") {
-            const std::optional<QByteArray> answer =
-                console.ask("typeexit " + phone, "TYPED " + phone + ' ', 30000);
-            if (answer && *answer == "stored")
-                typed(e, phone);
-            else
-                m_eventFindings << QStringLiteral(
-                                       "console #%1 did not store the caller data typed for line "
-                                       "%2 before the relink with \"&Exit\" after its new login "
-                                       "(%3)")
-                                       .arg(e.console)
-                                       .arg(row + 1)
-                                       .arg(answer ? QString::fromLatin1(*answer)
-                                                   : QStringLiteral("no answer"));
-        }
-    }
-    // The screener makes the line ready.
-    podReport(e.pod, e.port, 'S');
-}
-
-// A console's studio group changed while its calls wait for Linehub to read their lines after
-// a restart: nothing of one studio goes to the other, and no call is logged twice.
-void Soak::groupChange(const SoakEvent &e)
-{
-    auto found = m_consoles.find(e.console);
-    if (found == m_consoles.end())
-        return;
-    SoakConsoleProcess &console = *found->second;
-    lookAll();
-    const int before = m_links.value(e.console);
-    // The console's own calls are looked at only for being logged twice.
-    callsUnsure(0, [&](const TypedCall &call) { return call.console == e.console; });
-    for (TypedCall &call : m_calls) {
-        if (call.console == e.console && !call.ended)
-            call.atMostOnce = true;
-    }
-    restartLinehub();
-    const bool linked = waitLinkedAgain(e.console, before, 60000);
-    const std::optional<QByteArray> answer =
-        console.ask("group " + QByteArray::number(e.count), "GROUP ", 60000);
-    console.setStudio(e.count);
-    if (SoakStation::portsOf(m_plan.layout().podOf(e.count)) == 30)
-        m_resumed.insert(e.console);
-    if (!answer || answer->toInt() != e.count)
-        m_eventFindings << QStringLiteral("console #%1 did not change to studio group %2 (it "
-                                          "shows %3%4)")
-                               .arg(e.console)
-                               .arg(e.count)
-                               .arg(answer ? QString::fromLatin1(*answer)
-                                           : QStringLiteral("no answer"))
-                               .arg(linked ? QString() : QStringLiteral(", not linked again"));
-}
-
-// The bus daemon stopped for a few seconds just after Linehub's bus name is back, while the bus
-// consoles link again, going on only for moments between its stops: every window answers
-// meanwhile.
-void Soak::busStall(const SoakEvent &e)
-{
-    callsUnsure();
-    restartLinehub();
-    const QString name = QStringLiteral("Linehub.Server");
-    QElapsedTimer waited;
-    waited.start();
-    while (!m_bus.owned(name) && waited.elapsed() < 60000)
-        waitUntil([] { return false; }, 20);
-    if (!m_bus.owned(name)) {
-        say(QStringLiteral("Linehub's bus name was not back within 60 s: the bus daemon is not "
-                           "stopped"));
-        return;
-    }
-    waitUntil([] { return false; }, e.count);
-    // The daemon goes on for a moment between stops of StallStepMs: an exchange it began then
-    // (a console's probe answered, its connection's greeting not yet) falls in the next stop.
-    constexpr int StallStepMs = 2500;
-    constexpr int StallGapMs = 10;
-    QElapsedTimer stalled;
-    stalled.start();
-    QSet<int> silent;
-    bool linehubSilent = false;
-    while (stalled.elapsed() < e.seconds * 1000) {
-        m_bus.stall();
-        QElapsedTimer step;
-        step.start();
-        while (step.elapsed() < StallStepMs && stalled.elapsed() < e.seconds * 1000) {
-            for (auto &[id, console] : m_consoles) {
-                if (silent.contains(id) || console->stopped() || !console->running() ||
-                    console->look(LookTimeoutMs))
-                    continue;
-                silent.insert(id);
-                m_eventFindings << QStringLiteral("console #%1 did not answer within %2 s while "
-                                                  "the bus daemon was stopped (%3 s into its %4 "
-                                                  "s)%5")
-                                       .arg(id)
-                                       .arg(LookTimeoutMs / 1000)
-                                       .arg(stalled.elapsed() / 1000.0, 0, 'f', 1)
-                                       .arg(e.seconds)
-                                       .arg(console->stoppedNow()
-                                                ? QString()
-                                                : QStringLiteral(" (%1)").arg(
-                                                      waitsOf(id, console->pid())));
-            }
-            if (!linehubSilent && m_linehub->running() && !m_linehub->answers(LookTimeoutMs)) {
-                linehubSilent = true;
-                m_eventFindings << QStringLiteral("Linehub's window did not answer within %1 s "
-                                                  "while the bus daemon was stopped (%2 s into "
-                                                  "its %3 s)")
-                                       .arg(LookTimeoutMs / 1000)
-                                       .arg(stalled.elapsed() / 1000.0, 0, 'f', 1)
-                                       .arg(e.seconds);
-            }
-            waitUntil([] { return false; }, 200);
-        }
-        m_bus.resume();
-        waitUntil([] { return false; }, StallGapMs);
-    }
-}
-
-// A Pod silent from before a Linehub restart until after Linehub says "!" for its lines, then
-// answering again: the consoles follow its lines once more.
-void Soak::podSilent(const SoakEvent &e)
-{
-    m_pods[e.pod - 1]->command("silent on");
-    callsUnsure();
-    restartLinehub();
-    waitLooking(e.seconds * 1000);
-    m_pods[e.pod - 1]->command("silent off");
-}
-
 void Soak::perform(const SoakEvent &e)
 {
     switch (e.kind) {
@@ -1293,6 +944,8 @@ int Soak::run(int minutes)
     std::fflush(stdout);
     return m_breaks == 0 ? 0 : 1;
 }
+
+namespace {
 
 int runSoak(const QStringList &arguments)
 {

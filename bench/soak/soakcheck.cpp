@@ -265,8 +265,10 @@ QMap<int, QList<QByteArray>> phonesShown(const QString &rowsText)
         starts << rows.next();
     for (qsizetype k = 0; k < starts.size(); ++k) {
         const qsizetype from = starts.at(k).capturedEnd();
-        const qsizetype to = k + 1 < starts.size() ? starts.at(k + 1).capturedStart() : rowsText.size();
-        QRegularExpressionMatchIterator found = phonePattern.globalMatch(rowsText.mid(from, to - from));
+        const qsizetype to =
+            k + 1 < starts.size() ? starts.at(k + 1).capturedStart() : rowsText.size();
+        QRegularExpressionMatchIterator found =
+            phonePattern.globalMatch(rowsText.mid(from, to - from));
         while (found.hasNext()) {
             const QByteArray phone = found.next().captured().toLatin1();
             QList<QByteArray> &row = phones[starts.at(k).captured(1).toInt() - 1];

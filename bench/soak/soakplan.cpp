@@ -128,10 +128,9 @@ QString SoakEvent::text() const
             .arg(studio)
             .arg(count);
     case BusStall:
-        return QStringLiteral("bus-stall for %1 s (2.5-s stops), %2 ms after Linehub's bus name "
-                              "is back at a linehub-restart")
-            .arg(seconds)
-            .arg(count);
+        return QStringLiteral("bus-stall from a linehub-restart until the bus consoles link "
+                              "again, at most %1 s (2.5-s stops, 5 ms between)")
+            .arg(seconds);
     case PodSilent:
         return QStringLiteral("pod-silent pod %1 from before a linehub-restart to %2 s after it")
             .arg(pod)
@@ -519,12 +518,11 @@ SoakEvent SoakPlan::next()
         return groupChange();
     } else if (roll < 95) {
         e.kind = SoakEvent::BusStall;
-        e.seconds = 3 + draw(6);
-        e.count = draw(301);
+        e.seconds = 20 + draw(21);
     } else {
         e.kind = SoakEvent::PodSilent;
         e.pod = 1 + draw(SoakStation::Pods);
-        e.seconds = 45 + draw(26);
+        e.seconds = 50 + draw(26);
     }
     return e;
 }

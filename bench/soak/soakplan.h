@@ -72,9 +72,10 @@ struct SoakEvent {
         GroupChange, // console, studio, count: Linehub restarts, and once the console is linked
                      // again its user changes it from studio group `studio` to `count` while its
                      // calls still wait for Linehub to read their lines
-        BusStall,    // seconds, count: Linehub restarts, and `count` ms after its bus name is
-                     // back (the bus consoles link again then) the bus daemon is stopped for
-                     // `seconds`, going on for a moment every 2.5 s
+        BusStall,    // seconds: Linehub ends, and starts again while the bus daemon stalls,
+                     // going on only for a moment every 2.5 s (Linehub takes its bus name, and
+                     // the bus consoles link again, in those moments), until the bus consoles
+                     // have linked again or `seconds` have passed
         PodSilent,   // pod, seconds: the Pod answers nothing from before a Linehub restart until
                      // `seconds` after it, longer than Linehub waits before it says "!"
         KindCount
