@@ -2,21 +2,25 @@
 // answered the console's login and stops before it has answered the Hello that follows, for
 // 10 s, at a relink ("&Network" chosen again) and at a restart of the built Linehub. The
 // window's events run all along, and the link is taken up once the daemon goes on: a ring on a
-// line of the studio reaches its row.
+// line of the studio reaches its row. The daemon is stopped and let go on by a tap of its own
+// process between the console and the daemon, which a held window cannot hold up.
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/shell/cuebird.h"
 #include "tests/console/linksupport/linkserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/support/privatebus.h"
+#include "tests/support/processsignal.h"
 
-#include <QDeadlineTimer>
+#include <QApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -26,27 +30,59 @@
 #include <optional>
 #include <utility>
 
+#include <csignal>
+#include <cstdio>
+
+#include <unistd.h>
+
 namespace {
 
 const QColor Red(255, 0, 0);
 const QColor Green(0, 255, 0);
 constexpr int StallMs = 10000;
 
-// A tap between the console and the bus daemon: it passes the bytes both ways. Armed, it calls
-// `stall` once, the moment the next connection through it ends its login ("BEGIN"), before the
-// daemon reads that line and the Hello after it.
+// The tap (this program run with --tap <daemon's socket> <tap's socket> <daemon's pid>): it
+// passes the bytes between the console and the bus daemon both ways. Armed ("arm" on its
+// input), it stops the daemon the moment the next connection through it ends its login
+// ("BEGIN"), before the daemon reads that line and the Hello after it, and lets it go on
+// `StallMs` later; it says "stalled" and "resumed" on its output. It ends with its input.
 class DaemonTap : public QObject {
 public:
-    DaemonTap(const QString &daemonAddress, std::function<void()> stall)
-        : daemonPath_(daemonAddress.section(QLatin1Char('='), 1)), stall_(std::move(stall))
+    DaemonTap(const QString &daemonPath, qint64 daemonPid)
+        : daemonPath_(daemonPath), daemonPid_(daemonPid)
     {
         connect(&server_, &QLocalServer::newConnection, this, &DaemonTap::take);
+        connect(&input_, &QSocketNotifier::activated, this, &DaemonTap::read);
     }
-    bool listen() { return server_.listen(dir_.filePath(QStringLiteral("tap"))); }
-    QString address() const { return QStringLiteral("unix:path=") + server_.fullServerName(); }
-    void arm() { armed_ = true; }
+    bool listen(const QString &path) { return server_.listen(path); }
 
 private:
+    static void say(const char *line)
+    {
+        std::printf("%s\n", line);
+        std::fflush(stdout);
+    }
+    void read()
+    {
+        char bytes[256];
+        const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (got <= 0) {
+            input_.setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        if (QByteArray(bytes, int(got)).contains("arm"))
+            armed_ = true;
+    }
+    void stall()
+    {
+        signalProcess(daemonPid_, SIGSTOP);
+        say("stalled");
+        QTimer::singleShot(StallMs, this, [this] {
+            signalProcess(daemonPid_, SIGCONT);
+            say("resumed");
+        });
+    }
     void take()
     {
         while (QLocalSocket *console = server_.nextPendingConnection()) {
@@ -65,7 +101,7 @@ private:
                     if ((*login)->contains("BEGIN\r\n")) {
                         login->reset();
                         if (std::exchange(armed_, false))
-                            stall_();
+                            stall();
                     }
                 }
                 daemon->write(bytes);
@@ -73,16 +109,27 @@ private:
             connect(daemon, &QLocalSocket::readyRead, console,
                     [console, daemon] { console->write(daemon->readAll()); });
             connect(console, &QLocalSocket::disconnected, console, &QObject::deleteLater);
-            connect(daemon, &QLocalSocket::disconnected, console, &QLocalSocket::disconnectFromServer);
+            connect(daemon, &QLocalSocket::disconnected, console,
+                    &QLocalSocket::disconnectFromServer);
         }
     }
 
-    QTemporaryDir dir_;
     QLocalServer server_;
+    QSocketNotifier input_{STDIN_FILENO, QSocketNotifier::Read};
     QString daemonPath_;
-    std::function<void()> stall_;
+    qint64 daemonPid_ = 0;
     bool armed_ = false;
 };
+
+int runTap(const QStringList &arguments)
+{
+    DaemonTap tap(arguments.value(0), arguments.value(2).toLongLong());
+    if (!tap.listen(arguments.value(1)))
+        return 1;
+    std::printf("listening\n");
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
 
 } // namespace
 
@@ -101,13 +148,14 @@ private:
     std::unique_ptr<PrivateBus> bus_;
     QByteArray sessionBus_;
     std::unique_ptr<LinkServer> server_;
-    std::unique_ptr<DaemonTap> tap_;
+    QTemporaryDir tapDir_;
+    QProcess tap_;
     std::unique_ptr<ShellConsole> console_;
     Cuebird *w_ = nullptr;
-    // The stall: when the daemon stopped, and when it went on again (invalid until then).
+    // The stall as the tap tells it: when the daemon stopped, and when it went on again
+    // (invalid until then).
     QElapsedTimer stalled_;
     QElapsedTimer resumed_;
-    QProcess resumer_;
 };
 
 void BusDaemonStallTest::initTestCase()
@@ -118,24 +166,29 @@ void BusDaemonStallTest::initTestCase()
     QVERIFY(bus_->startWithoutServices());
     sessionBus_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().toLocal8Bit());
-    // The daemon goes on by a process of its own: a window held by the stall could not delay it.
-    tap_ = std::make_unique<DaemonTap>(bus_->address(), [this] {
-        bus_->stop();
-        stalled_.start();
-        resumer_.start(QStringLiteral("sh"),
-                       {QStringLiteral("-c"), QStringLiteral("sleep %1; kill -CONT %2")
-                                                  .arg(StallMs / 1000)
-                                                  .arg(bus_->processId())});
+    const QString tapPath = tapDir_.filePath(QStringLiteral("tap"));
+    connect(&tap_, &QProcess::readyReadStandardOutput, this, [this] {
+        while (tap_.canReadLine()) {
+            const QByteArray line = tap_.readLine().trimmed();
+            if (line == "stalled")
+                stalled_.start();
+            else if (line == "resumed")
+                resumed_.start();
+        }
     });
-    connect(&resumer_, &QProcess::finished, this, [this] { resumed_.start(); });
-    QVERIFY(tap_->listen());
+    tap_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tap_.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--tap"), bus_->address().section(QLatin1Char('='), 1), tapPath,
+                QString::number(bus_->processId())});
+    QVERIFY(tap_.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tapPath), LinkWait);
     server_ = std::make_unique<LinkServer>();
     QVERIFY(server_->start(false));
     console_ = std::make_unique<ShellConsole>();
     SettingsRecord r = ShellConsole::tcpRecord(server_->port());
     r.LinkChoice = 99;
     console_->writeSettings(r);
-    w_ = &console_->load({}, [&](Cuebird &window) { window.setBusAddress(tap_->address()); });
+    w_ = &console_->load({}, [&](Cuebird &window) { window.setBusAddress(QStringLiteral("unix:path=") + tapPath); });
     QTRY_COMPARE_WITH_TIMEOUT(w_->Shape1->fillColor(), Green, LinkWait);
     ringReachesTheRow();
 }
@@ -144,11 +197,11 @@ void BusDaemonStallTest::cleanupTestCase()
 {
     console_.reset();
     server_.reset();
+    tap_.closeWriteChannel();
+    if (!tap_.waitForFinished(10000))
+        tap_.kill();
     if (bus_)
         bus_->resume();
-    resumer_.kill();
-    resumer_.waitForFinished();
-    tap_.reset();
     qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBus_);
     bus_.reset();
 }
@@ -175,16 +228,15 @@ void BusDaemonStallTest::windowServesEventsWhileTheDaemonStallsTheOpen()
     const auto resume = qScopeGuard([&] { bus_->resume(); });
     stalled_.invalidate();
     resumed_.invalidate();
-    // The window's thread ticks; the longest wait between two ticks while the daemon is stopped
-    // is how long the window was held.
+    // The window's thread ticks; the longest wait between two ticks until the link is taken up
+    // again is how long the window was held.
     qint64 longestGap = 0;
     QElapsedTimer sinceTick;
     sinceTick.start();
     QTimer tick;
     tick.setInterval(50);
     connect(&tick, &QTimer::timeout, [&] {
-        if (stalled_.isValid() && !resumed_.isValid())
-            longestGap = qMax(longestGap, sinceTick.elapsed());
+        longestGap = qMax(longestGap, sinceTick.elapsed());
         sinceTick.restart();
     });
     tick.start();
@@ -198,7 +250,7 @@ void BusDaemonStallTest::windowServesEventsWhileTheDaemonStallsTheOpen()
             redSinceStall = true;
     });
     lamp.start();
-    tap_->arm();
+    tap_.write("arm\n");
     if (when == QLatin1String("relink"))
         QTimer::singleShot(0, &w, [&w] { w.NetworkConnectionOption->trigger(); });
     else
@@ -207,6 +259,7 @@ void BusDaemonStallTest::windowServesEventsWhileTheDaemonStallsTheOpen()
     QTRY_VERIFY_WITH_TIMEOUT(resumed_.isValid(), StallMs + LinkWait);
     QTRY_VERIFY_WITH_TIMEOUT(redSinceStall && w.Shape1->fillColor() == Green, LinkWait);
     const qint64 linkedAfter = resumed_.elapsed();
+    tick.stop();
     qInfo("daemon stopped %lld ms; the window's longest wait meanwhile %lld ms; linked %lld ms "
           "after the daemon went on",
           qint64(stalled_.elapsed() - linkedAfter), longestGap, linkedAfter);
@@ -216,5 +269,16 @@ void BusDaemonStallTest::windowServesEventsWhileTheDaemonStallsTheOpen()
     ringReachesTheRow();
 }
 
-QTEST_MAIN(BusDaemonStallTest)
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--tap") == 0) {
+        QCoreApplication app(argc, argv);
+        return runTap(app.arguments().mid(2));
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    BusDaemonStallTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_busdaemonstall.moc"
