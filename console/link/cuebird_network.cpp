@@ -119,12 +119,19 @@ void Cuebird::LinkOnTheBus(bool again)
         ~Done()
         {
             w.m_busLink.tryEnds();
-            // A next call held for line states the try did not read is let go; without a
-            // registration, none is awaited either.
-            if (w.m_busLink.registered())
+            // By what the link is when the try ends: linked, a next call held for line states
+            // the try did not read is let go; to register again at once, the next try reads
+            // them and the wait stays; without a registration, none is awaited either.
+            switch (w.m_busLink.next()) {
+            case BusLinkState::Next::Linked:
                 (void)w.m_nextCallWait.statesRead();
-            else
+                break;
+            case BusLinkState::Next::RegisterAgainNow:
+                break;
+            case BusLinkState::Next::TryAgainLater:
                 w.m_nextCallWait.ended();
+                break;
+            }
             // The link's objects wait for Linehub as long as the bus lets them from now on.
             if (w.m_serialInputObject)
                 w.m_serialInputObject->setWait(LinehubWait::Full);
