@@ -119,19 +119,12 @@ void Cuebird::LinkOnTheBus(bool again)
         ~Done()
         {
             w.m_busLink.tryEnds();
-            // By what the link is when the try ends: linked, a next call held for line states
-            // the try did not read is let go; to register again at once, the next try reads
-            // them and the wait stays; without a registration, none is awaited either.
-            switch (w.m_busLink.next()) {
-            case BusLinkState::Next::Linked:
+            // A next call held for line states the try did not read is let go; without a
+            // registration, none is awaited either.
+            if (w.m_busLink.registered())
                 (void)w.m_nextCallWait.statesRead();
-                break;
-            case BusLinkState::Next::RegisterAgainNow:
-                break;
-            case BusLinkState::Next::TryAgainLater:
+            else
                 w.m_nextCallWait.ended();
-                break;
-            }
             // The link's objects wait for Linehub as long as the bus lets them from now on.
             if (w.m_serialInputObject)
                 w.m_serialInputObject->setWait(LinehubWait::Full);

@@ -21,6 +21,7 @@
 #include "tests/console/support/consoleharness.h"
 #include "tests/support/privatebus.h"
 
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -417,7 +418,10 @@ void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
     };
     // Linehub asks port 28 about half a minute after it starts; a silent Pod's last port has
     // had its answer's time some 15 s later.
-    constexpr int ReadWait = 120000;
+    // One wait for the whole reading, within the test's time-out: a broken wait fails here,
+    // saying what each console shows, rather than by the runner's time-out.
+    const QDeadlineTimer readDeadline(120000);
+    const auto readWait = [&] { return int(std::max<qint64>(1000, readDeadline.remainingTime())); };
     const auto shown = [&] {
         QStringList out;
         for (StudioConsole *c : studio) {
@@ -439,8 +443,10 @@ void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
     if (silent) {
         // Linehub cannot read the lines: each call is logged by its screener with its caller,
         // as the console last saw it, and the user is told.
-        QTRY_COMPARE_WITH_TIMEOUT(sorted(loggedNames(tcpLog)), tcpCallers, ReadWait);
-        QTRY_COMPARE_WITH_TIMEOUT(sorted(loggedNames(busLog)), busCallers, ReadWait);
+        QTRY_VERIFY2_WITH_TIMEOUT(sorted(loggedNames(tcpLog)) == tcpCallers, qPrintable(shown()),
+                                  readWait());
+        QTRY_VERIFY2_WITH_TIMEOUT(sorted(loggedNames(busLog)) == busCallers, qPrintable(shown()),
+                                  readWait());
         QTRY_VERIFY_WITH_TIMEOUT(
             busScreener.console.message().startsWith(QStringLiteral("Linehub cannot read line")),
             LinkWait);
@@ -456,7 +462,7 @@ void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
                 if (call.row == 15)
                     continue;
                 QTRY_VERIFY2_WITH_TIMEOUT(c->w->LineName(call.row)->caption() == call.name,
-                                          qPrintable(shown()), ReadWait);
+                                          qPrintable(shown()), readWait());
             }
         }
         // Each screener's callers run on from when it saw their calls begin, not from when
@@ -466,8 +472,8 @@ void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
                 QCOMPARE(call.screenedBy->w->state().LineStart.at(call.row),
                          runningSince.value(call.row));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(loggedNames(tcpLog).contains(QStringLiteral("Eve Moss/Hull")),
-                                 ReadWait);
+        QTRY_VERIFY2_WITH_TIMEOUT(loggedNames(tcpLog).contains(QStringLiteral("Eve Moss/Hull")),
+                                  qPrintable(shown()), readWait());
         QCOMPARE(loggedNames(tcpLog), QStringList{QStringLiteral("Eve Moss/Hull")});
         QCOMPARE(loggedNames(busLog), QStringList());
     }
