@@ -68,7 +68,9 @@ void Cuebird::Timer4_Timer()
         m_state.FirstRefreshPending = false;
         // The rows show the calls as the link has them now.
         if (statesIn)
-            noteLinkSeen();
+            noteLinkSeen(linkMomentNow());
+        // The times read before this pass say nothing of a row it changed.
+        m_keptCalls.passShown();
     } catch (const PassEnded &) {
     }
     m_passRunning = false;

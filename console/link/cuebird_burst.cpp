@@ -30,16 +30,14 @@ void Cuebird::SockConnecter(int ConnectMode)
         // is logged, and caller data Linehub no longer has (it may have been started again)
         // are given back.
         const auto showsCall = [](char letter) { return letter != '\0' && letter != ' '; };
-        if (ConnectMode != 1 &&
-            std::any_of(m_state.LineStatusChar.cbegin(), m_state.LineStatusChar.cend(), showsCall)) {
+        if (ConnectMode != 1 && std::any_of(m_state.LineStatusChar.cbegin(),
+                                            m_state.LineStatusChar.cend(), showsCall)) {
             keepCallsForRelink(true);
             // The line-status string the link starts from stays (all lines free).
             const QByteArray states = m_state.LineStatusString;
             EmptyRows();
             m_state.LineStatusString = states;
         }
-        // A times request the kept calls sent on an earlier connection is never answered here.
-        m_keptTimesAsked = 0;
         // Linehub's first pushes may come before the line states: a next call among them waits
         // for them, and the console chooses none of its own until it knows the studio's.
         m_nextCallWait.linked();

@@ -30,8 +30,11 @@ void Cuebird::BusCheck_Timer()
     auto *answer = new QDBusPendingCallWatcher(
         m_cbServerObject->HasObjectReference(*m_busCallback, m_state.CurrentStudioGroup), this);
     const quint64 asked = m_busLink.checkAsked();
+    // A "still held" shows the rows as they were when the question went, not when its answer
+    // is handled.
+    const LinkMoment askedAt = linkMomentNow();
     connect(answer, &QDBusPendingCallWatcher::finished, this,
-            [this, asked](QDBusPendingCallWatcher *call) {
+            [this, asked, askedAt](QDBusPendingCallWatcher *call) {
                 call->deleteLater();
                 // An answer about a registration made, dropped or let go since tells nothing.
                 if (!m_busLink.checkAnswerCounts(asked))
@@ -40,6 +43,6 @@ void Cuebird::BusCheck_Timer()
                 if (check == RegistrationCheck::Dropped)
                     Linehub_Dropped();
                 else if (check == RegistrationCheck::Held)
-                    noteLinkSeen();
+                    noteLinkSeen(askedAt);
             });
 }

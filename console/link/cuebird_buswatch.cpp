@@ -227,12 +227,11 @@ void Cuebird::keepCallsForRelink(bool dataMayBeLost)
         // that lost them has it held, and so does the row until they are back.
         call.readyByData = call.letter == 'S' && m_readyByData.contains(i);
         call.dataMayBeLost = dataMayBeLost;
-        call.seen = m_linkSeenAt.isValid() ? m_linkSeenAt : linkClock().now();
         call.lineStart = s.LineStart.value(i);
         call.callNumber = rowCall(i);
         calls.append(std::move(call));
     }
-    m_keptCalls.keep(ReturnStudioGroupName(), std::move(calls));
+    m_keptCalls.keep(keptCallsStudio(), std::move(calls));
     m_keptCallsAwaitStates = false;
     logEndedKeptCalls();
 }
@@ -240,7 +239,7 @@ void Cuebird::keepCallsForRelink(bool dataMayBeLost)
 void Cuebird::giveKeptCallsBack()
 {
     if (!m_keptCalls.isEmpty()) {
-        const QString studio = ReturnStudioGroupName();
+        const QString studio = keptCallsStudio();
         const ConsoleState &s = m_state;
         for (int i = 0; i < s.NumLines && i < s.LineStatusChar.size(); ++i) {
             const Label *label = LineNumb.get(i);
@@ -258,12 +257,13 @@ void Cuebird::giveKeptCallsBack()
 void Cuebird::giveLateKeptCallsBack()
 {
     const ConsoleState &s = m_state;
+    const QString studio = keptCallsStudio();
     for (int i = 0; m_keptCalls.late() && i < s.NumLines && i < s.LineStatusChar.size(); ++i) {
         const Label *label = LineNumb.get(i);
         if (!label || !IsRow(i))
             continue;
         if (const std::optional<KeptCalls::Call> call =
-                m_keptCalls.takeLate(i, s.LineStatusChar.at(i), label->caption(),
+                m_keptCalls.takeLate(studio, i, s.LineStatusChar.at(i), label->caption(),
                                      KeptCalls::SameCaller(ShownCallerFields(i), {})))
             giveKeptCallBack(i, *call);
     }
@@ -352,21 +352,21 @@ void Cuebird::logEndedKeptCalls()
             ShowMessage(QStringLiteral("Linehub cannot read line %1 now (its Pod does not "
                                        "answer): the call %2on it is logged as Cuebird last saw "
                                        "it.")
-                            .arg(call.label, caller.isEmpty() ? QString()
-                                                              : QStringLiteral("of %1 ").arg(caller)));
+                            .arg(call.label, caller.isEmpty()
+                                                 ? QString()
+                                                 : QStringLiteral("of %1 ").arg(caller)));
         }
     }
 }
 
 void Cuebird::noteLinkTimes(const LineTimes &times)
 {
-    // Each start on the console's clock: moved by the difference of the two clocks.
-    const QDateTime now = linkClock().now();
-    const qint64 offset = times.ServerNow.secsTo(now);
-    QList<QDateTime> started;
+    // Linehub's age of each line's state, by its own clock alone: the console's wall clock
+    // plays no part.
+    QList<qint64> ages;
     for (const QDateTime &at : times.StartedAt)
-        started.append(at.isValid() ? at.addSecs(offset) : QDateTime());
-    m_keptCalls.noteTimes(times.Words, started);
+        ages.append(at.isValid() ? std::max<qint64>(0, at.msecsTo(times.ServerNow)) : -1);
+    m_keptCalls.noteTimes(keptCallsStudio(), times.Words, ages, m_keptCalls.now());
 }
 
 void Cuebird::ReadTimesForKeptCalls()
@@ -376,8 +376,8 @@ void Cuebird::ReadTimesForKeptCalls()
         try {
             const ConsoleState &s = m_state;
             if (NetworkConnectionOption->isChecked() && m_busLink.registered()) {
-                const std::optional<LineTimes> times = ParseLineTimes(
-                    serialInput().GetTimes(s.CurrentStudioGroup), s.NumLines);
+                const std::optional<LineTimes> times =
+                    ParseLineTimes(serialInput().GetTimes(s.CurrentStudioGroup), s.NumLines);
                 if (times)
                     noteLinkTimes(*times);
             } else if (WinsockMenu->isChecked()) {
@@ -395,7 +395,19 @@ void Cuebird::ReadTimesForKeptCalls()
     giveLateKeptCallsBack();
 }
 
-void Cuebird::noteLinkSeen()
+QString Cuebird::keptCallsStudio() const
+{
+    // The group's number and its studio's name: a change of group, or another studio put at
+    // the number, is another studio to the kept calls.
+    return QStringLiteral("%1 %2").arg(m_state.CurrentStudioGroup).arg(ReturnStudioGroupName());
+}
+
+Cuebird::LinkMoment Cuebird::linkMomentNow() const
+{
+    return {m_keptCalls.now(), clock().timeOfDay()};
+}
+
+void Cuebird::noteLinkSeen(const LinkMoment &at)
 {
     // Only a live link shows the calls as they are: a pass after the link went shows what the
     // console knew before.
@@ -403,15 +415,16 @@ void Cuebird::noteLinkSeen()
         return;
     if (NetworkConnectionOption->isChecked() && !m_busLink.registered())
         return;
-    m_linkSeenTimeOfDay = clock().timeOfDay();
-    // On the clock the line times are read by.
-    m_linkSeenAt = linkClock().now();
+    if (at.atMs < m_keptCalls.lastSeen())
+        return;
+    m_linkSeenTimeOfDay = at.timeOfDay;
+    m_keptCalls.seen(at.atMs);
 }
 
 std::array<Label *, 10> Cuebird::CallerLabels(int row) const
 {
-    return {LineName(row),    LineStreetAdd(row),   LineCity(row),    LineState(row),
-            LineZipCode(row), LinePhoneNumber(row), LineStation(row), LineBand(row),
+    return {LineName(row),     LineStreetAdd(row),   LineCity(row),    LineState(row),
+            LineZipCode(row),  LinePhoneNumber(row), LineStation(row), LineBand(row),
             LineComments(row), LineUser(row)};
 }
 

@@ -63,7 +63,8 @@ void Cuebird::ClearCallerLabels(int row)
     // where Linehub may have lost them.
     const Label *label = LineNumb.get(row);
     if (const std::optional<KeptCalls::Call> kept = m_keptCalls.takeOnCallerData(
-            row, false, m_state.LineStatusChar.at(row), label ? label->caption() : QString(), {}))
+            keptCallsStudio(), row, false, m_state.LineStatusChar.at(row),
+            label ? label->caption() : QString(), {}))
         giveKeptCallBack(row, *kept);
     logEndedKeptCalls();
 }
@@ -86,8 +87,8 @@ void Cuebird::ShowCallerData(int row, const QByteArray &data)
     const bool fromNobody = IdentityInCallerData(parsed->Identity).isEmpty();
     const Label *label = LineNumb.get(row);
     const std::optional<KeptCalls::Call> kept = m_keptCalls.takeOnCallerData(
-        row, fromNobody, m_state.LineStatusChar.at(row), label ? label->caption() : QString(),
-        parsed->Fields);
+        keptCallsStudio(), row, fromNobody, m_state.LineStatusChar.at(row),
+        label ? label->caption() : QString(), parsed->Fields);
     if (kept)
         giveKeptCallBack(row, *kept);
     logEndedKeptCalls();

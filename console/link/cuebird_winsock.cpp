@@ -40,6 +40,9 @@ void Cuebird::connectLinkEvents()
 void Cuebird::Winsock1_Connect()
 {
     WinsockMenu->setChecked(true);
+    // Requests an earlier connection sent are never answered on this one.
+    m_keptTimesAsked = 0;
+    m_syncAsked.clear();
 }
 
 bool Cuebird::TakeArrivedBytes()

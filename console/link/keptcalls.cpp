@@ -2,8 +2,40 @@
 
 #include "console/data/callerdatatext.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <utility>
+
+namespace {
+
+qint64 MonotonicNow()
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
+}
+
+} // namespace
+
+KeptCalls::KeptCalls(Clock clock) : m_clock(std::move(clock))
+{
+    if (!m_clock)
+        m_clock = MonotonicNow;
+}
+
+qint64 KeptCalls::now() const
+{
+    return m_clock();
+}
+
+void KeptCalls::seen(qint64 atMs)
+{
+    m_seenMs = std::max(m_seenMs, atMs);
+}
 
 void KeptCalls::keep(const QString &studio, QList<Call> calls)
 {
@@ -14,10 +46,14 @@ void KeptCalls::keep(const QString &studio, QList<Call> calls)
         notBack.clear();
     }
     m_studio = studio;
+    const qint64 seen = m_seenMs >= 0 ? m_seenMs : now();
     for (Call &call : calls) {
         // Only a call the console holds caller data of can be known again, or is logged.
-        if (call.letter != '\0' && call.letter != ' ' && call.record.holdsData())
+        if (call.letter != '\0' && call.letter != ' ' && call.record.holdsData()) {
+            if (call.seenMs < 0)
+                call.seenMs = seen;
             m_calls.append(std::move(call));
+        }
     }
     m_calls.append(std::move(notBack));
     m_waiting.clear();
@@ -25,12 +61,35 @@ void KeptCalls::keep(const QString &studio, QList<Call> calls)
     m_placed = false;
     m_late = false;
     m_words.clear();
-    m_started.clear();
+    m_startedMs.clear();
+    m_fresh = false;
     m_rowOfLabel.clear();
 }
 
-void KeptCalls::noteTimes(const QList<LineTimes::Word> &words, const QList<QDateTime> &started)
+bool KeptCalls::ofTheStudio(const QString &studio)
 {
+    if (studio == m_studio)
+        return true;
+    // Nothing of one studio is given to another: the calls still kept are logged as last seen.
+    endAll();
+    return false;
+}
+
+void KeptCalls::endAll()
+{
+    for (Call &call : m_calls)
+        m_ended.append(std::move(call));
+    m_calls.clear();
+    m_waiting.clear();
+    m_late = false;
+}
+
+void KeptCalls::noteTimes(const QString &studio, const QList<LineTimes::Word> &words,
+                          const QList<qint64> &agesMs, qint64 answeredAtMs)
+{
+    // Another studio's times say nothing of these calls' lines.
+    if (studio != m_studio)
+        return;
     // A late call whose line Linehub has read since the last times waits `LateMs` from now for
     // the line's state to reach its row.
     if (m_late) {
@@ -38,37 +97,44 @@ void KeptCalls::noteTimes(const QList<LineTimes::Word> &words, const QList<QDate
             const int row = m_rowOfLabel.value(call.label, -1);
             if (word(row) == LineTimes::Word::Reading && row < words.size() &&
                 words.at(row) != LineTimes::Word::Reading)
-                m_lateUntil.setRemainingTime(LateMs);
+                m_lateUntilMs = now() + LateMs;
         }
     }
     m_words = words;
-    m_started = started;
+    m_startedMs.clear();
+    for (const qint64 age : agesMs)
+        m_startedMs.append(age >= 0 ? answeredAtMs - age : -1);
+    m_fresh = true;
+}
+
+std::optional<LineTimes::Word> KeptCalls::word(int row) const
+{
+    if (row < 0 || row >= m_words.size())
+        return std::nullopt;
+    return m_words.at(row);
 }
 
 bool KeptCalls::linehubRead(int row) const
 {
-    const LineTimes::Word line = word(row);
+    const std::optional<LineTimes::Word> line = word(row);
     return line != LineTimes::Word::Reading && line != LineTimes::Word::Unreadable;
-}
-
-LineTimes::Word KeptCalls::word(int row) const
-{
-    return row >= 0 && row < m_words.size() ? m_words.at(row) : LineTimes::Word::None;
 }
 
 KeptCalls::Since KeptCalls::since(int row, const Call &call) const
 {
-    if (word(row) != LineTimes::Word::Time || row >= m_started.size() ||
-        !m_started.at(row).isValid() || !call.seen.isValid())
+    if (word(row) != LineTimes::Word::Time || row >= m_startedMs.size() ||
+        m_startedMs.at(row) < 0 || call.seenMs < 0)
         return Since::Unknown;
-    return m_started.at(row) > call.seen.addMSecs(ClockToleranceMs) ? Since::After
-                                                                     : Since::Before;
+    return m_startedMs.at(row) > call.seenMs + ClockToleranceMs ? Since::After : Since::Before;
 }
 
 bool KeptCalls::waitsForLinehub() const
 {
     if (!m_late)
         return false;
+    // Nothing is decided on times older than the rows' last pass.
+    if (!m_fresh)
+        return true;
     return std::any_of(m_calls.cbegin(), m_calls.cend(), [this](const Call &call) {
         return word(m_rowOfLabel.value(call.label, -1)) == LineTimes::Word::Reading;
     });
@@ -78,7 +144,7 @@ std::optional<KeptCalls::Call> KeptCalls::takeAtFirstPass(const QString &studio,
                                                           char letter, const QString &label,
                                                           const Fields &shown)
 {
-    if (m_calls.isEmpty() || m_placed || studio != m_studio)
+    if (m_calls.isEmpty() || !ofTheStudio(studio) || m_placed)
         return std::nullopt;
     if (!label.isEmpty())
         m_rowOfLabel.insert(label, row);
@@ -89,7 +155,7 @@ std::optional<KeptCalls::Call> KeptCalls::takeAtFirstPass(const QString &studio,
         return std::nullopt;
     if (SameCaller(shown, Fields{})) {
         // Linehub has said it has no caller data for the line: only the call of this row
-        // whose data Linehub may have lost is known again.
+        // whose data Linehub lost is known again.
         if (m_toldNone.contains(row))
             return takeOnItsRow(row, letter, label);
         // Linehub's caller data for the line have not come yet.
@@ -111,9 +177,14 @@ void KeptCalls::firstPassDone()
         settle();
 }
 
-std::optional<KeptCalls::Call> KeptCalls::takeOnCallerData(int row, bool fromNobody, char letter,
+std::optional<KeptCalls::Call> KeptCalls::takeOnCallerData(const QString &studio, int row,
+                                                           bool fromNobody, char letter,
                                                            const QString &label, const Fields &data)
 {
+    // Data pushed for a studio the calls are not of go to none of them (the change of studio
+    // ends them at its first pass).
+    if (studio != m_studio)
+        return std::nullopt;
     const bool none = SameCaller(data, Fields{});
     // Noted for the first pass and the late looks, which read the data themselves from the
     // rows; a row that waited is told it now, and its call may come back only late.
@@ -163,13 +234,13 @@ std::optional<KeptCalls::Call> KeptCalls::take(int row, char letter, const QStri
     return m_calls.takeAt(found);
 }
 
-std::optional<KeptCalls::Call> KeptCalls::takeOnItsRow(int row, char letter,
-                                                       const QString &label)
+std::optional<KeptCalls::Call> KeptCalls::takeOnItsRow(int row, char letter, const QString &label)
 {
-    // A line Linehub gives a time for is one whose state it saw begin: it ran all along and
-    // kept the data of every call it had, so a line without them holds a new call (or one
-    // whose data a console emptied), never one to give data back to.
-    if (label.isEmpty() || word(row) == LineTimes::Word::Time || !linehubRead(row))
+    // Only a line Linehub read busy after its own start ("=") is one whose data it lost. A
+    // line with a time is one whose state it saw begin: its data are the truth, and a line
+    // without them holds a new call (or one whose data a console emptied). A free line, or a
+    // word read while it was free, holds no call to give anything to.
+    if (label.isEmpty() || word(row) != LineTimes::Word::StartUnknown)
         return std::nullopt;
     for (qsizetype i = 0; i < m_calls.size(); ++i) {
         const Call &call = m_calls.at(i);
@@ -186,8 +257,8 @@ void KeptCalls::dropChanged(int row, char letter, const QString &label, const Fi
 {
     for (qsizetype i = 0; i < m_calls.size(); ++i) {
         const Call &call = m_calls.at(i);
-        if (InState(call, letter, label) && call.label == label && since(row, call) == Since::Before &&
-            !SameCaller(CallerFieldsOf(call.record), data)) {
+        if (InState(call, letter, label) && call.label == label &&
+            since(row, call) == Since::Before && !SameCaller(CallerFieldsOf(call.record), data)) {
             // The console that changed the data logs the call.
             m_calls.removeAt(i);
             return;
@@ -202,7 +273,7 @@ void KeptCalls::settle()
         // Where Linehub may have lost its data, a call waits for its row while Linehub is
         // still reading the line (or gave no word, as before it said so); a line it has read
         // holds the call's end, and one it cannot read ends the call, told.
-        const LineTimes::Word line = word(m_rowOfLabel.value(call.label, -1));
+        const std::optional<LineTimes::Word> line = word(m_rowOfLabel.value(call.label, -1));
         if (call.dataMayBeLost && !m_late &&
             (m_words.isEmpty() || line == LineTimes::Word::Reading))
             late.append(std::move(call));
@@ -214,16 +285,19 @@ void KeptCalls::settle()
     m_calls = std::move(late);
     m_late = !m_calls.isEmpty();
     if (m_late)
-        m_lateUntil.setRemainingTime(LateMs);
+        m_lateUntilMs = now() + LateMs;
 }
 
-std::optional<KeptCalls::Call> KeptCalls::takeLate(int row, char letter, const QString &label,
-                                                   bool showsNone)
+std::optional<KeptCalls::Call> KeptCalls::takeLate(const QString &studio, int row, char letter,
+                                                   const QString &label, bool showsNone)
 {
     if (!m_late)
         return std::nullopt;
+    if (!ofTheStudio(studio))
+        return std::nullopt;
     expireLate();
-    if (!m_late)
+    // Decided only on times read after the pass that shows the row.
+    if (!m_late || !m_fresh)
         return std::nullopt;
     if (!showsNone || !m_toldNone.contains(row))
         return std::nullopt;
@@ -237,15 +311,19 @@ void KeptCalls::expireLate()
 {
     if (!m_late)
         return;
-    // A call whose line Linehub is still reading waits; one whose line it cannot read has
-    // ended now; the others once the wait is over.
+    // A call whose line Linehub is still reading waits; one whose line it cannot read, one
+    // whose line it read free, and one whose line holds a state begun since the call was last
+    // seen have ended now; the others once the wait is over.
     QList<Call> waiting;
     for (Call &call : m_calls) {
-        const LineTimes::Word line = word(m_rowOfLabel.value(call.label, -1));
+        const int row = m_rowOfLabel.value(call.label, -1);
+        const std::optional<LineTimes::Word> line = word(row);
         if (line == LineTimes::Word::Unreadable) {
             call.unreadable = true;
             m_ended.append(std::move(call));
-        } else if (line == LineTimes::Word::Reading || !m_lateUntil.hasExpired()) {
+        } else if (line == LineTimes::Word::None || since(row, call) == Since::After) {
+            m_ended.append(std::move(call));
+        } else if (line == LineTimes::Word::Reading || now() < m_lateUntilMs) {
             waiting.append(std::move(call));
         } else {
             m_ended.append(std::move(call));

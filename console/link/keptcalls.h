@@ -4,47 +4,69 @@
 #include "console/link/linetimes.h"
 
 #include <QByteArray>
-#include <QDateTime>
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <utility>
 
 // The calls on a console's rows when its server link was lost and is made again (an apply of
 // Linehub's configuration, Linehub giving the console up or leaving the bus, a TCP link that
-// dropped): what the console knew of each call (its caller record, typed here, and its hold
-// start) goes back to a row of the studio read anew only where it is the same call: the same
-// studio, a row in the same state, and Linehub's caller data for the row's line the very data of
-// the record. A label says nothing alone: with line numbers as labels, a line removed moves
-// every later call onto another label and puts another call on the old one. Where two kept
-// calls would fit a row, the one of the row's label goes, else none. A record without caller
-// data goes to no row.
+// dropped), and the one rule that decides each of them. The window tells this object the
+// link's events (calls kept, line times in, caller data in, a pass over the rows, the moment
+// the link last showed the calls as Linehub had them) and does what it answers: give a call
+// back to a row (`Call::giveBack`: its caller data go to Linehub too), log an ended call
+// (`takeEnded`), read the times again (`waitsForLinehub`), tell the user (`Call::unreadable`).
 //
-// Where Linehub may have lost its caller data (it left the bus and came back, or a TCP link
-// dropped: Linehub may have been started again), a call is also known again on its own row
-// (same label and state) when Linehub tells it has no caller data for the line; its data are
-// then to be given back to Linehub (`Call::giveBack`).
+// Evidence is stamped on a monotonic clock (`Clock`, milliseconds): the rows showed the calls
+// as Linehub had them at the moment a question was asked whose answer came (`seen`); a line's
+// start is the moment its times were answered less Linehub's age of the state. Neither a
+// reply's delay nor a clock set by "&Sync Time" moves them.
 //
-// A kept call that is not found again (its row free, another call on it, another studio, or
-// the row's caller data another caller's) ended while the console was away: it is handed out by
-// `takeEnded` to be logged, with the durations of `Call::ended`.
+// The rule, per kept call, by what Linehub's latest times say of the call's line, first row
+// that applies:
 //
-// What Linehub knows of each line decides first (`noteTimes`, the line times read with the
-// studio): a line whose state began after the console last saw a call (`Call::seen`) holds
-// another call, whatever its data look like, and one whose state began before holds the same
-// call, even when another console changed its data since (the call then goes unlogged here, as
-// after any push from another sender). Only where Linehub cannot say when the state began (it
-// read the line after it started) do the label, the state and the caller data decide as above.
-// A line Linehub has not read yet since it started keeps its call waiting for as long as
-// Linehub says it is reading it; one Linehub says it cannot read ends its call, to be logged
-// and told (`Call::unreadable`).
+//   | the call's line                              | the row                         | the call |
+//   |----------------------------------------------|---------------------------------|---------------|
+//   | of another studio than the one read now      | any                             | ended | |
+//   "!" (Linehub cannot read it)                 | any                             | ended, told |
+//   | "?" (Linehub is reading it)                  | any                             | waits | | a
+//   time, begun after the call was last seen   | any                             | ended         |
+//   | a time, begun before                         | its state, its caller data      | back | | a
+//   time, begun before                         | its state, other caller data    | unlogged (1)  |
+//   | "=" (read busy by a Linehub started again)   | its own row and state, no data  | given back |
+//   | "=" or no times yet                          | its state, its caller data      | back | |
+//   empty (read free) while the call waits late  | any                             | ended | |
+//   anything else once nothing waits             |                                 | ended |
+//
+//   back:       the row gets the call's record, hold start and call number.
+//   given back: as back, and the console's caller data go to Linehub, which lost them.
+//   ended:      logged once, as the console last saw it.
+//   unlogged:   (1) the same call whose data another console changed: that console logs it.
+//   waits:      a row whose caller data have not come waits for them; a call whose data
+//               Linehub may have lost waits for its row while Linehub reads the line, and
+//               `LateMs` more from when it first said the line was read.
+//
+// "Its state": the row's letter is the call's, or the call was ready only by its caller data
+// (a held line of a 30-line Pod) and the row, without them, shows it held. "Begun before":
+// within `ClockToleranceMs` of the call's last sighting (Linehub's times are to the second).
+// A late call is decided only on times read after the pass that shows its row (`noteTimes`
+// makes them fresh, a pass stale): a line that went free and took a new call in between is
+// never taken for the old one. Two calls of the same data in the same state go by the row's
+// label, else neither. A label says nothing alone: with line numbers as labels, a line removed
+// moves every later call onto another label.
+//
+// The one limit: a new caller put on a line in the same state while Linehub was down ("=")
+// cannot be told from the same call, and gets its caller data.
 class KeptCalls {
 public:
+    // Milliseconds on a monotonic clock.
+    using Clock = std::function<qint64()>;
+
     struct Call {
         char letter = '\0';
         QString label;
@@ -58,8 +80,9 @@ public:
         // Taken on its own row because Linehub has no caller data for the line: the console
         // gives them back.
         bool giveBack = false;
-        // When the console last saw the call (its own clock).
-        QDateTime seen;
+        // When the console last saw the call (`Clock`); unset (-1), the last sighting known
+        // to this object when the call is kept.
+        qint64 seenMs = -1;
         // The row's running-time start, for a row whose line Linehub cannot give a time for.
         QByteArray lineStart;
         // The row's call as the caller-data window knows it (`Cuebird::rowCall`).
@@ -71,6 +94,14 @@ public:
         bool readyByData = false;
     };
     using Fields = std::array<QByteArray, 10>;
+
+    explicit KeptCalls(Clock clock = {});
+    qint64 now() const;
+
+    // The rows showed the calls as Linehub had them at `atMs` (the moment the question whose
+    // answer proved the link was asked). Only a later moment counts.
+    void seen(qint64 atMs);
+    qint64 lastSeen() const { return m_seenMs; }
 
     // The rows' calls as they stand, in row order, for studio `studio`; calls of the studio kept
     // before and not given back yet (the link was lost again before its rows were read, or
@@ -90,25 +121,26 @@ public:
     // for the line). Whether Linehub has none is noted for the first pass and the late looks;
     // for a row waiting after the first pass, the kept call they are the data of is taken out,
     // and any caller data settle the row's wait.
-    std::optional<Call> takeOnCallerData(int row, bool fromNobody, char letter,
-                                         const QString &label, const Fields &data);
-    // The line times of the studio read anew, row by row, with each start on the console's
-    // clock. Read with the studio, and again while a call waits for Linehub to read its line.
-    void noteTimes(const QList<LineTimes::Word> &words, const QList<QDateTime> &started);
-    // A call whose data Linehub may have lost and that was not found at the first pass waits
-    // for its row while Linehub says it is reading its line, and `LateMs` more from the first
-    // pass, or from the times that first said the line was read, for the line's state to reach
-    // the row: a Linehub just started reads its Pods one after another, each port a second
-    // after the one before. Each later pass looks at the rows again (`takeLate`); past the wait
-    // the call has ended, and at once where Linehub says it cannot read the line.
+    std::optional<Call> takeOnCallerData(const QString &studio, int row, bool fromNobody,
+                                         char letter, const QString &label, const Fields &data);
+    // The line times of `studio`, row by row, with Linehub's age of each line's state in
+    // milliseconds (-1 for none), answered at `answeredAtMs`. Read with the studio, and again
+    // before each late look.
+    void noteTimes(const QString &studio, const QList<LineTimes::Word> &words,
+                   const QList<qint64> &agesMs, qint64 answeredAtMs);
+    // A pass has shown the rows: the times read before it say nothing of what it shows.
+    void passShown() { m_fresh = false; }
     static constexpr int LateMs = 10000;
     bool late() const { return m_late; }
-    // A late call waits while Linehub reads its line: the times are to be read again.
+    // A late call waits for times read after the rows' last pass, or for Linehub to read its
+    // line: the times are to be read again.
     bool waitsForLinehub() const;
-    // The times of a start that lies within this of the console's last sight of a call count
-    // as before it: both clocks are read to the second.
+    // A start within this of the console's last sight of a call counts as before it: Linehub's
+    // times are to the second.
     static constexpr int ClockToleranceMs = 2000;
-    std::optional<Call> takeLate(int row, char letter, const QString &label, bool showsNone);
+    // A late look at `row` (its letter, label, and whether it shows no caller data).
+    std::optional<Call> takeLate(const QString &studio, int row, char letter, const QString &label,
+                                 bool showsNone);
     // Past the wait: the late calls have ended.
     void expireLate();
     // The calls found to have ended since the last look, in the order they were kept.
@@ -122,8 +154,11 @@ private:
     enum class Since { Unknown, Before, After };
     // Whether row `row`'s state began before the console last saw `call`, by the times.
     Since since(int row, const Call &call) const;
-    LineTimes::Word word(int row) const;
+    // The word of row `row`'s line; nothing before any times of the studio came.
+    std::optional<LineTimes::Word> word(int row) const;
     bool linehubRead(int row) const;
+    // The studio read now is not the kept calls': every kept call has ended.
+    bool ofTheStudio(const QString &studio);
     std::optional<Call> take(int row, char letter, const QString &label, const Fields &data);
     std::optional<Call> takeOnItsRow(int row, char letter, const QString &label);
     // A row of label `label` in state `letter` is in the state the call was in: a call ready
@@ -134,7 +169,10 @@ private:
     void dropChanged(int row, char letter, const QString &label, const Fields &data);
     // No row waits any more: every call not given back has ended, but for the late ones.
     void settle();
+    void endAll();
 
+    Clock m_clock;
+    qint64 m_seenMs = -1;
     QString m_studio;
     QList<Call> m_calls;
     QList<Call> m_ended;
@@ -144,9 +182,11 @@ private:
     QSet<int> m_toldNone;
     bool m_placed = false;
     bool m_late = false;
-    QDeadlineTimer m_lateUntil;
-    // The latest times, per row, and the row each label was seen on at the first pass.
+    qint64 m_lateUntilMs = 0;
+    // The latest times, per row (each start on `Clock`), whether they came after the last
+    // pass, and the row each label was seen on at the first pass.
     QList<LineTimes::Word> m_words;
-    QList<QDateTime> m_started;
+    QList<qint64> m_startedMs;
+    bool m_fresh = false;
     QHash<QString, int> m_rowOfLabel;
 };

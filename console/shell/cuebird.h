@@ -516,8 +516,8 @@ public:
     void WriteCallerLogEntry(int Index);
     // The caller log entry of `record` (name, city and comments as given), written to the chosen
     // log; the record's date is set and, once written, `LoggedAs`.
-    void WriteCallerRecord(CallerRecordData &record, const QByteArray &name,
-                           const QByteArray &city, const QByteArray &comments);
+    void WriteCallerRecord(CallerRecordData &record, const QByteArray &name, const QByteArray &city,
+                           const QByteArray &comments);
     // ---- The caller log's writer (console/data)
     // Writes the row of a call that ended into the caller log at `path`. A log that cannot take
     // it, for whatever reason, keeps the row (the user is told how many calls wait and why)
@@ -765,6 +765,8 @@ private:
     // has none for the line gets its data back from this console, as the caller-data window's
     // "&Exit" sends them.
     KeptCalls m_keptCalls;
+    // The studio the kept calls are of, as they know it.
+    QString keptCallsStudio() const;
     // A first pass of the link ran before its line states were in: the next pass that shows
     // them looks for the kept calls.
     bool m_keptCallsAwaitStates = false;
@@ -783,15 +785,25 @@ private:
     // caller-field order.
     KeptCalls::Fields ShownCallerFields(int row) const;
     std::array<Label *, 10> CallerLabels(int row) const;
-    // The last moment the console saw its rows' calls through a live link (a display pass, an
-    // answered time request or registration check), as a time of day; -1 before any.
+    // The last moment the console saw its rows' calls through a live link, as a time of day
+    // (-1 before any; the kept calls hold it on their own clock): a display pass, or the moment
+    // a time request or registration check was asked whose answer came (an answer handled late
+    // tells nothing of what happened after it was given).
+    struct LinkMoment {
+        qint64 atMs = -1;
+        int timeOfDay = -1;
+    };
+    LinkMoment linkMomentNow() const;
     int m_linkSeenTimeOfDay = -1;
-    QDateTime m_linkSeenAt;
-    void noteLinkSeen();
+    void noteLinkSeen(const LinkMoment &at);
+    // The moments of the time requests on the TCP link not answered yet, oldest first.
+    QList<LinkMoment> m_syncAsked;
     // A kept call waits while Linehub reads its line: the times are read again every
     // `KeptTimesIntervalMs` (over TCP the replies asked for it are counted).
     static constexpr int KeptTimesIntervalMs = 2000;
     bool m_keptTimesArmed = false;
+    // Over TCP: the times requests asked for the kept calls on this connection and not answered
+    // yet (a change of studio group keeps the connection, and their replies still come).
     int m_keptTimesAsked = 0;
     void ReadTimesForKeptCalls();
     // Each row's call number for the caller-data window, and the last one given.

@@ -5,6 +5,7 @@ lh_add_test(tst_linkrestart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linkrestart.cp
   LIBS linktestsupport bussupport LABELS console
   PART restart killedInAPushRunAndStartedAgain screenedCallsComeThroughARestart
   PART late screenedCallsOnLatePortsComeThroughARestart
+  PART swap swapOnALatePortRightAfterARestartGivesTheNewCallNothing
   PART dropped droppedLinkGivesNoCallAnothersCaller)
 add_dependencies(tst_linkrestart linehub podsim democonfig)
 # A bus console links again until it holds: the built Linehub restarted in quick succession,

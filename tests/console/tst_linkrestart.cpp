@@ -21,6 +21,7 @@
 #include "tests/console/support/consoleharness.h"
 #include "tests/support/privatebus.h"
 
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -155,6 +156,8 @@ private Q_SLOTS:
     void screenedCallsComeThroughARestart();
     void screenedCallsOnLatePortsComeThroughARestart_data();
     void screenedCallsOnLatePortsComeThroughARestart();
+    void swapOnALatePortRightAfterARestartGivesTheNewCallNothing_data();
+    void swapOnALatePortRightAfterARestartGivesTheNewCallNothing();
     void droppedLinkGivesNoCallAnothersCaller_data();
     void droppedLinkGivesNoCallAnothersCaller();
 };
@@ -375,10 +378,11 @@ void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
         QString city;
         StudioConsole *screenedBy;
     };
-    const QList<Call> calls{{2, 13, 'H', QStringLiteral("Ann Lee"), QStringLiteral("York"), &screener},
-                            {15, 26, 'S', QStringLiteral("Eve Moss"), QStringLiteral("Hull"), &screener},
-                            {11, 22, 'S', QStringLiteral("Cal Reed"), QStringLiteral("Bath"), &busScreener},
-                            {17, 28, 'H', QStringLiteral("Gus Hart"), QStringLiteral("Wells"), &busScreener}};
+    const QList<Call> calls{
+        {2, 13, 'H', QStringLiteral("Ann Lee"), QStringLiteral("York"), &screener},
+        {15, 26, 'S', QStringLiteral("Eve Moss"), QStringLiteral("Hull"), &screener},
+        {11, 22, 'S', QStringLiteral("Cal Reed"), QStringLiteral("Bath"), &busScreener},
+        {17, 28, 'H', QStringLiteral("Gus Hart"), QStringLiteral("Wells"), &busScreener}};
     for (const Call &call : calls)
         server.sharedPod().command(QByteArrayLiteral("state ") + QByteArray::number(call.port) +
                                    ' ' + call.letter);
@@ -414,7 +418,10 @@ void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
     };
     // Linehub asks port 28 about half a minute after it starts; a silent Pod's last port has
     // had its answer's time some 15 s later.
-    constexpr int ReadWait = 120000;
+    // One wait for the whole reading, within the test's time-out: a broken wait fails here,
+    // saying what each console shows, rather than by the runner's time-out.
+    const QDeadlineTimer readDeadline(120000);
+    const auto readWait = [&] { return int(std::max<qint64>(1000, readDeadline.remainingTime())); };
     const auto shown = [&] {
         QStringList out;
         for (StudioConsole *c : studio) {
@@ -436,8 +443,10 @@ void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
     if (silent) {
         // Linehub cannot read the lines: each call is logged by its screener with its caller,
         // as the console last saw it, and the user is told.
-        QTRY_COMPARE_WITH_TIMEOUT(sorted(loggedNames(tcpLog)), tcpCallers, ReadWait);
-        QTRY_COMPARE_WITH_TIMEOUT(sorted(loggedNames(busLog)), busCallers, ReadWait);
+        QTRY_VERIFY2_WITH_TIMEOUT(sorted(loggedNames(tcpLog)) == tcpCallers, qPrintable(shown()),
+                                  readWait());
+        QTRY_VERIFY2_WITH_TIMEOUT(sorted(loggedNames(busLog)) == busCallers, qPrintable(shown()),
+                                  readWait());
         QTRY_VERIFY_WITH_TIMEOUT(
             busScreener.console.message().startsWith(QStringLiteral("Linehub cannot read line")),
             LinkWait);
@@ -453,7 +462,7 @@ void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
                 if (call.row == 15)
                     continue;
                 QTRY_VERIFY2_WITH_TIMEOUT(c->w->LineName(call.row)->caption() == call.name,
-                                          qPrintable(shown()), ReadWait);
+                                          qPrintable(shown()), readWait());
             }
         }
         // Each screener's callers run on from when it saw their calls begin, not from when
@@ -463,8 +472,8 @@ void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
                 QCOMPARE(call.screenedBy->w->state().LineStart.at(call.row),
                          runningSince.value(call.row));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(loggedNames(tcpLog).contains(QStringLiteral("Eve Moss/Hull")),
-                                 ReadWait);
+        QTRY_VERIFY2_WITH_TIMEOUT(loggedNames(tcpLog).contains(QStringLiteral("Eve Moss/Hull")),
+                                  qPrintable(shown()), readWait());
         QCOMPARE(loggedNames(tcpLog), QStringList{QStringLiteral("Eve Moss/Hull")});
         QCOMPARE(loggedNames(busLog), QStringList());
     }
@@ -482,6 +491,91 @@ void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
     QTRY_COMPARE_WITH_TIMEOUT(sorted(loggedNames(busLog)), busCallers, LinkWait);
     QCOMPARE(loggedNames(tcpLog).size(), 2);
     QCOMPARE(loggedNames(busLog).size(), 2);
+}
+
+void LinkRestartTest::swapOnALatePortRightAfterARestartGivesTheNewCallNothing_data()
+{
+    QTest::addColumn<int>("freeMs");
+    QTest::newRow("free 1 s") << 1000;
+    QTest::newRow("free 3 s") << 3000;
+}
+
+void LinkRestartTest::swapOnALatePortRightAfterARestartGivesTheNewCallNothing()
+{
+    // A ready call on port 26 of the 30-line Pod, which Linehub started again reads some 25 s
+    // after its start. Right after the consoles are linked again, while Linehub still reads
+    // the port, the call ends, the line stays free a while, and a new caller rings and is made
+    // ready: the new call gets nothing of the old caller on any console, and the old call is
+    // logged once, by its screener.
+    QFETCH(int, freeMs);
+    LinkedStudio linked;
+    linked.group = OpenLines;
+    QVERIFY(linked.start());
+    LinkServer &server = linked.server;
+    StudioConsole &screener = *linked.screener;
+    StudioConsole &busScreener = *linked.onBus;
+    QTemporaryDir logs;
+    const QString tcpLog = logs.filePath(QStringLiteral("tcp.mdb"));
+    const QString busLog = logs.filePath(QStringLiteral("bus.mdb"));
+    QVERIFY(logCallsTo(*screener.w, tcpLog));
+    QVERIFY(logCallsTo(*busScreener.w, busLog));
+    const QList<StudioConsole *> studio{&screener, linked.talent.get(), &busScreener};
+    constexpr int Row = 15;
+    const QString eve = QStringLiteral("Eve Moss");
+
+    server.sharedPod().command("state 26 S");
+    for (StudioConsole *c : studio)
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(Row), 'S', LinkWait);
+    typeCaller(*screener.w, Row, eve, QStringLiteral("Hull"));
+    for (StudioConsole *c : studio)
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(Row)->caption(), eve, LinkWait);
+
+    server.kill();
+    QTRY_COMPARE_WITH_TIMEOUT(busScreener.console.message(), BusLost, LinkWait);
+    QVERIFY(server.restart());
+    for (StudioConsole *c : {&screener, linked.talent.get()}) {
+        QTRY_COMPARE_WITH_TIMEOUT(c->console.message(), Prompt, LinkWait);
+        c->console.harness().click(c->w->messageBox()->ReconnectButton);
+    }
+    for (StudioConsole *c : studio)
+        QTRY_COMPARE_WITH_TIMEOUT(c->lamp(), Green, LinkWait);
+
+    // The swap, reported to the running Linehub before its pass reaches the port.
+    server.sharedPod().command("state 26 F");
+    QTest::qWait(freeMs);
+    server.sharedPod().command("state 26 R");
+    server.sharedPod().command("state 26 S");
+    const auto shown = [&] {
+        QStringList out;
+        for (StudioConsole *c : studio)
+            out << QStringLiteral("%1:%2")
+                       .arg(QChar::fromLatin1(c->w->state().LineStatusChar.at(Row)))
+                       .arg(c->w->LineName(Row)->caption());
+        return out.join(QLatin1String(" | ")) + QStringLiteral(" tcp log: ") +
+               loggedNames(tcpLog).join(QLatin1Char(',')) + QStringLiteral(" bus log: ") +
+               loggedNames(busLog).join(QLatin1Char(','));
+    };
+    // The old call is logged once, by its screener, once its end is known: at the latest when
+    // Linehub has read the port and the console's wait after it is over.
+    QTRY_VERIFY2_WITH_TIMEOUT(loggedNames(tcpLog) == QStringList{QStringLiteral("Eve Moss/Hull")},
+                              qPrintable(shown()), 90000);
+    // Past Linehub's read of the port and the wait after it, the new call shows nothing of the
+    // old caller anywhere.
+    QTest::qWait(KeptCalls::LateMs + 4000);
+    for (StudioConsole *c : studio) {
+        QVERIFY2(c->w->state().LineStatusChar.at(Row) == 'S', qPrintable(shown()));
+        QVERIFY2(c->w->LineName(Row)->caption().isEmpty(), qPrintable(shown()));
+    }
+    // The new call ends; a ring after it shows that its end has reached every console.
+    server.sharedPod().command("state 26 F");
+    server.sharedPod().command("state 15 R");
+    for (StudioConsole *c : studio) {
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(4), 'R', LinkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(c->w->state().LineStatusChar.at(Row) != 'S', LinkWait);
+    }
+    QVERIFY2(loggedNames(tcpLog) == QStringList{QStringLiteral("Eve Moss/Hull")},
+             qPrintable(shown()));
+    QVERIFY2(loggedNames(busLog).isEmpty(), qPrintable(shown()));
 }
 
 void LinkRestartTest::droppedLinkGivesNoCallAnothersCaller_data()

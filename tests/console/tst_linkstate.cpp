@@ -24,6 +24,22 @@ KeptCalls::Call screened(char letter, const QString &label, const QByteArray &na
     return call;
 }
 
+// A monotonic clock the test moves, in milliseconds.
+struct MovedClock {
+    qint64 ms = 1'000'000;
+    KeptCalls::Clock clock()
+    {
+        return [this] { return ms; };
+    }
+};
+
+QList<LineTimes::Word> linesWithWord(int count, int row, LineTimes::Word word)
+{
+    QList<LineTimes::Word> words(count, LineTimes::Word::None);
+    words[row] = word;
+    return words;
+}
+
 KeptCalls::Fields named(const QByteArray &name)
 {
     KeptCalls::Fields fields;
@@ -53,12 +69,14 @@ private Q_SLOTS:
     void keptCallWaitsForItsCallerData();
     void keptCallWhoseDataLinehubLostGoesBackToItsRow_data();
     void keptCallWhoseDataLinehubLostGoesBackToItsRow();
-    void keptCallComesBackLateOnItsRow_data();
-    void keptCallComesBackLateOnItsRow();
     void keptCallIsTheLinesCallByWhenItsStateBegan_data();
     void keptCallIsTheLinesCallByWhenItsStateBegan();
-    void keptCallWaitsWhileLinehubReadsItsLine_data();
-    void keptCallWaitsWhileLinehubReadsItsLine();
+    void lateCallIsDecidedByWhatLinehubReadsOfItsLine_data();
+    void lateCallIsDecidedByWhatLinehubReadsOfItsLine();
+    void lateCallIsDecidedOnlyOnTimesReadAfterThePass();
+    void keptCallsOfAStudioGoToNoOtherStudio_data();
+    void keptCallsOfAStudioGoToNoOtherStudio();
+    void keptCallSightingOnlyMovesForward();
 };
 
 void LinkStateTest::busLinkRegistersAgainAfterAnApply()
@@ -280,7 +298,7 @@ void LinkStateTest::keptCallGoesBackOnlyToTheSameCall()
     calls.firstPassDone();
     // Nothing is given back twice, nor later; a call not given back has ended, to be logged.
     QVERIFY(calls.isEmpty());
-    QVERIFY(!calls.takeOnCallerData(1, true, letter, label, named(kept)));
+    QVERIFY(!calls.takeOnCallerData(studio, 1, true, letter, label, named(kept)));
     const QList<KeptCalls::Call> ended = calls.takeEnded();
     QCOMPARE(ended.size(), givenBack ? 0 : 1);
     if (!givenBack)
@@ -328,18 +346,18 @@ void LinkStateTest::keptCallWaitsForItsCallerData()
     calls.keep(studio, {screened('S', QStringLiteral("1"), "Ann Lee"),
                         screened('H', QStringLiteral("2"), "Bo Ray")});
     // Before the first pass, caller data decide nothing: the pass reads them from the rows.
-    QVERIFY(!calls.takeOnCallerData(0, true, 'S', QStringLiteral("1"), named("Ann Lee")));
+    QVERIFY(!calls.takeOnCallerData(studio, 0, true, 'S', QStringLiteral("1"), named("Ann Lee")));
     QVERIFY(!calls.takeAtFirstPass(studio, 0, 'S', QStringLiteral("1"), named({})));
     calls.firstPassDone();
     QVERIFY(!calls.isEmpty());
     // Only the row that waits is settled by its caller data.
-    QVERIFY(!calls.takeOnCallerData(1, true, 'H', QStringLiteral("2"), named("Bo Ray")));
+    QVERIFY(!calls.takeOnCallerData(studio, 1, true, 'H', QStringLiteral("2"), named("Bo Ray")));
     const std::optional<KeptCalls::Call> call =
-        calls.takeOnCallerData(0, fromNobody, 'S', QStringLiteral("1"), named(data));
+        calls.takeOnCallerData(studio, 0, fromNobody, 'S', QStringLiteral("1"), named(data));
     QCOMPARE(call.has_value(), givenBack);
     // Settled either way: nothing comes back later, and nothing is kept; Bo's call, whose row
     // did not wait, and Ann's when not given back, have ended.
-    QVERIFY(!calls.takeOnCallerData(0, true, 'S', QStringLiteral("1"), named("Ann Lee")));
+    QVERIFY(!calls.takeOnCallerData(studio, 0, true, 'S', QStringLiteral("1"), named("Ann Lee")));
     QVERIFY(calls.isEmpty());
     QList<QByteArray> ended;
     for (const KeptCalls::Call &call : calls.takeEnded())
@@ -351,120 +369,110 @@ void LinkStateTest::keptCallWaitsForItsCallerData()
 
 void LinkStateTest::keptCallWhoseDataLinehubLostGoesBackToItsRow_data()
 {
+    // Linehub has no caller data for the kept call's line. What its times say of the line
+    // (`noTimes`: none read yet), and what becomes of the call.
+    using Word = LineTimes::Word;
     QTest::addColumn<bool>("mayBeLost");
     QTest::addColumn<bool>("toldNone");
     QTest::addColumn<bool>("afterThePass");
+    QTest::addColumn<bool>("noTimes");
+    QTest::addColumn<Word>("word");
     QTest::addColumn<char>("letter");
     QTest::addColumn<QString>("label");
-    QTest::addColumn<bool>("givenBack");
-    QTest::newRow("Linehub back without data, told before the pass")
-        << true << true << false << 'S' << "1" << true;
-    QTest::newRow("Linehub back without data, told after the pass")
-        << true << true << true << 'S' << "1" << true;
-    QTest::newRow("no word yet: the row waits") << true << false << false << 'S' << "1" << false;
-    QTest::newRow("another state on its row") << true << true << false << 'N' << "1" << false;
-    QTest::newRow("its state on another row") << true << true << false << 'S' << "2" << false;
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("read busy by a Linehub started again, told before the pass")
+        << true << true << false << false << Word::StartUnknown << 'S' << "1"
+        << "given back";
+    QTest::newRow("read busy by a Linehub started again, told after the pass")
+        << true << true << true << false << Word::StartUnknown << 'S' << "1"
+        << "given back";
+    QTest::newRow("no word of its data yet: the row waits")
+        << true << false << false << false << Word::StartUnknown << 'S' << "1"
+        << "waits";
+    QTest::newRow("another state on its row")
+        << true << true << false << false << Word::StartUnknown << 'N' << "1"
+        << "ended";
+    QTest::newRow("its state on another row")
+        << true << true << false << false << Word::StartUnknown << 'S' << "2"
+        << "ended";
     QTest::newRow("Linehub kept its data (an apply): no data, not the call")
-        << false << true << false << 'S' << "1" << false;
+        << false << true << false << false << Word::StartUnknown << 'S' << "1"
+        << "ended";
+    QTest::newRow("a time: Linehub saw the state begin, and has no data for it")
+        << true << true << false << false << Word::Time << 'S' << "1"
+        << "ended";
+    QTest::newRow("no times read yet: nothing is given, the call waits late")
+        << true << true << false << true << Word::StartUnknown << 'S' << "1"
+        << "late";
 }
 
 void LinkStateTest::keptCallWhoseDataLinehubLostGoesBackToItsRow()
 {
+    using Word = LineTimes::Word;
     QFETCH(bool, mayBeLost);
     QFETCH(bool, toldNone);
     QFETCH(bool, afterThePass);
+    QFETCH(bool, noTimes);
+    QFETCH(Word, word);
     QFETCH(char, letter);
     QFETCH(QString, label);
-    QFETCH(bool, givenBack);
+    QFETCH(QString, outcome);
     const QString studio = QStringLiteral("Morning Show");
-    KeptCalls calls;
+    MovedClock clock;
+    KeptCalls calls(clock.clock());
     KeptCalls::Call ann = screened('S', QStringLiteral("1"), "Ann Lee");
     ann.dataMayBeLost = mayBeLost;
     calls.keep(studio, {ann});
+    if (!noTimes)
+        calls.noteTimes(studio, {word}, {word == Word::Time ? 0 : -1}, clock.ms);
     if (toldNone && !afterThePass)
-        QVERIFY(!calls.takeOnCallerData(0, false, letter, label, named({})));
-    std::optional<KeptCalls::Call> call = calls.takeAtFirstPass(studio, 0, letter, label, named({}));
+        QVERIFY(!calls.takeOnCallerData(studio, 0, false, letter, label, named({})));
+    std::optional<KeptCalls::Call> call =
+        calls.takeAtFirstPass(studio, 0, letter, label, named({}));
     calls.firstPassDone();
     if (toldNone && afterThePass)
-        call = calls.takeOnCallerData(0, false, letter, label, named({}));
-    QCOMPARE(call.has_value(), givenBack);
-    if (givenBack) {
+        call = calls.takeOnCallerData(studio, 0, false, letter, label, named({}));
+    QCOMPARE(call.has_value(), outcome == "given back");
+    if (call) {
         QVERIFY(call->giveBack);
         QCOMPARE(call->record.Name, QByteArray("Ann Lee"));
     }
-    // Not found again: ended once nothing waits (a row waiting for its data keeps it); a call
-    // whose data Linehub may have lost waits a while for its row (a Linehub just started may
-    // not have read its Pods yet).
-    const bool waits = !toldNone;
-    const bool late = mayBeLost && !givenBack && !waits;
-    QCOMPARE(calls.late(), late);
-    QCOMPARE(calls.isEmpty(), !waits && !late);
-    QCOMPARE(calls.takeEnded().size(), givenBack || waits || late ? 0 : 1);
-}
-
-void LinkStateTest::keptCallComesBackLateOnItsRow_data()
-{
-    QTest::addColumn<bool>("afterThePass");
-    QTest::newRow("told before the pass") << false;
-    // The bus link reads the rows before Linehub's first pushes come.
-    QTest::newRow("told after the pass") << true;
-}
-
-void LinkStateTest::keptCallComesBackLateOnItsRow()
-{
-    // A Linehub just started has no caller data and shows the line free until it has read
-    // its Pod: the call waits for its row, and comes back once the row shows it.
-    QFETCH(bool, afterThePass);
-    const QString studio = QStringLiteral("Morning Show");
-    const QString label = QStringLiteral("3");
-    KeptCalls calls;
-    KeptCalls::Call cal = screened('H', label, "Cal Reed");
-    cal.dataMayBeLost = true;
-    calls.keep(studio, {cal});
-    if (!afterThePass)
-        QVERIFY(!calls.takeOnCallerData(2, false, ' ', label, named({})));
-    QVERIFY(!calls.takeAtFirstPass(studio, 2, ' ', label, named({})));
-    calls.firstPassDone();
-    if (afterThePass)
-        QVERIFY(!calls.takeOnCallerData(2, false, ' ', label, named({})));
-    QVERIFY(calls.late());
-    QVERIFY(calls.takeEnded().isEmpty());
-    const std::optional<KeptCalls::Call> call = calls.takeLate(2, 'H', label, true);
-    QVERIFY(call);
-    QVERIFY(call->giveBack);
-    QCOMPARE(call->record.Name, QByteArray("Cal Reed"));
-    QVERIFY(!calls.late());
-    QVERIFY(calls.isEmpty());
-    QVERIFY(calls.takeEnded().isEmpty());
+    QCOMPARE(calls.late(), outcome == "late");
+    QCOMPARE(calls.isEmpty(), outcome == "given back" || outcome == "ended");
+    QCOMPARE(calls.takeEnded().size(), outcome == "ended" ? 1 : 0);
 }
 
 void LinkStateTest::keptCallIsTheLinesCallByWhenItsStateBegan_data()
 {
-    // What Linehub's times say of the row's line (a start this many seconds after the console
-    // last saw the call, or a word), what the row shows, and what becomes of the kept call.
+    // What Linehub's times say of the row's line (a start this many milliseconds after the
+    // console last saw the call, or a word), what the row shows, and what becomes of the kept
+    // call.
     using Word = LineTimes::Word;
     QTest::addColumn<Word>("word");
     QTest::addColumn<int>("startedAfterSeen");
     QTest::addColumn<QByteArray>("shown");
     QTest::addColumn<QString>("outcome");
+    const int edge = KeptCalls::ClockToleranceMs;
     QTest::newRow("began before: the same call, its data")
-        << Word::Time << -60 << QByteArray("Ann Lee") << "back";
-    QTest::newRow("began before, in the second the console saw it")
-        << Word::Time << 1 << QByteArray("Ann Lee") << "back";
+        << Word::Time << -60000 << QByteArray("Ann Lee") << "back";
+    QTest::newRow("began at the tolerance's edge: before")
+        << Word::Time << edge << QByteArray("Ann Lee") << "back";
+    QTest::newRow("began just past the tolerance: another call")
+        << Word::Time << edge + 1 << QByteArray("Ann Lee") << "ended";
     QTest::newRow("began before, its data changed by another console")
-        << Word::Time << -60 << QByteArray("Ann Leigh") << "unlogged";
-    QTest::newRow("began after, the same-looking data") << Word::Time << 60 << QByteArray("Ann Lee")
-                                                        << "ended";
+        << Word::Time << -60000 << QByteArray("Ann Leigh") << "unlogged";
+    QTest::newRow("began after, the same-looking data")
+        << Word::Time << 60000 << QByteArray("Ann Lee") << "ended";
     QTest::newRow("began after, no data: the line used again")
-        << Word::Time << 60 << QByteArray() << "ended";
+        << Word::Time << 60000 << QByteArray() << "ended";
     QTest::newRow("began before, no data: emptied, nobody's to log")
-        << Word::Time << -60 << QByteArray() << "ended";
-    QTest::newRow("read by a Linehub started again, no data")
+        << Word::Time << -60000 << QByteArray() << "ended";
+    QTest::newRow("read busy by a Linehub started again, no data")
         << Word::StartUnknown << 0 << QByteArray() << "given back";
-    QTest::newRow("read by a Linehub started again, its data")
+    QTest::newRow("read busy by a Linehub started again, its data")
         << Word::StartUnknown << 0 << QByteArray("Ann Lee") << "back";
-    QTest::newRow("Linehub cannot read the line") << Word::Unreadable << 0 << QByteArray()
-                                                  << "unreadable";
+    QTest::newRow("Linehub cannot read the line")
+        << Word::Unreadable << 0 << QByteArray() << "unreadable";
 }
 
 void LinkStateTest::keptCallIsTheLinesCallByWhenItsStateBegan()
@@ -475,17 +483,19 @@ void LinkStateTest::keptCallIsTheLinesCallByWhenItsStateBegan()
     QFETCH(QString, outcome);
     const QString studio = QStringLiteral("Morning Show");
     const QString label = QStringLiteral("3");
-    const QDateTime seen(QDate(2026, 12, 16), QTime(10, 0, 0));
-    KeptCalls calls;
-    // A TCP link made again: Linehub may have been started again meanwhile.
+    MovedClock clock;
+    KeptCalls calls(clock.clock());
+    // Seen a minute and a half before the times are answered.
+    const qint64 seen = clock.ms - 90000;
     KeptCalls::Call ann = screened('S', label, "Ann Lee");
+    // A TCP link made again: Linehub may have been started again meanwhile.
     ann.dataMayBeLost = true;
-    ann.seen = seen;
+    ann.seenMs = seen;
     calls.keep(studio, {ann});
-    calls.noteTimes({LineTimes::Word::None, LineTimes::Word::None, word, LineTimes::Word::None},
-                    {QDateTime(), QDateTime(), seen.addSecs(startedAfterSeen), QDateTime()});
+    const qint64 age = word == LineTimes::Word::Time ? clock.ms - (seen + startedAfterSeen) : -1;
+    calls.noteTimes(studio, linesWithWord(4, 2, word), {-1, -1, age, -1}, clock.ms);
     // Linehub's first push for the line: what the row shows.
-    QVERIFY(!calls.takeOnCallerData(2, true, 'S', label, named(shown)));
+    QVERIFY(!calls.takeOnCallerData(studio, 2, true, 'S', label, named(shown)));
     const char letter = word == LineTimes::Word::Unreadable ? 'F' : 'S';
     const std::optional<KeptCalls::Call> call =
         calls.takeAtFirstPass(studio, 2, letter, label, named(shown));
@@ -502,47 +512,176 @@ void LinkStateTest::keptCallIsTheLinesCallByWhenItsStateBegan()
         QCOMPARE(ended.first().unreadable, outcome == "unreadable");
 }
 
-void LinkStateTest::keptCallWaitsWhileLinehubReadsItsLine_data()
+void LinkStateTest::lateCallIsDecidedByWhatLinehubReadsOfItsLine_data()
 {
+    // A Linehub just started reads its Pods one port a second; the call on a line it has not
+    // read yet ("?") waits. What it then reads of the line (a start this many milliseconds
+    // after the call was last seen, for a time), what the next pass shows on the row, and what
+    // becomes of the call.
     using Word = LineTimes::Word;
     QTest::addColumn<Word>("read");
-    QTest::addColumn<bool>("givenBack");
-    QTest::newRow("Linehub reads it held") << Word::StartUnknown << true;
-    QTest::newRow("Linehub cannot read it") << Word::Unreadable << false;
+    QTest::addColumn<int>("startedAfterSeen");
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("read held after its start: the same call, its data go back")
+        << Word::StartUnknown << 0 << 'H' << "given back";
+    QTest::newRow("cannot read it") << Word::Unreadable << 0 << 'F' << "told";
+    QTest::newRow("read free: the call ended, a new caller held after it gets nothing")
+        << Word::None << 0 << 'H' << "ended";
+    QTest::newRow("a new caller held, begun after the call was last seen")
+        << Word::Time << 60000 << 'H' << "ended";
+    QTest::newRow("read held, its row not shown held yet: it waits its while")
+        << Word::StartUnknown << 0 << ' ' << "waits";
 }
 
-void LinkStateTest::keptCallWaitsWhileLinehubReadsItsLine()
+void LinkStateTest::lateCallIsDecidedByWhatLinehubReadsOfItsLine()
 {
-    // A Linehub just started reads its Pods one port a second: the call on a line it has not
-    // read yet waits for as long as Linehub says it is reading it, past `LateMs` if need be.
     using Word = LineTimes::Word;
     QFETCH(Word, read);
-    QFETCH(bool, givenBack);
+    QFETCH(int, startedAfterSeen);
+    QFETCH(char, letter);
+    QFETCH(QString, outcome);
     const QString studio = QStringLiteral("Open Lines");
-    const QString label = QStringLiteral("Open 18");
-    KeptCalls calls;
+    const QString label = QStringLiteral("Open 26");
+    MovedClock clock;
+    KeptCalls calls(clock.clock());
     KeptCalls::Call gus = screened('H', label, "Gus Hart");
     gus.dataMayBeLost = true;
     calls.keep(studio, {gus});
-    calls.noteTimes({Word::None, Word::Reading}, {QDateTime(), QDateTime()});
-    QVERIFY(!calls.takeOnCallerData(1, true, 'F', label, named({})));
-    QVERIFY(!calls.takeAtFirstPass(studio, 1, 'F', label, named({})));
+    const qint64 seen = clock.ms;
+    calls.noteTimes(studio, {Word::None, Word::Reading}, {-1, -1}, clock.ms);
+    QVERIFY(!calls.takeOnCallerData(studio, 1, true, ' ', label, named({})));
+    QVERIFY(!calls.takeAtFirstPass(studio, 1, ' ', label, named({})));
     calls.firstPassDone();
     QVERIFY(calls.late());
-    QVERIFY(calls.waitsForLinehub());
     // However long: while Linehub says it reads the line, nothing ends.
+    clock.ms += 10 * KeptCalls::LateMs;
     calls.expireLate();
+    QVERIFY(calls.waitsForLinehub());
     QVERIFY(calls.takeEnded().isEmpty());
-    QVERIFY(!calls.takeLate(1, 'F', label, true));
-    calls.noteTimes({Word::None, read}, {QDateTime(), QDateTime()});
-    QVERIFY(!calls.waitsForLinehub());
-    const std::optional<KeptCalls::Call> call = calls.takeLate(1, 'H', label, true);
-    QCOMPARE(call.has_value(), givenBack);
-    const QList<KeptCalls::Call> ended = calls.takeEnded();
-    QCOMPARE(ended.size(), givenBack ? 0 : 1);
-    if (!givenBack)
-        QVERIFY(ended.first().unreadable);
+    QVERIFY(!calls.takeLate(studio, 1, ' ', label, true));
+    // Linehub has read the line; a pass shows the row; the times are read again.
+    calls.passShown();
+    const qint64 age = read == Word::Time ? clock.ms - (seen + startedAfterSeen) : -1;
+    calls.noteTimes(studio, {Word::None, read}, {-1, age}, clock.ms);
+    const std::optional<KeptCalls::Call> call = calls.takeLate(studio, 1, letter, label, true);
+    QCOMPARE(call.has_value(), outcome == "given back");
+    if (call) {
+        QVERIFY(call->giveBack);
+        QCOMPARE(call->record.Name, QByteArray("Gus Hart"));
+    }
+    if (outcome == "waits") {
+        // `LateMs` from the read for its state to reach the row, and not a moment more.
+        clock.ms += KeptCalls::LateMs - 1;
+        calls.expireLate();
+        QVERIFY(calls.late());
+        QVERIFY(calls.takeEnded().isEmpty());
+        clock.ms += 1;
+        calls.expireLate();
+    }
+    // Decided at once: ended, to be logged once (and told where Linehub cannot read it).
     QVERIFY(!calls.late());
+    QVERIFY(calls.isEmpty());
+    const QList<KeptCalls::Call> ended = calls.takeEnded();
+    QCOMPARE(ended.size(), outcome == "given back" ? 0 : 1);
+    if (!ended.isEmpty())
+        QCOMPARE(ended.first().unreadable, outcome == "told");
+    // Whatever the line shows later, nothing more of the call.
+    calls.noteTimes(studio, {Word::None, Word::StartUnknown}, {-1, -1}, clock.ms);
+    QVERIFY(!calls.takeLate(studio, 1, 'H', label, true));
+    QVERIFY(calls.takeEnded().isEmpty());
+}
+
+void LinkStateTest::lateCallIsDecidedOnlyOnTimesReadAfterThePass()
+{
+    // The times said the line was read held; before the call's row was looked at, the call
+    // ended and a new caller was held on the line (a pass showed it). Nothing is decided on
+    // the times from before that pass: those read again say who holds the line.
+    using Word = LineTimes::Word;
+    const QString studio = QStringLiteral("Open Lines");
+    const QString label = QStringLiteral("Open 26");
+    MovedClock clock;
+    KeptCalls calls(clock.clock());
+    KeptCalls::Call gus = screened('H', label, "Gus Hart");
+    gus.dataMayBeLost = true;
+    calls.keep(studio, {gus});
+    const qint64 seen = clock.ms;
+    calls.noteTimes(studio, {Word::Reading}, {-1}, clock.ms);
+    QVERIFY(!calls.takeOnCallerData(studio, 0, true, ' ', label, named({})));
+    QVERIFY(!calls.takeAtFirstPass(studio, 0, ' ', label, named({})));
+    calls.firstPassDone();
+    clock.ms += 5000;
+    calls.noteTimes(studio, {Word::StartUnknown}, {-1}, clock.ms);
+    clock.ms += 2000;
+    calls.passShown();
+    QVERIFY(!calls.takeLate(studio, 0, 'H', label, true));
+    QVERIFY(calls.waitsForLinehub());
+    QVERIFY(calls.late());
+    // The new call's state began after the old one was last seen.
+    calls.noteTimes(studio, {Word::Time}, {clock.ms - (seen + 6000)}, clock.ms);
+    QVERIFY(!calls.takeLate(studio, 0, 'H', label, true));
+    QVERIFY(!calls.late());
+    QCOMPARE(calls.takeEnded().size(), 1);
+}
+
+void LinkStateTest::keptCallsOfAStudioGoToNoOtherStudio_data()
+{
+    QTest::addColumn<bool>("late");
+    QTest::newRow("waiting for its row's caller data") << false;
+    QTest::newRow("waiting late for Linehub to read its line") << true;
+}
+
+void LinkStateTest::keptCallsOfAStudioGoToNoOtherStudio()
+{
+    // The user changes the studio group while a kept call waits: the same row of the other
+    // studio, even with the very data, gets nothing, and the call is logged once.
+    using Word = LineTimes::Word;
+    QFETCH(bool, late);
+    const QString studio = QStringLiteral("Morning Show");
+    const QString other = QStringLiteral("Newsroom");
+    const QString label = QStringLiteral("3");
+    MovedClock clock;
+    KeptCalls calls(clock.clock());
+    KeptCalls::Call ann = screened('S', label, "Ann Lee");
+    ann.dataMayBeLost = true;
+    calls.keep(studio, {ann});
+    calls.noteTimes(studio, {Word::None, Word::None, late ? Word::Reading : Word::StartUnknown},
+                    {-1, -1, -1}, clock.ms);
+    if (late)
+        QVERIFY(!calls.takeOnCallerData(studio, 2, true, ' ', label, named({})));
+    QVERIFY(!calls.takeAtFirstPass(studio, 2, late ? ' ' : 'S', label, named({})));
+    calls.firstPassDone();
+    QCOMPARE(calls.late(), late);
+    QVERIFY(!calls.isEmpty());
+    // The other studio's times and caller data for the same row.
+    calls.noteTimes(other, {Word::None, Word::None, Word::StartUnknown}, {-1, -1, -1}, clock.ms);
+    QVERIFY(!calls.takeOnCallerData(other, 2, true, 'S', label, named(late ? "" : "Ann Lee")));
+    QVERIFY(!calls.takeLate(other, 2, 'S', label, true));
+    QVERIFY(!calls.takeAtFirstPass(other, 2, 'S', label, named("Ann Lee")));
+    calls.firstPassDone();
+    QVERIFY(calls.isEmpty());
+    QVERIFY(!calls.late());
+    QCOMPARE(calls.takeEnded().size(), 1);
+    QVERIFY(calls.takeEnded().isEmpty());
+}
+
+void LinkStateTest::keptCallSightingOnlyMovesForward()
+{
+    // An answer handled late says the rows showed the calls when it was asked: an earlier
+    // moment than one known already moves nothing, and the calls kept carry the latest.
+    using Word = LineTimes::Word;
+    const QString studio = QStringLiteral("Morning Show");
+    MovedClock clock;
+    KeptCalls calls(clock.clock());
+    calls.seen(clock.ms - 10000);
+    calls.seen(clock.ms - 30000);
+    QCOMPARE(calls.lastSeen(), clock.ms - 10000);
+    calls.keep(studio, {screened('S', QStringLiteral("1"), "Ann Lee")});
+    // Begun 5 s after the last sighting: another call, though the data look the same.
+    calls.noteTimes(studio, {Word::Time}, {5000}, clock.ms);
+    QVERIFY(!calls.takeAtFirstPass(studio, 0, 'S', QStringLiteral("1"), named("Ann Lee")));
+    calls.firstPassDone();
+    QCOMPARE(calls.takeEnded().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(LinkStateTest)
