@@ -244,6 +244,19 @@ QList<int> SoakPlan::consolesOf(int studio, bool producersOnly) const
     return ids;
 }
 
+QList<int> SoakPlan::heldUntyped(int studio) const
+{
+    // The studio's held lines whose calls have no caller data yet.
+    const int pod = m_layout.podOf(studio);
+    QList<int> held;
+    for (int line = 1; line <= m_layout.lines(studio); ++line) {
+        const int port = m_layout.portOf(studio, line);
+        if (m_letters[pod - 1].at(port - 1) == 'H' && m_typed[pod - 1].at(port - 1) == '0')
+            held << port;
+    }
+    return held;
+}
+
 QList<int> SoakPlan::running() const
 {
     QList<int> ids;
@@ -261,12 +274,7 @@ SoakEvent SoakPlan::callerData()
     const int studio = 1 + draw(SoakStation::Studios);
     const QList<int> producers = consolesOf(studio, true);
     const int pod = m_layout.podOf(studio);
-    QList<int> held;
-    for (int line = 1; line <= m_layout.lines(studio); ++line) {
-        const int port = m_layout.portOf(studio, line);
-        if (m_letters[pod - 1].at(port - 1) == 'H' && m_typed[pod - 1].at(port - 1) == '0')
-            held << port;
-    }
+    const QList<int> held = heldUntyped(studio);
     if (producers.isEmpty() || held.isEmpty())
         return lineChange();
     SoakEvent e;
@@ -393,12 +401,7 @@ SoakEvent SoakPlan::relinkTyped()
     const int studio = 1 + draw(SoakStation::Studios);
     const QList<int> producers = consolesOf(studio, true);
     const int pod = m_layout.podOf(studio);
-    QList<int> held;
-    for (int line = 1; line <= m_layout.lines(studio); ++line) {
-        const int port = m_layout.portOf(studio, line);
-        if (m_letters[pod - 1].at(port - 1) == 'H' && m_typed[pod - 1].at(port - 1) == '0')
-            held << port;
-    }
+    const QList<int> held = heldUntyped(studio);
     if (producers.isEmpty() || held.isEmpty())
         return lineChange();
     SoakEvent e;

@@ -135,6 +135,7 @@ private:
     SoakEvent relinkTyped();
     SoakEvent groupChange();
     QList<int> consolesOf(int studio, bool producersOnly) const;
+    QList<int> heldUntyped(int studio) const;
     QList<int> running() const;
     bool isStopped(int id) const;
 
