@@ -286,8 +286,9 @@ void Cuebird::giveKeptCallBack(int row, const KeptCalls::Call &call)
         m_state.LineStart[row] = call.lineStart;
     endRowsOfCall(call.callNumber);
     m_rowCalls[row] = call.callNumber;
-    // Linehub gets the data it lost, and those it never had.
-    if (!call.giveBack && !call.typed)
+    // Linehub gets the data it lost, and those it never had; a call without caller data gives
+    // nothing back (its empty fields would empty what another console typed since).
+    if (!call.typed && !(call.giveBack && call.record.holdsData()))
         return;
     // Linehub has no caller data for the line: the row shows the console's, and Linehub gets
     // them back (after this event), for every console of the studio.
