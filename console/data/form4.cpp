@@ -296,6 +296,15 @@ bool Form4::StoreAndSend(int row, const Changes &changed)
     // The typed fields are the caller's of the call the window was loaded for: once that call
     // has ended (a ring, the line free, the rows emptied by a lost link), the row holds another
     // call, or none, and nothing is stored or sent.
+    // While a lost link's call waits for the relink to decide it, the typed data are the
+    // call's: they go to Linehub with it once it is found the same call.
+    KeptCalls::FieldChanges kept;
+    for (std::size_t k = 0; k < changed.size(); ++k) {
+        if (changed[k])
+            kept[k] = ToAnsi(TrimBlanks(*changed[k]));
+    }
+    if (m_main.rowCall(row) == m_call && m_main.storeInKeptCall(m_call, kept))
+        return true;
     bool ended = false;
     const auto stillTheCall = [&] {
         ended = ended || m_main.rowCall(row) != m_call;

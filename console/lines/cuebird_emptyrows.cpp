@@ -15,8 +15,10 @@ void Cuebird::EmptyRows()
     const QList<ControlArray<Label> *> columns = ColumnLabelSets();
     for (int i = 0; i < s.LineStatusChar.size(); ++i) {
         // Nothing of the call is logged or sent: the line did not go free, the link went.
-        // The call is the row's no more until it is given back.
-        rowCallEnded(i);
+        // A kept call stays the row's until the relink's rule decides it (the caller-data
+        // window stores into it meanwhile); any other ends here.
+        if (!m_keptCalls.holds(rowCall(i)))
+            rowCallEnded(i);
         rowOf(s.LineStatusChar, i) = '\0';
         rowOf(s.CallerRecord, i) = CallerRecordData{};
         rowOf(s.HoldStart, i).clear();

@@ -277,16 +277,22 @@ void Cuebird::giveKeptCallBack(int row, const KeptCalls::Call &call)
     // Linehub started again keeps the running time the console knew: the row's own began when
     // that Linehub read the line, long after the call did.
     m_state.CallerRecord[row] = call.record;
+    // What the caller-data window stored for the call meanwhile is its data now.
+    if (call.typed)
+        KeptCalls::PutFields(m_state.CallerRecord[row], *call.typed);
     m_state.HoldStart[row] = call.holdStart;
     if (row < m_state.LineStart.size() && !call.lineStart.isEmpty() &&
         (call.giveBack || m_state.LineStart.at(row).isEmpty()))
         m_state.LineStart[row] = call.lineStart;
+    endRowsOfCall(call.callNumber);
     m_rowCalls[row] = call.callNumber;
-    if (!call.giveBack)
+    // Linehub gets the data it lost, and those it never had; a call without caller data gives
+    // nothing back (its empty fields would empty what another console typed since).
+    if (!call.typed && !(call.giveBack && call.record.holdsData()))
         return;
     // Linehub has no caller data for the line: the row shows the console's, and Linehub gets
     // them back (after this event), for every console of the studio.
-    const KeptCalls::Fields fields = CallerFieldsOf(call.record);
+    const KeptCalls::Fields fields = CallerFieldsOf(m_state.CallerRecord.at(row));
     const std::array<Label *, 10> labels = CallerLabels(row);
     for (std::size_t k = 0; k < fields.size(); ++k)
         labels[k]->setCaption(FromAnsi(CallerDataField(fields[k])));
@@ -301,6 +307,23 @@ void Cuebird::giveKeptCallBack(int row, const KeptCalls::Call &call)
         {row, BuildCallerDataString(ToAnsi(m_state.ClientIdentity), fields)});
     if (first)
         QMetaObject::invokeMethod(this, &Cuebird::GiveCallerDataBack, Qt::QueuedConnection);
+}
+
+void Cuebird::endRowsOfCall(quint64 callNumber)
+{
+    if (callNumber == 0)
+        return;
+    for (int i = 0; i < m_state.LineStatusChar.size(); ++i) {
+        if (rowCall(i) == callNumber) {
+            rowCallEnded(i);
+            return;
+        }
+    }
+}
+
+bool Cuebird::storeInKeptCall(quint64 callNumber, const KeptCalls::FieldChanges &changes)
+{
+    return m_keptCalls.store(callNumber, changes);
 }
 
 void Cuebird::GiveCallerDataBack()
@@ -346,6 +369,11 @@ void Cuebird::logEndedKeptCalls()
         QTimer::singleShot(KeptTimesIntervalMs, this, &Cuebird::ReadTimesForKeptCalls);
     }
     for (KeptCalls::Call &call : m_keptCalls.takeEnded()) {
+        // The call is over for the caller-data window too.
+        endRowsOfCall(call.callNumber);
+        // A call the console knew no caller of is not logged.
+        if (!call.ended.holdsData())
+            continue;
         WriteCallerRecord(call.ended, call.ended.Name, call.ended.City, call.ended.Comments);
         if (call.unreadable) {
             const QString caller = FromAnsi(CallerDataField(call.record.Name));

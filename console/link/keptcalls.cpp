@@ -48,8 +48,9 @@ void KeptCalls::keep(const QString &studio, QList<Call> calls)
     m_studio = studio;
     const qint64 seen = m_seenMs >= 0 ? m_seenMs : now();
     for (Call &call : calls) {
-        // Only a call the console holds caller data of can be known again, or is logged.
-        if (call.letter != '\0' && call.letter != ' ' && call.record.holdsData()) {
+        // Every call is kept until the rule decides it: one without caller data may get them
+        // typed meanwhile. Only one with caller data is logged.
+        if (call.letter != '\0' && call.letter != ' ') {
             if (call.seenMs < 0)
                 call.seenMs = seen;
             m_calls.append(std::move(call));
@@ -64,6 +65,47 @@ void KeptCalls::keep(const QString &studio, QList<Call> calls)
     m_startedMs.clear();
     m_fresh = false;
     m_rowOfLabel.clear();
+}
+
+bool KeptCalls::holds(quint64 callNumber) const
+{
+    return callNumber != 0 &&
+           std::any_of(m_calls.cbegin(), m_calls.cend(),
+                       [&](const Call &call) { return call.callNumber == callNumber; });
+}
+
+bool KeptCalls::store(quint64 callNumber, const FieldChanges &changes)
+{
+    if (callNumber == 0)
+        return false;
+    for (Call &call : m_calls) {
+        if (call.callNumber != callNumber)
+            continue;
+        if (!call.typed)
+            call.typed = CallerFieldsOf(call.record);
+        for (std::size_t k = 0; k < changes.size(); ++k) {
+            if (changes.at(k))
+                (*call.typed)[k] = *changes.at(k);
+        }
+        // Should the call end, it is logged with them.
+        PutFields(call.ended, *call.typed);
+        return true;
+    }
+    return false;
+}
+
+void KeptCalls::PutFields(CallerRecordData &record, const Fields &fields)
+{
+    record.Name = fields[0];
+    record.Street = fields[1];
+    record.City = fields[2];
+    record.State = fields[3];
+    record.ZipCode = fields[4];
+    record.PhoneNumber = fields[5];
+    record.setStation(fields[6]);
+    record.setGender(fields[7]);
+    record.Comments = fields[8];
+    record.setUser(fields[9]);
 }
 
 bool KeptCalls::ofTheStudio(const QString &studio)
@@ -157,7 +199,7 @@ std::optional<KeptCalls::Call> KeptCalls::takeAtFirstPass(const QString &studio,
         // Linehub has said it has no caller data for the line: only the call of this row
         // whose data Linehub lost is known again.
         if (m_toldNone.contains(row))
-            return takeOnItsRow(row, letter, label);
+            return takeNone(row, letter, label);
         // Linehub's caller data for the line have not come yet.
         m_waiting.insert(row);
         return std::nullopt;
@@ -198,7 +240,7 @@ std::optional<KeptCalls::Call> KeptCalls::takeOnCallerData(const QString &studio
         return std::nullopt;
     std::optional<Call> call;
     if (none)
-        call = takeOnItsRow(row, letter, label);
+        call = takeNone(row, letter, label);
     else if (fromNobody)
         call = take(row, letter, label, data);
     if (!call && !none)
@@ -249,6 +291,23 @@ std::optional<KeptCalls::Call> KeptCalls::takeOnItsRow(int row, char letter, con
             taken.giveBack = true;
             return taken;
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<KeptCalls::Call> KeptCalls::takeNone(int row, char letter, const QString &label)
+{
+    if (std::optional<Call> call = takeOnItsRow(row, letter, label))
+        return call;
+    // Linehub saw the line's state begin before the console last saw the call, and has no
+    // caller data for it: the same call, if the console had none either.
+    if (label.isEmpty())
+        return std::nullopt;
+    for (qsizetype i = 0; i < m_calls.size(); ++i) {
+        const Call &call = m_calls.at(i);
+        if (!call.record.holdsData() && InState(call, letter, label) && call.label == label &&
+            since(row, call) == Since::Before)
+            return m_calls.takeAt(i);
     }
     return std::nullopt;
 }

@@ -30,22 +30,28 @@
 // The rule, per kept call, by what Linehub's latest times say of the call's line, first row
 // that applies:
 //
-//   | the call's line                              | the row                         | the call |
+// clang-format off
+//   | the call's line                              | the row                         | the call      |
 //   |----------------------------------------------|---------------------------------|---------------|
-//   | of another studio than the one read now      | any                             | ended | |
-//   "!" (Linehub cannot read it)                 | any                             | ended, told |
-//   | "?" (Linehub is reading it)                  | any                             | waits | | a
-//   time, begun after the call was last seen   | any                             | ended         |
-//   | a time, begun before                         | its state, its caller data      | back | | a
-//   time, begun before                         | its state, other caller data    | unlogged (1)  |
-//   | "=" (read busy by a Linehub started again)   | its own row and state, no data  | given back |
-//   | "=" or no times yet                          | its state, its caller data      | back | |
-//   empty (read free) while the call waits late  | any                             | ended | |
-//   anything else once nothing waits             |                                 | ended |
+//   | of another studio than the one read now      | any                             | ended         |
+//   | "!" (Linehub cannot read it)                 | any                             | ended, told   |
+//   | "?" (Linehub is reading it)                  | any                             | waits         |
+//   | a time, begun after the call was last seen   | any                             | ended         |
+//   | a time, begun before                         | its state, its caller data      | back          |
+//   | a time, begun before                         | its state, other caller data    | unlogged (1)  |
+//   | a time, begun before, the call had no data   | its own row and state, no data  | back          |
+//   | "=" (read busy by a Linehub started again)   | its own row and state, no data  | given back    |
+//   | "=" or no times yet                          | its state, its caller data      | back          |
+//   | empty (read free) while the call waits late  | any                             | ended         |
+//   | anything else once nothing waits             |                                 | ended         |
+// clang-format on
 //
 //   back:       the row gets the call's record, hold start and call number.
 //   given back: as back, and the console's caller data go to Linehub, which lost them.
-//   ended:      logged once, as the console last saw it.
+//   ended:      logged once, as the console last saw it (a call without caller data is not
+//               logged); the row's call number ends with it.
+//   Data the caller-data window stored for a call not decided yet (`store`) come with it:
+//   back or given back, they go to Linehub, which never had them; ended, they are logged.
 //   unlogged:   (1) the same call whose data another console changed: that console logs it.
 //   waits:      a row whose caller data have not come waits for them; a call whose data
 //               Linehub may have lost waits for its row while Linehub reads the line, and
@@ -92,8 +98,13 @@ public:
         // The row showed "S" only because its caller data made a held line of a 30-line Pod
         // ready: Linehub's own letter for the line is "H", as a row without the data shows it.
         bool readyByData = false;
+        // Caller data typed for the call while the rule had not decided it (the caller-data
+        // window's store): they go to Linehub with the call once it is the same call, and
+        // are logged with it if it has ended.
+        std::optional<std::array<QByteArray, 10>> typed;
     };
     using Fields = std::array<QByteArray, 10>;
+    using FieldChanges = std::array<std::optional<QByteArray>, 10>;
 
     explicit KeptCalls(Clock clock = {});
     qint64 now() const;
@@ -109,6 +120,13 @@ public:
     // have ended.
     void keep(const QString &studio, QList<Call> calls);
     bool isEmpty() const { return m_calls.isEmpty(); }
+    // Call `callNumber` is kept and not decided yet.
+    bool holds(quint64 callNumber) const;
+    // The caller-data window stores `changes` for call `callNumber`, not decided yet: they
+    // are the call's (`Call::typed`). False when no such call is kept.
+    bool store(quint64 callNumber, const FieldChanges &changes);
+    // `record` with the caller fields `fields`, each as the caller-data window stores it.
+    static void PutFields(CallerRecordData &record, const Fields &fields);
 
     // The first pass of the studio read anew, row by row: the kept call that is the call the
     // row shows (`letter`, `label`, Linehub's caller data `shown`), taken out. A row that shows
@@ -161,6 +179,9 @@ private:
     bool ofTheStudio(const QString &studio);
     std::optional<Call> take(int row, char letter, const QString &label, const Fields &data);
     std::optional<Call> takeOnItsRow(int row, char letter, const QString &label);
+    // A row whose line Linehub has no caller data for: the call whose data it lost ("="), or
+    // the call without caller data whose state began before it was last seen.
+    std::optional<Call> takeNone(int row, char letter, const QString &label);
     // A row of label `label` in state `letter` is in the state the call was in: a call ready
     // only by its caller data is a held line on its own row while the row shows none.
     static bool InState(const Call &call, char letter, const QString &label);

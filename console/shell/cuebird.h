@@ -213,7 +213,14 @@ public:
     void noteLinkTimes(const LineTimes &times);
     // The call on row `row` as the caller-data window knows it: a number that changes whenever
     // the row's call ends or the rows are emptied, and comes back with a call given back.
-    quint64 rowCall(int row) const { return m_rowCalls.value(row); }
+    // A row's first call has a number of its own, which no call that ends gives a row.
+    quint64 rowCall(int row) const
+    {
+        return m_rowCalls.value(row, (quint64(1) << 62) + quint64(row));
+    }
+    // The caller-data window's store for call `callNumber` while the relink's rule has not
+    // decided it: kept with the call. False when the call is not kept.
+    bool storeInKeptCall(quint64 callNumber, const KeptCalls::FieldChanges &changes);
 
     // ==== Server link: the bus link, access rights, the studio-group change and the phone
     // system's packets (console/link: cuebird_network.cpp, cuebird_rights.cpp,
@@ -773,6 +780,8 @@ private:
     void keepCallsForRelink(bool dataMayBeLost);
     void giveKeptCallsBack();
     void giveKeptCallBack(int row, const KeptCalls::Call &call);
+    // The row holding call `callNumber` holds it no more.
+    void endRowsOfCall(quint64 callNumber);
     void logEndedKeptCalls();
     // A later pass looks for the calls kept late (Linehub may not have read its Pods yet).
     void giveLateKeptCallsBack();

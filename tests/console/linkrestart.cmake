@@ -6,7 +6,8 @@ lh_add_test(tst_linkrestart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linkrestart.cp
   PART restart killedInAPushRunAndStartedAgain screenedCallsComeThroughARestart
   PART late screenedCallsOnLatePortsComeThroughARestart
   PART swap swapOnALatePortRightAfterARestartGivesTheNewCallNothing
-  PART dropped droppedLinkGivesNoCallAnothersCaller)
+  PART dropped droppedLinkGivesNoCallAnothersCaller
+  PART typed dataTypedDuringARelinkGoWithTheCall)
 add_dependencies(tst_linkrestart linehub podsim democonfig)
 # A bus console links again until it holds: the built Linehub restarted in quick succession,
 # asking first, after a stranger held its name, its configuration applied at its window; and a

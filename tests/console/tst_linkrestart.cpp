@@ -10,6 +10,7 @@
 // without caller data: the ended call is logged with its caller, each producer gives the data
 // of its calls still on back, every console of the studio shows them again, and every call is
 // logged with its caller when it ends.
+#include "console/data/form4.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/link/winsock.h"
@@ -22,6 +23,7 @@
 #include "tests/support/privatebus.h"
 
 #include <QDeadlineTimer>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -160,6 +162,8 @@ private Q_SLOTS:
     void swapOnALatePortRightAfterARestartGivesTheNewCallNothing();
     void droppedLinkGivesNoCallAnothersCaller_data();
     void droppedLinkGivesNoCallAnothersCaller();
+    void dataTypedDuringARelinkGoWithTheCall_data();
+    void dataTypedDuringARelinkGoWithTheCall();
 };
 
 void LinkRestartTest::killedInAPushRunAndStartedAgain()
@@ -653,6 +657,85 @@ void LinkRestartTest::droppedLinkGivesNoCallAnothersCaller()
     const QStringList expected{newCall ? QStringLiteral("Old Caller/Leeds")
                                        : QStringLiteral("Ann Other/Ripon")};
     QTRY_COMPARE_WITH_TIMEOUT(logged(), expected, LinkWait);
+}
+
+void LinkRestartTest::dataTypedDuringARelinkGoWithTheCall_data()
+{
+    QTest::addColumn<bool>("restart");
+    // The screener's caller-data window is open on a held call without caller data when
+    // Linehub restarts, or when the screener's link is cut while Linehub runs on.
+    QTest::newRow("Linehub restarted") << true;
+    QTest::newRow("the link cut") << false;
+}
+
+void LinkRestartTest::dataTypedDuringARelinkGoWithTheCall()
+{
+    QFETCH(bool, restart);
+    LinkRelay relay;
+    LinkedStudio linked;
+    linked.screenerRelay = &relay;
+    QVERIFY(linked.start());
+    LinkServer &server = linked.server;
+    StudioConsole &screener = *linked.screener;
+    StudioConsole &talent = *linked.talent;
+    QTemporaryDir logs;
+    const QString screenerLog = logs.filePath(QStringLiteral("screener.mdb"));
+    const QString talentLog = logs.filePath(QStringLiteral("talent.mdb"));
+    QVERIFY(logCallsTo(*screener.w, screenerLog));
+    QVERIFY(logCallsTo(*talent.w, talentLog));
+    const QList<StudioConsole *> studio{&screener, &talent, linked.onBus.get()};
+    const auto logged = [&] { return loggedNames(screenerLog) + loggedNames(talentLog); };
+
+    server.pod().command("state 3 H");
+    for (StudioConsole *c : studio)
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(2), 'H', LinkWait);
+    screener.w->state().DataEntryLine = 2;
+    screener.w->ShowForm4(QStringLiteral("Caller Data - Line 3"));
+    Form4 *form = screener.w->form4();
+    QVERIFY(form);
+    qobject_cast<QLineEdit *>(form->TheText(1)->widget())->setText(QStringLiteral("New Caller"));
+    qobject_cast<QLineEdit *>(form->TheText(3)->widget())->setText(QStringLiteral("Leeds"));
+
+    if (restart) {
+        server.kill();
+        QTRY_COMPARE_WITH_TIMEOUT(screener.console.message(), Prompt, LinkWait);
+        QVERIFY(server.restart());
+        for (StudioConsole *c : {&screener, &talent}) {
+            if (c != &screener)
+                QTRY_COMPARE_WITH_TIMEOUT(c->console.message(), Prompt, LinkWait);
+            c->console.harness().click(c->w->messageBox()->ReconnectButton);
+            QTRY_COMPARE_WITH_TIMEOUT(c->lamp(), Green, LinkWait);
+        }
+    } else {
+        relay.cut();
+        QTRY_COMPARE_WITH_TIMEOUT(screener.console.message(), Prompt, LinkWait);
+        screener.console.harness().click(screener.w->messageBox()->ReconnectButton);
+        QTRY_COMPARE_WITH_TIMEOUT(screener.lamp(), Green, LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(relay.connections(), 2, LinkWait);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(screener.w->state().LineStatusChar.at(2), 'H', LinkWait);
+
+    // "&Exit" after the new login stores the data on the same call, and every console shows them.
+    QVERIFY(screener.w->form4() == form);
+    form->Command3D1_Click();
+    QVERIFY2(!screener.console.message().contains(QStringLiteral("has ended")),
+             qPrintable(screener.console.message()));
+    for (StudioConsole *c : studio)
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(2)->caption(), QStringLiteral("New Caller"),
+                                  LinkWait);
+    QCOMPARE(logged(), QStringList());
+
+    // The call ends: it is logged once, with its caller.
+    server.pod().command("state 3 F");
+    for (StudioConsole *c : studio)
+        QTRY_COMPARE_WITH_TIMEOUT(c->rows().mid(6, 3), QByteArray("F02"), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(logged(), QStringList{QStringLiteral("New Caller/Leeds")},
+                              LinkWait);
+    // A ring after the end has reached every console: nothing more was logged.
+    server.pod().command("state 4 R");
+    for (StudioConsole *c : studio)
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(3), 'R', LinkWait);
+    QCOMPARE(logged(), QStringList{QStringLiteral("New Caller/Leeds")});
 }
 
 QTEST_MAIN(LinkRestartTest)

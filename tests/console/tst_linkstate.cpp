@@ -320,9 +320,10 @@ void LinkStateTest::keptCallsOfTheSameDataGoByLabel()
     QCOMPARE(second->label, QStringLiteral("2"));
     // One is left: it fits alone.
     QVERIFY(calls.takeAtFirstPass(studio, 2, 'S', QStringLiteral("7"), named("Ann Lee")));
-    // A record without caller data is kept for no row.
+    // A call without caller data is kept until the rule decides it; no row's data take it.
     calls.keep(studio, {screened('S', QStringLiteral("1"), {})});
-    QVERIFY(calls.isEmpty());
+    QVERIFY(!calls.isEmpty());
+    QVERIFY(!calls.takeAtFirstPass(studio, 0, 'S', QStringLiteral("1"), named("Ann Lee")));
 }
 
 void LinkStateTest::keptCallWaitsForItsCallerData_data()
