@@ -115,6 +115,26 @@ void Cuebird::displayRow(int i)
     ConsoleState &s = m_state;
     bool deferred = false;
     QByteArray slot = s.LineStatusString.mid(3 * i, 3);
+    // Pushes that came together (as to a console stopped for a while) may hold states this
+    // pass never shows. A line that went free and has taken another state since: the row's
+    // call ended at the free report. A line the row shows free that took a call and is free
+    // again: that call ended too. Either is logged and emptied as its free report's pass would
+    // have, and nothing of it reaches the line's next call.
+    const bool freedUnshown = m_freedUnshown.remove(i);
+    const char takenUnshown = m_takenUnshown.take(i);
+    if (!slot.isEmpty() && slot.at(0) != ' ') {
+        const char shown = rowOf(s.LineStatusChar, i);
+        QByteArray ended;
+        if (slot.at(0) != 'F' && freedUnshown && shown != ' ' && shown != '\0')
+            ended = QByteArray(1, shown);
+        else if (slot.at(0) == 'F' && shown == ' ' && takenUnshown != '\0')
+            ended = QByteArray(1, takenUnshown);
+        if (!ended.isEmpty()) {
+            if (LetsNextCallGo('F', s.StudioPodType))
+                releaseNextCall(i);
+            freeBlock(i, ended);
+        }
+    }
 
     // A held line on a 30-line Pod whose shown caller data hold text is handled as ready.
     bool readyByData = false;

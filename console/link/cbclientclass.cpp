@@ -42,8 +42,7 @@ void CBClientClass::ReturnCommand(const QByteArray &ReturnCode, qint16)
             m_main.UCommand(ReturnCode);
             return;
         }
-        m_main.state().LineStatusString = ReturnCode;
-        armTimer(*m_main.Timer4);
+        m_main.TakePushedLineStates(ReturnCode);
     });
 }
 

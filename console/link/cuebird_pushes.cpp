@@ -194,8 +194,7 @@ void Cuebird::LineStatusPush(const CommandPacket &packet)
         return;
     }
     if (packet.LineNo == PacketNone) {
-        m_state.LineStatusString = text;
-        armTimer(*Timer4);
+        TakePushedLineStates(text);
         // The whole string: the line states are in.
         MarkHeldNextCall();
         return;
@@ -216,7 +215,24 @@ void Cuebird::LineStatusPush(const CommandPacket &packet)
         slot[0] = 'C';
     }
     m_state.LineStatusString.replace(qsizetype(k) * 3, 3, slot);
+    notePushedLetter(k, slot.at(0));
     armTimer(*Timer4);
+}
+
+void Cuebird::TakePushedLineStates(const QByteArray &states)
+{
+    m_state.LineStatusString = states;
+    for (qsizetype i = 0; 3 * i < states.size() && i < 100; ++i)
+        notePushedLetter(int(i), states.at(3 * i));
+    armTimer(*Timer4);
+}
+
+void Cuebird::notePushedLetter(int row, char letter)
+{
+    if (letter == 'F')
+        m_freedUnshown.insert(row);
+    else if (letter != ' ' && letter != '\0')
+        m_takenUnshown.insert(row, letter);
 }
 
 void Cuebird::FlashMessagePush(const CommandPacket &packet)

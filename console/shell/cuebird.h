@@ -844,6 +844,9 @@ private:
     bool IsRow(int row) const;
     void ShowCallerData(int row, const QByteArray &data);
     void ClearCallerLabels(int row);
+    // Line states pushed by Linehub (the whole string): a line they show free or in a call is
+    // noted, so the next pass ends the row's call even when it saw neither the call nor its end.
+    void TakePushedLineStates(const QByteArray &states);
     void MarkNextCall(int row);
     // Linehub says the studio has no next call: the marked row gets its own look back.
     void ClearPushedNextCall();
@@ -866,6 +869,12 @@ private:
     void setUpLineDisplay();
     void setUpClockTick();
     void displayRow(int i);
+    // Rows whose line a push showed free since the row's last pass, and those a push showed
+    // in a call (its letter).
+    QSet<int> m_freedUnshown;
+    QHash<int, char> m_takenUnshown;
+    // Marks the row's letter in pushed line states for the row's next pass.
+    void notePushedLetter(int row, char letter);
     void passStep(const std::function<void()> &step);
     void closeCall(int i, const QByteArray &previous, const char *airLetters);
     void freeBlock(int i, const QByteArray &previous);

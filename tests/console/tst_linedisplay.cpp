@@ -68,6 +68,8 @@ private Q_SLOTS:
     void stateTextsComeBackAfterTheLineTimes();
     void freeAfterABlankLetter_data();
     void freeAfterABlankLetter();
+    void freeReportsHandledTogetherEndTheCall_data();
+    void freeReportsHandledTogetherEndTheCall();
 };
 
 void LineDisplayTest::letters_data()
@@ -764,6 +766,76 @@ void LineDisplayTest::freeAfterABlankLetter()
     QCOMPARE(w.OnKappa1(3)->picture(), w.OnKappa1(2)->picture());
     QCOMPARE(w.OnKappa2(3)->picture(), w.OnKappa2(2)->picture());
     QCOMPARE(d.letter(3), ' ');
+}
+
+void LineDisplayTest::freeReportsHandledTogetherEndTheCall_data()
+{
+    QTest::addColumn<int>("pod");
+    QTest::addColumn<char>("shown");
+    QTest::addColumn<QByteArray>("pushed");
+    QTest::newRow("30-line Pod, on air, free, a new ring") << 2 << 'N' << QByteArray("FR");
+    QTest::newRow("30-line Pod, on air, free, a new hold") << 2 << 'N' << QByteArray("FH");
+    QTest::newRow("10-line Pod, on air, free, a new hold") << 1 << 'N' << QByteArray("FH");
+    QTest::newRow("30-line Pod, free, a call unseen, free") << 2 << 'F' << QByteArray("NF");
+}
+
+// The console was held up while line 4 went through states it never showed: the pushes are
+// handled in one turn and one pass. The caller the row shows is an ended call's: neither the
+// line's new call nor the free row keeps anything of them.
+void LineDisplayTest::freeReportsHandledTogetherEndTheCall()
+{
+    QFETCH(int, pod);
+    QFETCH(char, shown);
+    QFETCH(QByteArray, pushed);
+
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    LinesDriver d(w);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QTcpSocket *peer = connectLoopback(w, server);
+    QVERIFY(peer);
+    w.WinsockMenu->setChecked(true);
+    w.state().StudioPodType = qint16(pod);
+    w.state().CurrentStudioGroup = 2;
+    QVERIFY(d.report(LinesDriver::statusOf("FFFFFFFFFF")));
+
+    // `last` marks the last push by a ring on line 7, so that its pass can be waited for.
+    const auto packetOf = [](char state, bool last) {
+        QByteArray letters(10, 'F');
+        letters[3] = state;
+        if (last)
+            letters[6] = 'R';
+        CommandPacket packet;
+        packet.CMD = quint8(PacketKind::LineStatusPush);
+        packet.GroupNo = 2;
+        packet.Buffer = LinesDriver::statusOf(letters);
+        return packet;
+    };
+    const auto handled = [&](const CommandPacket &packet) {
+        return QTest::qWaitFor(
+            [&] {
+                return w.state().LineStatusString == packet.Buffer && !w.Timer4->isActive();
+            },
+            10000);
+    };
+    if (shown != 'F') {
+        peer->write(BuildPacket(packetOf(shown, false)));
+        QVERIFY(handled(packetOf(shown, false)));
+    }
+    QCOMPARE(d.letter(3), shown == 'F' ? ' ' : shown);
+    w.state().CallerRecord[3].Name = "Ann";
+    w.LineName(3)->setCaption(QStringLiteral("Ann"));
+
+    // The pushes in one write: they are handled in the same turn.
+    QByteArray bytes;
+    for (qsizetype k = 0; k < pushed.size(); ++k)
+        bytes += BuildPacket(packetOf(pushed.at(k), k + 1 == pushed.size()));
+    peer->write(bytes);
+    QVERIFY(handled(packetOf(pushed.back(), true)));
+    QCOMPARE(d.letter(3), pushed.back() == 'F' ? ' ' : pushed.back());
+    QCOMPARE(w.LineName(3)->caption(), QString());
+    QCOMPARE(w.state().CallerRecord[3].Name, QByteArray());
 }
 
 QTEST_MAIN(LineDisplayTest)
