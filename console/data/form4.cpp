@@ -5,6 +5,7 @@
 #include "console/data/sendretry.h"
 #include "console/forms/menuitem.h"
 #include "console/forms/twips.h"
+#include "console/link/keptcalls.h"
 #include "console/link/linehubbus.h"
 #include "console/shell/cuebird.h"
 
@@ -274,17 +275,7 @@ void Form4::store(int row, const Changes &changed)
             label->setCaption(*changed[k - 1]);
         shown[k - 1] = ToAnsi(TrimBlanks(label->caption()));
     }
-    CallerRecordData &record = s.CallerRecord[row];
-    record.Name = shown[0];
-    record.Street = shown[1];
-    record.City = shown[2];
-    record.State = shown[3];
-    record.ZipCode = shown[4];
-    record.PhoneNumber = shown[5];
-    record.setStation(shown[6]);
-    record.setGender(shown[7]);
-    record.Comments = shown[8];
-    record.setUser(shown[9]);
+    KeptCalls::PutFields(s.CallerRecord[row], shown);
 }
 
 bool Form4::StoreAndSend(int row, const Changes &changed)
