@@ -53,14 +53,11 @@ void Cuebird::Timer4_Timer()
         // state of Linehub's, so no kept call is looked for on them, and they show no call as
         // the link has it.
         const bool statesIn = !m_nextCallWait.statesUnread();
-        if (!m_state.FirstRefreshPending && m_keptCalls.late())
+        const KeptCalls::Looks looks = m_keptCalls.passRuns(m_state.FirstRefreshPending, statesIn);
+        if (looks.late)
             giveLateKeptCallsBack();
-        if (m_state.FirstRefreshPending && !statesIn)
-            m_keptCallsAwaitStates = true;
-        if (statesIn && (m_state.FirstRefreshPending || m_keptCallsAwaitStates)) {
-            m_keptCallsAwaitStates = false;
+        if (looks.first)
             giveKeptCallsBack();
-        }
         if (m_state.FirstRefreshPending) {
             m_rowsGroup = m_state.CurrentStudioGroup;
             m_rowsStudio = ReturnStudioGroupName();

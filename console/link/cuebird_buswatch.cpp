@@ -206,7 +206,8 @@ void Cuebird::keepCallsForRelink(bool dataMayBeLost)
     const ConsoleState &s = m_state;
     // Should the call not be found again, it ended after the console last saw it: its time on
     // hold or on the air runs to then, as if the line had gone free then.
-    const int seen = m_linkSeenTimeOfDay >= 0 ? m_linkSeenTimeOfDay : clock().timeOfDay();
+    const int seen = m_keptCalls.lastSeenTimeOfDay() >= 0 ? m_keptCalls.lastSeenTimeOfDay()
+                                                            : clock().timeOfDay();
     for (int i = 0; i < s.NumLines && i < s.LineStatusChar.size(); ++i) {
         const Label *label = LineNumb.get(i);
         KeptCalls::Call call;
@@ -232,7 +233,6 @@ void Cuebird::keepCallsForRelink(bool dataMayBeLost)
         calls.append(std::move(call));
     }
     m_keptCalls.keep(keptCallsStudio(), std::move(calls));
-    m_keptCallsAwaitStates = false;
     logEndedKeptCalls();
 }
 
@@ -355,19 +355,16 @@ void Cuebird::logEndedKeptCalls()
 {
     // Calls that ended while the console was away, logged as the console last saw them.
     m_keptCalls.expireLate();
-    if (m_keptCalls.late() && !m_lateLookArmed) {
-        m_lateLookArmed = true;
-        QTimer::singleShot(KeptCalls::LateMs + 100, this, [this] {
-            m_lateLookArmed = false;
+    if (m_keptCalls.armLateLook()) {
+        QTimer::singleShot(KeptCalls::LateLookMs, this, [this] {
+            m_keptCalls.lateLookFired();
             giveLateKeptCallsBack();
         });
     }
     // While Linehub is still reading a line that a kept call waits for, the times are read
     // again until it has, or says it cannot.
-    if (m_keptCalls.waitsForLinehub() && !m_keptTimesArmed) {
-        m_keptTimesArmed = true;
-        QTimer::singleShot(KeptTimesIntervalMs, this, &Cuebird::ReadTimesForKeptCalls);
-    }
+    if (m_keptCalls.armTimesRead())
+        QTimer::singleShot(KeptCalls::TimesIntervalMs, this, &Cuebird::ReadTimesForKeptCalls);
     for (KeptCalls::Call &call : m_keptCalls.takeEnded()) {
         // The call is over for the caller-data window too.
         endRowsOfCall(call.callNumber);
@@ -399,7 +396,7 @@ void Cuebird::noteLinkTimes(const LineTimes &times)
 
 void Cuebird::ReadTimesForKeptCalls()
 {
-    m_keptTimesArmed = false;
+    m_keptCalls.timesReadFired();
     if (m_keptCalls.waitsForLinehub()) {
         try {
             const ConsoleState &s = m_state;
@@ -411,7 +408,7 @@ void Cuebird::ReadTimesForKeptCalls()
             } else if (WinsockMenu->isChecked()) {
                 // The reply notes the times, and looks at the rows.
                 SendCommandPacket(TimesPacket(s.CurrentStudioGroup, s.ConsoleNumber));
-                ++m_keptTimesAsked;
+                m_keptCalls.timesAsked();
                 return;
             }
         } catch (const PlatformError &failure) {
@@ -443,10 +440,7 @@ void Cuebird::noteLinkSeen(const LinkMoment &at)
         return;
     if (NetworkConnectionOption->isChecked() && !m_busLink.registered())
         return;
-    if (at.atMs < m_keptCalls.lastSeen())
-        return;
-    m_linkSeenTimeOfDay = at.timeOfDay;
-    m_keptCalls.seen(at.atMs);
+    m_keptCalls.seen(at);
 }
 
 std::array<Label *, 10> Cuebird::CallerLabels(int row) const

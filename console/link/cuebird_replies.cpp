@@ -90,8 +90,7 @@ void Cuebird::TimesReply(const CommandPacket &packet)
 {
     // Replies come in the order asked: one the kept calls asked for goes to them alone, and
     // leaves the rows' times and the display pass as they are.
-    if (m_keptTimesAsked > 0) {
-        --m_keptTimesAsked;
+    if (m_keptCalls.timesReplyIsOurs()) {
         if (const std::optional<LineTimes> times = ParseLineTimes(packet.Buffer, m_state.NumLines))
             noteLinkTimes(*times);
         giveLateKeptCallsBack();

@@ -48,12 +48,9 @@ void Cuebird::SyncTimeTimer_Timer()
         default:
             break;
         }
-        // A few open requests are remembered; later ones are counted as the oldest (an older
-        // moment only makes a kept call's sighting earlier).
         const LinkMoment asked = linkMomentNow();
         SendCommandPacket(TimeSyncPacket(m_state.CurrentStudioGroup, m_state.ConsoleNumber));
-        if (m_syncAsked.size() < 8)
-            m_syncAsked.append(asked);
+        m_keptCalls.syncAsked(asked);
         letEventsRun();
         m_state.SyncMissCount = NextSyncMissCount(m_state.SyncMissCount);
     });
@@ -66,8 +63,8 @@ void Cuebird::TimeSyncReply(const CommandPacket &packet)
     SetLamp(QColor(0, 255, 0));
     m_state.LinkConfirmed = true;
     // The answer to the oldest request still open: the rows showed the calls as they were then.
-    if (!m_syncAsked.isEmpty())
-        noteLinkSeen(m_syncAsked.takeFirst());
+    if (const std::optional<LinkMoment> asked = m_keptCalls.syncAnswered())
+        noteLinkSeen(*asked);
     if (!SyncTimeMenu->isChecked())
         return;
     const TimeSyncDecision decision = DecideTimeSync(linkClock().now(), packet.Buffer);

@@ -41,8 +41,7 @@ void Cuebird::Winsock1_Connect()
 {
     WinsockMenu->setChecked(true);
     // Requests an earlier connection sent are never answered on this one.
-    m_keptTimesAsked = 0;
-    m_syncAsked.clear();
+    m_keptCalls.connectionMade();
 }
 
 bool Cuebird::TakeArrivedBytes()

@@ -32,9 +32,72 @@ qint64 KeptCalls::now() const
     return m_clock();
 }
 
-void KeptCalls::seen(qint64 atMs)
+void KeptCalls::seen(const Moment &at)
 {
-    m_seenMs = std::max(m_seenMs, atMs);
+    if (at.atMs >= m_seen.atMs)
+        m_seen = at;
+}
+
+void KeptCalls::syncAsked(const Moment &at)
+{
+    // A few open requests are remembered; later ones are counted as the oldest (an older
+    // moment only makes a sighting earlier).
+    if (m_syncAsked.size() < 8)
+        m_syncAsked.append(at);
+}
+
+std::optional<KeptCalls::Moment> KeptCalls::syncAnswered()
+{
+    if (m_syncAsked.isEmpty())
+        return std::nullopt;
+    return m_syncAsked.takeFirst();
+}
+
+void KeptCalls::connectionMade()
+{
+    // Requests an earlier connection sent are never answered on this one.
+    m_syncAsked.clear();
+    m_timesAsked = 0;
+}
+
+bool KeptCalls::timesReplyIsOurs()
+{
+    if (m_timesAsked <= 0)
+        return false;
+    --m_timesAsked;
+    return true;
+}
+
+KeptCalls::Looks KeptCalls::passRuns(bool firstOfLink, bool statesIn)
+{
+    Looks looks;
+    looks.late = !firstOfLink && m_late;
+    // Until the link's line states are in, the rows show the string the link started from
+    // (a TCP link asks for the times before the states, and their reply arms a pass): no
+    // state of Linehub's, so no kept call is looked for on them.
+    if (firstOfLink && !statesIn)
+        m_awaitStates = true;
+    if (statesIn && (firstOfLink || m_awaitStates)) {
+        m_awaitStates = false;
+        looks.first = true;
+    }
+    return looks;
+}
+
+bool KeptCalls::armLateLook()
+{
+    if (!m_late || m_lateLookArmed)
+        return false;
+    m_lateLookArmed = true;
+    return true;
+}
+
+bool KeptCalls::armTimesRead()
+{
+    if (!waitsForLinehub() || m_timesReadArmed)
+        return false;
+    m_timesReadArmed = true;
+    return true;
 }
 
 void KeptCalls::keep(const QString &studio, QList<Call> calls)
@@ -46,7 +109,7 @@ void KeptCalls::keep(const QString &studio, QList<Call> calls)
         notBack.clear();
     }
     m_studio = studio;
-    const qint64 seen = m_seenMs >= 0 ? m_seenMs : now();
+    const qint64 seen = m_seen.atMs >= 0 ? m_seen.atMs : now();
     for (Call &call : calls) {
         // Every call is kept until the rule decides it: one without caller data may get them
         // typed meanwhile. Only one with caller data is logged.
@@ -65,6 +128,7 @@ void KeptCalls::keep(const QString &studio, QList<Call> calls)
     m_startedMs.clear();
     m_fresh = false;
     m_rowOfLabel.clear();
+    m_awaitStates = false;
 }
 
 bool KeptCalls::holds(quint64 callNumber) const

@@ -18,9 +18,12 @@
 // Linehub's configuration, Linehub giving the console up or leaving the bus, a TCP link that
 // dropped), and the one rule that decides each of them. The window tells this object the
 // link's events (calls kept, line times in, caller data in, a pass over the rows, the moment
-// the link last showed the calls as Linehub had them) and does what it answers: give a call
-// back to a row (`Call::giveBack`: its caller data go to Linehub too), log an ended call
-// (`takeEnded`), read the times again (`waitsForLinehub`), tell the user (`Call::unreadable`).
+// the link last showed the calls as Linehub had them, a time request asked or answered, a new
+// TCP connection, a store of the caller-data window) and does what it answers: look at the
+// rows (`passRuns`), give a call back to a row (`Call::giveBack`: its caller data go to
+// Linehub too), log an ended call (`takeEnded`), start a timer for a late look or a read of the
+// times (`armLateLook`, `armTimesRead`), tell the user (`Call::unreadable`). The window holds
+// nothing of the rule: each field that decides a kept call is here.
 //
 // Evidence is stamped on a monotonic clock (`Clock`, milliseconds): the rows showed the calls
 // as Linehub had them at the moment a question was asked whose answer came (`seen`); a line's
@@ -109,10 +112,26 @@ public:
     explicit KeptCalls(Clock clock = {});
     qint64 now() const;
 
-    // The rows showed the calls as Linehub had them at `atMs` (the moment the question whose
+    // A moment on both of the console's clocks: `Clock` and the PC clock's time of day.
+    struct Moment {
+        qint64 atMs = -1;
+        int timeOfDay = -1;
+    };
+    // The rows showed the calls as Linehub had them at `at` (the moment the question whose
     // answer proved the link was asked). Only a later moment counts.
-    void seen(qint64 atMs);
-    qint64 lastSeen() const { return m_seenMs; }
+    void seen(const Moment &at);
+    qint64 lastSeen() const { return m_seen.atMs; }
+    // The PC clock's time of day at the last sighting, -1 before any: a call not found again
+    // is logged with its hold or air time closed then.
+    int lastSeenTimeOfDay() const { return m_seen.timeOfDay; }
+
+    // Over TCP: a time request went at `at`, or its answer came (the oldest open one's
+    // moment, for the window to note as a sighting). A new connection answers nothing the
+    // earlier one asked (`connectionMade`); a change of studio group keeps the connection,
+    // and the replies to its requests still come.
+    void syncAsked(const Moment &at);
+    std::optional<Moment> syncAnswered();
+    void connectionMade();
 
     // The rows' calls as they stand, in row order, for studio `studio`; calls of the studio kept
     // before and not given back yet (the link was lost again before its rows were read, or
@@ -150,6 +169,29 @@ public:
     void passShown() { m_fresh = false; }
     static constexpr int LateMs = 10000;
     bool late() const { return m_late; }
+    // A pass over the rows (`firstOfLink`: the first since the link read a studio; `statesIn`:
+    // it shows the link's line states). What the window looks for on the rows it drew: the
+    // late calls, and the first look (`takeAtFirstPass`), which waits for a pass that shows
+    // the states.
+    struct Looks {
+        bool late = false;
+        bool first = false;
+    };
+    Looks passRuns(bool firstOfLink, bool statesIn);
+    // The window's two timers. The late look runs `LateLookMs` after the calls went late; the
+    // times are read again every `TimesIntervalMs` while `waitsForLinehub`. Each `arm...`
+    // answers true once, when the window is to start its timer, until it says it fired.
+    static constexpr int LateLookMs = LateMs + 100;
+    static constexpr int TimesIntervalMs = 2000;
+    bool armLateLook();
+    void lateLookFired() { m_lateLookArmed = false; }
+    bool armTimesRead();
+    void timesReadFired() { m_timesReadArmed = false; }
+    // Over TCP the times are read again by a request whose reply is the kept calls' alone:
+    // one asked, and whether a reply that comes is one of them (replies come in the order
+    // asked).
+    void timesAsked() { ++m_timesAsked; }
+    bool timesReplyIsOurs();
     // A late call waits for times read after the rows' last pass, or for Linehub to read its
     // line: the times are to be read again.
     bool waitsForLinehub() const;
@@ -193,7 +235,16 @@ private:
     void endAll();
 
     Clock m_clock;
-    qint64 m_seenMs = -1;
+    Moment m_seen;
+    // Over TCP: the moments of the time requests not answered yet, oldest first, and the
+    // times requests the kept calls asked for on this connection and not answered yet.
+    QList<Moment> m_syncAsked;
+    int m_timesAsked = 0;
+    // A first pass of the link ran before its line states were in: the next pass that shows
+    // them is the first look.
+    bool m_awaitStates = false;
+    bool m_lateLookArmed = false;
+    bool m_timesReadArmed = false;
     QString m_studio;
     QList<Call> m_calls;
     QList<Call> m_ended;

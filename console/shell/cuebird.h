@@ -774,9 +774,6 @@ private:
     KeptCalls m_keptCalls;
     // The studio the kept calls are of, as they know it.
     QString keptCallsStudio() const;
-    // A first pass of the link ran before its line states were in: the next pass that shows
-    // them looks for the kept calls.
-    bool m_keptCallsAwaitStates = false;
     void keepCallsForRelink(bool dataMayBeLost);
     void giveKeptCallsBack();
     void giveKeptCallBack(int row, const KeptCalls::Call &call);
@@ -785,7 +782,6 @@ private:
     void logEndedKeptCalls();
     // A later pass looks for the calls kept late (Linehub may not have read its Pods yet).
     void giveLateKeptCallsBack();
-    bool m_lateLookArmed = false;
     // The rows whose caller data go back to Linehub (with the data sent), after the event that
     // found them.
     QList<std::pair<int, QByteArray>> m_callerDataToGiveBack;
@@ -794,26 +790,13 @@ private:
     // caller-field order.
     KeptCalls::Fields ShownCallerFields(int row) const;
     std::array<Label *, 10> CallerLabels(int row) const;
-    // The last moment the console saw its rows' calls through a live link, as a time of day
-    // (-1 before any; the kept calls hold it on their own clock): a display pass, or the moment
-    // a time request or registration check was asked whose answer came (an answer handled late
-    // tells nothing of what happened after it was given).
-    struct LinkMoment {
-        qint64 atMs = -1;
-        int timeOfDay = -1;
-    };
+    // The moment the console saw its rows' calls through a live link, for the kept calls: a
+    // display pass, or the moment a time request or registration check was asked whose answer
+    // came (an answer handled late tells nothing of what happened after it was given).
+    using LinkMoment = KeptCalls::Moment;
     LinkMoment linkMomentNow() const;
-    int m_linkSeenTimeOfDay = -1;
     void noteLinkSeen(const LinkMoment &at);
-    // The moments of the time requests on the TCP link not answered yet, oldest first.
-    QList<LinkMoment> m_syncAsked;
-    // A kept call waits while Linehub reads its line: the times are read again every
-    // `KeptTimesIntervalMs` (over TCP the replies asked for it are counted).
-    static constexpr int KeptTimesIntervalMs = 2000;
-    bool m_keptTimesArmed = false;
-    // Over TCP: the times requests asked for the kept calls on this connection and not answered
-    // yet (a change of studio group keeps the connection, and their replies still come).
-    int m_keptTimesAsked = 0;
+    // A kept call waits while Linehub reads its line: the times are read again.
     void ReadTimesForKeptCalls();
     // Each row's call number for the caller-data window, and the last one given.
     QHash<int, quint64> m_rowCalls;

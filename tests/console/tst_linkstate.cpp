@@ -77,6 +77,7 @@ private Q_SLOTS:
     void keptCallsOfAStudioGoToNoOtherStudio_data();
     void keptCallsOfAStudioGoToNoOtherStudio();
     void keptCallSightingOnlyMovesForward();
+    void keptCallsAskTheWindowOnceForEachLook();
 };
 
 void LinkStateTest::busLinkRegistersAgainAfterAnApply()
@@ -674,15 +675,63 @@ void LinkStateTest::keptCallSightingOnlyMovesForward()
     const QString studio = QStringLiteral("Morning Show");
     MovedClock clock;
     KeptCalls calls(clock.clock());
-    calls.seen(clock.ms - 10000);
-    calls.seen(clock.ms - 30000);
+    calls.seen({clock.ms - 10000, 3600});
+    calls.seen({clock.ms - 30000, 3580});
     QCOMPARE(calls.lastSeen(), clock.ms - 10000);
+    QCOMPARE(calls.lastSeenTimeOfDay(), 3600);
     calls.keep(studio, {screened('S', QStringLiteral("1"), "Ann Lee")});
     // Begun 5 s after the last sighting: another call, though the data look the same.
     calls.noteTimes(studio, {Word::Time}, {5000}, clock.ms);
     QVERIFY(!calls.takeAtFirstPass(studio, 0, 'S', QStringLiteral("1"), named("Ann Lee")));
     calls.firstPassDone();
     QCOMPARE(calls.takeEnded().size(), 1);
+}
+
+void LinkStateTest::keptCallsAskTheWindowOnceForEachLook()
+{
+    using Word = LineTimes::Word;
+    const QString studio = QStringLiteral("Open Lines");
+    const QString label = QStringLiteral("Open 26");
+    MovedClock clock;
+    KeptCalls calls(clock.clock());
+    KeptCalls::Call gus = screened('H', label, "Gus Hart");
+    gus.dataMayBeLost = true;
+    calls.keep(studio, {gus});
+    // A first pass before the link's states are in looks for nothing; the next that shows
+    // them is the first look, and only it.
+    KeptCalls::Looks looks = calls.passRuns(true, false);
+    QVERIFY(!looks.first && !looks.late);
+    looks = calls.passRuns(false, true);
+    QVERIFY(looks.first && !looks.late);
+    QVERIFY(!calls.passRuns(false, true).first);
+    // The line is still being read: the call goes late, and each timer is asked for once.
+    calls.noteTimes(studio, {Word::Reading}, {-1}, clock.ms);
+    QVERIFY(!calls.takeAtFirstPass(studio, 0, ' ', label, named({})));
+    calls.firstPassDone();
+    QVERIFY(calls.late());
+    QVERIFY(calls.armLateLook());
+    QVERIFY(!calls.armLateLook());
+    QVERIFY(calls.armTimesRead());
+    QVERIFY(!calls.armTimesRead());
+    calls.timesReadFired();
+    QVERIFY(calls.armTimesRead());
+    calls.lateLookFired();
+    QVERIFY(calls.armLateLook());
+    QVERIFY(calls.passRuns(false, true).late);
+    // Over TCP two reads are asked; the user changes the studio group on the same connection,
+    // whose replies still come: both are the kept calls', and no third one.
+    calls.timesAsked();
+    calls.timesAsked();
+    calls.keep(QStringLiteral("Newsroom"), {});
+    QVERIFY(calls.timesReplyIsOurs());
+    QVERIFY(calls.timesReplyIsOurs());
+    QVERIFY(!calls.timesReplyIsOurs());
+    // A new connection answers nothing an earlier one asked.
+    calls.timesAsked();
+    calls.syncAsked({clock.ms, 3600});
+    calls.connectionMade();
+    QVERIFY(!calls.timesReplyIsOurs());
+    QVERIFY(!calls.syncAnswered());
 }
 
 QTEST_GUILESS_MAIN(LinkStateTest)
