@@ -16,6 +16,7 @@
 #include "console/data/callerdatatext.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
+#include "console/lines/movedon.h"
 #include "console/link/linehubbus.h"
 #include "console/link/requestpackets.h"
 #include "platform/errors.h"
@@ -207,7 +208,7 @@ void Cuebird::keepCallsForRelink(bool dataMayBeLost)
     // Should the call not be found again, it ended after the console last saw it: its time on
     // hold or on the air runs to then, as if the line had gone free then.
     const int seen = m_keptCalls.lastSeenTimeOfDay() >= 0 ? m_keptCalls.lastSeenTimeOfDay()
-                                                            : clock().timeOfDay();
+                                                          : clock().timeOfDay();
     for (int i = 0; i < s.NumLines && i < s.LineStatusChar.size(); ++i) {
         const Label *label = LineNumb.get(i);
         KeptCalls::Call call;
@@ -281,8 +282,10 @@ void Cuebird::giveKeptCallBack(int row, const KeptCalls::Call &call)
     if (call.typed)
         KeptCalls::PutFields(m_state.CallerRecord[row], *call.typed);
     m_state.HoldStart[row] = call.holdStart;
-    if (row < m_state.LineStart.size() && !call.lineStart.isEmpty() &&
-        (call.giveBack || m_state.LineStart.at(row).isEmpty()))
+    if (call.movedOn)
+        CarryCallOver(m_state, row, call.letter, clock().now());
+    else if (row < m_state.LineStart.size() && !call.lineStart.isEmpty() &&
+             (call.giveBack || m_state.LineStart.at(row).isEmpty()))
         m_state.LineStart[row] = call.lineStart;
     endRowsOfCall(call.callNumber);
     m_rowCalls[row] = call.callNumber;

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -256,8 +257,9 @@ std::optional<KeptCalls::Call> KeptCalls::takeAtFirstPass(const QString &studio,
         m_rowOfLabel.insert(label, row);
     // A row in a state no kept call had holds none of them: it waits for nothing (a line
     // without a port never gets caller data).
-    if (std::none_of(m_calls.cbegin(), m_calls.cend(),
-                     [&](const Call &call) { return InState(call, letter, label); }))
+    if (std::none_of(m_calls.cbegin(), m_calls.cend(), [&](const Call &call) {
+            return InState(call, letter, label) || MovedOn(call, letter, label);
+        }))
         return std::nullopt;
     if (SameCaller(shown, Fields{})) {
         // Linehub has said it has no caller data for the line: only the call of this row
@@ -326,9 +328,11 @@ std::optional<KeptCalls::Call> KeptCalls::take(int row, char letter, const QStri
     for (qsizetype i = 0; i < m_calls.size(); ++i) {
         const Call &call = m_calls.at(i);
         // A state that began after the console last saw the call is another call's, whatever
-        // its data.
-        if (!InState(call, letter, label) || since(row, call) == Since::After ||
-            !SameCaller(CallerFieldsOf(call.record), data))
+        // its data; but a call that moved on (held, then on the air) while the console was
+        // away is still the one whose data Linehub holds for its line.
+        if (!SameCaller(CallerFieldsOf(call.record), data) ||
+            !((InState(call, letter, label) && since(row, call) != Since::After) ||
+              MovedOn(call, letter, label)))
             continue;
         ++fitting;
         if (found < 0 || call.label == label)
@@ -337,7 +341,13 @@ std::optional<KeptCalls::Call> KeptCalls::take(int row, char letter, const QStri
     // Two calls of the same data in the same state: only the row's own label tells them apart.
     if (found < 0 || (fitting > 1 && m_calls.at(found).label != label))
         return std::nullopt;
-    return m_calls.takeAt(found);
+    return movedTo(m_calls.takeAt(found), letter, label);
+}
+
+KeptCalls::Call KeptCalls::movedTo(Call call, char letter, const QString &label)
+{
+    call.movedOn = MovedOn(call, letter, label);
+    return call;
 }
 
 std::optional<KeptCalls::Call> KeptCalls::takeOnItsRow(int row, char letter, const QString &label)
@@ -369,9 +379,9 @@ std::optional<KeptCalls::Call> KeptCalls::takeNone(int row, char letter, const Q
         return std::nullopt;
     for (qsizetype i = 0; i < m_calls.size(); ++i) {
         const Call &call = m_calls.at(i);
-        if (!call.record.holdsData() && InState(call, letter, label) && call.label == label &&
+        if (!call.record.holdsData() && OnItsRow(call, letter, label) &&
             since(row, call) == Since::Before)
-            return m_calls.takeAt(i);
+            return movedTo(m_calls.takeAt(i), letter, label);
     }
     return std::nullopt;
 }
@@ -380,8 +390,8 @@ void KeptCalls::dropChanged(int row, char letter, const QString &label, const Fi
 {
     for (qsizetype i = 0; i < m_calls.size(); ++i) {
         const Call &call = m_calls.at(i);
-        if (InState(call, letter, label) && call.label == label &&
-            since(row, call) == Since::Before && !SameCaller(CallerFieldsOf(call.record), data)) {
+        if (OnItsRow(call, letter, label) && since(row, call) == Since::Before &&
+            !SameCaller(CallerFieldsOf(call.record), data)) {
             // The console that changed the data logs the call.
             m_calls.removeAt(i);
             return;
@@ -459,6 +469,26 @@ void KeptCalls::expireLate()
 bool KeptCalls::InState(const Call &call, char letter, const QString &label)
 {
     return call.letter == letter || (call.readyByData && letter == 'H' && call.label == label);
+}
+
+bool KeptCalls::GoesOnIn(char letter)
+{
+    // Ready, held, on the air, locked on the air, on a screener phone, or on a numbered
+    // phone: a call goes on in any of these. A ring, a free or busied line, one in use
+    // elsewhere or locked out holds no call of the console's.
+    return (letter != '\0' && std::strchr("SHNCLKPO", letter) != nullptr) || quint8(letter) > 127;
+}
+
+bool KeptCalls::MovedOn(const Call &call, char letter, const QString &label)
+{
+    return !label.isEmpty() && call.label == label && !InState(call, letter, label) &&
+           GoesOnIn(call.letter) && GoesOnIn(letter);
+}
+
+bool KeptCalls::OnItsRow(const Call &call, char letter, const QString &label)
+{
+    return !label.isEmpty() && call.label == label &&
+           (InState(call, letter, label) || MovedOn(call, letter, label));
 }
 
 bool KeptCalls::SameCaller(const Fields &a, const Fields &b)

@@ -39,10 +39,11 @@
 //   | of another studio than the one read now      | any                             | ended         |
 //   | "!" (Linehub cannot read it)                 | any                             | ended, told   |
 //   | "?" (Linehub is reading it)                  | any                             | waits         |
+//   | any other, or no times yet                   | its own row moved on, its data  | back (2)      |
 //   | a time, begun after the call was last seen   | any                             | ended         |
 //   | a time, begun before                         | its state, its caller data      | back          |
-//   | a time, begun before                         | its state, other caller data    | unlogged (1)  |
-//   | a time, begun before, the call had no data   | its own row and state, no data  | back          |
+//   | a time, begun before                         | its own row, other caller data  | unlogged (1)  |
+//   | a time, begun before, the call had no data   | its own row, no data            | back          |
 //   | "=" (read busy by a Linehub started again)   | its own row and state, no data  | given back    |
 //   | "=" or no times yet                          | its state, its caller data      | back          |
 //   | empty (read free) while the call waits late  | any                             | ended         |
@@ -56,6 +57,10 @@
 //   Data the caller-data window stored for a call not decided yet (`store`) come with it:
 //   back or given back, they go to Linehub, which never had them; ended, they are logged.
 //   unlogged:   (1) the same call whose data another console changed: that console logs it.
+//   (2) "Moved on": the row is the call's own (its label) in another state a call goes on in
+//   (held, then put on the air while the console was away), and Linehub's caller data for the
+//   line are the call's: it is the same call (`Call::movedOn`), logged at its real end. "Its own
+//   row" in the rows below it means in the call's state or moved on so.
 //   waits:      a row whose caller data have not come waits for them; a call whose data
 //               Linehub may have lost waits for its row while Linehub reads the line, and
 //               `LateMs` more from when it first said the line was read.
@@ -98,6 +103,9 @@ public:
         quint64 callNumber = 0;
         // Ended because Linehub cannot read its line: the user is told.
         bool unreadable = false;
+        // Taken on its own row in another state than it had (held, then put on the air while
+        // the console was away): the row's record closes the old state when the new one began.
+        bool movedOn = false;
         // The row showed "S" only because its caller data made a held line of a 30-line Pod
         // ready: Linehub's own letter for the line is "H", as a row without the data shows it.
         bool readyByData = false;
@@ -227,6 +235,14 @@ private:
     // A row of label `label` in state `letter` is in the state the call was in: a call ready
     // only by its caller data is a held line on its own row while the row shows none.
     static bool InState(const Call &call, char letter, const QString &label);
+    // A call goes on in state `letter`.
+    static bool GoesOnIn(char letter);
+    // The call's own row, in another state the call goes on in (held, then on the air).
+    static bool MovedOn(const Call &call, char letter, const QString &label);
+    // The call's own row, in its state or moved on.
+    static bool OnItsRow(const Call &call, char letter, const QString &label);
+    // `call`, taken for a row in state `letter`: `movedOn` says whether it changed state.
+    static Call movedTo(Call call, char letter, const QString &label);
     // The same call (by the times) whose data another console changed: it leaves the kept
     // calls unlogged.
     void dropChanged(int row, char letter, const QString &label, const Fields &data);

@@ -1601,12 +1601,13 @@ void BusRelinkTest::stoppedProducerLogsEveryCall()
 
 void BusRelinkTest::givenUpProducerGivesNoCallAnothersCaller_data()
 {
-    QTest::addColumn<bool>("newCall");
+    QTest::addColumn<QString>("meanwhile");
     // While the producer's console is given up (Linehub running), the screened call on line 3
     // ends and a new caller is put on hold there; or another console types other caller data
-    // for it.
-    QTest::newRow("a new caller on the line") << true;
-    QTest::newRow("another console changed the data") << false;
+    // for it; or it is put on the air, its data staying at Linehub.
+    QTest::newRow("a new caller on the line") << "new call";
+    QTest::newRow("another console changed the data") << "changed";
+    QTest::newRow("the call put on the air") << "on air";
 }
 
 // A producer's console in a process of its own screened the caller held on line 3, and is
@@ -1616,7 +1617,9 @@ void BusRelinkTest::givenUpProducerGivesNoCallAnothersCaller_data()
 // console's to log, once.
 void BusRelinkTest::givenUpProducerGivesNoCallAnothersCaller()
 {
-    QFETCH(bool, newCall);
+    QFETCH(QString, meanwhile);
+    const bool newCall = meanwhile == QLatin1String("new call");
+    const bool onAir = meanwhile == QLatin1String("on air");
     const std::shared_ptr<void> plain = tracedLinehub();
     if (QTest::currentTestFailed())
         return;
@@ -1651,16 +1654,22 @@ void BusRelinkTest::givenUpProducerGivesNoCallAnothersCaller()
         server_->pod().command("state 3 H");
         QTRY_COMPARE_WITH_TIMEOUT(s.LineStatusChar.at(2), 'H', LinkWait);
         QCOMPARE(w_->LineName(2)->caption(), QString());
+    } else if (onAir) {
+        server_->pod().command("state 3 N");
+        QTRY_COMPARE_WITH_TIMEOUT(s.LineStatusChar.at(2), 'N', LinkWait);
     } else {
         typeCaller(*w_, 2, QStringLiteral("Cal Reed"), QStringLiteral("Wells"));
         QCOMPARE(w_->LineCity(2)->caption(), QStringLiteral("Wells"));
     }
     console.resume();
-    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..H.......|green|"), LinkWait);
+    const QString line3 = onAir ? QStringLiteral("N") : QStringLiteral("H");
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..%1.......|green|").arg(line3),
+                              LinkWait);
     // A ring after the relink has reached both consoles: the child has read the studio anew
     // and settled its kept call.
     server_->pod().command("state 5 R");
-    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..H.R.....|green|"), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..%1.R.....|green|").arg(line3),
+                              LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(s.LineStatusChar.at(4), 'R', LinkWait);
     const auto callerOnLine3 = [&] {
         const qsizetype from = console.lines.size();
@@ -1685,6 +1694,10 @@ void BusRelinkTest::givenUpProducerGivesNoCallAnothersCaller()
                                   LinkWait);
         QCOMPARE(callerOnLine3(), QStringLiteral("/"));
         QCOMPARE(w_->LineName(2)->caption(), QString());
+    } else if (onAir) {
+        // The same call, on the air with its caller, logged nowhere yet.
+        QCOMPARE(callerOnLine3(), QStringLiteral("Cal Reed/Bath"));
+        QCOMPARE(loggedNames(childLog), QStringList());
     } else {
         // The same call, with the other console's data on both.
         QCOMPARE(callerOnLine3(), QStringLiteral("Cal Reed/Wells"));
@@ -1699,6 +1712,11 @@ void BusRelinkTest::givenUpProducerGivesNoCallAnothersCaller()
     QTRY_COMPARE_WITH_TIMEOUT(s.LineStatusString.mid(6, 9), QByteArray("F02F03F04"), LinkWait);
     if (newCall) {
         QCOMPARE(loggedNames(childLog), QStringList{QStringLiteral("Cal Reed/Bath")});
+        QCOMPARE(loggedNames(ownLog), QStringList());
+    } else if (onAir) {
+        // Logged at its real end, once, by the console that screened it.
+        QTRY_COMPARE_WITH_TIMEOUT(loggedNames(childLog),
+                                  QStringList{QStringLiteral("Cal Reed/Bath")}, LinkWait);
         QCOMPARE(loggedNames(ownLog), QStringList());
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(loggedNames(ownLog), QStringList{QStringLiteral("Cal Reed/Wells")},

@@ -16,6 +16,7 @@
 #include "console/link/winsock.h"
 #include "console/shell/cuebird.h"
 #include "console/shell/mymsgbox.h"
+#include "platform/database.h"
 #include "tests/console/linksupport/linkrelay.h"
 #include "tests/console/linksupport/linkserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
@@ -24,6 +25,7 @@
 
 #include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -95,6 +97,14 @@ struct StudioConsole {
 // The studio group of "Open Lines" (democonfig --eighteen-lines): its lines 1 to 18 are
 // ports 11 to 28 of the 30-line Pod.
 constexpr qint16 OpenLines = 4;
+
+// The moment the first call of the caller log at `path` went on the air, as logged.
+QString loggedOnAirAt(const QString &path)
+{
+    Database db = Database::open(path);
+    QSqlQuery query = db.exec(QStringLiteral("SELECT Time_Placed_On_Air FROM \"Caller Records\""));
+    return query.next() ? query.value(0).toString() : QString();
+}
 
 // Puts the session bus's address back as it was when it goes.
 struct SessionBusRestore {
@@ -584,16 +594,20 @@ void LinkRestartTest::swapOnALatePortRightAfterARestartGivesTheNewCallNothing()
 
 void LinkRestartTest::droppedLinkGivesNoCallAnothersCaller_data()
 {
-    QTest::addColumn<bool>("newCall");
+    QTest::addColumn<QString>("meanwhile");
     // While the TCP producer's link is down (Linehub running), the screened call on line 3
-    // ends and a new caller is put on hold there; or the talent types other caller data for it.
-    QTest::newRow("a new caller on the line") << true;
-    QTest::newRow("the talent changed the data") << false;
+    // ends and a new caller is put on hold there; or the talent types other caller data for it;
+    // or the call is put on the air, its data staying at Linehub.
+    QTest::newRow("a new caller on the line") << "new call";
+    QTest::newRow("the talent changed the data") << "changed";
+    QTest::newRow("the call put on the air") << "on air";
 }
 
 void LinkRestartTest::droppedLinkGivesNoCallAnothersCaller()
 {
-    QFETCH(bool, newCall);
+    QFETCH(QString, meanwhile);
+    const bool newCall = meanwhile == QLatin1String("new call");
+    const bool onAir = meanwhile == QLatin1String("on air");
     LinkRelay relay;
     LinkedStudio linked;
     linked.screenerRelay = &relay;
@@ -621,13 +635,18 @@ void LinkRestartTest::droppedLinkGivesNoCallAnothersCaller()
     const QDateTime cutAt = QDateTime::currentDateTime();
     QTRY_COMPARE_WITH_TIMEOUT(screener.console.message(), Prompt, LinkWait);
     QString talentsName;
-    if (newCall) {
-        // Linehub's times are read to the second: the new call begins seconds after the cut.
+    if (newCall || onAir) {
+        // Linehub's times are read to the second: the new state begins seconds after the cut.
         QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime() > cutAt.addSecs(3), LinkWait);
-        for (const char *state : {"state 3 F", "state 3 R", "state 3 H"}) {
+        const QList<const char *> states =
+            onAir ? QList<const char *>{"state 3 N"}
+                  : QList<const char *>{"state 3 F", "state 3 R", "state 3 H"};
+        for (const char *state : states) {
             server.pod().command(state);
             QTRY_COMPARE_WITH_TIMEOUT(talent.rows().mid(6, 1), QByteArray(1, state[8]), LinkWait);
         }
+        if (onAir)
+            talentsName = QStringLiteral("Old Caller");
     } else {
         talentsName = QStringLiteral("Ann Other");
         typeCaller(*talent.w, 2, talentsName, QStringLiteral("Ripon"));
@@ -648,15 +667,29 @@ void LinkRestartTest::droppedLinkGivesNoCallAnothersCaller()
         QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(3), 'R', LinkWait);
         QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(2)->caption(), talentsName, LinkWait);
     }
+    if (onAir) {
+        // The same call, on the air on every console with its caller, the producer's own again;
+        // logged nowhere yet.
+        for (StudioConsole *c : studio)
+            QTRY_COMPARE_WITH_TIMEOUT(c->rowText(2), QStringLiteral("On Air"), LinkWait);
+        QCOMPARE(screener.w->state().CallerRecord.at(2).Name.trimmed(), QByteArray("Old Caller"));
+        QCOMPARE(logged(), QStringList());
+    }
 
     // The call on line 3 ends: each call is logged once, with its caller.
     server.pod().command("state 3 F");
     server.pod().command("state 4 F");
     for (StudioConsole *c : studio)
         QTRY_COMPARE_WITH_TIMEOUT(c->rows().mid(6, 6), QByteArray("F02F03"), LinkWait);
-    const QStringList expected{newCall ? QStringLiteral("Old Caller/Leeds")
-                                       : QStringLiteral("Ann Other/Ripon")};
+    const QStringList expected{meanwhile == QLatin1String("changed")
+                                   ? QStringLiteral("Ann Other/Ripon")
+                                   : QStringLiteral("Old Caller/Leeds")};
     QTRY_COMPARE_WITH_TIMEOUT(logged(), expected, LinkWait);
+    if (onAir) {
+        // Logged at its real end, by the producer, with the moment it went on the air.
+        QCOMPARE(loggedNames(screenerLog), expected);
+        QVERIFY(!loggedOnAirAt(screenerLog).trimmed().isEmpty());
+    }
 }
 
 void LinkRestartTest::dataTypedDuringARelinkGoWithTheCall_data()

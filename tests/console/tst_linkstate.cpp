@@ -273,8 +273,12 @@ void LinkStateTest::keptCallGoesBackOnlyToTheSameCall_data()
         << studio << 'S' << "3" << QByteArray("Cara Dunn") << QByteArray("Cara Dunn") << true;
     QTest::newRow("another caller on its label (a line removed before it)")
         << studio << 'S' << "4" << QByteArray("Dan Fox") << QByteArray("Cara Dunn") << false;
-    QTest::newRow("another state")
-        << studio << 'H' << "4" << QByteArray("Cara Dunn") << QByteArray("Cara Dunn") << false;
+    QTest::newRow("moved on to another state on its own row, its data")
+        << studio << 'N' << "4" << QByteArray("Cara Dunn") << QByteArray("Cara Dunn") << true;
+    QTest::newRow("another state on another row")
+        << studio << 'N' << "3" << QByteArray("Cara Dunn") << QByteArray("Cara Dunn") << false;
+    QTest::newRow("a ring on its own row, its data")
+        << studio << 'R' << "4" << QByteArray("Cara Dunn") << QByteArray("Cara Dunn") << false;
     QTest::newRow("another studio at the number")
         << QStringLiteral("Newsroom") << 'S' << "4" << QByteArray("Cara Dunn")
         << QByteArray("Cara Dunn") << false;
@@ -454,27 +458,39 @@ void LinkStateTest::keptCallIsTheLinesCallByWhenItsStateBegan_data()
     QTest::addColumn<int>("startedAfterSeen");
     QTest::addColumn<QByteArray>("shown");
     QTest::addColumn<QString>("outcome");
+    QTest::addColumn<char>("letter");
     const int edge = KeptCalls::ClockToleranceMs;
+    // The kept call was ready ("S"); the row now shows `letter` ("S" where not given).
+    QTest::newRow("put on the air while away, its data still at Linehub: the same call")
+        << Word::Time << 60000 << QByteArray("Ann Lee") << "moved on" << 'N';
+    QTest::newRow("put on the air, begun before, its data: the same call")
+        << Word::Time << -60000 << QByteArray("Ann Lee") << "moved on" << 'N';
+    QTest::newRow("on the air, begun after, another caller's data")
+        << Word::Time << 60000 << QByteArray("Dan Fox") << "ended" << 'N';
+    QTest::newRow("on the air, begun after, no data: another call")
+        << Word::Time << 60000 << QByteArray() << "ended" << 'N';
+    QTest::newRow("ringing, begun after, the same-looking data: a new call")
+        << Word::Time << 60000 << QByteArray("Ann Lee") << "ended" << 'R';
     QTest::newRow("began before: the same call, its data")
-        << Word::Time << -60000 << QByteArray("Ann Lee") << "back";
+        << Word::Time << -60000 << QByteArray("Ann Lee") << "back" << 'S';
     QTest::newRow("began at the tolerance's edge: before")
-        << Word::Time << edge << QByteArray("Ann Lee") << "back";
+        << Word::Time << edge << QByteArray("Ann Lee") << "back" << 'S';
     QTest::newRow("began just past the tolerance: another call")
-        << Word::Time << edge + 1 << QByteArray("Ann Lee") << "ended";
+        << Word::Time << edge + 1 << QByteArray("Ann Lee") << "ended" << 'S';
     QTest::newRow("began before, its data changed by another console")
-        << Word::Time << -60000 << QByteArray("Ann Leigh") << "unlogged";
+        << Word::Time << -60000 << QByteArray("Ann Leigh") << "unlogged" << 'S';
     QTest::newRow("began after, the same-looking data")
-        << Word::Time << 60000 << QByteArray("Ann Lee") << "ended";
+        << Word::Time << 60000 << QByteArray("Ann Lee") << "ended" << 'S';
     QTest::newRow("began after, no data: the line used again")
-        << Word::Time << 60000 << QByteArray() << "ended";
+        << Word::Time << 60000 << QByteArray() << "ended" << 'S';
     QTest::newRow("began before, no data: emptied, nobody's to log")
-        << Word::Time << -60000 << QByteArray() << "ended";
+        << Word::Time << -60000 << QByteArray() << "ended" << 'S';
     QTest::newRow("read busy by a Linehub started again, no data")
-        << Word::StartUnknown << 0 << QByteArray() << "given back";
+        << Word::StartUnknown << 0 << QByteArray() << "given back" << 'S';
     QTest::newRow("read busy by a Linehub started again, its data")
-        << Word::StartUnknown << 0 << QByteArray("Ann Lee") << "back";
+        << Word::StartUnknown << 0 << QByteArray("Ann Lee") << "back" << 'S';
     QTest::newRow("Linehub cannot read the line")
-        << Word::Unreadable << 0 << QByteArray() << "unreadable";
+        << Word::Unreadable << 0 << QByteArray() << "unreadable" << 'S';
 }
 
 void LinkStateTest::keptCallIsTheLinesCallByWhenItsStateBegan()
@@ -483,6 +499,7 @@ void LinkStateTest::keptCallIsTheLinesCallByWhenItsStateBegan()
     QFETCH(int, startedAfterSeen);
     QFETCH(QByteArray, shown);
     QFETCH(QString, outcome);
+    QFETCH(char, letter);
     const QString studio = QStringLiteral("Morning Show");
     const QString label = QStringLiteral("3");
     MovedClock clock;
@@ -496,15 +513,19 @@ void LinkStateTest::keptCallIsTheLinesCallByWhenItsStateBegan()
     calls.keep(studio, {ann});
     const qint64 age = word == LineTimes::Word::Time ? clock.ms - (seen + startedAfterSeen) : -1;
     calls.noteTimes(studio, linesWithWord(4, 2, word), {-1, -1, age, -1}, clock.ms);
+    if (word == LineTimes::Word::Unreadable)
+        letter = 'F';
     // Linehub's first push for the line: what the row shows.
-    QVERIFY(!calls.takeOnCallerData(studio, 2, true, 'S', label, named(shown)));
-    const char letter = word == LineTimes::Word::Unreadable ? 'F' : 'S';
+    QVERIFY(!calls.takeOnCallerData(studio, 2, true, letter, label, named(shown)));
     const std::optional<KeptCalls::Call> call =
         calls.takeAtFirstPass(studio, 2, letter, label, named(shown));
     calls.firstPassDone();
-    QCOMPARE(call.has_value(), outcome == "back" || outcome == "given back");
-    if (call)
+    QCOMPARE(call.has_value(),
+             outcome == "back" || outcome == "given back" || outcome == "moved on");
+    if (call) {
         QCOMPARE(call->giveBack, outcome == "given back");
+        QCOMPARE(call->movedOn, outcome == "moved on");
+    }
     // Nothing waits: the line's state is known.
     QVERIFY(!calls.late());
     QVERIFY(calls.isEmpty());
