@@ -52,7 +52,11 @@ void Cuebird::Timer4_Timer()
         // (a TCP link asks for the times before the states, and their reply arms a pass): no
         // state of Linehub's, so no kept call is looked for on them, and they show no call as
         // the link has it.
-        const bool statesIn = !m_nextCallWait.statesUnread();
+        // A bus link that holds no registration (lost, given up, to be made again) shows
+        // none either, though its loss ended the wait for them.
+        const bool statesIn =
+            !m_nextCallWait.statesUnread() && (!NetworkConnectionOption->isChecked() ||
+                                               m_busLink.next() == BusLinkState::Next::Linked);
         const KeptCalls::Looks looks = m_keptCalls.passRuns(m_state.FirstRefreshPending, statesIn);
         if (looks.late)
             giveLateKeptCallsBack();

@@ -119,12 +119,13 @@ void Cuebird::LinkOnTheBus(bool again)
         ~Done()
         {
             w.m_busLink.tryEnds();
-            // A next call held for line states the try did not read is let go; without a
-            // registration, none is awaited either.
-            if (w.m_busLink.registered())
+            // Linked: a next call held for line states the try did not read is let go. A try
+            // that ends with no registration that holds (refused, lost, or to be made again
+            // after an apply or a give-up meanwhile) lowers nothing: its rows show no state of
+            // Linehub's, and no pass may take them for the studio's (the kept calls would end
+            // on them); the next try, or the line states' push, lowers the wait.
+            if (w.m_busLink.next() == BusLinkState::Next::Linked)
                 (void)w.m_nextCallWait.statesRead();
-            else
-                w.m_nextCallWait.ended();
             // The link's objects wait for Linehub as long as the bus lets them from now on.
             if (w.m_serialInputObject)
                 w.m_serialInputObject->setWait(LinehubWait::Full);
