@@ -174,8 +174,10 @@ private:
     }
 
     // "typeexit <phone>": "&Exit" of the window "typeopen" left open. "TYPED <phone> stored"
-    // when the row's caller record holds the phone then, "TYPED <phone> refused" when not, and
-    // "TYPED <phone> gone" when the window was no longer open.
+    // when the window took the data: the row's caller record holds the phone then, or the
+    // relink has not decided the row's call yet and the window closed, the data kept with the
+    // call (they reach the row once it is found the same call). "TYPED <phone> refused" when
+    // the window stays open, and "TYPED <phone> gone" when it was no longer open.
     void typeExit(const QByteArray &phone)
     {
         Form4 *form = m_w.form4();
@@ -185,9 +187,11 @@ private:
         }
         form->Command3D1_Click();
         const int row = m_openRow;
-        const bool stored = row < m_w.state().CallerRecord.size() &&
-                            m_w.state().CallerRecord[row].PhoneNumber == phone;
-        if (Form4 *open = m_w.form4(); open && open->isVisible())
+        Form4 *open = m_w.form4();
+        const bool stored = (row < m_w.state().CallerRecord.size() &&
+                             m_w.state().CallerRecord[row].PhoneNumber == phone) ||
+                            !open || !open->isVisible();
+        if (open && open->isVisible())
             open->close();
         say("TYPED " + phone + (stored ? " stored" : " refused"));
     }

@@ -314,7 +314,12 @@ void Cuebird::freeBlock(int i, const QByteArray &previous)
     if (previous.isEmpty())
         return;
     ConsoleState &s = m_state;
-    closeCall(i, previous, "NCLK");
+    // A row emptied by a lost link (no letter) shows no call to end: the call it held is the
+    // relink's to decide, and ends for the caller-data window only when that ends it. Its line
+    // shows free until the link has read it (a TCP link starts from all lines free, and a
+    // Linehub started again says free for a line it is still reading).
+    if (previous.at(0) != '\0')
+        closeCall(i, previous, "NCLK");
     rowOf(s.LineTimerOn, i) = 0;
     if (!s.FirstRefreshPending) {
         const QList<ControlArray<Label> *> columns = ColumnLabelSets();

@@ -1,7 +1,8 @@
 # Linehub killed in the middle of a run of pushes and started again under two TCP consoles and a
 # bus console: the built Linehub with its configuration, a Pod simulator and a private bus.
-# Each case has a studio of its own; those that wait for Linehub to read late ports run apart.
-lh_add_test(tst_linkrestart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linkrestart.cpp
+# Each case has a studio of its own; those that wait for Linehub to read late ports run apart
+# (the typed-data part's rows, one of them on a late port, take minutes in all).
+lh_add_test(tst_linkrestart TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linkrestart.cpp
   LIBS linktestsupport bussupport LABELS console
   PART restart killedInAPushRunAndStartedAgain screenedCallsComeThroughARestart
   PART late screenedCallsOnLatePortsComeThroughARestart

@@ -695,18 +695,33 @@ void LinkRestartTest::droppedLinkGivesNoCallAnothersCaller()
 void LinkRestartTest::dataTypedDuringARelinkGoWithTheCall_data()
 {
     QTest::addColumn<bool>("restart");
+    QTest::addColumn<bool>("late");
     // The screener's caller-data window is open on a held call without caller data when
     // Linehub restarts, or when the screener's link is cut while Linehub runs on.
-    QTest::newRow("Linehub restarted") << true;
-    QTest::newRow("the link cut") << false;
+    QTest::newRow("Linehub restarted") << true << false;
+    QTest::newRow("the link cut") << false << false;
+    // "&Exit" at once after the new login, while Linehub, started again, still reads the line
+    // (a late port of the 30-line Pod) and says it is free: the row shows no call until then.
+    QTest::newRow("Linehub restarted, the line not read yet") << true << true;
 }
 
 void LinkRestartTest::dataTypedDuringARelinkGoWithTheCall()
 {
     QFETCH(bool, restart);
+    QFETCH(bool, late);
     LinkRelay relay;
     LinkedStudio linked;
     linked.screenerRelay = &relay;
+    // Line 18 of the studio on ports 11 to 28 is read some 30 s after Linehub starts.
+    if (late)
+        linked.group = OpenLines;
+    const int row = late ? 17 : 2;
+    const QByteArray port = late ? "28" : "3";
+    const auto pod = [&]() -> PodsimProcess & {
+        return late ? linked.server.sharedPod() : linked.server.pod();
+    };
+    // The row in the studio's status string once the call has ended: the letter and the port.
+    const QByteArray freeRow = late ? "F27" : "F02";
     QVERIFY(linked.start());
     LinkServer &server = linked.server;
     StudioConsole &screener = *linked.screener;
@@ -719,11 +734,11 @@ void LinkRestartTest::dataTypedDuringARelinkGoWithTheCall()
     const QList<StudioConsole *> studio{&screener, &talent, linked.onBus.get()};
     const auto logged = [&] { return loggedNames(screenerLog) + loggedNames(talentLog); };
 
-    server.pod().command("state 3 H");
+    pod().command("state " + port + " H");
     for (StudioConsole *c : studio)
-        QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(2), 'H', LinkWait);
-    screener.w->state().DataEntryLine = 2;
-    screener.w->ShowForm4(QStringLiteral("Caller Data - Line 3"));
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(row), 'H', LinkWait);
+    screener.w->state().DataEntryLine = qint16(row);
+    screener.w->ShowForm4(QStringLiteral("Caller Data - Line %1").arg(row + 1));
     Form4 *form = screener.w->form4();
     QVERIFY(form);
     qobject_cast<QLineEdit *>(form->TheText(1)->widget())->setText(QStringLiteral("New Caller"));
@@ -746,28 +761,37 @@ void LinkRestartTest::dataTypedDuringARelinkGoWithTheCall()
         QTRY_COMPARE_WITH_TIMEOUT(screener.lamp(), Green, LinkWait);
         QTRY_COMPARE_WITH_TIMEOUT(relay.connections(), 2, LinkWait);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(screener.w->state().LineStatusChar.at(2), 'H', LinkWait);
+    if (late) {
+        // Linehub has not read the line yet: the row shows it free, and the call is not
+        // decided.
+        QVERIFY(screener.w->state().LineStatusChar.at(row) != 'H');
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(screener.w->state().LineStatusChar.at(row), 'H', LinkWait);
+    }
 
     // "&Exit" after the new login stores the data on the same call, and every console shows them.
     QVERIFY(screener.w->form4() == form);
     form->Command3D1_Click();
     QVERIFY2(!screener.console.message().contains(QStringLiteral("has ended")),
              qPrintable(screener.console.message()));
+    // Once Linehub has read the line (some 30 s after its start for a late port).
+    const QDeadlineTimer readDeadline(120000);
+    const auto readWait = [&] { return int(std::max<qint64>(1000, readDeadline.remainingTime())); };
     for (StudioConsole *c : studio)
-        QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(2)->caption(), QStringLiteral("New Caller"),
-                                  LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(row)->caption(), QStringLiteral("New Caller"),
+                                  readWait());
     QCOMPARE(logged(), QStringList());
 
     // The call ends: it is logged once, with its caller.
-    server.pod().command("state 3 F");
+    pod().command("state " + port + " F");
     for (StudioConsole *c : studio)
-        QTRY_COMPARE_WITH_TIMEOUT(c->rows().mid(6, 3), QByteArray("F02"), LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c->rows().mid(3 * row, 3), freeRow, LinkWait);
     QTRY_COMPARE_WITH_TIMEOUT(logged(), QStringList{QStringLiteral("New Caller/Leeds")},
                               LinkWait);
     // A ring after the end has reached every console: nothing more was logged.
-    server.pod().command("state 4 R");
+    pod().command(late ? "state 27 R" : "state 4 R");
     for (StudioConsole *c : studio)
-        QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(3), 'R', LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(late ? 16 : 3), 'R', LinkWait);
     QCOMPARE(logged(), QStringList{QStringLiteral("New Caller/Leeds")});
 }
 
