@@ -1,13 +1,14 @@
 # Linehub killed in the middle of a run of pushes and started again under two TCP consoles and a
 # bus console: the built Linehub with its configuration, a Pod simulator and a private bus.
 # Each case has a studio of its own; those that wait for Linehub to read late ports run apart.
-lh_add_test(tst_linkrestart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linkrestart.cpp
+lh_add_test(tst_linkrestart TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linkrestart.cpp
   LIBS linktestsupport bussupport LABELS console
   PART restart killedInAPushRunAndStartedAgain screenedCallsComeThroughARestart
   PART late screenedCallsOnLatePortsComeThroughARestart
   PART swap swapOnALatePortRightAfterARestartGivesTheNewCallNothing
   PART dropped droppedLinkGivesNoCallAnothersCaller
-  PART typed dataTypedDuringARelinkGoWithTheCall)
+  PART typed dataTypedDuringARelinkGoWithTheCall
+  PART group groupChangeWhileACallWaitsGivesTheOtherStudioNothing)
 add_dependencies(tst_linkrestart linehub podsim democonfig)
 # A bus console links again until it holds: the built Linehub restarted in quick succession,
 # asking first, after a stranger held its name, its configuration applied at its window; and a
@@ -28,7 +29,8 @@ lh_add_test(console_busrelink TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_
     keptCallsComeThroughAGiveUpAroundAnApply
   PART stopped stoppedConsoleLinksAgain stoppedProducerLogsEveryCall
     linehubHandoverIsALeaveAndAReturn
-  PART givenup givenUpProducerGivesNoCallAnothersCaller)
+  PART givenup givenUpProducerGivesNoCallAnothersCaller
+  PART stillheld lateStillHeldAnswerMovesNoSighting)
 add_dependencies(console_busrelink linehub linehubwindow podsim democonfig)
 # The bus daemon stopped for 10 s while a bus console opens its connection, at a relink and at a
 # restart of the built Linehub: the window serves its events meanwhile.
