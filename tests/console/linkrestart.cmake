@@ -8,8 +8,12 @@ lh_add_test(tst_linkrestart TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_li
   PART late screenedCallsOnLatePortsComeThroughARestart
   PART swap swapOnALatePortRightAfterARestartGivesTheNewCallNothing
   PART dropped droppedLinkGivesNoCallAnothersCaller
-  PART typed dataTypedDuringARelinkGoWithTheCall)
+  PART typed dataTypedDuringARelinkGoWithTheCall
+  PART group groupChangeWhileACallWaitsGivesTheOtherStudioNothing)
 add_dependencies(tst_linkrestart linehub podsim democonfig)
+# The swap's four rows, each a Linehub restarted and read, may take Qt Test's five minutes for
+# one function on a loaded machine.
+set_property(TEST tst_linkrestart_swap APPEND PROPERTY ENVIRONMENT QTEST_FUNCTION_TIMEOUT=590000)
 # A bus console links again until it holds: the built Linehub restarted in quick succession,
 # asking first, after a stranger held its name, its configuration applied at its window; and a
 # stand-in for Linehub in the test. The Linehub window whose "&Configure" a test drives:
@@ -29,7 +33,8 @@ lh_add_test(console_busrelink TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_
     keptCallsComeThroughAGiveUpAroundAnApply
   PART stopped stoppedConsoleLinksAgain stoppedProducerLogsEveryCall
     linehubHandoverIsALeaveAndAReturn
-  PART givenup givenUpProducerGivesNoCallAnothersCaller)
+  PART givenup givenUpProducerGivesNoCallAnothersCaller
+  PART stillheld lateStillHeldAnswerMovesNoSighting)
 add_dependencies(console_busrelink linehub linehubwindow podsim democonfig)
 # The bus daemon stopped for 10 s while a bus console opens its connection, at a relink and at a
 # restart of the built Linehub: the window serves its events meanwhile.

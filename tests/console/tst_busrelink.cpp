@@ -21,7 +21,9 @@
 // console in a process of its own stopped while the Pod reports until Linehub has given it up:
 // once it runs again it says so, shows no calls and links again by itself; a producer's console
 // so stopped 20 s while a call with its caller ends and a line rings logs every call with its
-// caller, the one that ended while it was stopped too. Linehub's name handed from one
+// caller, the one that ended while it was stopped too. A producer stopped with Linehub's
+// "still held" in its socket while its call is swapped and another desk types the new caller
+// logs the old call once and leaves the new caller's data. Linehub's name handed from one
 // connection to another in one step is a leave and a return: told truly, linked at once.
 #include "common/datetimetext.h"
 #include "common/dbusnames.h"
@@ -55,6 +57,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -459,6 +462,8 @@ private Q_SLOTS:
     void stoppedProducerLogsEveryCall();
     void givenUpProducerGivesNoCallAnothersCaller_data();
     void givenUpProducerGivesNoCallAnothersCaller();
+    void lateStillHeldAnswerMovesNoSighting_data();
+    void lateStillHeldAnswerMovesNoSighting();
     void linehubHandoverIsALeaveAndAReturn();
 
 private:
@@ -1723,6 +1728,170 @@ void BusRelinkTest::givenUpProducerGivesNoCallAnothersCaller()
                                   LinkWait);
         QCOMPARE(loggedNames(childLog), QStringList());
     }
+}
+
+void BusRelinkTest::lateStillHeldAnswerMovesNoSighting_data()
+{
+    QTest::addColumn<bool>("typedOverTcp");
+    // The new caller's data are typed at a console on the bus, or at one over TCP.
+    QTest::newRow("typed on the bus") << false;
+    QTest::newRow("typed over TCP") << true;
+}
+
+// A producer's console in a process of its own screened the caller held on line 3. It asks
+// Linehub whether its registration still holds and is stopped before the answer ("still
+// held") comes; Linehub gives it up, the call on line 3 ends and a new caller is held there,
+// and another desk types the new caller's data. Once the producer runs again it handles the
+// answer late and links by itself: the answer shows the rows as they were when it was asked,
+// before the swap, so the old call is logged once, and the new caller's data stay on the line.
+void BusRelinkTest::lateStillHeldAnswerMovesNoSighting()
+{
+    QFETCH(bool, typedOverTcp);
+    const std::shared_ptr<void> plain = tracedLinehub();
+    if (QTest::currentTestFailed())
+        return;
+    QTemporaryDir logDir;
+    const QString childLog = logDir.filePath(QStringLiteral("child.mdb"));
+    const QString deskLog = logDir.filePath(QStringLiteral("desk.mdb"));
+    ConsoleState &s = w_->state();
+    const auto ownLogging = std::make_pair(s.Data1DatabaseName, s.LogFieldFlags);
+    const auto restore = qScopeGuard([&] {
+        for (const char *state : {"state 3 F", "state 5 F", "state 7 F"})
+            server_->pod().command(state);
+        std::tie(s.Data1DatabaseName, s.LogFieldFlags) = ownLogging;
+    });
+    // The desk that types the new caller's data: the test's bus console, or one over TCP.
+    std::unique_ptr<ShellConsole> tcpConsole;
+    Cuebird *desk = w_;
+    if (typedOverTcp) {
+        tcpConsole = std::make_unique<ShellConsole>();
+        tcpConsole->writeSettings(ShellConsole::tcpRecord(server_->port()));
+        desk = &tcpConsole->load();
+        QTRY_COMPARE_WITH_TIMEOUT(desk->Shape1->fillColor(), Green, LinkWait);
+    }
+    QVERIFY(logCallsTo(*desk, deskLog));
+    ChildConsole console(bus_->address());
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..........|green|"), LinkWait);
+    console.tell(QStringLiteral("log ") + childLog);
+    server_->pod().command("state 3 H");
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..H.......|green|"), LinkWait);
+    console.tell(QStringLiteral("type 2 Cal Reed|Bath"));
+    QTRY_COMPARE_WITH_TIMEOUT(desk->LineCity(2)->caption(), QStringLiteral("Bath"), LinkWait);
+
+    // Every registration check on the bus, as the bus daemon's watch shows it.
+    QProcess monitor;
+    monitor.setProcessEnvironment(bus_->childEnvironment());
+    monitor.start(QStringLiteral("dbus-monitor"),
+                  {QStringLiteral("--address"), bus_->address(), QStringLiteral("--monitor"),
+                   QStringLiteral("type='method_call',member='%1'")
+                       .arg(LinehubBus::registrationCheckMethod())});
+    QVERIFY(monitor.waitForStarted(LinkWait));
+    const auto stopMonitor = qScopeGuard([&] {
+        monitor.kill();
+        monitor.waitForFinished(5000);
+    });
+    QByteArray watched;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            watched += monitor.readAllStandardOutput();
+            return watched.contains("signal ");
+        },
+        LinkWait));
+    // Linehub stops answering until both bus consoles have asked: the producer's question
+    // waits for its answer. The checks that come after a question of the test's own (which is
+    // never answered before Linehub goes on) are asked while Linehub is stopped.
+    QDBusConnection marker = bus_->connect(QStringLiteral("check-marker"));
+    const auto closeMarker =
+        qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("check-marker")); });
+    const QByteArray markerSender = "sender=" + marker.baseService().toLatin1() + ' ';
+    const auto checkers = [&] {
+        watched += monitor.readAllStandardOutput();
+        QSet<QByteArray> senders;
+        bool marked = false;
+        for (const QByteArray &line : watched.split('\n')) {
+            const qsizetype at = line.indexOf(" sender=");
+            if (at < 0 || !line.contains("member=HasObjectReference"))
+                continue;
+            if (line.contains(markerSender))
+                marked = true;
+            else if (marked) {
+                const QByteArray sender = line.mid(at + 8);
+                senders.insert(sender.left(sender.indexOf(' ')));
+            }
+        }
+        return senders.size();
+    };
+    server_->pause();
+    auto resumeLinehub = qScopeGuard([&] { server_->resume(); });
+    QDBusMessage check = QDBusMessage::createMethodCall(
+        LinehubBus::serviceName(), LinehubBus::serverClassPath(),
+        LinehubBus::serverClassInterface(), LinehubBus::registrationCheckMethod());
+    check.setArguments({marker.baseService(), QVariant::fromValue(QDBusObjectPath("/marker")),
+                        QVariant::fromValue(qint16(1))});
+    marker.asyncCall(check);
+    QVERIFY2(QTest::qWaitFor([&] { return checkers() >= 2; }, LinkWait), watched.constData());
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    console.stop();
+    resumeLinehub.dismiss();
+    server_->resume();
+
+    // Linehub gives the stopped producer up over a ring it does not answer.
+    const qsizetype before = consolesGivenUp();
+    server_->pod().command("state 7 R");
+    QTRY_VERIFY_WITH_TIMEOUT(consolesGivenUp() > before, LinkWait);
+    server_->pod().command("state 7 F");
+    // The swap, well after the question (Linehub's times are to the second): the call ends,
+    // a new caller is held, and the desk types the new caller's data.
+    QVERIFY(QTest::qWaitFor([&] { return sinceAsked.elapsed() >= 4000; }, LinkWait));
+    server_->pod().command("state 3 F");
+    QTRY_COMPARE_WITH_TIMEOUT(desk->state().LineStatusString.mid(6, 3), QByteArray("F02"),
+                              LinkWait);
+    server_->pod().command("state 3 H");
+    QTRY_COMPARE_WITH_TIMEOUT(desk->state().LineStatusChar.at(2), 'H', LinkWait);
+    QCOMPARE(desk->LineName(2)->caption(), QString());
+    typeCaller(*desk, 2, QStringLiteral("Ann Other"), QStringLiteral("Ripon"));
+    QTRY_COMPARE_WITH_TIMEOUT(w_->LineCity(2)->caption(), QStringLiteral("Ripon"), LinkWait);
+
+    // The producer runs again, handles the answer late and links by itself; a ring after the
+    // relink has reached it and the desk.
+    console.resume();
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..H.......|green|"), LinkWait);
+    server_->pod().command("state 5 R");
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..H.R.....|green|"), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(desk->state().LineStatusChar.at(4), 'R', LinkWait);
+    const auto callerOnLine3 = [&] {
+        const qsizetype from = console.lines.size();
+        console.tell(QStringLiteral("callers"));
+        QString shown;
+        // Nothing printed within the wait: the comparison below says what was shown.
+        (void)QTest::qWaitFor(
+            [&] {
+                for (qsizetype i = from; i < console.lines.size(); ++i) {
+                    if (console.lines.at(i).startsWith(QLatin1String("callers:")))
+                        shown = console.lines.at(i).mid(8).section(QLatin1Char(','), 2, 2);
+                }
+                return !shown.isEmpty();
+            },
+            LinkWait);
+        return shown.isEmpty() ? QStringLiteral("(nothing printed)") : shown;
+    };
+    // The old call is logged once, by the producer; the new caller's data stay, on both.
+    QTRY_COMPARE_WITH_TIMEOUT(loggedNames(childLog), QStringList{QStringLiteral("Cal Reed/Bath")},
+                              LinkWait);
+    QCOMPARE(callerOnLine3(), QStringLiteral("Ann Other/Ripon"));
+    QCOMPARE(desk->LineCity(2)->caption(), QStringLiteral("Ripon"));
+
+    // The new call ends: the desk that typed its data logs it, once; the old call was logged
+    // once in all.
+    server_->pod().command("state 3 F");
+    server_->pod().command("state 5 F");
+    QTRY_COMPARE_WITH_TIMEOUT(console.last(), QStringLiteral("..........|green|"), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(desk->state().LineStatusString.mid(6, 9), QByteArray("F02F03F04"),
+                              LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(loggedNames(deskLog), QStringList{QStringLiteral("Ann Other/Ripon")},
+                              LinkWait);
+    QCOMPARE(loggedNames(childLog), QStringList{QStringLiteral("Cal Reed/Bath")});
 }
 
 // Linehub's name handed from one of its connections to another in one step (one

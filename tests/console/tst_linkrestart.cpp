@@ -10,9 +10,11 @@
 // without caller data: the ended call is logged with its caller, each producer gives the data
 // of its calls still on back, every console of the studio shows them again, and every call is
 // logged with its caller when it ends.
+#include "common/dbusnames.h"
 #include "console/data/form4.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
+#include "console/layout/displayoptionform.h"
 #include "console/link/winsock.h"
 #include "console/shell/cuebird.h"
 #include "console/shell/mymsgbox.h"
@@ -23,13 +25,20 @@
 #include "tests/console/support/consoleharness.h"
 #include "tests/support/privatebus.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMap>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -128,6 +137,8 @@ struct LinkedStudio {
     qint16 group = 1;
     // When set, the screener's link runs through it, to be cut while Linehub runs on.
     LinkRelay *screenerRelay = nullptr;
+    // Lines given another name ("Line ID") before the consoles link, by line number.
+    QMap<int, QString> lineNames;
 
     bool start()
     {
@@ -142,6 +153,23 @@ struct LinkedStudio {
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
         if (!step(server.start(false, {{"Talent2", "Lark", {}}}), "Linehub's start"))
             return false;
+        if (!lineNames.isEmpty()) {
+            server.kill();
+            try {
+                Database config = Database::open(server.dir() + QStringLiteral("/StudioConfig.mdb"),
+                                                 1000, Database::Journal::AsFound);
+                for (auto line = lineNames.cbegin(); line != lineNames.cend(); ++line)
+                    config.exec(QStringLiteral(
+                                    "UPDATE Lines SET \"Line ID\" = ? WHERE \"Line Number\" = ?"),
+                                {line.value(), line.key()});
+                config.closeWhole();
+            } catch (const std::exception &failure) {
+                qWarning("The lines' names: %s", failure.what());
+                return false;
+            }
+            if (!step(server.restart(), "Linehub's start with the lines renamed"))
+                return false;
+        }
         const quint16 screenerPort =
             screenerRelay ? screenerRelay->listen(server.port()) : server.port();
         screener = std::make_unique<StudioConsole>();
@@ -174,6 +202,8 @@ private Q_SLOTS:
     void droppedLinkGivesNoCallAnothersCaller();
     void dataTypedDuringARelinkGoWithTheCall_data();
     void dataTypedDuringARelinkGoWithTheCall();
+    void groupChangeWhileACallWaitsGivesTheOtherStudioNothing_data();
+    void groupChangeWhileACallWaitsGivesTheOtherStudioNothing();
 };
 
 void LinkRestartTest::killedInAPushRunAndStartedAgain()
@@ -509,9 +539,12 @@ void LinkRestartTest::screenedCallsOnLatePortsComeThroughARestart()
 
 void LinkRestartTest::swapOnALatePortRightAfterARestartGivesTheNewCallNothing_data()
 {
+    QTest::addColumn<bool>("busScreener");
     QTest::addColumn<int>("freeMs");
-    QTest::newRow("free 1 s") << 1000;
-    QTest::newRow("free 3 s") << 3000;
+    QTest::newRow("TCP screener, free 1 s") << false << 1000;
+    QTest::newRow("TCP screener, free 3 s") << false << 3000;
+    QTest::newRow("bus screener, free 1 s") << true << 1000;
+    QTest::newRow("bus screener, free 3 s") << true << 3000;
 }
 
 void LinkRestartTest::swapOnALatePortRightAfterARestartGivesTheNewCallNothing()
@@ -520,20 +553,32 @@ void LinkRestartTest::swapOnALatePortRightAfterARestartGivesTheNewCallNothing()
     // after its start. Right after the consoles are linked again, while Linehub still reads
     // the port, the call ends, the line stays free a while, and a new caller rings and is made
     // ready: the new call gets nothing of the old caller on any console, and the old call is
-    // logged once, by its screener.
+    // logged once, by its screener. The screener reads the times while the line is free (the
+    // swap is timed to its reads, and the ring waits for one if it is late): a word read then
+    // says the line is free, and never counts as Linehub's "=".
+    QFETCH(bool, busScreener);
     QFETCH(int, freeMs);
+    LinkRelay relay;
     LinkedStudio linked;
     linked.group = OpenLines;
+    linked.screenerRelay = &relay;
     QVERIFY(linked.start());
     LinkServer &server = linked.server;
-    StudioConsole &screener = *linked.screener;
-    StudioConsole &busScreener = *linked.onBus;
+    StudioConsole &screener = busScreener ? *linked.onBus : *linked.screener;
+    const QList<StudioConsole *> studio{linked.screener.get(), linked.talent.get(),
+                                        linked.onBus.get()};
     QTemporaryDir logs;
-    const QString tcpLog = logs.filePath(QStringLiteral("tcp.mdb"));
-    const QString busLog = logs.filePath(QStringLiteral("bus.mdb"));
-    QVERIFY(logCallsTo(*screener.w, tcpLog));
-    QVERIFY(logCallsTo(*busScreener.w, busLog));
-    const QList<StudioConsole *> studio{&screener, linked.talent.get(), &busScreener};
+    QStringList logFiles;
+    for (StudioConsole *c : studio) {
+        logFiles << logs.filePath(QStringLiteral("%1.mdb").arg(logFiles.size()));
+        QVERIFY(logCallsTo(*c->w, logFiles.last()));
+    }
+    const auto logged = [&] {
+        QStringList names;
+        for (const QString &file : std::as_const(logFiles))
+            names << loggedNames(file);
+        return names;
+    };
     constexpr int Row = 15;
     const QString eve = QStringLiteral("Eve Moss");
 
@@ -544,52 +589,131 @@ void LinkRestartTest::swapOnALatePortRightAfterARestartGivesTheNewCallNothing()
     for (StudioConsole *c : studio)
         QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(Row)->caption(), eve, LinkWait);
 
+    // Linehub goes; once every console knows, it starts again and they link at once.
     server.kill();
-    QTRY_COMPARE_WITH_TIMEOUT(busScreener.console.message(), BusLost, LinkWait);
-    QVERIFY(server.restart());
-    for (StudioConsole *c : {&screener, linked.talent.get()}) {
+    QTRY_COMPARE_WITH_TIMEOUT(linked.onBus->console.message(), BusLost, LinkWait);
+    for (StudioConsole *c : {linked.screener.get(), linked.talent.get()})
         QTRY_COMPARE_WITH_TIMEOUT(c->console.message(), Prompt, LinkWait);
+    QVERIFY(server.restart());
+    for (StudioConsole *c : {linked.screener.get(), linked.talent.get()})
         c->console.harness().click(c->w->messageBox()->ReconnectButton);
-    }
     for (StudioConsole *c : studio)
         QTRY_COMPARE_WITH_TIMEOUT(c->lamp(), Green, LinkWait);
 
-    // The swap, reported to the running Linehub before its pass reaches the port.
+    // Linehub's times of the studio as a console reads them, asked on a connection of the
+    // test's own: the item of the row's line.
+    QDBusConnection probe = linked.bus.connect(QStringLiteral("times-probe"));
+    const auto closeProbe =
+        qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("times-probe")); });
+    int probeCalls = 0;
+    const auto lineWord = [&] {
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            LinehubBus::serviceName(), LinehubBus::serialInputPath(),
+            LinehubBus::serialInputInterface(), QStringLiteral("GetTimes"));
+        ask.setArguments({QVariant::fromValue(qint16(OpenLines))});
+        ++probeCalls;
+        const QDBusMessage answer = probe.call(ask, QDBus::Block, LinkWait);
+        return answer.arguments().value(0).toByteArray().split('\x03').value(Row, "(no answer)");
+    };
+    // The screener's reads of the times that Linehub answered after the test's last look at
+    // them: over TCP its times requests sent on through the relay since (counted at `from`),
+    // on the bus its GetTimes calls after the test's last in the bus daemon's watch (the bus
+    // console's call is answered before the test runs again).
+    QProcess monitor;
+    monitor.setProcessEnvironment(linked.bus.childEnvironment());
+    monitor.start(QStringLiteral("dbus-monitor"),
+                  {QStringLiteral("--address"), linked.bus.address(), QStringLiteral("--monitor"),
+                   QStringLiteral("type='method_call',member='GetTimes'")});
+    QVERIFY(monitor.waitForStarted(LinkWait));
+    const auto stopMonitor = qScopeGuard([&] {
+        monitor.kill();
+        monitor.waitForFinished(5000);
+    });
+    QByteArray watched;
+    // It watches once it has told its own name's signal.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            watched += monitor.readAllStandardOutput();
+            return watched.contains("signal ");
+        },
+        LinkWait));
+    const auto tcpAsked = [&] {
+        return int(relay.consolePackets(PacketKind::TimesRequest).size());
+    };
+    const auto readsSince = [&](int from) {
+        if (!busScreener)
+            return int(relay.serverPackets(PacketKind::TimesReply).size()) - from;
+        watched += monitor.readAllStandardOutput();
+        const QByteArray probeSender = "sender=" + probe.baseService().toLatin1() + ' ';
+        int probes = 0;
+        int reads = 0;
+        for (const QByteArray &line : watched.split('\n')) {
+            if (!line.contains("member=GetTimes"))
+                continue;
+            if (line.contains(probeSender)) {
+                ++probes;
+                reads = 0;
+            } else {
+                ++reads;
+            }
+        }
+        // The test's last call is not in the watch yet: nothing is known to come after it.
+        return probes == probeCalls ? reads : 0;
+    };
+
+    // Timed to the screener's reads, which come every 2 s while its kept call waits: the next
+    // one falls inside the free time.
+    (void)lineWord();
+    const int asked = tcpAsked();
+    QVERIFY2(QTest::qWaitFor([&] { return readsSince(asked) > 0; }, LinkWait),
+             "the screener read no times while its kept call waited");
+    QTest::qWait(std::max(0, 2000 - freeMs / 2));
+    // Linehub has not read the port yet: the swap comes while the call waits for it.
+    const QByteArray unread = lineWord();
+    QVERIFY2(unread == "?", "Linehub's word for the line before the swap: " + unread);
+    QElapsedTimer free;
+    free.start();
     server.sharedPod().command("state 26 F");
-    QTest::qWait(freeMs);
+    QTRY_COMPARE_WITH_TIMEOUT(lineWord(), QByteArray(), LinkWait);
+    // A read asked from now on is answered with the line free.
+    const int freeFrom = tcpAsked();
+    QVERIFY2(QTest::qWaitFor([&] { return readsSince(freeFrom) > 0; }, LinkWait),
+             "the screener read no times while the line was free");
+    QVERIFY(QTest::qWaitFor([&] { return free.elapsed() >= freeMs; }, LinkWait));
     server.sharedPod().command("state 26 R");
     server.sharedPod().command("state 26 S");
+    qInfo("the line was free %lld ms", free.elapsed());
     const auto shown = [&] {
         QStringList out;
         for (StudioConsole *c : studio)
             out << QStringLiteral("%1:%2")
                        .arg(QChar::fromLatin1(c->w->state().LineStatusChar.at(Row)))
                        .arg(c->w->LineName(Row)->caption());
-        return out.join(QLatin1String(" | ")) + QStringLiteral(" tcp log: ") +
-               loggedNames(tcpLog).join(QLatin1Char(',')) + QStringLiteral(" bus log: ") +
-               loggedNames(busLog).join(QLatin1Char(','));
+        return out.join(QLatin1String(" | ")) + QStringLiteral(" logged: ") +
+               logged().join(QLatin1Char(','));
     };
-    // The old call is logged once, by its screener, once its end is known: at the latest when
-    // Linehub has read the port and the console's wait after it is over.
-    QTRY_VERIFY2_WITH_TIMEOUT(loggedNames(tcpLog) == QStringList{QStringLiteral("Eve Moss/Hull")},
-                              qPrintable(shown()), 90000);
-    // Past Linehub's read of the port and the wait after it, the new call shows nothing of the
-    // old caller anywhere.
-    QTest::qWait(KeptCalls::LateMs + 4000);
+    for (StudioConsole *c : studio)
+        QTRY_VERIFY2_WITH_TIMEOUT(c->w->state().LineStatusChar.at(Row) == 'S', qPrintable(shown()),
+                                  LinkWait);
+    // The old call is logged once, by its screener, as soon as it read the line free.
+    QTRY_VERIFY2_WITH_TIMEOUT(logged() == QStringList{QStringLiteral("Eve Moss/Hull")},
+                              qPrintable(shown()), LinkWait);
+    // A ring after the new call has reached every console: nothing of the old caller on any.
+    server.sharedPod().command("state 15 R");
     for (StudioConsole *c : studio) {
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(4), 'R', LinkWait);
         QVERIFY2(c->w->state().LineStatusChar.at(Row) == 'S', qPrintable(shown()));
         QVERIFY2(c->w->LineName(Row)->caption().isEmpty(), qPrintable(shown()));
     }
     // The new call ends; a ring after it shows that its end has reached every console.
     server.sharedPod().command("state 26 F");
+    server.sharedPod().command("state 15 F");
     server.sharedPod().command("state 15 R");
     for (StudioConsole *c : studio) {
-        QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(4), 'R', LinkWait);
         QTRY_VERIFY_WITH_TIMEOUT(c->w->state().LineStatusChar.at(Row) != 'S', LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(4), 'R', LinkWait);
     }
-    QVERIFY2(loggedNames(tcpLog) == QStringList{QStringLiteral("Eve Moss/Hull")},
-             qPrintable(shown()));
-    QVERIFY2(loggedNames(busLog).isEmpty(), qPrintable(shown()));
+    QVERIFY2(logged() == QStringList{QStringLiteral("Eve Moss/Hull")}, qPrintable(shown()));
 }
 
 void LinkRestartTest::droppedLinkGivesNoCallAnothersCaller_data()
@@ -793,6 +917,125 @@ void LinkRestartTest::dataTypedDuringARelinkGoWithTheCall()
     for (StudioConsole *c : studio)
         QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(late ? 16 : 3), 'R', LinkWait);
     QCOMPARE(logged(), QStringList{QStringLiteral("New Caller/Leeds")});
+}
+
+void LinkRestartTest::groupChangeWhileACallWaitsGivesTheOtherStudioNothing_data()
+{
+    QTest::addColumn<bool>("busScreener");
+    QTest::newRow("TCP screener") << false;
+    QTest::newRow("bus screener") << true;
+}
+
+void LinkRestartTest::groupChangeWhileACallWaitsGivesTheOtherStudioNothing()
+{
+    // Two studios with a line of the same name on the same row: "Open Lines" (its tenth line,
+    // port 20 of the 30-line Pod, which Linehub started again reads some 30 s after its start)
+    // and "Morning Show" (its tenth, port 10 of the 10-line Pod, read in the first seconds),
+    // each with a ready call. Right after the restart, while Linehub still reads port 20, the
+    // screener of the Open Lines call changes to the Morning Show: nothing of its caller goes
+    // to the Morning Show's row, at the console or at Linehub, and the call is logged once.
+    QFETCH(bool, busScreener);
+    constexpr int Row = 9;
+    const QString sharedName = QStringLiteral("Listener 9");
+    LinkedStudio linked;
+    linked.group = OpenLines;
+    linked.lineNames.insert(28, sharedName);
+    QVERIFY(linked.start());
+    LinkServer &server = linked.server;
+    StudioConsole &screener = busScreener ? *linked.onBus : *linked.screener;
+    const QList<StudioConsole *> studio{linked.screener.get(), linked.talent.get(),
+                                        linked.onBus.get()};
+    QTemporaryDir logs;
+    QStringList logFiles;
+    for (StudioConsole *c : studio) {
+        logFiles << logs.filePath(QStringLiteral("%1.mdb").arg(logFiles.size()));
+        QVERIFY(logCallsTo(*c->w, logFiles.last()));
+    }
+    const auto logged = [&] {
+        QStringList names;
+        for (const QString &file : std::as_const(logFiles))
+            names << loggedNames(file);
+        return names;
+    };
+    QCOMPARE(screener.w->LineNumb(Row)->caption(), sharedName);
+
+    server.pod().command("state 10 S");
+    server.sharedPod().command("state 20 S");
+    for (StudioConsole *c : studio)
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(Row), 'S', LinkWait);
+    typeCaller(*screener.w, Row, QStringLiteral("Eve Moss"), QStringLiteral("Hull"));
+    for (StudioConsole *c : studio)
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(Row)->caption(), QStringLiteral("Eve Moss"),
+                                  LinkWait);
+
+    // Linehub goes; once every console knows, it starts again and they link at once.
+    server.kill();
+    QTRY_COMPARE_WITH_TIMEOUT(linked.onBus->console.message(), BusLost, LinkWait);
+    for (StudioConsole *c : {linked.screener.get(), linked.talent.get()})
+        QTRY_COMPARE_WITH_TIMEOUT(c->console.message(), Prompt, LinkWait);
+    QVERIFY(server.restart());
+    for (StudioConsole *c : {linked.screener.get(), linked.talent.get()})
+        c->console.harness().click(c->w->messageBox()->ReconnectButton);
+    for (StudioConsole *c : studio)
+        QTRY_COMPARE_WITH_TIMEOUT(c->lamp(), Green, LinkWait);
+
+    // Linehub's word for the row's line in a studio, as a console reads it.
+    QDBusConnection probe = linked.bus.connect(QStringLiteral("times-probe"));
+    const auto closeProbe =
+        qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("times-probe")); });
+    const auto lineWord = [&](qint16 group) {
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            LinehubBus::serviceName(), LinehubBus::serialInputPath(),
+            LinehubBus::serialInputInterface(), QStringLiteral("GetTimes"));
+        ask.setArguments({QVariant::fromValue(group)});
+        const QDBusMessage answer = probe.call(ask, QDBus::Block, LinkWait);
+        return answer.arguments().value(0).toByteArray().split('\x03').value(Row, "(no answer)");
+    };
+    // The Morning Show's line was read busy by the new Linehub, without caller data ("="); the
+    // Open Lines call still waits for Linehub to read its line ("?").
+    QTRY_COMPARE_WITH_TIMEOUT(lineWord(1), QByteArray("="), LinkWait);
+    const QByteArray unread = lineWord(OpenLines);
+    QVERIFY2(unread == "?", "Linehub's word for the Open Lines line at the change: " + unread);
+    QVERIFY(logged().isEmpty());
+
+    DisplayOptionForm &options = screener.w->displayOptionForm();
+    options.show();
+    options.MessageGroupSelector->setListIndex(0);
+    screener.console.harness().click(options.ExitCommand);
+    QTRY_COMPARE_WITH_TIMEOUT(screener.lamp(), Green, LinkWait);
+    QCOMPARE(screener.w->state().CurrentStudioGroup, qint16(1));
+    QTRY_COMPARE_WITH_TIMEOUT(screener.w->state().LineStatusChar.at(Row), 'S', LinkWait);
+    const auto shown = [&] {
+        QStringList out;
+        for (StudioConsole *c : studio)
+            out << QStringLiteral("group %1 %2:%3")
+                       .arg(c->w->state().CurrentStudioGroup)
+                       .arg(QChar::fromLatin1(c->w->state().LineStatusChar.at(Row)))
+                       .arg(c->w->LineName(Row)->caption());
+        return out.join(QLatin1String(" | ")) + QStringLiteral(" logged: ") +
+               logged().join(QLatin1Char(','));
+    };
+    // The call is logged once, by its screener, at the change.
+    QTRY_VERIFY2_WITH_TIMEOUT(logged() == QStringList{QStringLiteral("Eve Moss/Hull")},
+                              qPrintable(shown()), LinkWait);
+    // A ring on the Morning Show after it has reached the screener: nothing of the caller on
+    // its row.
+    server.pod().command("state 4 R");
+    QTRY_COMPARE_WITH_TIMEOUT(screener.w->state().LineStatusChar.at(3), 'R', LinkWait);
+    QVERIFY2(screener.w->state().LineStatusChar.at(Row) == 'S', qPrintable(shown()));
+    QVERIFY2(screener.w->LineName(Row)->caption().isEmpty(), qPrintable(shown()));
+
+    // The calls end; a ring after them shows that their ends have reached every console.
+    for (const char *state : {"state 10 F", "state 4 F", "state 4 R"})
+        server.pod().command(state);
+    server.sharedPod().command("state 20 F");
+    server.sharedPod().command("state 15 R");
+    for (StudioConsole *c : studio) {
+        const int ring = c == &screener ? 3 : 4;
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(ring), 'R', LinkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(c->w->state().LineStatusChar.at(Row) != 'S', LinkWait);
+    }
+    QVERIFY2(logged() == QStringList{QStringLiteral("Eve Moss/Hull")}, qPrintable(shown()));
 }
 
 QTEST_MAIN(LinkRestartTest)
