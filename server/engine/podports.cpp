@@ -192,8 +192,7 @@ void PodPorts::OpenPort(int ThePort)
         silent_[ThePort] = false;
         reopening_[ThePort] = false;
         writeToPod(ThePort, StartMonitor);
-        if (waitUntil([port] { return port->bytesWaiting() >= MonitorReplyLength; },
-                      ReplyWaitMs)) {
+        if (waitUntil([port] { return port->bytesWaiting() >= MonitorReplyLength; }, ReplyWaitMs)) {
             heard_[ThePort] = true;
             heardAtMs_[ThePort] = sinceStart_.elapsed();
         } else if (port->bytesWaiting() > 0) {
@@ -311,8 +310,8 @@ void PodPorts::silentRetryTick()
             if (!isOpen(i))
                 continue;
             // Its opening, its query pass or its reading again is under way: left to them.
-            const bool opening = (initializing_ >= 0 && i >= initializing_) ||
-                                 PODCOM.at(i)->receiveThreshold() == 0;
+            const bool opening =
+                (initializing_ >= 0 && i >= initializing_) || PODCOM.at(i)->receiveThreshold() == 0;
             if (opening || reopening_.at(i) || QueryCounter.at(i) >= 0) {
                 watching = true;
                 continue;
@@ -325,10 +324,9 @@ void PodPorts::silentRetryTick()
                 continue;
             }
             // A Pod that sent something since its opening is silent only when two or more
-            // of the ports asked since then had no answer: one port left unanswered is no
-            // silence of the Pod.
-            if (heard_.at(i) && !silent_.at(i) &&
-                lostAnswers(i, heardAtMs_.at(i), now) < 2)
+            // of the ports asked since it last sent anything had no answer: one port left
+            // unanswered is no silence of the Pod.
+            if (heard_.at(i) && !silent_.at(i) && lostAnswers(i, heardAtMs_.at(i), now) < 2)
                 continue;
             watching = true;
             tellSilent(i);
@@ -345,8 +343,7 @@ int PodPorts::lostAnswers(int index, qint64 heardMs, qint64 nowMs) const
     int lost = 0;
     for (int port1 = 1; port1 <= 30; ++port1) {
         const qint64 asked = askedAtMs_.at(index)[port1];
-        lost += queryAwaited_.at(index)[port1] && asked > heardMs &&
-                nowMs - asked >= AnswerWaitMs;
+        lost += queryAwaited_.at(index)[port1] && asked > heardMs && nowMs - asked >= AnswerWaitMs;
     }
     return lost;
 }
@@ -370,8 +367,8 @@ void PodPorts::answerCame(int index, int port1)
     int lost = 0;
     for (int other = 1; other <= 30; ++other) {
         const qint64 asked = askedAtMs_.at(index)[other];
-        lost += other != port1 && queryAwaited_.at(index)[other] && asked > heardMs &&
-                asked < askedMs;
+        lost +=
+            other != port1 && queryAwaited_.at(index)[other] && asked > heardMs && asked < askedMs;
     }
     if (lost >= 2)
         answeringAgain(index, heardMs);
@@ -389,9 +386,9 @@ void PodPorts::answeringAgain(int index, qint64 heardMs)
     }
     reopening_[index] = true;
     if (std::exchange(silent_[index], false))
-        window_->AppendLog(QStringLiteral("Phone Interface # %1 Responding again - ")
-                               .arg(index + 1) +
-                           TimeOfDay() + LineEnd());
+        window_->AppendLog(
+            QStringLiteral("Phone Interface # %1 Responding again - ").arg(index + 1) +
+            TimeOfDay() + LineEnd());
     QTimer::singleShot(SettleMs, this, [this, index] { rereadAnswering(index); });
 }
 

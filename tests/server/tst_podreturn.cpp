@@ -41,16 +41,26 @@ constexpr int StudioLineOf(int port1)
     return port1 - 10;
 }
 } // namespace
-Q_DECLARE_METATYPE(Silence)
 
 class PodReturnTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void firstReportAfterASilenceReachesEveryConsole_data();
-    void firstReportAfterASilenceReachesEveryConsole();
+    // One function each, so that each has the test library's time of its own.
+    void silentFromTheStartAndAnsweringAgainAFewSecondsIn()
+    {
+        silentThenAReport(Silence::FromStartShortly);
+    }
+    void silentFromTheStartUntilPastItsLinesMark()
+    {
+        silentThenAReport(Silence::FromStartPastItsMark);
+    }
+    void silentForAWhileDuringItsQueryPass() { silentThenAReport(Silence::DuringThePass); }
 
 private:
+    // The Pod falls silent as `silence` says and then reports port 30 first.
+    void silentThenAReport(Silence silence);
+
     PrivateBus bus_;
 };
 
@@ -185,19 +195,8 @@ void PodReturnTest::initTestCase()
     QVERIFY(bus_.start());
 }
 
-void PodReturnTest::firstReportAfterASilenceReachesEveryConsole_data()
+void PodReturnTest::silentThenAReport(Silence silence)
 {
-    QTest::addColumn<Silence>("silence");
-    QTest::newRow("silent from the start, answering again a few seconds in")
-        << Silence::FromStartShortly;
-    QTest::newRow("silent from the start until past its lines' \"!\"")
-        << Silence::FromStartPastItsMark;
-    QTest::newRow("silent for a while during its query pass") << Silence::DuringThePass;
-}
-
-void PodReturnTest::firstReportAfterASilenceReachesEveryConsole()
-{
-    QFETCH(Silence, silence);
     Station station(bus_);
     PodsimProcess &pod = station.pod;
     QVERIFY(station.startPod(silence != Silence::DuringThePass));
@@ -243,9 +242,9 @@ void PodReturnTest::firstReportAfterASilenceReachesEveryConsole()
              qPrintable(station.shown()));
     // The port asked while the Pod was silent is read by the pass.
     if (heldBefore)
-        QVERIFY2(waitUntil([&] { return station.everyConsoleShows(StudioLineOf(12), 'H'); },
-                           LongWait),
-                 qPrintable(station.shown()));
+        QVERIFY2(
+            waitUntil([&] { return station.everyConsoleShows(StudioLineOf(12), 'H'); }, LongWait),
+            qPrintable(station.shown()));
     QVERIFY(waitUntil([&] { return station.askedSince(back).contains("Q29"); }, LongWait));
     // Every port was asked again, from the first.
     const QList<QByteArray> asked = station.askedSince(back);
