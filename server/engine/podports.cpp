@@ -353,8 +353,10 @@ void PodPorts::noteHeard(int index, qint64 heardMs)
     heard_[index] = true;
     if (reopening_.at(index))
         return;
+    // A question asked after the Pod last sent anything, unanswered all the 5 s since, was asked
+    // into a silence (a port that never answers is followed by the answers to the next ones).
     const qint64 now = heardAtMs_.at(index);
-    if (silent_.at(index) || lostAnswers(index, heardMs, now) >= 2)
+    if (silent_.at(index) || lostAnswers(index, heardMs, now) >= 1)
         answeringAgain(index, heardMs);
 }
 

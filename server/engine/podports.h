@@ -123,7 +123,8 @@ private:
     // unanswered and have had their answers' wait by `nowMs`.
     int lostAnswers(int index, qint64 heardMs, qint64 nowMs) const;
     // Something came from Pod `index`, which last sent something at `heardMs`: when it was
-    // silent, or its answers were lost meanwhile, it is told and read again.
+    // silent, or a port asked since then has had no answer for its answers' wait (the last port
+    // of a pass asked into a silence among them), it is told and read again.
     void noteHeard(int index, qint64 heardMs);
     // Pod `index` answers again: what it sends is read, and once its sending has settled its
     // ports are asked again from the first.
