@@ -18,6 +18,7 @@
 #include "platform/eventwait.h"
 
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +57,7 @@ private Q_SLOTS:
         silentThenAReport(Silence::FromStartPastItsMark);
     }
     void silentForAWhileDuringItsQueryPass() { silentThenAReport(Silence::DuringThePass); }
+    void silentOnlyAcrossTheLastQuestionOfItsPass();
 
 private:
     // The Pod falls silent as `silence` says and then reports port 30 first.
@@ -260,6 +262,33 @@ void PodReturnTest::silentThenAReport(Silence silence)
     QVERIFY2(station.everyConsoleShows(lastLine, 'R'), qPrintable(station.shown()));
     if (heldBefore)
         QVERIFY2(station.everyConsoleShows(StudioLineOf(12), 'H'), qPrintable(station.shown()));
+}
+
+void PodReturnTest::silentOnlyAcrossTheLastQuestionOfItsPass()
+{
+    // Port 30 rings before Linehub starts, so only the pass's last question reads it; the Pod
+    // is silent from just before that question until well past its answer's 5 s, and then
+    // reports another line: port 30 is read again.
+    Station station(bus_);
+    PodsimProcess &pod = station.pod;
+    QVERIFY(station.startPod(false));
+    pod.command("state 30 R");
+    QVERIFY(station.startLinehub());
+    QVERIFY(pod.waitForReceived("Q27", 1, LongWait));
+    pod.command("silent on");
+    QVERIFY(pod.waitForReceived("Q29", 1, LongWait));
+    // Linehub asked before the Pod received: more than 5 s of the test's clock from here are
+    // more than 5 s of Linehub's since it asked.
+    QElapsedTimer since;
+    since.start();
+    QVERIFY(waitUntil([&] { return since.elapsed() > 7000; }, 10000));
+    const qsizetype back = pod.received().size();
+    pod.command("silent off");
+    pod.command("state 15 R");
+    QVERIFY2(waitUntil([&] { return station.everyConsoleShows(StudioLineOf(30), 'R'); }, LongWait),
+             qPrintable(station.shown()));
+    QVERIFY(station.askedSince(back).contains("Q29"));
+    QVERIFY2(station.everyConsoleShows(StudioLineOf(15), 'R'), qPrintable(station.shown()));
 }
 
 QTEST_MAIN(PodReturnTest)
