@@ -24,6 +24,8 @@ public:
     std::function<void(const QByteArray &message, qint64 ns)> onSent;
     // How often the host's message `message` has arrived ("M", "Q00", ...).
     int receivedCount(const QByteArray &message) const;
+    // How many host messages have arrived in all.
+    int receivedTotal() const { return int(received_.size()); }
 
 private:
     void readOutput();

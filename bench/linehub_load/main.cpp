@@ -29,6 +29,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -50,9 +51,11 @@ constexpr double FloorRatioTarget = 1.5;
 // The granularity of the CPU times that /proc/<pid>/stat and top show: less than one tick over
 // the idle period is no CPU use anyone can see.
 constexpr qint64 IdleTargetNs = 10'000'000;
-// The server's first query pass asks ports 00 to 19 and 00 again, one a second after the
-// opening; idle is measured after it.
-constexpr qint64 QueryPassNs = 23'000'000'000LL;
+// The server asks the Pod one port a second while a query pass runs (the Pod answers none, so
+// a report it sends may start another); idle is measured once it has been asked nothing for
+// this long, or after the bound.
+constexpr int AskedNothingMs = 3000;
+constexpr int AskedNothingBoundMs = 180000;
 constexpr qint64 QuietNs = 2'000'000'000LL;
 constexpr int InFlightConsoles = 32;
 
@@ -413,7 +416,6 @@ int main(int argc, char **argv)
     if (!waitUntil([&] { return replied; }, 30000))
         giveUp(QStringLiteral("the server never opened the Pod"));
     pod.command("silent on\n");
-    const qint64 openedNs = monotonicNs();
     pod.onSent = nullptr;
     if (!waitUntil([&] { return pod.receivedCount("Q00") > 0 || !server.running(); }, 30000) ||
         !serverAccepts(port))
@@ -440,8 +442,21 @@ int main(int argc, char **argv)
     }
 
     progress(QStringLiteral("idle"));
-    // Idle also means after the query pass that followed the Pod's opening.
-    waitUntil([&] { return monotonicNs() - openedNs >= QueryPassNs; }, int(QueryPassNs / 1000000));
+    // Idle also means after the query passes: the Pod has been asked nothing for a while.
+    {
+        QElapsedTimer bound;
+        bound.start();
+        QElapsedTimer still;
+        still.start();
+        int asked = pod.receivedTotal();
+        while (still.elapsed() < AskedNothingMs && bound.elapsed() < AskedNothingBoundMs) {
+            settle(200);
+            if (pod.receivedTotal() != asked) {
+                asked = pod.receivedTotal();
+                still.restart();
+            }
+        }
+    }
     if (withBus && !bus.watchDaemonCalls(&error))
         giveUp(error);
     settle(1000);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 constexpr int DesignMembers = 2;
@@ -77,6 +78,8 @@ void PodPorts::addPortMember()
     portRead_.append(std::array<bool, 31>{});
     askedAtMs_.append(std::array<qint64, 31>{});
     heard_.append(false);
+    heardAtMs_.append(-1);
+    heardBeforeMs_.append(-1);
     silent_.append(false);
     reopening_.append(false);
     QueryCounter.append(-1);
@@ -189,12 +192,13 @@ void PodPorts::OpenPort(int ThePort)
         silent_[ThePort] = false;
         reopening_[ThePort] = false;
         writeToPod(ThePort, StartMonitor);
-        if (waitUntil([port] { return port->bytesWaiting() >= MonitorReplyLength; },
-                      ReplyWaitMs)) {
+        if (waitUntil([port] { return port->bytesWaiting() >= MonitorReplyLength; }, ReplyWaitMs)) {
             heard_[ThePort] = true;
+            heardAtMs_[ThePort] = sinceStart_.elapsed();
         } else if (port->bytesWaiting() > 0) {
             // It answered, if not in full: read like any answering Pod.
             heard_[ThePort] = true;
+            heardAtMs_[ThePort] = sinceStart_.elapsed();
             window_->AppendLog(
                 QStringLiteral("Phone Interface # %1 Not Responding").arg(ThePort + 1) + LineEnd());
         } else {
@@ -250,6 +254,8 @@ void PodPorts::startQueryPass(int index, PassStart how)
     if (how == PassStart::FromFirstPort || QueryCounter.at(index) < 0)
         QueryCounter[index] = 0;
     armTimer(*QueryTimer);
+    // Looked at once the pass is over: a Pod whose answers did not come is silent.
+    armTimer(*silentRetry_);
 }
 
 void PodPorts::QueryTimer_Timer()
@@ -299,12 +305,13 @@ void PodPorts::silentRetryTick()
 {
     RunTraced("Linehub_SilentRetry", [this] {
         bool watching = false;
+        const qint64 now = sinceStart_.elapsed();
         for (int i = 0; i < PODCOM.size(); ++i) {
-            if (heard_.at(i) || !isOpen(i))
+            if (!isOpen(i))
                 continue;
-            // Its opening, its query pass or its reopening is under way: left to them.
-            const bool opening = (initializing_ >= 0 && i >= initializing_) ||
-                                 PODCOM.at(i)->receiveThreshold() == 0;
+            // Its opening, its query pass or its reading again is under way: left to them.
+            const bool opening =
+                (initializing_ >= 0 && i >= initializing_) || PODCOM.at(i)->receiveThreshold() == 0;
             if (opening || reopening_.at(i) || QueryCounter.at(i) >= 0) {
                 watching = true;
                 continue;
@@ -312,9 +319,16 @@ void PodPorts::silentRetryTick()
             qint64 lastAsked = 0;
             for (const qint64 at : askedAtMs_.at(i))
                 lastAsked = std::max(lastAsked, at);
-            watching = true;
-            if (sinceStart_.elapsed() - lastAsked < AnswerWaitMs)
+            if (now - lastAsked < AnswerWaitMs) {
+                watching = true;
                 continue;
+            }
+            // A Pod that sent something since its opening is silent only when two or more
+            // of the ports asked since it last sent anything had no answer: one port left
+            // unanswered is no silence of the Pod.
+            if (heard_.at(i) && !silent_.at(i) && lostAnswers(i, heardAtMs_.at(i), now) < 2)
+                continue;
+            watching = true;
             tellSilent(i);
             // The start-up command alone: whatever it answers opens the Pod again.
             writeToPod(i, StartMonitor);
@@ -324,32 +338,112 @@ void PodPorts::silentRetryTick()
     });
 }
 
-void PodPorts::heardFromSilent(int index)
+int PodPorts::lostAnswers(int index, qint64 heardMs, qint64 nowMs) const
 {
-    heard_[index] = true;
-    if (!silent_.at(index))
-        return;
-    silent_[index] = false;
-    reopening_[index] = true;
-    window_->AppendLog(
-        QStringLiteral("Phone Interface # %1 Responding again - ").arg(index + 1) + TimeOfDay() +
-        LineEnd());
-    QTimer::singleShot(SettleMs, this, [this, index] { reopenAnswering(index); });
+    int lost = 0;
+    for (int port1 = 1; port1 <= 30; ++port1) {
+        const qint64 asked = askedAtMs_.at(index)[port1];
+        lost += queryAwaited_.at(index)[port1] && asked > heardMs && nowMs - asked >= AnswerWaitMs;
+    }
+    return lost;
 }
 
-void PodPorts::reopenAnswering(int index)
+void PodPorts::noteHeard(int index, qint64 heardMs)
+{
+    heard_[index] = true;
+    if (reopening_.at(index))
+        return;
+    // A question asked after the Pod last sent anything, unanswered all the 5 s since, was asked
+    // into a silence (a port that never answers is followed by the answers to the next ones).
+    const qint64 now = heardAtMs_.at(index);
+    if (silent_.at(index) || lostAnswers(index, heardMs, now) >= 1)
+        answeringAgain(index, heardMs);
+}
+
+void PodPorts::answerCame(int index, int port1)
+{
+    if (reopening_.at(index))
+        return;
+    const qint64 heardMs = heardBeforeMs_.at(index);
+    const qint64 askedMs = askedAtMs_.at(index)[port1];
+    int lost = 0;
+    for (int other = 1; other <= 30; ++other) {
+        const qint64 asked = askedAtMs_.at(index)[other];
+        lost +=
+            other != port1 && queryAwaited_.at(index)[other] && asked > heardMs && asked < askedMs;
+    }
+    if (lost >= 2)
+        answeringAgain(index, heardMs);
+}
+
+void PodPorts::answeringAgain(int index, qint64 heardMs)
+{
+    // The questions asked while it was silent, whose answers' wait is up, were lost: no report
+    // that comes now is their answer, and its pass asks them again.
+    const qint64 now = sinceStart_.elapsed();
+    for (int port1 = 1; port1 <= 30; ++port1) {
+        const qint64 asked = askedAtMs_.at(index)[port1];
+        if (asked > heardMs && now - asked >= AnswerWaitMs)
+            queryAwaited_[index][port1] = false;
+    }
+    reopening_[index] = true;
+    if (std::exchange(silent_[index], false))
+        window_->AppendLog(
+            QStringLiteral("Phone Interface # %1 Responding again - ").arg(index + 1) +
+            TimeOfDay() + LineEnd());
+    QTimer::singleShot(SettleMs, this, [this, index] { rereadAnswering(index); });
+}
+
+bool PodPorts::replyWaiting(int index) const
+{
+    return reopening_.at(index) && !nextIsReport(index);
+}
+
+bool PodPorts::nextIsReport(int index) const
+{
+    const PodItem *pod = Model().pod(index + 1);
+    const int podType = pod ? PodTypeOfStatus(pod->Current_Status) : 0;
+    switch (CheckRead(TrimBlanks(PODCOM.at(index)->peek()), podType).kind) {
+    case ReadKind::BadDigits:
+    case ReadKind::BadFirst:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void PodPorts::dropReply(int index)
+{
+    PodPort *port = PODCOM.at(index);
+    port->setReadLimit(0);
+    const QByteArray waiting = port->peek();
+    const qsizetype marker = waiting.indexOf(MonitorReplyText);
+    if (marker < 0) {
+        port->discardInput();
+    } else {
+        port->setReadLimit(int(marker + qstrlen(MonitorReplyText)));
+        TraceSerial(index, TrimBlanks(port->read()), true);
+    }
+    port->setReadLimit(ReportLength);
+}
+
+void PodPorts::rereadAnswering(int index)
 {
     if (!reopening_.at(index))
-        return; // opened meanwhile
-    if (!isOpen(index)) {
-        reopening_[index] = false;
-        return; // closed meanwhile: the operator's re-initialisation opens it
+        return; // opened meanwhile, which asks its ports
+    reopening_[index] = false;
+    if (!isOpen(index) || PODCOM.at(index)->receiveThreshold() == 0)
+        return; // closed (the operator's re-initialisation opens it), or being opened
+    RunTraced("Linehub_ReadPodAgain", [this, index] {
+        // Its reports were read as they came; the reply to the start-up command waits in front
+        // of whatever came behind it.
+        while (PODCOM.at(index)->bytesWaiting() > 0 && !nextIsReport(index))
+            dropReply(index);
+        startQueryPass(index, PassStart::FromFirstPort);
+    });
+    if (reportWaiting(index) && !handedOn_.at(index)) {
+        handedOn_[index] = true;
+        QMetaObject::invokeMethod(
+            this, [this, index] { PODCOM_OnComm(index); }, Qt::QueuedConnection);
     }
-    // Another opening is under way (the Pods' opening, a recovery or the operator's
-    // re-initialisation): this one follows it.
-    if (initializing_ >= 0 || !PortInitDone) {
-        QTimer::singleShot(SettleMs, this, [this, index] { reopenAnswering(index); });
-        return;
-    }
-    RunTraced("Linehub_ReopenPod", [this, index] { reinitialise(index); });
 }

@@ -65,11 +65,13 @@ public:
     PortKnown portKnown(int index, int port1) const;
     // How long an asked port's answer counts as on its way.
     static constexpr int AnswerWaitMs = 5000;
-    // A Pod that has sent nothing since its opening began, once its query pass is over and its
-    // answers' wait is up, is told as not answering (unless its start-up exchange told it) and
-    // is sent the start-up command again at this interval for as long as it sends nothing.
-    // Anything it sends then opens it again: the start-up exchange and a query pass from its
-    // first port. A Pod that answers is asked nothing more.
+    // A Pod is silent when it has sent nothing since its opening began, or nothing since two or
+    // more of its ports were asked, once its query pass is over and their answers' wait is up.
+    // It is then told as not answering (unless its start-up exchange told it) and is sent the
+    // start-up command again at this interval for as long as it sends nothing. What it sends
+    // when it answers again is read as ever (the reply to the start-up command is dropped), and
+    // its ports are asked again by a query pass from its first port. A Pod that answers is asked
+    // nothing more.
     static constexpr int SilentRetryMs = 15000;
 
     // The receive event of PODCOM(Index): reads and handles every waiting report. It runs from
@@ -117,9 +119,29 @@ private:
     // The silent Pods' timer: tells a Pod that has sent nothing as silent and asks it again.
     void silentRetryTick();
     void tellSilent(int index);
-    // A silent Pod sent something: told, and opened again once its sending has settled.
-    void heardFromSilent(int index);
-    void reopenAnswering(int index);
+    // How many ports of Pod `index` were asked after `heardMs` (on `sinceStart_`), are still
+    // unanswered and have had their answers' wait by `nowMs`.
+    int lostAnswers(int index, qint64 heardMs, qint64 nowMs) const;
+    // Something came from Pod `index`, which last sent something at `heardMs`: when it was
+    // silent, or a port asked since then has had no answer for its answers' wait (the last port
+    // of a pass asked into a silence among them), it is told and read again.
+    void noteHeard(int index, qint64 heardMs);
+    // Pod `index` answers again: what it sends is read, and once its sending has settled its
+    // ports are asked again from the first.
+    void answeringAgain(int index, qint64 heardMs);
+    // The answer to the query for port `port1` of Pod `index` came: when two or more ports
+    // asked before it and after the Pod last sent something had none, the Pod was silent for a
+    // while, and it is read again.
+    void answerCame(int index, int port1);
+    void rereadAnswering(int index);
+    // While Pod `index` answers again, the next read is no report: the reply to the start-up
+    // command, left waiting until its sending has settled.
+    bool replyWaiting(int index) const;
+    // The next read of Pod `index` is a report or a key event (or too short to tell).
+    bool nextIsReport(int index) const;
+    // Drops the reply to the start-up command waiting in front of Pod `index`'s reports (all
+    // that waits, when the reply cannot be found in it).
+    void dropReply(int index);
 
     Linehub *window_;
     // One flag per port: its reader is running (possibly waiting inside a recovery).
@@ -136,10 +158,14 @@ private:
     QElapsedTimer sinceStart_;
     // Per Pod: something came from it since its opening began.
     QList<bool> heard_;
+    // Per Pod: when something last came from it (on `sinceStart_`; -1 never).
+    QList<qint64> heardAtMs_;
+    // Per Pod: when something came from it before what is being read now.
+    QList<qint64> heardBeforeMs_;
     // Per Pod: told as not answering; asked again at SilentRetryMs until it sends something.
     QList<bool> silent_;
-    // Per Pod: it answered again and its opening waits for its sending to settle; what it sends
-    // meanwhile is dropped.
+    // Per Pod: it answered again and its new query pass waits for its sending to settle; its
+    // reports are read meanwhile, the reply to the start-up command is left until then.
     QList<bool> reopening_;
     QTimer *silentRetry_ = nullptr;
     // The Pod (index) whose port the running InitializeSerial opens; -1 when none runs. The

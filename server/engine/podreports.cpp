@@ -76,20 +76,15 @@ void PodPorts::onReceived(int Index)
     // read here, so the reports keep their order.
     if (Index < 0 || Index >= PODCOM.size() || reading_.at(Index) || handedOn_.at(Index))
         return;
-    if (!heard_.at(Index) || reopening_.at(Index)) {
-        // A Pod that had sent nothing since its opening: a silent one is opened again, and
-        // until then what it sends (its answer to the start-up command) is no report.
-        heardFromSilent(Index);
-        if (reopening_.at(Index)) {
-            PODCOM.at(Index)->discardInput();
-            return;
-        }
-    }
+    // A Pod that was silent, or whose answers were lost meanwhile, is read again; what it sends
+    // now is read like anything it sends.
+    heardBeforeMs_[Index] = std::exchange(heardAtMs_[Index], sinceStart_.elapsed());
+    noteHeard(Index, heardBeforeMs_.at(Index));
     reading_[Index] = true;
-    while (reportWaiting(Index) && plainReadNext(Index))
+    while (reportWaiting(Index) && plainReadNext(Index) && !replyWaiting(Index))
         RunTraced(Where, [this, Index] { handleRead(Index); });
     reading_[Index] = false;
-    if (!reportWaiting(Index))
+    if (!reportWaiting(Index) || replyWaiting(Index))
         return;
     handedOn_[Index] = true;
     QMetaObject::invokeMethod(
@@ -105,8 +100,9 @@ void PodPorts::PODCOM_OnComm(int Index)
         return; // a reader of this port is already running; it reads what is waiting
     reading_[Index] = true;
     // Every report waiting is read now, whatever became of the one before it (dropped, a key
-    // event, a recovery): nothing may wait for further bytes that might never come.
-    while (reportWaiting(Index))
+    // event, a recovery): nothing may wait for further bytes that might never come. A Pod that
+    // answers again leaves the reply to the start-up command until its sending has settled.
+    while (reportWaiting(Index) && !replyWaiting(Index))
         RunTraced(Where, [this, Index] { handleRead(Index); });
     reading_[Index] = false;
 }
@@ -156,6 +152,8 @@ void PodPorts::handleReport(int Index, const QByteArray &report, int port1)
                               std::exchange(queryAwaited_[Index][port1], false);
     const bool firstRead = port1 >= 1 && port1 <= 30 && Index < portRead_.size() &&
                            !std::exchange(portRead_[Index][port1], true);
+    if (answersQuery)
+        answerCame(Index, port1);
     const int lineNumber =
         FindReportedLine(model.StudioCollection, PODCOM.at(Index)->portNumber(), port1);
     if (lineNumber == 0)

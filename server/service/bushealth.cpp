@@ -4,6 +4,7 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QSocketNotifier>
 
 #include <dlfcn.h>
 #include <sys/ioctl.h>
@@ -12,8 +13,9 @@
 
 namespace {
 constexpr int TickMs = 250;
-// How often an idle connection is looked at: a flood that starts with messages Linehub takes
-// wakes the watch at once; one of messages Linehub never sees is looked at within this long.
+// How often an idle connection is looked at when its socket cannot be watched for arriving
+// bytes: a flood that starts with messages Linehub takes wakes the watch at once; one of messages
+// Linehub never sees is looked at within this long.
 constexpr int IdleTickMs = 2000;
 // A question that waits longer than this while input waits unread in the socket at two looks in
 // a row shows Linehub behind its bus input; an unanswered call within a while of that is made
@@ -60,18 +62,40 @@ void BusHealth::watch(const QDBusConnection &connection)
     lastUnread_ = 0;
     lastTaken_ = taken_;
     tracedNoSocket_ = false;
+    // The bus library reads the socket on a thread of its own; this watch on it only wakes the
+    // looks of a sleeping watch (a flood of messages Linehub never sees, left unread), and is
+    // off while they run.
+    if (const int fd = socketOf(connection); fd >= 0) {
+        arrived_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        arrived_->setEnabled(false);
+        connect(arrived_.get(), &QSocketNotifier::activated, this, [] { wake(); });
+    }
     ticks_.start(TickMs);
 }
 
 void BusHealth::wake()
 {
-    if (watching_ && watching_->ticks_.interval() != TickMs)
-        watching_->ticks_.start(TickMs);
+    if (!watching_ || (watching_->ticks_.isActive() && watching_->ticks_.interval() == TickMs))
+        return;
+    if (watching_->arrived_)
+        watching_->arrived_->setEnabled(false);
+    watching_->ticks_.start(TickMs);
+}
+
+void BusHealth::sleep()
+{
+    if (arrived_) {
+        ticks_.stop();
+        arrived_->setEnabled(true);
+    } else if (ticks_.interval() != IdleTickMs) {
+        ticks_.start(IdleTickMs);
+    }
 }
 
 void BusHealth::stop()
 {
     ticks_.stop();
+    arrived_.reset();
     connection_.reset();
     asking_ = false;
     ++question_;
@@ -132,8 +156,8 @@ void BusHealth::tick()
         if (inputWaits || callsOut_ > 0 || !bytes) {
             lastUnread_ = bytes.value_or(0);
             probe();
-        } else if (ticks_.interval() != IdleTickMs) {
-            ticks_.start(IdleTickMs);
+        } else {
+            sleep();
         }
         return;
     }

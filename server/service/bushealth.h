@@ -5,14 +5,18 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
+
+class QSocketNotifier;
 
 // Whether Linehub keeps up with its bus connection. Four times a second it looks whether bytes
 // wait unread in the connection's socket; while they do, or while a call of Linehub's waits for
 // its answer, and no question is out, it asks the bus daemon a question of no cost (its id);
 // the answer comes back behind whatever else waits for Linehub, in the socket and in Linehub's
-// own queue. An idle Linehub asks nothing, and looks every 2 s only, until it takes a message
-// from the connection or makes a call.
+// own queue. An idle Linehub asks nothing and does not look: the watch sleeps until it takes a
+// message from the connection, makes a call, or bytes arrive in the connection's socket (where
+// the socket cannot be found, it looks every 2 s instead).
 //
 // Linehub is behind its bus input while a question has waited longer than a moment and bytes
 // wait unread in its socket at two looks in a row: an answer a console gave may then be waiting
@@ -58,6 +62,8 @@ Q_SIGNALS:
 private:
     // Something happens on the connection: looked at four times a second again.
     static void wake();
+    // Nothing happens: the looks stop until something does.
+    void sleep();
     void tick();
     void probe();
     // Bytes waiting unread in the connection's socket, or nothing when that cannot be told
@@ -66,6 +72,8 @@ private:
 
     std::optional<QDBusConnection> connection_;
     QTimer ticks_;
+    // Bytes arrived in the connection's socket: enabled only while the watch sleeps.
+    std::unique_ptr<QSocketNotifier> arrived_;
     QElapsedTimer asked_;
     bool asking_ = false;
     quint64 question_ = 0;

@@ -9,3 +9,9 @@ add_dependencies(tst_podmirror podsim)
 
 # One Pod port on a pseudo-terminal of the test's own.
 lh_add_test(tst_podport SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_podport.cpp LIBS server)
+
+# The built Linehub with a Pod that falls silent and speaks again, a TCP console and a bus console.
+lh_add_test(tst_podreturn TIMEOUT 900 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_podreturn.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tcpconsole.cpp ${CMAKE_CURRENT_LIST_DIR}/tcpconsole.h
+  LIBS dbustestsupport server)
+add_dependencies(tst_podreturn dbusconsole podsim linehub)

@@ -188,7 +188,8 @@ void PodOpenTest::silentPodIsAskedAgainAndReadOnceItAnswers()
     QCOMPARE(pods->portKnown(1, 6), PodPorts::PortKnown::Unreadable);
     answering_->clearReceived();
 
-    // It answers again: told once, opened again, and every port read by a pass of its own.
+    // It answers again: told once, and every port read by a pass of its own, on the port as it
+    // is open (no second start-up exchange).
     silent_->command("silent off");
     const auto told = [this] {
         return logLines(*w_).filter(QRegularExpression(QStringLiteral(
@@ -203,7 +204,7 @@ void PodOpenTest::silentPodIsAskedAgainAndReadOnceItAnswers()
         return true;
     };
     QVERIFY(waitUntil(allRead, 90000));
-    QCOMPARE(logLines(*w_).filter(QStringLiteral("Init Hybrid on Serial port COM 6 - ")).size(), 2);
+    QCOMPARE(logLines(*w_).filter(QStringLiteral("Init Hybrid on Serial port COM 6 - ")).size(), 1);
     QCOMPARE(told().size(), 1);
 
     // Read, it is asked nothing more; the answering Pod was asked nothing meanwhile.
