@@ -9,6 +9,7 @@
 
 #include "common/trace.h"
 #include "platform/eventwait.h"
+#include "platform/timerarm.h"
 
 #include <QTimer>
 
@@ -55,6 +56,13 @@ void Cuebird::SockConnecter(int ConnectMode)
         }
 
         StudioCaption();
+        // The watchdog watches a registration as it watches a link: a Linehub that goes (or
+        // stops answering) before the line states come back is noticed at the next tick and
+        // asked about, instead of leaving the lamp red with no question. The states' answer
+        // arms the tick again.
+        m_state.SyncMissCount = 0;
+        m_state.LinkConfirmed = true;
+        armTimer(*SyncTimeTimer);
         // Timer1, the clock tick, runs from the start; switching it on here changes nothing.
         unsetCursor();
         if (m_winsockOptions)

@@ -112,8 +112,8 @@ struct ConsoleState {
     int LastReplyCode = 0;
 
     // ---- Server link: the link's own values
-    // A reply confirmed the link since the last registration; the reconnect prompt comes only
-    // while it is set.
+    // The link is one to ask about when it goes: a registration was sent on it, or a reply
+    // confirmed it since; the reconnect prompt comes only while it is set, once.
     bool LinkConfirmed = false;
     // Time requests sent since the last answer.
     qint16 SyncMissCount = 0;

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void killedServerAndReconnect();
     void clockSetFromTheServersTime();
     void callLoggedOnceAcrossAServerRestart();
+    void linkGoneBeforeTheRegistrationIsAnsweredIsAskedAbout();
 };
 
 void LinkWatchdogTest::stoppedServerTurnsTheLampYellowThenRed()
@@ -237,6 +238,37 @@ void LinkWatchdogTest::callLoggedOnceAcrossAServerRestart()
     QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(0), 'R', LinkWait);
     QVERIFY(!w.state().CallerRecord[0].holdsData());
     QCOMPARE(loggedCalls(log), 1);
+}
+
+void LinkWatchdogTest::linkGoneBeforeTheRegistrationIsAnsweredIsAskedAbout()
+{
+    Watched t;
+    QVERIFY(t.start());
+    Cuebird &w = *t.w;
+    w.state().ConsoleUserName = "Administrator";
+    w.state().ConsolePassword = "Robin";
+
+    // The console registers again (as after a change of studio group); Linehub's answer never
+    // reaches it, and the link breaks before it could.
+    t.relay.holdDown(true);
+    const int asked = int(t.relay.consolePackets(PacketKind::LineStatusRequest).size());
+    w.SockConnecter(1);
+    QVERIFY(t.relay.waitForConsole(PacketKind::LineStatusRequest, asked + 1, LinkWait));
+    QCOMPARE(t.lamp(), Red);
+    QVERIFY(w.SyncTimeTimer->isActive());
+    t.relay.cut();
+    QTRY_VERIFY_WITH_TIMEOUT(w.Winsock1->state() != Winsock::sckConnected, LinkWait);
+
+    // The watchdog's next tick asks, once.
+    w.SyncTimeTimer_Timer();
+    QCOMPARE(t.console.message(), Prompt);
+    QVERIFY(w.messageBox()->ReconnectButton->isVisible());
+
+    // Reconnect links again.
+    t.relay.holdDown(false);
+    t.console.harness().click(w.messageBox()->ReconnectButton);
+    QTRY_COMPARE_WITH_TIMEOUT(t.lamp(), Green, LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.messageBox() || !w.messageBox()->isVisible(), LinkWait);
 }
 
 QTEST_MAIN(LinkWatchdogTest)
