@@ -203,6 +203,8 @@ void Cuebird::BusLinkSettled()
 
 void Cuebird::keepCallsForRelink(bool dataMayBeLost)
 {
+    // Pushes of the old link do not come on the new one.
+    m_givenBack.clear();
     QList<KeptCalls::Call> calls;
     const ConsoleState &s = m_state;
     // Should the call not be found again, it ended after the console last saw it: its time on
@@ -341,6 +343,7 @@ void Cuebird::GiveCallerDataBack()
             continue;
         try {
             const ConsoleState &s = m_state;
+            m_givenBack.insert(row, CallerFieldsOf(m_state.CallerRecord.at(row)));
             if (NetworkConnectionOption->isChecked())
                 serialInput().SetCallerDataServer(qint16(row + 1), s.CurrentStudioGroup, text);
             if (WinsockMenu->isChecked())
@@ -351,6 +354,35 @@ void Cuebird::GiveCallerDataBack()
         } catch (const std::exception &failure) {
             TraceError("Cuebird_GiveCallerDataBack", QString::fromLocal8Bit(failure.what()));
         }
+    }
+}
+
+void Cuebird::ClearGivenBackOnAFreeLine(int row, const std::array<QByteArray, 10> &fields)
+{
+    const auto given = m_givenBack.constFind(row);
+    if (given == m_givenBack.cend() || *given != fields)
+        return;
+    m_givenBack.erase(given);
+    // The kept call was found on a busy line and its data sent; the line went free before
+    // Linehub stored them (its free empties a line's data, and a push carries what the line
+    // holds when it runs). Linehub's string, read since, says whether the line is free now.
+    const ConsoleState &s = m_state;
+    const qsizetype at = qsizetype(row) * 3;
+    const bool statesIn = !m_state.FirstRefreshPending && !m_nextCallWait.statesUnread() &&
+                          (!NetworkConnectionOption->isChecked() ||
+                           m_busLink.next() == BusLinkState::Next::Linked);
+    if (!statesIn || at >= s.LineStatusString.size() || s.LineStatusString.at(at) != 'F')
+        return;
+    try {
+        if (NetworkConnectionOption->isChecked())
+            serialInput().SetCallerDataServer(qint16(row + 1), s.CurrentStudioGroup, QByteArray());
+        if (WinsockMenu->isChecked())
+            SendCommandPacket(
+                CallerDataPostPacket(row, s.CurrentStudioGroup, s.ConsoleNumber, QByteArray()));
+    } catch (const PlatformError &failure) {
+        TraceError("Cuebird_ClearGivenBackOnAFreeLine", failure.description());
+    } catch (const std::exception &failure) {
+        TraceError("Cuebird_ClearGivenBackOnAFreeLine", QString::fromLocal8Bit(failure.what()));
     }
 }
 

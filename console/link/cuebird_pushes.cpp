@@ -76,8 +76,11 @@ void Cuebird::ShowCallerData(int row, const QByteArray &data)
         badPacket(QStringLiteral("Caller data without its eleven fields"));
     // The console's own caller data coming back: its rows show it already.
     if (IdentityInCallerData(parsed->Identity) ==
-        IdentityInCallerData(ToAnsi(m_state.ClientIdentity)))
+        IdentityInCallerData(ToAnsi(m_state.ClientIdentity))) {
+        ClearGivenBackOnAFreeLine(row, parsed->Fields);
         return;
+    }
+    m_givenBack.remove(row);
     const std::array<Label *, 10> labels = CallerLabels(row);
     for (int k = 0; k < 10; ++k)
         labels[k]->setCaption(FromAnsi(parsed->Fields[k]));

@@ -786,6 +786,11 @@ private:
     // found them.
     QList<std::pair<int, QByteArray>> m_callerDataToGiveBack;
     void GiveCallerDataBack();
+    // The caller fields given back per row, until Linehub's push of them comes back. Given back
+    // as the line went free, Linehub stored them after the free emptied the line's data: they
+    // belong to no call and are cleared there again (`ClearGivenBackOnAFreeLine`).
+    QHash<int, std::array<QByteArray, 10>> m_givenBack;
+    void ClearGivenBackOnAFreeLine(int row, const std::array<QByteArray, 10> &fields);
     // The caller fields a row shows (Linehub's caller data for its line), and their labels in
     // caller-field order.
     KeptCalls::Fields ShownCallerFields(int row) const;

@@ -4,6 +4,7 @@
 #include "common/datetimetext.h"
 #include "console/clocks/clocksource.h"
 #include "console/data/callerlog.h"
+#include "console/data/form4.h"
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/link/winsock.h"
@@ -15,6 +16,7 @@
 #include "tests/console/startupsupport/shellfixture.h"
 #include "tests/console/support/consoleharness.h"
 
+#include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -91,6 +93,7 @@ private Q_SLOTS:
     void clockSetFromTheServersTime();
     void callLoggedOnceAcrossAServerRestart();
     void linkGoneBeforeTheRegistrationIsAnsweredIsAskedAbout();
+    void dataGivenBackAsTheLineGoesFreeAreClearedAgain();
 };
 
 void LinkWatchdogTest::stoppedServerTurnsTheLampYellowThenRed()
@@ -269,6 +272,67 @@ void LinkWatchdogTest::linkGoneBeforeTheRegistrationIsAnsweredIsAskedAbout()
     t.console.harness().click(w.messageBox()->ReconnectButton);
     QTRY_COMPARE_WITH_TIMEOUT(t.lamp(), Green, LinkWait);
     QTRY_VERIFY_WITH_TIMEOUT(!w.messageBox() || !w.messageBox()->isVisible(), LinkWait);
+}
+
+// A held call's caller data, which a restarted Linehub no longer has, go back to it once the
+// console is linked again; the line goes free before Linehub stores them. They belong to no call:
+// the console that gave them back clears them at Linehub again, so no console shows them on the
+// free line and none that registers later gets them.
+void LinkWatchdogTest::dataGivenBackAsTheLineGoesFreeAreClearedAgain()
+{
+    Watched t;
+    QVERIFY(t.start());
+    Cuebird &w = *t.w;
+    w.state().ConsoleUserName = "Administrator";
+    w.state().ConsolePassword = "Robin";
+    const auto postsOfLine3 = [&] {
+        QList<QByteArray> posts;
+        for (const CommandPacket &p : t.relay.consolePackets(PacketKind::CallerDataPost)) {
+            if (p.LineNo == 2)
+                posts.append(p.Buffer);
+        }
+        return posts;
+    };
+    const auto lastPushOfLine3 = [&] {
+        QByteArray last = "(none)";
+        for (const CommandPacket &p : t.relay.serverPackets(PacketKind::CallerDataPush)) {
+            if (p.LineNo == 2)
+                last = p.Buffer;
+        }
+        return last;
+    };
+
+    // Line 3 held, with the caller the screener typed.
+    t.server.pod().command("state 3 H");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(2), 'H', LinkWait);
+    for (int k = 1; k <= 10; ++k)
+        w.state().LogFieldFlags[k] = true;
+    w.state().DataEntryLine = 2;
+    w.ShowForm4(QStringLiteral("Caller Data - Line 3"));
+    QVERIFY(w.form4());
+    qobject_cast<QLineEdit *>(w.form4()->TheText(1)->widget())->setText(QStringLiteral("Ann"));
+    w.form4()->Command3D1_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(postsOfLine3().size(), 1, LinkWait);
+
+    // Linehub ends and starts again with the call still held: it has no caller data for it.
+    t.server.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(w.Winsock1->state() != Winsock::sckConnected, LinkWait);
+    w.SyncTimeTimer_Timer();
+    QCOMPARE(t.console.message(), Prompt);
+    QVERIFY(t.server.restart());
+    // The data the console gives back reach Linehub only after the line has gone free.
+    t.relay.delayUpFrom(PacketKind::CallerDataPost, 4000);
+    t.console.harness().click(w.messageBox()->ReconnectButton);
+    QTRY_COMPARE_WITH_TIMEOUT(postsOfLine3().size(), 2, 60000);
+    QVERIFY(postsOfLine3().at(1).contains("Ann"));
+    t.server.pod().command("state 3 F");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusString.mid(6, 3), QByteArray("F02"), LinkWait);
+
+    // Linehub stores them on the free line and pushes them; the console clears them again.
+    QTRY_COMPARE_WITH_TIMEOUT(postsOfLine3().size(), 3, LinkWait);
+    QCOMPARE(postsOfLine3().at(2), QByteArray());
+    QTRY_COMPARE_WITH_TIMEOUT(lastPushOfLine3(), QByteArray(), LinkWait);
+    QCOMPARE(w.LineName(2)->caption(), QString());
 }
 
 QTEST_MAIN(LinkWatchdogTest)

@@ -79,6 +79,12 @@ void LinkRelay::pauseUpAfter(PacketKind kind, int ms)
     m_pauseMs = ms;
 }
 
+void LinkRelay::delayUpFrom(PacketKind kind, int ms)
+{
+    m_delayFrom = kind;
+    m_delayMs = ms;
+}
+
 void LinkRelay::holdBackFromServer(PacketKind kind)
 {
     m_holdKind = kind;
@@ -133,6 +139,18 @@ void LinkRelay::sendUp(const QByteArray &bytes)
 {
     if (m_paused || !m_upstream || m_upstream->state() != QAbstractSocket::ConnectedState) {
         m_pendingUp += bytes;
+        return;
+    }
+    if (m_delayFrom && !ofKind(cutPackets(bytes), *m_delayFrom).isEmpty()) {
+        m_delayFrom.reset();
+        m_pendingUp += bytes;
+        m_paused = true;
+        QTimer::singleShot(m_delayMs, this, [this] {
+            m_paused = false;
+            const QByteArray waiting = std::exchange(m_pendingUp, {});
+            if (!waiting.isEmpty())
+                sendUp(waiting);
+        });
         return;
     }
     m_upstream->write(bytes);

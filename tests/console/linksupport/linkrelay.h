@@ -50,6 +50,9 @@ public:
     // From the console's next connection on: once a piece it sends holds a packet of `kind`,
     // what it sends after that reaches the server `ms` later (a server slow to read the rest).
     void pauseUpAfter(PacketKind kind, int ms);
+    // Once: the next piece the console sends that holds a packet of `kind`, and what it sends
+    // after it, reach the server `ms` later (a packet that crosses a change at the server).
+    void delayUpFrom(PacketKind kind, int ms);
     // From now on, the server's packets of `kind` are held back until releaseHeld() while
     // every other packet passes (a push that comes behind the others).
     void holdBackFromServer(PacketKind kind);
@@ -73,6 +76,8 @@ private:
     int m_connections = 0;
     PacketKind m_pauseAfter = PacketKind::StudioRegister;
     int m_pauseMs = 0;
+    std::optional<PacketKind> m_delayFrom;
+    int m_delayMs = 0;
     bool m_paused = false;
     void sendUp(const QByteArray &bytes);
     bool m_heldDown = false;
