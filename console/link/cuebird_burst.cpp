@@ -61,7 +61,7 @@ void Cuebird::SockConnecter(int ConnectMode)
         // asked about, instead of leaving the lamp red with no question. The states' answer
         // arms the tick again.
         m_state.SyncMissCount = 0;
-        m_state.LinkConfirmed = true;
+        m_state.RegistrationUnanswered = true;
         armTimer(*SyncTimeTimer);
         // Timer1, the clock tick, runs from the start; switching it on here changes nothing.
         unsetCursor();

@@ -28,6 +28,7 @@ void Cuebird::LampGreen()
     armTimer(*SyncTimeTimer);
     SetLamp(QColor(0, 255, 0));
     m_state.LinkConfirmed = true;
+    m_state.RegistrationUnanswered = false;
 }
 
 void Cuebird::LineStatusTableReply(const CommandPacket &packet)

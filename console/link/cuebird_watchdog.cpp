@@ -20,16 +20,23 @@ const QColor Red(255, 0, 0);
 const QColor Yellow(255, 255, 0);
 } // namespace
 
+bool Cuebird::linkToAskAbout()
+{
+    // Once for each confirmation, or for each registration no reply has confirmed.
+    const bool ask = m_state.LinkConfirmed || m_state.RegistrationUnanswered;
+    m_state.LinkConfirmed = false;
+    m_state.RegistrationUnanswered = false;
+    return ask;
+}
+
 void Cuebird::SyncTimeTimer_Timer()
 {
     RunTraced("Cuebird_SyncTimeTimer_Timer", [&] {
         if (!WinsockMenu->isChecked())
             return;
         if (Winsock1->state() != Winsock::sckConnected) {
-            if (m_state.LinkConfirmed) {
-                m_state.LinkConfirmed = false;
+            if (linkToAskAbout())
                 ShowReconnectPrompt();
-            }
             SetLamp(Red);
             return;
         }
@@ -40,10 +47,8 @@ void Cuebird::SyncTimeTimer_Timer()
         case 2:
             SetLamp(Red);
             SyncTimeTimer->stop();
-            if (m_state.LinkConfirmed) {
-                m_state.LinkConfirmed = false;
+            if (linkToAskAbout())
                 ShowReconnectPrompt();
-            }
             break;
         default:
             break;
@@ -62,6 +67,7 @@ void Cuebird::TimeSyncReply(const CommandPacket &packet)
     m_state.SyncMissCount = 0;
     SetLamp(QColor(0, 255, 0));
     m_state.LinkConfirmed = true;
+    m_state.RegistrationUnanswered = false;
     // The answer to the oldest request still open: the rows showed the calls as they were then.
     if (const std::optional<LinkMoment> asked = m_keptCalls.syncAnswered())
         noteLinkSeen(*asked);

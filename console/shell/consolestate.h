@@ -112,9 +112,12 @@ struct ConsoleState {
     int LastReplyCode = 0;
 
     // ---- Server link: the link's own values
-    // The link is one to ask about when it goes: a registration was sent on it, or a reply
-    // confirmed it since; the reconnect prompt comes only while it is set, once.
+    // A reply confirmed the link since the last registration.
     bool LinkConfirmed = false;
+    // A registration was sent on the link and no reply has confirmed it yet. The reconnect
+    // prompt comes, once, only while this or `LinkConfirmed` is set: a link that goes before
+    // Linehub answers its registration is asked about as a confirmed one is.
+    bool RegistrationUnanswered = false;
     // Time requests sent since the last answer.
     qint16 SyncMissCount = 0;
     // The 0-based entry of the studio-group list the server chose in its last

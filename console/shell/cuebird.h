@@ -200,6 +200,8 @@ public:
 
     // ---- Server link: watchdog and time synchronisation
     void SyncTimeTimer_Timer();
+    // Whether a link that went (or stopped answering) is to be asked about; it is not again.
+    bool linkToAskAbout();
     // The clock setter (the system's unless a test puts another in place; not owned) and the
     // clock the link reads (the system clock unless a test sets one; not owned).
     void setClockSetter(ClockSetter *setter);
