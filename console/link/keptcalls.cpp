@@ -209,8 +209,9 @@ void KeptCalls::noteTimes(const QString &studio, const QList<LineTimes::Word> &w
     }
     m_words = words;
     m_startedMs.clear();
+    // A start may fall before the clock's zero (a state older than the console's run).
     for (const qint64 age : agesMs)
-        m_startedMs.append(age >= 0 ? answeredAtMs - age : -1);
+        m_startedMs.append(age >= 0 ? std::optional<qint64>(answeredAtMs - age) : std::nullopt);
     m_fresh = true;
 }
 
@@ -229,10 +230,10 @@ bool KeptCalls::linehubRead(int row) const
 
 KeptCalls::Since KeptCalls::since(int row, const Call &call) const
 {
-    if (word(row) != LineTimes::Word::Time || row >= m_startedMs.size() ||
-        m_startedMs.at(row) < 0 || call.seenMs < 0)
+    if (word(row) != LineTimes::Word::Time || row < 0 || row >= m_startedMs.size() ||
+        !m_startedMs.at(row) || call.seenMs < 0)
         return Since::Unknown;
-    return m_startedMs.at(row) > call.seenMs + ClockToleranceMs ? Since::After : Since::Before;
+    return *m_startedMs.at(row) > call.seenMs + ClockToleranceMs ? Since::After : Since::Before;
 }
 
 bool KeptCalls::waitsForLinehub() const

@@ -274,7 +274,7 @@ private:
     // The latest times, per row (each start on `Clock`), whether they came after the last
     // pass, and the row each label was seen on at the first pass.
     QList<LineTimes::Word> m_words;
-    QList<qint64> m_startedMs;
+    QList<std::optional<qint64>> m_startedMs;
     bool m_fresh = false;
     QHash<QString, int> m_rowOfLabel;
 };

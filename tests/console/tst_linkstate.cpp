@@ -459,38 +459,45 @@ void LinkStateTest::keptCallIsTheLinesCallByWhenItsStateBegan_data()
     QTest::addColumn<QByteArray>("shown");
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<char>("letter");
+    // The console's clock began 1 s before the times came: a state older than that began
+    // before its zero.
+    QTest::addColumn<bool>("youngClock");
     const int edge = KeptCalls::ClockToleranceMs;
     // The kept call was ready ("S"); the row now shows `letter` ("S" where not given).
     QTest::newRow("put on the air while away, its data still at Linehub: the same call")
-        << Word::Time << 60000 << QByteArray("Ann Lee") << "moved on" << 'N';
+        << Word::Time << 60000 << QByteArray("Ann Lee") << "moved on" << 'N' << false;
     QTest::newRow("put on the air, begun before, its data: the same call")
-        << Word::Time << -60000 << QByteArray("Ann Lee") << "moved on" << 'N';
+        << Word::Time << -60000 << QByteArray("Ann Lee") << "moved on" << 'N' << false;
     QTest::newRow("on the air, begun after, another caller's data")
-        << Word::Time << 60000 << QByteArray("Dan Fox") << "ended" << 'N';
+        << Word::Time << 60000 << QByteArray("Dan Fox") << "ended" << 'N' << false;
     QTest::newRow("on the air, begun after, no data: another call")
-        << Word::Time << 60000 << QByteArray() << "ended" << 'N';
+        << Word::Time << 60000 << QByteArray() << "ended" << 'N' << false;
     QTest::newRow("ringing, begun after, the same-looking data: a new call")
-        << Word::Time << 60000 << QByteArray("Ann Lee") << "ended" << 'R';
+        << Word::Time << 60000 << QByteArray("Ann Lee") << "ended" << 'R' << false;
     QTest::newRow("began before: the same call, its data")
-        << Word::Time << -60000 << QByteArray("Ann Lee") << "back" << 'S';
+        << Word::Time << -60000 << QByteArray("Ann Lee") << "back" << 'S' << false;
     QTest::newRow("began at the tolerance's edge: before")
-        << Word::Time << edge << QByteArray("Ann Lee") << "back" << 'S';
+        << Word::Time << edge << QByteArray("Ann Lee") << "back" << 'S' << false;
     QTest::newRow("began just past the tolerance: another call")
-        << Word::Time << edge + 1 << QByteArray("Ann Lee") << "ended" << 'S';
+        << Word::Time << edge + 1 << QByteArray("Ann Lee") << "ended" << 'S' << false;
     QTest::newRow("began before, its data changed by another console")
-        << Word::Time << -60000 << QByteArray("Ann Leigh") << "unlogged" << 'S';
+        << Word::Time << -60000 << QByteArray("Ann Leigh") << "unlogged" << 'S' << false;
     QTest::newRow("began after, the same-looking data")
-        << Word::Time << 60000 << QByteArray("Ann Lee") << "ended" << 'S';
+        << Word::Time << 60000 << QByteArray("Ann Lee") << "ended" << 'S' << false;
     QTest::newRow("began after, no data: the line used again")
-        << Word::Time << 60000 << QByteArray() << "ended" << 'S';
+        << Word::Time << 60000 << QByteArray() << "ended" << 'S' << false;
     QTest::newRow("began before, no data: emptied, nobody's to log")
-        << Word::Time << -60000 << QByteArray() << "ended" << 'S';
+        << Word::Time << -60000 << QByteArray() << "ended" << 'S' << false;
     QTest::newRow("read busy by a Linehub started again, no data")
-        << Word::StartUnknown << 0 << QByteArray() << "given back" << 'S';
+        << Word::StartUnknown << 0 << QByteArray() << "given back" << 'S' << false;
     QTest::newRow("read busy by a Linehub started again, its data")
-        << Word::StartUnknown << 0 << QByteArray("Ann Lee") << "back" << 'S';
+        << Word::StartUnknown << 0 << QByteArray("Ann Lee") << "back" << 'S' << false;
+    QTest::newRow("began before the console's clock, its data: the same call")
+        << Word::Time << -60000 << QByteArray("Ann Lee") << "back" << 'S' << true;
+    QTest::newRow("began before the console's clock, its data changed by another console")
+        << Word::Time << -60000 << QByteArray("Ann Leigh") << "unlogged" << 'S' << true;
     QTest::newRow("Linehub cannot read the line")
-        << Word::Unreadable << 0 << QByteArray() << "unreadable" << 'S';
+        << Word::Unreadable << 0 << QByteArray() << "unreadable" << 'S' << false;
 }
 
 void LinkStateTest::keptCallIsTheLinesCallByWhenItsStateBegan()
@@ -500,12 +507,16 @@ void LinkStateTest::keptCallIsTheLinesCallByWhenItsStateBegan()
     QFETCH(QByteArray, shown);
     QFETCH(QString, outcome);
     QFETCH(char, letter);
+    QFETCH(bool, youngClock);
     const QString studio = QStringLiteral("Morning Show");
     const QString label = QStringLiteral("3");
     MovedClock clock;
+    if (youngClock)
+        clock.ms = 1000;
     KeptCalls calls(clock.clock());
-    // Seen a minute and a half before the times are answered.
-    const qint64 seen = clock.ms - 90000;
+    // Seen a minute and a half before the times are answered, or half a second after the
+    // console's clock began.
+    const qint64 seen = youngClock ? 500 : clock.ms - 90000;
     KeptCalls::Call ann = screened('S', label, "Ann Lee");
     // A TCP link made again: Linehub may have been started again meanwhile.
     ann.dataMayBeLost = true;
