@@ -31,3 +31,11 @@ void Cuebird::StudioGr_Click(int Index)
         displayOptionForm().ExitCommand_Click();
     });
 }
+
+void Cuebird::LeaveStudioRows()
+{
+    // Nothing of one studio reaches another: a row of the new studio in the state a call of
+    // the old one had would keep its caller, and a relink would give it to the new studio.
+    keepCallsForRelink(false);
+    EmptyRows();
+}

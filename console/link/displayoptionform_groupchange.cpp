@@ -61,6 +61,7 @@ void DisplayOptionForm::ExitCommand_Click()
                 });
                 letEventsRun();
             }
+            w.LeaveStudioRows();
             s.CurrentStudioGroup = qint16(n);
             w.MarkStudioGroupItems();
             w.StudioCaption();

@@ -248,6 +248,10 @@ public:
     // The studio's line states, Pod type (and its menus) and line labels read over the bus,
     // each read as one `step` of the caller's error handling.
     void ReadBusStudio(const std::function<void(const std::function<void()> &)> &step);
+    // A change of studio group, before the group changes: the rows' calls are the old
+    // studio's, kept for the relink's rule (which ends them at the new studio's first pass,
+    // each logged once as last seen), and the rows start empty for the new studio.
+    void LeaveStudioRows();
     // The Studio Group item of the current group checked, the others not.
     void MarkStudioGroupItems();
     // The menus that depend on the studio's Pod type, as the bus link sets them.

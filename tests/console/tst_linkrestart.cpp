@@ -922,8 +922,13 @@ void LinkRestartTest::dataTypedDuringARelinkGoWithTheCall()
 void LinkRestartTest::groupChangeWhileACallWaitsGivesTheOtherStudioNothing_data()
 {
     QTest::addColumn<bool>("busScreener");
-    QTest::newRow("TCP screener") << false;
-    QTest::newRow("bus screener") << true;
+    // The change comes while the call waits for Linehub started again to read its line, or
+    // before Linehub goes, the call read and on the row.
+    QTest::addColumn<bool>("whileWaiting");
+    QTest::newRow("TCP screener, the call waits") << false << true;
+    QTest::newRow("bus screener, the call waits") << true << true;
+    QTest::newRow("TCP screener, the call read") << false << false;
+    QTest::newRow("bus screener, the call read") << true << false;
 }
 
 void LinkRestartTest::groupChangeWhileACallWaitsGivesTheOtherStudioNothing()
@@ -934,7 +939,10 @@ void LinkRestartTest::groupChangeWhileACallWaitsGivesTheOtherStudioNothing()
     // each with a ready call. Right after the restart, while Linehub still reads port 20, the
     // screener of the Open Lines call changes to the Morning Show: nothing of its caller goes
     // to the Morning Show's row, at the console or at Linehub, and the call is logged once.
+    // Or the screener changes before Linehub goes: the Morning Show's line, read busy by
+    // the new Linehub ("="), gets nothing of the Open Lines caller either.
     QFETCH(bool, busScreener);
+    QFETCH(bool, whileWaiting);
     constexpr int Row = 9;
     const QString sharedName = QStringLiteral("Listener 9");
     LinkedStudio linked;
@@ -968,6 +976,28 @@ void LinkRestartTest::groupChangeWhileACallWaitsGivesTheOtherStudioNothing()
         QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(Row)->caption(), QStringLiteral("Eve Moss"),
                                   LinkWait);
 
+    const auto changeToMorningShow = [&] {
+        DisplayOptionForm &options = screener.w->displayOptionForm();
+        options.show();
+        options.MessageGroupSelector->setListIndex(0);
+        screener.console.harness().click(options.ExitCommand);
+        QTRY_COMPARE_WITH_TIMEOUT(screener.lamp(), Green, LinkWait);
+        QCOMPARE(screener.w->state().CurrentStudioGroup, qint16(1));
+        QTRY_COMPARE_WITH_TIMEOUT(screener.w->state().LineStatusChar.at(Row), 'S', LinkWait);
+    };
+    if (!whileWaiting) {
+        changeToMorningShow();
+        if (QTest::currentTestFailed())
+            return;
+        // A ring after the change has reached the screener: the row shows the Morning Show's
+        // call, without the other studio's caller.
+        server.pod().command("state 4 R");
+        QTRY_COMPARE_WITH_TIMEOUT(screener.w->state().LineStatusChar.at(3), 'R', LinkWait);
+        QCOMPARE(screener.w->LineName(Row)->caption(), QString());
+        server.pod().command("state 4 F");
+        QTRY_COMPARE_WITH_TIMEOUT(screener.w->state().LineStatusChar.at(3), ' ', LinkWait);
+    }
+
     // Linehub goes; once every console knows, it starts again and they link at once.
     server.kill();
     QTRY_COMPARE_WITH_TIMEOUT(linked.onBus->console.message(), BusLost, LinkWait);
@@ -994,17 +1024,14 @@ void LinkRestartTest::groupChangeWhileACallWaitsGivesTheOtherStudioNothing()
     // The Morning Show's line was read busy by the new Linehub, without caller data ("="); the
     // Open Lines call still waits for Linehub to read its line ("?").
     QTRY_COMPARE_WITH_TIMEOUT(lineWord(1), QByteArray("="), LinkWait);
-    const QByteArray unread = lineWord(OpenLines);
-    QVERIFY2(unread == "?", "Linehub's word for the Open Lines line at the change: " + unread);
-    QVERIFY(logged().isEmpty());
-
-    DisplayOptionForm &options = screener.w->displayOptionForm();
-    options.show();
-    options.MessageGroupSelector->setListIndex(0);
-    screener.console.harness().click(options.ExitCommand);
-    QTRY_COMPARE_WITH_TIMEOUT(screener.lamp(), Green, LinkWait);
-    QCOMPARE(screener.w->state().CurrentStudioGroup, qint16(1));
-    QTRY_COMPARE_WITH_TIMEOUT(screener.w->state().LineStatusChar.at(Row), 'S', LinkWait);
+    if (whileWaiting) {
+        const QByteArray unread = lineWord(OpenLines);
+        QVERIFY2(unread == "?", "Linehub's word for the Open Lines line at the change: " + unread);
+        QVERIFY(logged().isEmpty());
+        changeToMorningShow();
+        if (QTest::currentTestFailed())
+            return;
+    }
     const auto shown = [&] {
         QStringList out;
         for (StudioConsole *c : studio)
@@ -1015,9 +1042,11 @@ void LinkRestartTest::groupChangeWhileACallWaitsGivesTheOtherStudioNothing()
         return out.join(QLatin1String(" | ")) + QStringLiteral(" logged: ") +
                logged().join(QLatin1Char(','));
     };
-    // The call is logged once, by its screener, at the change.
-    QTRY_VERIFY2_WITH_TIMEOUT(logged() == QStringList{QStringLiteral("Eve Moss/Hull")},
-                              qPrintable(shown()), LinkWait);
+    // The call is logged once, by its screener, at the change (while it waits, by the console
+    // that last saw it; read, at its end below).
+    if (whileWaiting)
+        QTRY_VERIFY2_WITH_TIMEOUT(logged() == QStringList{QStringLiteral("Eve Moss/Hull")},
+                                  qPrintable(shown()), LinkWait);
     // A ring on the Morning Show after it has reached the screener: nothing of the caller on
     // its row.
     server.pod().command("state 4 R");
@@ -1035,6 +1064,8 @@ void LinkRestartTest::groupChangeWhileACallWaitsGivesTheOtherStudioNothing()
         QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(ring), 'R', LinkWait);
         QTRY_VERIFY_WITH_TIMEOUT(c->w->state().LineStatusChar.at(Row) != 'S', LinkWait);
     }
+    QTRY_VERIFY2_WITH_TIMEOUT(logged() == QStringList{QStringLiteral("Eve Moss/Hull")},
+                              qPrintable(shown()), LinkWait);
     QVERIFY2(logged() == QStringList{QStringLiteral("Eve Moss/Hull")}, qPrintable(shown()));
 }
 
