@@ -324,10 +324,15 @@ void PodPorts::silentRetryTick()
                 continue;
             }
             // A Pod that sent something since its opening is silent only when two or more
-            // of the ports asked since it last sent anything had no answer: one port left
-            // unanswered is no silence of the Pod.
-            if (heard_.at(i) && !silent_.at(i) && lostAnswers(i, heardAtMs_.at(i), now) < 2)
+            // of the ports asked since it last sent anything had no answer. One port left
+            // unanswered (the last question of a pass that fell into a short silence, with
+            // nothing asked after it to show the Pod back) is asked again alone, at this
+            // interval, until it is answered; a Pod that answers is asked nothing more.
+            if (heard_.at(i) && !silent_.at(i) && lostAnswers(i, heardAtMs_.at(i), now) < 2) {
+                if (askLostAgain(i, heardAtMs_.at(i), now))
+                    watching = true;
                 continue;
+            }
             watching = true;
             tellSilent(i);
             // The start-up command alone: whatever it answers opens the Pod again.
@@ -336,6 +341,20 @@ void PodPorts::silentRetryTick()
         if (!watching)
             silentRetry_->stop();
     });
+}
+
+bool PodPorts::askLostAgain(int index, qint64 heardMs, qint64 nowMs)
+{
+    bool asked = false;
+    for (int port1 = 1; port1 <= 30; ++port1) {
+        const qint64 at = askedAtMs_.at(index)[port1];
+        if (!queryAwaited_.at(index)[port1] || at <= heardMs || nowMs - at < AnswerWaitMs)
+            continue;
+        if (writeToPod(index, QueryMessage(port1)))
+            askedAtMs_[index][port1] = nowMs;
+        asked = true;
+    }
+    return asked;
 }
 
 int PodPorts::lostAnswers(int index, qint64 heardMs, qint64 nowMs) const

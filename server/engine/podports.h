@@ -118,6 +118,9 @@ private:
     void reinitialise(int Index);
     // The silent Pods' timer: tells a Pod that has sent nothing as silent and asks it again.
     void silentRetryTick();
+    // Asks again each port of Pod `index` asked after `heardMs` and unanswered for
+    // `AnswerWaitMs`; true when there was one.
+    bool askLostAgain(int index, qint64 heardMs, qint64 nowMs);
     void tellSilent(int index);
     // How many ports of Pod `index` were asked after `heardMs` (on `sinceStart_`), are still
     // unanswered and have had their answers' wait by `nowMs`.

@@ -57,6 +57,7 @@ private Q_SLOTS:
         silentThenAReport(Silence::FromStartPastItsMark);
     }
     void silentForAWhileDuringItsQueryPass() { silentThenAReport(Silence::DuringThePass); }
+    void silentOnlyAcrossTheLastQuestionOfItsPass_data();
     void silentOnlyAcrossTheLastQuestionOfItsPass();
 
 private:
@@ -264,11 +265,19 @@ void PodReturnTest::silentThenAReport(Silence silence)
         QVERIFY2(station.everyConsoleShows(StudioLineOf(12), 'H'), qPrintable(station.shown()));
 }
 
+void PodReturnTest::silentOnlyAcrossTheLastQuestionOfItsPass_data()
+{
+    QTest::addColumn<bool>("reports");
+    QTest::newRow("then reports another line") << true;
+    QTest::newRow("then says nothing") << false;
+}
+
 void PodReturnTest::silentOnlyAcrossTheLastQuestionOfItsPass()
 {
     // Port 30 rings before Linehub starts, so only the pass's last question reads it; the Pod
     // is silent from just before that question until well past its answer's 5 s, and then
-    // reports another line: port 30 is read again.
+    // reports another line, or nothing: port 30 is read again.
+    QFETCH(bool, reports);
     Station station(bus_);
     PodsimProcess &pod = station.pod;
     QVERIFY(station.startPod(false));
@@ -284,11 +293,13 @@ void PodReturnTest::silentOnlyAcrossTheLastQuestionOfItsPass()
     QVERIFY(waitUntil([&] { return since.elapsed() > 7000; }, 10000));
     const qsizetype back = pod.received().size();
     pod.command("silent off");
-    pod.command("state 15 R");
+    if (reports)
+        pod.command("state 15 R");
     QVERIFY2(waitUntil([&] { return station.everyConsoleShows(StudioLineOf(30), 'R'); }, LongWait),
              qPrintable(station.shown()));
     QVERIFY(station.askedSince(back).contains("Q29"));
-    QVERIFY2(station.everyConsoleShows(StudioLineOf(15), 'R'), qPrintable(station.shown()));
+    if (reports)
+        QVERIFY2(station.everyConsoleShows(StudioLineOf(15), 'R'), qPrintable(station.shown()));
 }
 
 QTEST_MAIN(PodReturnTest)
