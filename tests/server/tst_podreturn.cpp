@@ -283,7 +283,7 @@ void PodReturnTest::silentOnlyAcrossTheLastQuestionOfItsPass()
     QVERIFY(station.startPod(false));
     pod.command("state 30 R");
     QVERIFY(station.startLinehub());
-    QVERIFY(pod.waitForReceived("Q27", 1, LongWait));
+    QVERIFY(pod.waitForReceived("Q28", 1, LongWait));
     pod.command("silent on");
     QVERIFY(pod.waitForReceived("Q29", 1, LongWait));
     // Linehub asked before the Pod received: more than 5 s of the test's clock from here are
