@@ -54,9 +54,7 @@ void Cuebird::Timer4_Timer()
         // the link has it.
         // A bus link that holds no registration (lost, given up, to be made again) shows
         // none either, though its loss ended the wait for them.
-        const bool statesIn =
-            !m_nextCallWait.statesUnread() && (!NetworkConnectionOption->isChecked() ||
-                                               m_busLink.next() == BusLinkState::Next::Linked);
+        const bool statesIn = LinkStatesIn();
         const KeptCalls::Looks looks = m_keptCalls.passRuns(m_state.FirstRefreshPending, statesIn);
         if (looks.late)
             giveLateKeptCallsBack();
@@ -321,7 +319,13 @@ void Cuebird::freeBlock(int i, const QByteArray &previous)
     if (previous.at(0) != '\0')
         closeCall(i, previous, "NCLK");
     rowOf(s.LineTimerOn, i) = 0;
-    if (!s.FirstRefreshPending) {
+    // A first pass keeps a free row's caller data. A row emptied by a lost link holds no call
+    // of its own, though: once the string is the link's own, what a push brought for its line
+    // while the line was still busy goes with the line's free.
+    const bool emptied = previous.at(0) == '\0';
+    if (!s.FirstRefreshPending || (emptied && LinkStatesIn())) {
+        if (emptied)
+            rowOf(s.CallerRecord, i).clearCallerFields();
         const QList<ControlArray<Label> *> columns = ColumnLabelSets();
         for (int k = 1; k < columns.size(); ++k)
             (*columns[k])(i)->setCaption(QString());
@@ -404,4 +408,10 @@ void Cuebird::numberedPhoneBlock(int i, char letter, const QByteArray &previous)
     nextCallLook(i);
     DrawMark(i);
     KappaPictureSet(i, 2, 2);
+}
+
+bool Cuebird::LinkStatesIn() const
+{
+    return !m_nextCallWait.statesUnread() &&
+           (!NetworkConnectionOption->isChecked() || m_busLink.next() == BusLinkState::Next::Linked);
 }

@@ -341,19 +341,24 @@ void Cuebird::GiveCallerDataBack()
             BuildCallerDataString(ToAnsi(m_state.ClientIdentity),
                                   CallerFieldsOf(m_state.CallerRecord.at(row))) != text)
             continue;
-        try {
-            const ConsoleState &s = m_state;
-            m_givenBack.insert(row, CallerFieldsOf(m_state.CallerRecord.at(row)));
-            if (NetworkConnectionOption->isChecked())
-                serialInput().SetCallerDataServer(qint16(row + 1), s.CurrentStudioGroup, text);
-            if (WinsockMenu->isChecked())
-                SendCommandPacket(
-                    CallerDataPostPacket(row, s.CurrentStudioGroup, s.ConsoleNumber, text));
-        } catch (const PlatformError &failure) {
-            TraceError("Cuebird_GiveCallerDataBack", failure.description());
-        } catch (const std::exception &failure) {
-            TraceError("Cuebird_GiveCallerDataBack", QString::fromLocal8Bit(failure.what()));
-        }
+        m_givenBack.insert(row, CallerFieldsOf(m_state.CallerRecord.at(row)));
+        PostRowCallerData(row, text, "Cuebird_GiveCallerDataBack");
+    }
+}
+
+void Cuebird::PostRowCallerData(int row, const QByteArray &text, const char *where)
+{
+    try {
+        const ConsoleState &s = m_state;
+        if (NetworkConnectionOption->isChecked())
+            serialInput().SetCallerDataServer(qint16(row + 1), s.CurrentStudioGroup, text);
+        if (WinsockMenu->isChecked())
+            SendCommandPacket(
+                CallerDataPostPacket(row, s.CurrentStudioGroup, s.ConsoleNumber, text));
+    } catch (const PlatformError &failure) {
+        TraceError(where, failure.description());
+    } catch (const std::exception &failure) {
+        TraceError(where, QString::fromLocal8Bit(failure.what()));
     }
 }
 
@@ -368,22 +373,9 @@ void Cuebird::ClearGivenBackOnAFreeLine(int row, const std::array<QByteArray, 10
     // holds when it runs). Linehub's string, read since, says whether the line is free now.
     const ConsoleState &s = m_state;
     const qsizetype at = qsizetype(row) * 3;
-    const bool statesIn = !m_state.FirstRefreshPending && !m_nextCallWait.statesUnread() &&
-                          (!NetworkConnectionOption->isChecked() ||
-                           m_busLink.next() == BusLinkState::Next::Linked);
-    if (!statesIn || at >= s.LineStatusString.size() || s.LineStatusString.at(at) != 'F')
+    if (m_state.FirstRefreshPending || !LinkStatesIn() || at >= s.LineStatusString.size() || s.LineStatusString.at(at) != 'F')
         return;
-    try {
-        if (NetworkConnectionOption->isChecked())
-            serialInput().SetCallerDataServer(qint16(row + 1), s.CurrentStudioGroup, QByteArray());
-        if (WinsockMenu->isChecked())
-            SendCommandPacket(
-                CallerDataPostPacket(row, s.CurrentStudioGroup, s.ConsoleNumber, QByteArray()));
-    } catch (const PlatformError &failure) {
-        TraceError("Cuebird_ClearGivenBackOnAFreeLine", failure.description());
-    } catch (const std::exception &failure) {
-        TraceError("Cuebird_ClearGivenBackOnAFreeLine", QString::fromLocal8Bit(failure.what()));
-    }
+    PostRowCallerData(row, QByteArray(), "Cuebird_ClearGivenBackOnAFreeLine");
 }
 
 void Cuebird::logEndedKeptCalls()

@@ -797,9 +797,15 @@ private:
     // belong to no call and are cleared there again (`ClearGivenBackOnAFreeLine`).
     QHash<int, std::array<QByteArray, 10>> m_givenBack;
     void ClearGivenBackOnAFreeLine(int row, const std::array<QByteArray, 10> &fields);
+    // Posts caller data `text` for `row` to Linehub over the links in use, failures traced
+    // under `where`.
+    void PostRowCallerData(int row, const QByteArray &text, const char *where);
     // The caller fields a row shows (Linehub's caller data for its line), and their labels in
     // caller-field order.
     KeptCalls::Fields ShownCallerFields(int row) const;
+    // The line-status string is the link's own: its line states have come (a TCP link starts
+    // from the string it had) and a bus link holds its registration.
+    bool LinkStatesIn() const;
     std::array<Label *, 10> CallerLabels(int row) const;
     // The moment the console saw its rows' calls through a live link, for the kept calls: a
     // display pass, or the moment a time request or registration check was asked whose answer

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void anotherStudioAtTheGroupIsReadAfresh_data();
     void anotherStudioAtTheGroupIsReadAfresh();
     void freeRowStaysUntouched();
+    void emptiedRowDrawnFreeKeepsNoPushedCaller();
     void missingSlotKeepsItsLetter();
     void noLines();
     void busyKeepsCallerColumnsFreeEmptiesThem();
@@ -562,6 +563,24 @@ void LineDisplayTest::freeRowStaysUntouched()
     QVERIFY(d.pass());
     QCOMPARE(w.LineName(3)->caption(), QStringLiteral("kept"));
     QCOMPARE(w.LineTime(3)->caption(), QStringLiteral("0:00:07"));
+}
+
+void LineDisplayTest::emptiedRowDrawnFreeKeepsNoPushedCaller()
+{
+    // A TCP link made again: the rows were emptied, the caller data Linehub pushed for a busy
+    // line came, and the line went free before the first pass ran on the link's own string.
+    ConsoleHarness h;
+    Cuebird &w = h.start();
+    LinesDriver d(w);
+    w.WinsockMenu->setChecked(true);
+    w.state().LineStatusChar[2] = '\0';
+    w.state().CallerRecord[2].Name = "Caller 555-17";
+    w.LineName(2)->setCaption(QStringLiteral("Caller 555-17"));
+    w.state().FirstRefreshPending = true;
+    QVERIFY(d.report(LinesDriver::statusOf("FFFFFFFFFF")));
+    QCOMPARE(d.letter(2), ' ');
+    QCOMPARE(w.LineName(2)->caption(), QString());
+    QVERIFY(!w.state().CallerRecord[2].holdsData());
 }
 
 void LineDisplayTest::missingSlotKeepsItsLetter()
