@@ -319,12 +319,12 @@ void Cuebird::freeBlock(int i, const QByteArray &previous)
     if (previous.at(0) != '\0')
         closeCall(i, previous, "NCLK");
     rowOf(s.LineTimerOn, i) = 0;
-    // A first pass keeps a free row's caller data. A row emptied by a lost link holds no call
-    // of its own, though: once the string is the link's own, what a push brought for its line
-    // while the line was still busy goes with the line's free.
-    const bool emptied = previous.at(0) == '\0';
-    if (!s.FirstRefreshPending || (emptied && LinkStatesIn())) {
-        if (emptied)
+    // A first pass keeps a free row's caller data (Linehub may hold data for a free line),
+    // but not those pushed while the line was still busy: Linehub emptied them with the free.
+    // A row emptied by a lost link holds no record of its own for them either.
+    const bool stale = m_pushedWhileBusy.remove(i);
+    if (!s.FirstRefreshPending || stale) {
+        if (stale && previous.at(0) == '\0')
             rowOf(s.CallerRecord, i).clearCallerFields();
         const QList<ControlArray<Label> *> columns = ColumnLabelSets();
         for (int k = 1; k < columns.size(); ++k)
@@ -412,6 +412,6 @@ void Cuebird::numberedPhoneBlock(int i, char letter, const QByteArray &previous)
 
 bool Cuebird::LinkStatesIn() const
 {
-    return !m_nextCallWait.statesUnread() &&
-           (!NetworkConnectionOption->isChecked() || m_busLink.next() == BusLinkState::Next::Linked);
+    return !m_nextCallWait.statesUnread() && (!NetworkConnectionOption->isChecked() ||
+                                              m_busLink.next() == BusLinkState::Next::Linked);
 }

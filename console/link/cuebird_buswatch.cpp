@@ -373,7 +373,8 @@ void Cuebird::ClearGivenBackOnAFreeLine(int row, const std::array<QByteArray, 10
     // holds when it runs). Linehub's string, read since, says whether the line is free now.
     const ConsoleState &s = m_state;
     const qsizetype at = qsizetype(row) * 3;
-    if (m_state.FirstRefreshPending || !LinkStatesIn() || at >= s.LineStatusString.size() || s.LineStatusString.at(at) != 'F')
+    if (m_state.FirstRefreshPending || !LinkStatesIn() || at >= s.LineStatusString.size() ||
+        s.LineStatusString.at(at) != 'F')
         return;
     PostRowCallerData(row, QByteArray(), "Cuebird_ClearGivenBackOnAFreeLine");
 }

@@ -84,6 +84,13 @@ void Cuebird::ShowCallerData(int row, const QByteArray &data)
     const std::array<Label *, 10> labels = CallerLabels(row);
     for (int k = 0; k < 10; ++k)
         labels[k]->setCaption(FromAnsi(parsed->Fields[k]));
+    const qsizetype at = qsizetype(row) * 3;
+    const char pushedLetter =
+        at < m_state.LineStatusString.size() ? m_state.LineStatusString.at(at) : 'F';
+    if (pushedLetter != 'F' && pushedLetter != ' ' && pushedLetter != '\0')
+        m_pushedWhileBusy.insert(row);
+    else
+        m_pushedWhileBusy.remove(row);
     // A kept call whose row waited for Linehub's caller data: its own data (a first push, no
     // sender) give it back; any caller data settle the wait, and kept calls no row waits for
     // any more ended while the console was away.

@@ -873,6 +873,9 @@ private:
     // in a call (its letter).
     QSet<int> m_freedUnshown;
     QHash<int, char> m_takenUnshown;
+    // Rows whose shown caller data another sender pushed while their line was busy: Linehub
+    // empties a line's data when it goes free, and pushes nothing for that.
+    QSet<int> m_pushedWhileBusy;
     // Marks the row's letter in pushed line states for the row's next pass.
     void notePushedLetter(int row, char letter);
     void passStep(const std::function<void()> &step);

@@ -9,6 +9,7 @@
 
 #include "console/data/form4.h"
 #include "console/forms/menuitem.h"
+#include "console/data/callerdatatext.h"
 #include "console/layout/displayoptionform.h"
 #include "console/shell/cuebird.h"
 
@@ -60,7 +61,8 @@ private Q_SLOTS:
     void anotherStudioAtTheGroupIsReadAfresh_data();
     void anotherStudioAtTheGroupIsReadAfresh();
     void freeRowStaysUntouched();
-    void emptiedRowDrawnFreeKeepsNoPushedCaller();
+    void firstPassDropsCallerDataPushedWhileTheLineWasBusy_data();
+    void firstPassDropsCallerDataPushedWhileTheLineWasBusy();
     void missingSlotKeepsItsLetter();
     void noLines();
     void busyKeepsCallerColumnsFreeEmptiesThem();
@@ -565,22 +567,51 @@ void LineDisplayTest::freeRowStaysUntouched()
     QCOMPARE(w.LineTime(3)->caption(), QStringLiteral("0:00:07"));
 }
 
-void LineDisplayTest::emptiedRowDrawnFreeKeepsNoPushedCaller()
+void LineDisplayTest::firstPassDropsCallerDataPushedWhileTheLineWasBusy_data()
 {
-    // A TCP link made again: the rows were emptied, the caller data Linehub pushed for a busy
-    // line came, and the line went free before the first pass ran on the link's own string.
+    // The line's letter in the string when Linehub's push of its caller data came, and
+    // whether the free row still shows them after the first pass.
+    QTest::addColumn<char>("letterAtPush");
+    QTest::addColumn<bool>("kept");
+    // Linehub emptied them when the line went free, and pushes nothing for that.
+    QTest::newRow("pushed while held, then free") << 'S' << false;
+    // Linehub holds data for a free line: they show.
+    QTest::newRow("pushed for a free line") << 'F' << true;
+}
+
+void LineDisplayTest::firstPassDropsCallerDataPushedWhileTheLineWasBusy()
+{
+    // A link made again: the rows were emptied; Linehub's states, its first push of a line's
+    // caller data, and the line's free all came before the first pass.
+    QFETCH(char, letterAtPush);
+    QFETCH(bool, kept);
     ConsoleHarness h;
     Cuebird &w = h.start();
     LinesDriver d(w);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QTcpSocket *peer = connectLoopback(w, server);
+    QVERIFY(peer);
     w.WinsockMenu->setChecked(true);
-    w.state().LineStatusChar[2] = '\0';
-    w.state().CallerRecord[2].Name = "Caller 555-17";
-    w.LineName(2)->setCaption(QStringLiteral("Caller 555-17"));
+    w.state().CurrentStudioGroup = 2;
     w.state().FirstRefreshPending = true;
+    QByteArray letters(10, 'F');
+    letters[2] = letterAtPush;
+    w.state().LineStatusString = LinesDriver::statusOf(letters);
+    CommandPacket push;
+    push.setKind(PacketKind::CallerDataPush);
+    push.GroupNo = 2;
+    push.LineNo = 2;
+    std::array<QByteArray, 10> fields;
+    fields[0] = "Caller 555-17";
+    push.Buffer = BuildCallerDataString("Other", fields);
+    peer->write(BuildPacket(push));
+    QTRY_COMPARE_WITH_TIMEOUT(w.LineName(2)->caption(), QStringLiteral("Caller 555-17"), 10000);
     QVERIFY(d.report(LinesDriver::statusOf("FFFFFFFFFF")));
     QCOMPARE(d.letter(2), ' ');
-    QCOMPARE(w.LineName(2)->caption(), QString());
-    QVERIFY(!w.state().CallerRecord[2].holdsData());
+    QCOMPARE(w.LineName(2)->caption(), kept ? QStringLiteral("Caller 555-17") : QString());
+    if (!kept)
+        QVERIFY(!w.state().CallerRecord[2].holdsData());
 }
 
 void LineDisplayTest::missingSlotKeepsItsLetter()
