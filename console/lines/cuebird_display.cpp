@@ -320,11 +320,11 @@ void Cuebird::freeBlock(int i, const QByteArray &previous)
         closeCall(i, previous, "NCLK");
     rowOf(s.LineTimerOn, i) = 0;
     // A first pass keeps a free row's caller data (Linehub may hold data for a free line),
-    // but not those pushed while the line was still busy: Linehub emptied them with the free.
-    // A row emptied by a lost link holds no record of its own for them either.
+    // but not those pushed while the line was still busy: Linehub emptied them with the free,
+    // and the call they were of has ended (logged above when the row showed it).
     const bool stale = m_pushedWhileBusy.remove(i);
     if (!s.FirstRefreshPending || stale) {
-        if (stale && previous.at(0) == '\0')
+        if (stale)
             rowOf(s.CallerRecord, i).clearCallerFields();
         const QList<ControlArray<Label> *> columns = ColumnLabelSets();
         for (int k = 1; k < columns.size(); ++k)
