@@ -386,16 +386,35 @@ Database Database::open(const QString &path, int busyTimeoutMs, Journal journal)
                             found);
     }
     check.finish();
-    if (journal == Journal::AsFound)
-        return db;
-    // Write-ahead logging lets a bound view keep reading while another
-    // connection to the same file writes. A file that cannot switch now (held
-    // by another connection, read-only) still works in its own mode.
+    if (journal == Journal::Wal)
+        db.useWriteAheadLog();
+    return db;
+}
+
+void Database::useWriteAheadLog()
+{
+    // Write-ahead logging lets a bound view keep reading while another connection to the same
+    // file writes.
     try {
-        db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     } catch (const PlatformError &) {
     }
-    return db;
+}
+
+Database::Replaced::Replaced(const QString &path)
+    : PlatformError(ErrorCode::Generic, ReplacedReason, path)
+{
+}
+
+bool Database::holdsFileAtPath() const
+{
+    return !m_key.isEmpty() && fileKey(m_path) == m_key;
+}
+
+void Database::requireFileAtPath() const
+{
+    if (!holdsFileAtPath())
+        throw Replaced(m_path);
 }
 
 Database Database::create(const QString &path)

@@ -28,6 +28,8 @@ public:
     static inline const QString ReadOnlyReason = QStringLiteral("it is read-only");
     static inline const QString FullReason = QStringLiteral("its disk is full");
     static inline const QString MissingReason = QStringLiteral("it is missing");
+    static inline const QString ReplacedReason =
+        QStringLiteral("another file has been put in its place since it was opened");
     // What an operator can do about such a failure, as a sentence without its full stop:
     // "Close the program that holds it", "Put the file back in its place", ...
     static QString remedy(const PlatformError &failure);
@@ -61,7 +63,26 @@ public:
     // connection() must be gone by then.
     ~Database();
 
+    // What a write through a connection whose file is no longer at its path throws (see
+    // requireFileAtPath()): nothing was written. Its description is ReplacedReason.
+    class Replaced : public PlatformError {
+    public:
+        explicit Replaced(const QString &path);
+    };
+
     QString path() const { return m_path; }
+    // Whether the file at path() is the file this connection holds (the same device and inode).
+    // False once another program has renamed or copied another file over it, or removed it:
+    // SQLite names the files beside a database by its path, so a write through this connection
+    // would then go into the log or journal beside the other file, and its next reader would
+    // take the pages for its own. False also for a closed connection.
+    bool holdsFileAtPath() const;
+    // Throws Replaced when the connection does not hold the file at its path.
+    void requireFileAtPath() const;
+    // Switches the file to write-ahead logging, for a file opened as found that is known now to
+    // be the program's own. A file that cannot switch now (held by another connection,
+    // read-only) keeps working in its own mode.
+    void useWriteAheadLog();
     QString connectionName() const { return m_connection; }
     QSqlDatabase connection() const;
     bool isOpen() const;

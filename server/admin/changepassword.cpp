@@ -1,6 +1,7 @@
 #include "server/admin/changepassword.h"
 
 #include "server/admin/forms.h"
+#include "server/admin/storeedit.h"
 #include "server/service/securitystore.h"
 
 #include "common/cp1252.h"
@@ -67,12 +68,17 @@ void ChangePassword::ExitSaveButton_Click()
         Prompter::instance().message(this, QStringLiteral("Password Fields do not correspond"));
         return;
     }
-    RunTraced("ChangePassword_ExitSaveButton_Click", [&] {
-        // The store keeps only the password's digest.
-        if (!SecurityStore::SetUserPassword(account_.countId, ToAnsi(password)))
-            throw PlatformError(ErrorCode::NoCurrentRecord);
+    const StoreEdit done =
+        RunStoreEdit(this, opener_, "ChangePassword_ExitSaveButton_Click",
+                     QStringLiteral("press \"Exit/Save\" again"), [&] {
+                         // The store keeps only the password's digest.
+                         if (!SecurityStore::SetUserPassword(account_.countId, ToAnsi(password)))
+                             throw PlatformError(ErrorCode::NoCurrentRecord);
+                     });
+    // A refused password stays typed for another try; the account of a file that was replaced
+    // is no longer the one the accounts window shows.
+    if (done == StoreEdit::Stored || done == StoreEdit::Replaced)
         close();
-    });
 }
 
 void ChangePassword::CancelPassButton_Click()

@@ -40,7 +40,7 @@ Configure::Configure(QWidget *parent) : QWidget(parent, Qt::Window)
     timShow = new QTimer(this);
     timShow->setInterval(1000);
     connect(timShow, &QTimer::timeout, this, &Configure::timShow_Timer);
-    connect(ExitButton, &QPushButton::clicked, this, &Configure::ExitButton_Click);
+    connect(ExitButton, &QPushButton::clicked, this, &Configure::exitClicked);
     connectFrames();
 }
 
@@ -242,7 +242,7 @@ void Configure::OpenForOperator(QWidget *parent)
                 QStringLiteral("There is no configuration to edit in %1: %2. Linehub still runs "
                                "the configuration it has, unchanged, and nothing was written. "
                                "Put the configuration file back in its place and choose "
-                               "\"&Configure\" again.%3")
+                               "\"Configure\" again.%3")
                     .arg(databasePath(), *none,
                          there ? QStringLiteral(" To set up a new station instead, end Linehub "
                                                 "and start it again: the start asks for the new "
@@ -280,7 +280,7 @@ void Configure::OpenForOperator(QWidget *parent)
     Prompter::instance().message(
         parent,
         QStringLiteral("The configuration in %1 cannot be %2: %3. %4, then choose "
-                       "\"&Configure\" again. %5")
+                       "\"Configure\" again. %5")
             .arg(databasePath(), locked ? QStringLiteral("read now") : QStringLiteral("edited"),
                  why, remedy, runs));
 }
@@ -299,7 +299,8 @@ void Configure::loadDataControls()
 bool Configure::needsSetUp()
 {
     try {
-        const Database db = Database::open(databasePath());
+        // A look only: a file of another program keeps its journal mode.
+        const Database db = Database::open(databasePath(), 1000, Database::Journal::AsFound);
         return !HasStudio(db);
     } catch (const PlatformError &e) {
         if (e.code() == ErrorCode::FileNotFound)
@@ -319,17 +320,20 @@ void Configure::closeDataControls()
     db_.reset();
 }
 
-void Configure::openDataControls()
+void Configure::openDataControls(Database::Journal journal)
 {
     closeDataControls();
     try {
-        db_.emplace(Database::open(databasePath()));
+        db_.emplace(Database::open(databasePath(), 1000, Database::Journal::AsFound));
         Data1 = std::make_unique<Recordset>(*db_, QStringLiteral("Lines"));
         Data2 = std::make_unique<Recordset>(*db_, QStringLiteral("Pods"));
         Data4 = std::make_unique<Recordset>(*db_, QStringLiteral("StudioDefs"));
         Data5 = std::make_unique<Recordset>(*db_, QStringLiteral("Pods"));
         Data3 = std::make_unique<Recordset>(*db_, QStringLiteral("Ports"));
         Data6 = std::make_unique<Recordset>(*db_, QStringLiteral("Pod Types"));
+        // Its tables are there: it is a configuration.
+        if (journal == Database::Journal::Wal)
+            db_->useWriteAheadLog();
     } catch (...) {
         // All of them or none: the handlers take an open data control for a usable one.
         closeDataControls();
@@ -416,6 +420,19 @@ void Configure::timShow_Timer()
         selectComboData(DBCombo5, refused);
         DBCombo5_Click(2);
     });
+}
+
+void Configure::exitClicked()
+{
+    if (db_ && !db_->holdsFileAtPath()) {
+        WriteTrace(QStringLiteral("Configure_ExitButton_Click Error - ") +
+                   QString::fromUtf8(Database::Replaced(databasePath()).what()));
+        // A file put in its place that cannot be read is the apply's to tell: it reads the file
+        // as it is now, and refuses.
+        if (showFileNowThere(QStringLiteral("The configuration was not applied"), false))
+            return;
+    }
+    ExitButton_Click();
 }
 
 void Configure::closeEvent(QCloseEvent *event)

@@ -165,7 +165,10 @@ protected:
 private:
     void buildFrames();
     void connectFrames();
-    void openDataControls();
+    // Opens the data controls on StudioConfig.mdb. The file is opened as found and switched to
+    // write-ahead logging (with `journal` Wal) only once its tables have opened: a file of
+    // another program is never written.
+    void openDataControls(Database::Journal journal = Database::Journal::Wal);
     void closeDataControls();
     // Opens the data controls and draws interface 1 and studio 1.
     void loadDataControls();
@@ -206,7 +209,17 @@ private:
     // is told in a box that names the file, the reason and what to do, and the editor first
     // reads afresh what the file holds (with `reread` false the caller puts back what it
     // shows); any other failure is traced.
+    // An edit finds StudioConfig.mdb replaced (another program has renamed or copied another file
+    // over it since the editor opened it) before it writes anything: it writes nothing, to
+    // neither file.
     bool runEdit(const char *where, const std::function<void()> &body, bool reread = true);
+    // The file the editor opened is no longer at its path: drops the connection to it and shows
+    // the file now there, looked at as found, telling the operator that `notDone`; true then.
+    // A file there that cannot be shown is told too and hides the window when `unshowable`
+    // says so; otherwise it is left untold (false) for the caller to tell.
+    bool showFileNowThere(const QString &notDone, bool unshowable = true);
+    // "E&xit" pressed: a file replaced since the editor opened it is shown, not applied.
+    void exitClicked();
     // The renumbering of the lines and of the ports that carry them, without redrawing.
     void renumberLines();
     // Redraws what shows lines after they were renumbered.

@@ -3,6 +3,7 @@
 #include "server/admin/configure.h"
 #include "server/admin/configure_widgets.h"
 #include "server/engine/configfields.h"
+#include "server/engine/model.h"
 
 #include "common/trace.h"
 #include "platform/errors.h"
@@ -33,6 +34,8 @@ void keepShown(QComboBox *combo, const QVariant &shown)
 
 void Configure::fillPodCombos()
 {
+    if (!Data4)
+        return;
     const QVariant one = shownData(DBCombo1);
     const QVariant six = shownData(DBCombo6);
     DBCombo1->clear();
@@ -54,6 +57,8 @@ void Configure::fillPodCombos()
 
 void Configure::fillStudioCombos()
 {
+    if (!Data4)
+        return;
     const QVariant shown = shownData(DBCombo5);
     DBCombo4->clear();
     DBCombo5->clear();
@@ -90,6 +95,8 @@ void Configure::fillTypeCombo()
 
 void Configure::fillLineGrid()
 {
+    if (!Data4)
+        return;
     QScopedValueRollback<bool> filling(fillingGrid_, true);
     LineGridModel->removeRows(0, LineGridModel->rowCount());
     Recordset lines(*db_, QStringLiteral("Lines"));
@@ -104,6 +111,8 @@ void Configure::fillLineGrid()
 
 void Configure::lineGridRowChosen(int row)
 {
+    if (!Data4)
+        return;
     if (fillingGrid_ || row < 0 || row >= LineGridModel->rowCount())
         return;
     // The grid's current row is the current row of its data control.
@@ -114,6 +123,8 @@ void Configure::lineGridRowChosen(int row)
 
 void Configure::lineGridEdited(QStandardItem *item)
 {
+    if (!Data4)
+        return;
     if (fillingGrid_)
         return;
     const int row = item->row();
@@ -146,12 +157,16 @@ void Configure::lineGridEdited(QStandardItem *item)
 
 void Configure::syncShownStudio()
 {
+    if (!Data4)
+        return;
     if (shownStudio_ && (Data4->eof() || Data4->bof() || Data4->bookmark() != *shownStudio_))
         Data4->setBookmark(*shownStudio_);
 }
 
 void Configure::runBatch(const std::function<void()> &body)
 {
+    // Nothing of the batch goes into a file put in the place of the one the editor opened.
+    db_->requireFileAtPath();
     std::exception_ptr failure;
     {
         Database::Transaction transaction(*db_);
@@ -171,8 +186,14 @@ void Configure::runBatch(const std::function<void()> &body)
 bool Configure::runEdit(const char *where, const std::function<void()> &body, bool reread)
 {
     try {
+        if (db_)
+            db_->requireFileAtPath();
         body();
         return true;
+    } catch (const Database::Replaced &failure) {
+        TraceError(where, QString::fromUtf8(failure.what()));
+        if (!recovering_)
+            showFileNowThere(QStringLiteral("The change was not stored"));
     } catch (const PlatformError &failure) {
         TraceError(where, QString::fromUtf8(failure.what()));
         switch (failure.code()) {
@@ -210,8 +231,61 @@ bool Configure::runEdit(const char *where, const std::function<void()> &body, bo
     return false;
 }
 
+bool Configure::showFileNowThere(const QString &notDone, bool unshowable)
+{
+    QScopedValueRollback<bool> recovering(recovering_, true);
+    // The connection to the file that was replaced goes first: what SQLite keeps beside the
+    // path (its log) is that file's, and must be gone before the file now there is read.
+    for (Recordset *rs : {Data1.get(), Data2.get(), Data4.get(), Data5.get()}) {
+        if (rs)
+            rs->cancelUpdate();
+    }
+    closeDataControls();
+    QString shown;
+    try {
+        // A look only: the file now there stays as it was put there until the operator changes
+        // it.
+        openDataControls(Database::Journal::AsFound);
+        selectComboText(DBCombo1, QStringLiteral("1"));
+        DBCombo1_Click(2);
+        selectComboText(DBCombo5, QStringLiteral("1"));
+        DBCombo5_Click(2);
+        PodLineRefresh();
+        AvailableLineRefresh();
+        shown = QStringLiteral("The editor now shows the configuration in the file that is there "
+                               "now: make the change again if it belongs there, or put the "
+                               "configuration you want back in its place and choose "
+                               "\"Configure\" again.");
+    } catch (const std::exception &e) {
+        const auto *platform = dynamic_cast<const PlatformError *>(&e);
+        const QString why = platform ? platform->description() : QString::fromUtf8(e.what());
+        WriteTrace(QStringLiteral("Configure_Reload Error - ") + QString::fromUtf8(e.what()));
+        closeDataControls();
+        if (!unshowable)
+            return false;
+        shown = QStringLiteral("The file that is there now cannot be shown: %1. Put the "
+                               "configuration you want back in its place and choose "
+                               "\"Configure\" again.")
+                    .arg(why);
+        hide();
+    }
+    const bool serving = !Model().StudioCollection.isEmpty();
+    Prompter::instance().message(
+        this, QStringLiteral("%1: another program has put another file in the place of %2 "
+                             "since the editor opened it. Nothing was written, neither to the "
+                             "file the editor had open nor to the one there now. %3 %4")
+                  .arg(notDone, databasePath(), shown,
+                       serving ? QStringLiteral("Linehub still runs the configuration it has, "
+                                                "unchanged.")
+                               : QStringLiteral("Linehub serves no studio until a "
+                                                "configuration is applied.")));
+    return true;
+}
+
 void Configure::recoverAfterRollback()
 {
+    if (!Data4)
+        return;
     // The rows are as they were before the batch; the data controls and the lists are read
     // again so that they show them.
     auto reread = [](Recordset &rs) {

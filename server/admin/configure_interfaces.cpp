@@ -33,6 +33,8 @@ QList<int> entryNumbers(const QListWidget *list)
 
 void Configure::PodLineRefresh()
 {
+    if (!Data4)
+        return;
     RunTraced("Configure_PodLineRefresh", [this] {
         PodLinesList->clear();
         std::optional<QHash<int, QString>> names; // line number -> "Line ID", first row wins
@@ -56,6 +58,7 @@ void Configure::PodLineRefresh()
         }
         // A port that names no line any more is emptied.
         if (!stale.isEmpty()) {
+            db_->requireFileAtPath();
             Data2->edit();
             for (int k : stale)
                 Data2->setValue(PodLineField(k), 0);
@@ -66,6 +69,8 @@ void Configure::PodLineRefresh()
 
 void Configure::AvailableLineRefresh()
 {
+    if (!Data4)
+        return;
     RunTraced("Configure_AvailableLineRefresh", [this] {
         AvailableLinesList->clear();
         const QList<int> used = entryNumbers(PodLinesList);
@@ -81,6 +86,8 @@ void Configure::AvailableLineRefresh()
 
 void Configure::PodDataRefresh()
 {
+    if (!Data4)
+        return;
     runEdit("Configure_PodDataRefresh", [this] {
         const QList<int> numbers = entryNumbers(PodLinesList);
         const auto wanted = [&](int k) { return k <= numbers.size() ? numbers.at(k - 1) : 0; };
@@ -100,18 +107,24 @@ void Configure::PodDataRefresh()
 
 void Configure::DBCombo1_Click(int Area)
 {
+    if (!Data4)
+        return;
     if (Area == 2)
         chooseInterface("Configure_DBCombo1_Click", DBCombo1, DBCombo2);
 }
 
 void Configure::DBCombo2_Click(int Area)
 {
+    if (!Data4)
+        return;
     if (Area == 2)
         chooseInterface("Configure_DBCombo2_Click", DBCombo2, DBCombo1);
 }
 
 void Configure::chooseInterface(const char *where, QComboBox *chosen, QComboBox *other)
 {
+    if (!Data4)
+        return;
     RunTraced(where, [&] {
         QScopedValueRollback<bool> switching(SwitchingInterface, true);
         if (chosen->currentIndex() < 0)
@@ -137,6 +150,8 @@ void Configure::chooseInterface(const char *where, QComboBox *chosen, QComboBox 
 
 void Configure::DBCombo3_Click(int Area)
 {
+    if (!Data4)
+        return;
     if (Area != 2)
         return;
     if (SwitchingInterface) {
@@ -154,6 +169,8 @@ void Configure::DBCombo3_Click(int Area)
 
 void Configure::DBCombo7_Click(int Area)
 {
+    if (!Data4)
+        return;
     if (Area != 2)
         return;
     bool changed = false;
@@ -182,6 +199,8 @@ void Configure::DBCombo7_Click(int Area)
 
 void Configure::DBCombo7_LostFocus()
 {
+    if (!Data4)
+        return;
     PodDataRefresh();
     if (sameInterface())
         LineKappaRefresh();
@@ -189,10 +208,14 @@ void Configure::DBCombo7_LostFocus()
 
 void Configure::PodEdit_Click()
 {
+    if (!Data4)
+        return;
     runEdit("Configure_PodEdit_Click", [this] {
         const auto name = askName(this, QStringLiteral("Enter a new name for this Interface"));
         if (!name)
             return;
+        // The question let events run: the file may have been replaced meanwhile.
+        db_->requireFileAtPath();
         Data2->edit();
         Data2->setValue(QStringLiteral("Pod ID"), *name);
         Data2->update();
@@ -207,6 +230,8 @@ void Configure::PodEdit_Click()
 
 void Configure::AddPod_Click()
 {
+    if (!Data4)
+        return;
     bool added = false;
     runEdit("Configure_AddPod_Click", [&] {
         const Recordset::Bookmark current = Data2->bookmark();
@@ -217,6 +242,8 @@ void Configure::AddPod_Click()
                                             QString::number(next));
         if (!name)
             return;
+        // The question let events run: the file may have been replaced meanwhile.
+        db_->requireFileAtPath();
         Data2->addNew();
         Data2->setValue(QStringLiteral("Pod Number"), next);
         Data2->setValue(QStringLiteral("Pod ID"), *name);
@@ -236,6 +263,8 @@ void Configure::AddPod_Click()
 
 void Configure::RemovePod_Click()
 {
+    if (!Data4)
+        return;
     bool removed = false;
     runEdit("Configure_RemovePod_Click", [&] {
         if (Data2->recordCount() <= 1) {
@@ -295,6 +324,8 @@ void Configure::RemovePod_Click()
 
 void Configure::LinesTo_Click()
 {
+    if (!Data4)
+        return;
     bool moved = false;
     RunTraced("Configure_LinesTo_Click", [&] {
         const int capacity = PortsOfType(IntegerField(*Data2, QStringLiteral("Pod Type")));
@@ -312,6 +343,8 @@ void Configure::LinesTo_Click()
 
 void Configure::LinesFrom_Click()
 {
+    if (!Data4)
+        return;
     RunTraced("Configure_LinesFrom_Click", [this] {
         moveSelectedEntries(PodLinesList, AvailableLinesList, std::numeric_limits<int>::max());
     });
@@ -323,6 +356,8 @@ void Configure::LinesFrom_Click()
 
 void Configure::PodLinesList_MouseDown(int Button)
 {
+    if (!Data4)
+        return;
     RunTraced("Configure_PodLinesList_MouseDown", [&] {
         if (Button == 1)
             DragIndex = PodLinesList->currentRow();
@@ -331,6 +366,8 @@ void Configure::PodLinesList_MouseDown(int Button)
 
 void Configure::PodLinesList_MouseMove(int Button)
 {
+    if (!Data4)
+        return;
     RunTraced("Configure_PodLinesList_MouseMove", [&] {
         if (Button != 1)
             return;
@@ -350,6 +387,8 @@ void Configure::PodLinesList_MouseMove(int Button)
 
 void Configure::PodLinesList_MouseUp(int)
 {
+    if (!Data4)
+        return;
     PodDataRefresh();
     if (sameInterface())
         LineKappaRefresh();
@@ -357,6 +396,8 @@ void Configure::PodLinesList_MouseUp(int)
 
 bool Configure::sameInterface()
 {
+    if (!Data4)
+        return false;
     // The studio frame shows the current interface when the studio's Pod is that Pod.
     try {
         if (!shownStudio_ || !Data2 || !Data4)

@@ -18,6 +18,8 @@ constexpr int HighestLineNumber = 32767;
 
 void Configure::AddLines_Click()
 {
+    if (!Data4)
+        return;
     bool added = false;
     runEdit("Configure_AddLines_Click", [&] {
         const QString answer = Prompter::instance()
@@ -53,6 +55,8 @@ void Configure::AddLines_Click()
 
 void Configure::RemoveLines_Click()
 {
+    if (!Data4)
+        return;
     RunTraced("Configure_RemoveLines_Click", [this] {
         int selected = 0;
         try {
@@ -79,11 +83,15 @@ void Configure::RemoveLines_Click()
 
 void Configure::LineGrid_LostFocus()
 {
+    if (!Data4)
+        return;
     AvailableLineRefresh();
 }
 
 void Configure::RemoveLinesRoutine()
 {
+    if (!Data4)
+        return;
     bool removed = false;
     runEdit("Configure_RemoveLinesRoutine", [&] {
         runBatch([this] {
@@ -142,6 +150,8 @@ void Configure::RemoveLinesRoutine()
 
 void Configure::RecountLines()
 {
+    if (!Data4)
+        return;
     bool done = false;
     runEdit("Configure_RecountLines", [&] {
         runBatch([this] { renumberLines(); });
@@ -153,6 +163,8 @@ void Configure::RecountLines()
 
 void Configure::renumberLines()
 {
+    if (!Data4)
+        return;
     // Old number -> new number; where two rows carried one number, the first one keeps it.
     std::map<int, int> renumbered;
     if (Data1->recordCount() > 0) {
@@ -196,6 +208,8 @@ void Configure::renumberLines()
 
 void Configure::linesRenumbered()
 {
+    if (!Data4)
+        return;
     RunTraced("Configure_RecountLines", [this] { fillLineGrid(); });
     PodLineRefresh();
     AvailableLineRefresh();

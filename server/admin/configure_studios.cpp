@@ -42,6 +42,8 @@ QString mitelField(int index)
 
 void Configure::LineKappaRefresh()
 {
+    if (!Data4)
+        return;
     RunTraced("Configure_LineKappaRefresh", [this] {
         syncShownStudio();
         StudioLineList->clear();
@@ -72,6 +74,7 @@ void Configure::LineKappaRefresh()
                 StudioLineList->addItem(studioLineEntry(port, line));
         }
         if (!dropped.isEmpty()) {
+            db_->requireFileAtPath();
             Data4->edit();
             for (int j : dropped)
                 Data4->setValue(LineEnabledField(j), 0);
@@ -86,6 +89,7 @@ void Configure::LineKappaRefresh()
 
         QScopedValueRollback<bool> loading(StudioPanelLoading, true);
         auto storeFalse = [this](const QString &field) {
+            db_->requireFileAtPath();
             Data4->edit();
             Data4->setValue(field, false);
             Data4->update();
@@ -116,6 +120,8 @@ void Configure::LineKappaRefresh()
 
 void Configure::AvailLineKappaRefresh()
 {
+    if (!Data4)
+        return;
     RunTraced("Configure_AvailLineKappaRefresh", [this] {
         StudioAvailableList->clear();
         const int type = IntegerField(*Data5, QStringLiteral("Pod Type"));
@@ -136,6 +142,8 @@ void Configure::AvailLineKappaRefresh()
 
 void Configure::StudioLineDataRefresh()
 {
+    if (!Data4)
+        return;
     runEdit("Configure_StudioLineDataRefresh", [this] {
         syncShownStudio();
         const QList<int> ports = entryPorts(StudioLineList);
@@ -165,6 +173,8 @@ void Configure::StudioLineDataRefresh()
 
 void Configure::showStudioPod()
 {
+    if (!Data4)
+        return;
     // "Int:" shows the studio's Pod through its binding to "PodNum".
     try {
         syncShownStudio();
@@ -176,18 +186,24 @@ void Configure::showStudioPod()
 
 void Configure::DBCombo4_Click(int Area)
 {
+    if (!Data4)
+        return;
     if (Area == 2)
         chooseStudio("Configure_DBCombo4_Click", DBCombo4, DBCombo5);
 }
 
 void Configure::DBCombo5_Click(int Area)
 {
+    if (!Data4)
+        return;
     if (Area == 2)
         chooseStudio("Configure_DBCombo5_Click", DBCombo5, DBCombo4);
 }
 
 void Configure::chooseStudio(const char *where, QComboBox *chosen, QComboBox *other)
 {
+    if (!Data4)
+        return;
     bool drawn = false;
     RunTraced(where, [&] {
         if (chosen->currentIndex() < 0)
@@ -207,6 +223,8 @@ void Configure::chooseStudio(const char *where, QComboBox *chosen, QComboBox *ot
 
 void Configure::DBCombo6_Click(int Area)
 {
+    if (!Data4)
+        return;
     if (Area != 2)
         return;
     bool changed = false;
@@ -232,6 +250,8 @@ void Configure::DBCombo6_Click(int Area)
 
 void Configure::KappaCheck_Click(int Index)
 {
+    if (!Data4)
+        return;
     if (StudioPanelLoading || Index < 0 || Index > 1)
         return;
     runEdit("Configure_KappaCheck_Click", [&] {
@@ -247,6 +267,8 @@ void Configure::KappaCheck_Click(int Index)
 
 void Configure::MitelOption_Click(int Index)
 {
+    if (!Data4)
+        return;
     if (StudioPanelLoading || Index < 0 || Index > 1)
         return;
     runEdit("Configure_MitelOption_Click", [&] {
@@ -262,6 +284,8 @@ void Configure::MitelOption_Click(int Index)
 
 void Configure::AddStudio_Click()
 {
+    if (!Data4)
+        return;
     bool added = false;
     runEdit("Configure_AddStudio_Click", [&] {
         Recordset studios(*db_, QStringLiteral("StudioDefs"));
@@ -273,6 +297,8 @@ void Configure::AddStudio_Click()
         const auto name = askName(this, QStringLiteral("Enter a unique name for this Studio"));
         if (!name)
             return;
+        // The question let events run: the file may have been replaced meanwhile.
+        db_->requireFileAtPath();
         Data4->addNew();
         Data4->setValue(QStringLiteral("Studio Number"), last + 1);
         Data4->setValue(QStringLiteral("Studio ID"), *name);
@@ -296,10 +322,14 @@ void Configure::AddStudio_Click()
 
 void Configure::StudioEdit_Click()
 {
+    if (!Data4)
+        return;
     runEdit("Configure_StudioEdit_Click", [this] {
         const auto name = askName(this, QStringLiteral("Enter a new name for this Studio Group"));
         if (!name)
             return;
+        // The question let events run: the file may have been replaced meanwhile.
+        db_->requireFileAtPath();
         syncShownStudio();
         Data4->edit();
         Data4->setValue(QStringLiteral("Studio ID"), *name);
@@ -311,6 +341,8 @@ void Configure::StudioEdit_Click()
 
 void Configure::RemoveStudio_Click()
 {
+    if (!Data4)
+        return;
     bool removed = false;
     runEdit("Configure_RemoveStudio_Click", [&] {
         syncShownStudio();
@@ -342,6 +374,8 @@ void Configure::RemoveStudio_Click()
 
 void Configure::StudioLinesTo_Click()
 {
+    if (!Data4)
+        return;
     RunTraced("Configure_StudioLinesTo_Click",
               [this] { moveSelectedEntries(StudioAvailableList, StudioLineList, MaxStudioLines); });
     StudioLineDataRefresh();
@@ -350,6 +384,8 @@ void Configure::StudioLinesTo_Click()
 
 void Configure::StudioLinesFrom_Click()
 {
+    if (!Data4)
+        return;
     RunTraced("Configure_StudioLinesFrom_Click", [this] {
         moveSelectedEntries(StudioLineList, StudioAvailableList, std::numeric_limits<int>::max());
     });

@@ -1,6 +1,8 @@
 #include "server/admin/frmsavesecurity.h"
 
 #include "server/admin/securitydata.h"
+#include "server/admin/storeedit.h"
+#include "server/service/securitystore.h"
 #include "server/service/userlookups.h"
 
 #include "common/trace.h"
@@ -14,7 +16,8 @@
 #include <QVBoxLayout>
 
 frmSaveSecurity::frmSaveSecurity(SecurityData *editor, QWidget *parent)
-    : QWidget(parent, Qt::Window), editor_(editor), userId_(editor->account().countId)
+    : QWidget(parent, Qt::Window), editor_(editor), accounts_(editor->opener()),
+      userId_(editor->account().countId)
 {
     setObjectName(QStringLiteral("frmSaveSecurity"));
     setWindowTitle(QStringLiteral("SaveSecurity"));
@@ -85,14 +88,34 @@ void frmSaveSecurity::butSaveProfile_Click()
         if (!editor_ && !heldRights_)
             throw PlatformError(ErrorCode::Generic,
                                 QStringLiteral("The access-rights editor is gone."));
-        for (int i = 0; i < List2->count(); ++i) {
-            List2->setCurrentRow(i);
-            // The boxes as they are at this moment; a group without a row is skipped.
-            const QByteArray rights = editor_ ? editor_->BuildAccessRights() : *heldRights_;
-            RunTraced("SecurityData_StoreAccessRights", [&] {
-                SecurityData::WriteAccessRights(userId_, List2->item(i)->text(), rights);
+        const StoreEdit done = RunStoreEdit(
+            this, accounts_, "frmSaveSecurity_butSaveProfile_Click",
+            QStringLiteral("press \"Save\" again"), [this] {
+                Database db = Database::open(SecurityDatabasePath());
+                // Every group chosen or none: a refusal halfway stores nothing.
+                Database::Transaction transaction(db);
+                for (int i = 0; i < List2->count(); ++i) {
+                    List2->setCurrentRow(i);
+                    // The boxes as they are at this moment; a group without a row is skipped.
+                    const QByteArray rights = editor_ ? editor_->BuildAccessRights() : *heldRights_;
+                    try {
+                        SecurityData::WriteAccessRights(db, userId_, List2->item(i)->text(),
+                                                        rights);
+                    } catch (const PlatformError &failure) {
+                        if (IsRefusedWrite(failure))
+                            throw;
+                        TraceError("SecurityData_StoreAccessRights",
+                                   QString::fromUtf8(failure.what()));
+                    }
+                }
+                transaction.commit();
             });
+        if (done == StoreEdit::Replaced) {
+            close();
+            return;
         }
+        if (done != StoreEdit::Stored)
+            return;
         Prompter::instance().message(
             this,
             QStringLiteral("User Access Rights have been saved to the selected studio groups!"));

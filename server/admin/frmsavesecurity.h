@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/admin/userdata.h"
+
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
@@ -42,6 +44,8 @@ public:
 
 private:
     QPointer<SecurityData> editor_;
+    // The accounts window the editor was opened from: the store it holds is the one written.
+    QPointer<UserData> accounts_;
     qint32 userId_ = 0;
     std::optional<QByteArray> heldRights_;
 };

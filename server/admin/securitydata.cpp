@@ -2,6 +2,7 @@
 
 #include "server/admin/changepassword.h"
 #include "server/admin/frmsavesecurity.h"
+#include "server/admin/storeedit.h"
 #include "server/service/securitystore.h"
 #include "server/service/userlookups.h"
 
@@ -59,6 +60,12 @@ void SecurityData::WriteAccessRights(qint32 userId, const QString &studioName,
                                      const QByteArray &rights)
 {
     Database db = Database::open(SecurityDatabasePath());
+    WriteAccessRights(db, userId, studioName, rights);
+}
+
+void SecurityData::WriteAccessRights(Database &db, qint32 userId, const QString &studioName,
+                                     const QByteArray &rights)
+{
     Recordset rs(db, UserTableName(userId));
     bool found = false;
     ForEachRow(rs, [&] {
@@ -145,52 +152,71 @@ void SecurityData::AddTo_Click()
 
 void SecurityData::SaveBlockList_Click()
 {
-    RunTraced("SecurityData_SaveBlockList", [this] {
-        BlockListChanged = false;
-        Database db = Database::open(SecurityDatabasePath());
-        Recordset rs(db, UserTableName(account_.countId));
-        const auto rightsHere = [&rs] {
-            return RightsFromStored(rs.value(QStringLiteral("AccessRights")));
-        };
-        const auto write = [&rs](const QByteArray &rights) {
-            rs.edit();
-            rs.setValue(QStringLiteral("AccessRights"), StoredRights(rights));
-            rs.update();
-        };
+    saveBlockList();
+}
 
-        // A group let back in takes the user's default rights, not what the boxes show.
-        QByteArray master;
-        ForEachRow(rs, [&] {
-            if (LongField(rs, QStringLiteral("StudioGroup")) != DefaultGroupID)
-                return true;
-            master = rightsHere();
-            return false;
-        });
+bool SecurityData::saveBlockList()
+{
+    const StoreEdit done = RunStoreEdit(
+        this, opener_, "SecurityData_SaveBlockList",
+        QStringLiteral("press \"Save\" under the lists again"), [this] {
+            Database db = Database::open(SecurityDatabasePath());
+            // Every group or none: a refusal halfway leaves the lists as they were stored.
+            Database::Transaction transaction(db);
+            Recordset rs(db, UserTableName(account_.countId));
+            const auto rightsHere = [&rs] {
+                return RightsFromStored(rs.value(QStringLiteral("AccessRights")));
+            };
+            const auto write = [&rs](const QByteArray &rights) {
+                rs.edit();
+                rs.setValue(QStringLiteral("AccessRights"), StoredRights(rights));
+                rs.update();
+            };
 
-        ForEachRow(rs, [&] {
-            const QString name = TextValue(rs, QStringLiteral("StudioName"));
-            bool blocked = false;
-            for (int j = 0; j < List2->count(); ++j) {
-                List2->setCurrentRow(j);
-                if (name.compare(TrimBlanks(List2->item(j)->text()), Qt::CaseInsensitive) == 0)
-                    blocked = true;
-            }
-            if (blocked)
-                write(BlockedRights);
-            return true;
-        });
-
-        for (int i = 0; i < List1->count(); ++i) {
-            List1->setCurrentRow(i);
-            const QString entry = TrimBlanks(List1->item(i)->text());
+            // A group let back in takes the user's default rights, not what the boxes show.
+            QByteArray master;
             ForEachRow(rs, [&] {
-                const QString name = TrimBlanks(TextValue(rs, QStringLiteral("StudioName")));
-                if (name.compare(entry, Qt::CaseInsensitive) == 0 && rightsHere() == BlockedRights)
-                    write(master);
+                if (LongField(rs, QStringLiteral("StudioGroup")) != DefaultGroupID)
+                    return true;
+                master = rightsHere();
+                return false;
+            });
+
+            ForEachRow(rs, [&] {
+                const QString name = TextValue(rs, QStringLiteral("StudioName"));
+                bool blocked = false;
+                for (int j = 0; j < List2->count(); ++j) {
+                    List2->setCurrentRow(j);
+                    if (name.compare(TrimBlanks(List2->item(j)->text()), Qt::CaseInsensitive) == 0)
+                        blocked = true;
+                }
+                if (blocked)
+                    write(BlockedRights);
                 return true;
             });
-        }
-    });
+
+            for (int i = 0; i < List1->count(); ++i) {
+                List1->setCurrentRow(i);
+                const QString entry = TrimBlanks(List1->item(i)->text());
+                ForEachRow(rs, [&] {
+                    const QString name = TrimBlanks(TextValue(rs, QStringLiteral("StudioName")));
+                    if (name.compare(entry, Qt::CaseInsensitive) == 0 &&
+                        rightsHere() == BlockedRights)
+                        write(master);
+                    return true;
+                });
+            }
+            transaction.commit();
+        });
+    if (done == StoreEdit::Stored)
+        BlockListChanged = false;
+    // The account is one of a file that is no longer there: the editor goes.
+    if (done == StoreEdit::Replaced) {
+        RightsChanged = false;
+        BlockListChanged = false;
+        close();
+    }
+    return done == StoreEdit::Stored;
 }
 
 void SecurityData::butSaveSecurity_Click()
@@ -217,8 +243,9 @@ void SecurityData::Command1_Click()
         if (RightsChanged || BlockListChanged) {
             if (Prompter::instance().askYesNo(
                     this, QStringLiteral("Changes have been made.  Do you wish to save?"))) {
-                if (BlockListChanged)
-                    SaveBlockList_Click();
+                // A refused save keeps the editor open, with the lists as the operator left them.
+                if (BlockListChanged && !saveBlockList())
+                    return;
                 if (RightsChanged) {
                     // The user goes on in the copy window; the editor stays open beside it.
                     butSaveSecurity_Click();

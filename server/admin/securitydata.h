@@ -72,6 +72,9 @@ public:
     // `studioName`. Throws when there is no such table or row; nothing is written then.
     static void WriteAccessRights(qint32 userId, const QString &studioName,
                                   const QByteArray &rights);
+    // The same on Security.mdb opened by the caller.
+    static void WriteAccessRights(Database &db, qint32 userId, const QString &studioName,
+                                  const QByteArray &rights);
 
     void Combo1_Click();
     void Menu1_Click(int Index);
@@ -86,6 +89,8 @@ public:
     void Command1_Click();
 
     const UserAccount &account() const { return account_; }
+    // The accounts window this editor was opened from, while it is there.
+    UserData *opener() const { return opener_; }
     // The copy window this editor opened, while it is open.
     frmSaveSecurity *saveSecurityWindow() const;
 
@@ -110,6 +115,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Stores the block lists as the two lists show them, all groups or none; false when
+    // nothing was stored (told or traced).
+    bool saveBlockList();
     void buildControls();
     QWidget *buildChecks(CheckArray &array, int firstCharacter, const QStringList &captions,
                          void (SecurityData::*handler)(int));

@@ -3,6 +3,7 @@
 #include "server/admin/changepassword.h"
 #include "server/admin/forms.h"
 #include "server/admin/securitydata.h"
+#include "server/admin/storeedit.h"
 #include "server/admin/userwidgets.h"
 #include "server/service/securitystore.h"
 
@@ -233,29 +234,92 @@ bool UserData::selectAccount(qint32 countId)
     return false;
 }
 
+bool UserData::storeReplaced(QWidget *parent, const QString &notDone, bool rowChosen)
+{
+    // Without a connection (the file at the path could not be shown after a replacement) the
+    // grid shows a file that is no longer there: the file at the path now is looked at afresh.
+    const bool held = db_.has_value();
+    if (held && db_->holdsFileAtPath())
+        return false;
+    if (held) {
+        TraceError("UserData_Store", QString::fromUtf8(Database::Replaced(db_->path()).what()));
+        // The connection to the replaced file goes first: what SQLite keeps beside the path
+        // (its log) is that file's, and must be gone before the file now there is read.
+        view_.reset();
+        db_.reset();
+    }
+    QString unreadable;
+    try {
+        // A look only: the file now there stays as it was put there.
+        db_.emplace(Database::open(SecurityDatabasePath(), 1000, Database::Journal::AsFound));
+        view_ = std::make_unique<Recordset>(*db_, QStringLiteral("Passwords"));
+    } catch (const std::exception &e) {
+        const auto *platform = dynamic_cast<const PlatformError *>(&e);
+        TraceError("UserData_Store", QString::fromUtf8(e.what()));
+        view_.reset();
+        db_.reset();
+        unreadable = platform ? platform->description() : QString::fromUtf8(e.what());
+    }
+    if (!unreadable.isEmpty()) {
+        // The grid keeps what it showed; nothing is done until a store is there again.
+        tell(parent, QStringLiteral("%1: %2 %3. Nothing was written. The file that is there now "
+                                    "cannot be shown: %4. Put the right file back in its "
+                                    "place, then make the change again.")
+                         .arg(notDone, SecurityDatabasePath(),
+                              held ? QStringLiteral("is no longer the file the user editor "
+                                                    "opened")
+                                   : QStringLiteral("still holds no accounts the editor can "
+                                                    "show"),
+                              unreadable));
+        return true;
+    }
+    fillGrid(std::nullopt);
+    // A store back in its place after one that could not be shown: a change that names no row
+    // of the grid goes on.
+    if (!held && !rowChosen)
+        return false;
+    tell(parent, QStringLiteral("%1: another program has put another file in the place of %2 "
+                                "since the user editor read it. Nothing was written, neither to "
+                                "the file the editor had open nor to the one there now. The "
+                                "editor now shows the accounts in the file that is there now: "
+                                "make the change again if it belongs there.")
+                     .arg(notDone, SecurityDatabasePath()));
+    return true;
+}
+
 void UserData::gridEdited(QStandardItem *item)
 {
     if (fillingGrid_ || item->column() != 0)
         return;
     const QVariant mark = item->data(BookmarkRole);
     QString stored;
-    RunTraced("UserData_DBGrid1_Edit", [&] {
-        if (!view_)
-            return;
-        view_->setBookmark(mark.toLongLong());
-        stored = TextValue(*view_, QStringLiteral("LoginName"));
-        const QString name = TrimBlanks(item->text());
-        if (name.isEmpty() || name == stored || IsAdministratorName(stored))
-            return;
-        if (LoginNameInUse(name, LongField(*view_, QStringLiteral("CountID")))) {
-            tell(this, NameInUseText);
-            return;
-        }
-        view_->edit();
-        view_->setValue(QStringLiteral("LoginName"), name);
-        view_->update();
-        stored = name;
-    });
+    // What the store holds is read before the rename is tried, so a refused one shows it again.
+    const StoreEdit done = RunStoreEdit(
+        this, this, "UserData_DBGrid1_Edit", QStringLiteral("rename the user again"), [&] {
+            if (!view_)
+                return;
+            view_->setBookmark(mark.toLongLong());
+            stored = TextValue(*view_, QStringLiteral("LoginName"));
+            const QString name = TrimBlanks(item->text());
+            if (name.isEmpty() || name == stored || IsAdministratorName(stored))
+                return;
+            if (LoginNameInUse(name, LongField(*view_, QStringLiteral("CountID")))) {
+                tell(this, NameInUseText);
+                return;
+            }
+            view_->edit();
+            view_->setValue(QStringLiteral("LoginName"), name);
+            try {
+                view_->update();
+            } catch (...) {
+                view_->cancelUpdate();
+                throw;
+            }
+            stored = name;
+        });
+    // The grid was read afresh from the file now there: the cell edited is gone.
+    if (done == StoreEdit::Replaced)
+        return;
     // The cell shows what the store holds, whether or not the edit was taken.
     QScopedValueRollback<bool> filling(fillingGrid_, true);
     item->setText(stored);
@@ -283,6 +347,12 @@ void UserData::AddRecord_Click()
         clearNewUserFields();
         return;
     }
+    // What was typed stays for another try.
+    if (storeReplaced(this,
+                      QStringLiteral("The user %1 could not be added to %2")
+                          .arg(name, SecurityDatabasePath()),
+                      false))
+        return;
     try {
         if (LoginNameInUse(name)) {
             tell(this, NameInUseText);
@@ -301,13 +371,16 @@ void UserData::AddRecord_Click()
         const QString remedy = platform ? Database::remedy(*platform) + QStringLiteral(", then")
                                         : QStringLiteral("Then");
         tell(this, QStringLiteral("The user %1 could not be added to %2: %3. %4 press "
-                                  "\"&Add User\" again.")
+                                  "\"Add User\" again.")
                        .arg(name, SecurityDatabasePath(), why, remedy));
     }
 }
 
 void UserData::RemoveRecord_Click()
 {
+    // The account is one of the file this window holds, not of one put in its place.
+    if (storeReplaced(this))
+        return;
     const std::optional<UserAccount> account = currentAccount();
     if (!account)
         return;
@@ -317,23 +390,28 @@ void UserData::RemoveRecord_Click()
         return;
     }
     const int row = DBGrid1->currentIndex().row();
-    RunTraced("UserData_RemoveRecord", [&] {
-        {
-            // The account and its rights table go together or not at all.
-            Database db = Database::open(SecurityDatabasePath());
-            Database::Transaction transaction(db);
-            const QString table = UserTableName(account->countId);
-            if (db.tableExists(table))
-                db.dropTable(table);
-            db.exec(QStringLiteral("DELETE FROM Passwords WHERE CountID = ?"), {account->countId});
-            transaction.commit();
-        }
-        fillGrid(std::nullopt, row);
-    });
+    RunStoreEdit(this, this, "UserData_RemoveRecord", QStringLiteral("press \"Remove User\" again"),
+                 [&] {
+                     {
+                         // The account and its rights table go together or not at all.
+                         Database db = Database::open(SecurityDatabasePath());
+                         Database::Transaction transaction(db);
+                         const QString table = UserTableName(account->countId);
+                         if (db.tableExists(table))
+                             db.dropTable(table);
+                         db.exec(QStringLiteral("DELETE FROM Passwords WHERE CountID = ?"),
+                                 {account->countId});
+                         transaction.commit();
+                     }
+                     fillGrid(std::nullopt, row);
+                 });
 }
 
 void UserData::ChangePasswordButton_Click()
 {
+    // The account is one of the file this window holds, not of one put in its place.
+    if (storeReplaced(this))
+        return;
     const std::optional<UserAccount> account = currentAccount();
     if (!account)
         return;
@@ -346,6 +424,8 @@ void UserData::ChangePasswordButton_Click()
 
 void UserData::EditSecurity_Click()
 {
+    if (storeReplaced(this))
+        return;
     const std::optional<UserAccount> account = currentAccount();
     if (!account)
         return;

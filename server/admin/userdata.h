@@ -61,6 +61,18 @@ public:
     // Makes the row of that account current; false when the grid has none.
     bool selectAccount(qint32 countId);
 
+    // Whether a change must not be written because Security.mdb was replaced since this window
+    // read it (another program renamed or copied another file over it): nothing may then be
+    // written for this window or one opened from it. The operator is told in a box over
+    // `parent` that starts with `notDone`; the connection to the old file goes, and the grid
+    // shows the accounts of the file now there, looked at as found. A file there that holds no
+    // accounts leaves the grid as it was, without a connection: the next change looks again,
+    // and goes on once a store is back when it names no row of the grid (`rowChosen` false).
+    // False while the file at the path is the one held.
+    bool storeReplaced(QWidget *parent,
+                       const QString &notDone = QStringLiteral("The change was not stored"),
+                       bool rowChosen = true);
+
     // The windows opened from here, while they are open.
     ChangePassword *changePasswordWindow() const;
     SecurityData *securityDataWindow() const;

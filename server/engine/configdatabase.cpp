@@ -13,9 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
 
 void CreateConfigTables(Database &db)
 {
@@ -159,6 +162,47 @@ void moveDatabase(const QString &from, const QString &to)
                                      .arg(from, to, QString::fromLocal8Bit(std::strerror(errno)))
                                      .toStdString());
 }
+
+bool renameNoReplace(const QString &from, const QString &to)
+{
+    return ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
+                       QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0;
+}
+
+// Moves the database at `path` to the first free name of UnusableConfigPath(path), -2, -3 ...
+// with what SQLite keeps beside it (its log or journal, which may hold some of its pages).
+// Nothing is ever moved over another file: one kept aside at an earlier start stays. The name
+// it now has.
+QString moveAside(const QString &path)
+{
+    const QString first = UnusableConfigPath(path);
+    for (int n = 1; n <= 1000; ++n) {
+        const QString aside = n == 1 ? first : QStringLiteral("%1-%2").arg(first).arg(n);
+        const bool besideTaken =
+            std::any_of(companionSuffixes().cbegin(), companionSuffixes().cend(),
+                        [&](const QString &suffix) { return QFileInfo::exists(aside + suffix); });
+        if (besideTaken)
+            continue;
+        if (!renameNoReplace(path, aside)) {
+            if (errno == EEXIST)
+                continue;
+            throw std::runtime_error(
+                QStringLiteral("Cannot move %1 aside to %2: %3")
+                    .arg(path, aside, QString::fromLocal8Bit(std::strerror(errno)))
+                    .toStdString());
+        }
+        for (const QString &suffix : companionSuffixes()) {
+            // The shared-memory index is made afresh from the log by the next reader.
+            if (suffix == QLatin1String("-shm"))
+                QFile::remove(path + suffix);
+            else if (QFileInfo::exists(path + suffix))
+                renameNoReplace(path + suffix, aside + suffix);
+        }
+        return aside;
+    }
+    throw std::runtime_error(
+        QStringLiteral("Cannot move %1 aside: every name for it is taken").arg(path).toStdString());
+}
 } // namespace
 
 QString ConfigBuildPath(const QString &path)
@@ -213,11 +257,19 @@ void Configure::CreateDatabase()
             // One self-contained file, with nothing left in a log beside it.
             db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
-        // A file there has no studio (the set-up runs only then): it is kept aside, not used.
+        // A file there has no studio (the set-up runs only then): it is kept aside under a name
+        // of its own, not used.
         const QString existing = findFileIgnoringCase(path);
+        QString keptAs;
         if (QFileInfo::exists(existing))
-            moveDatabase(existing, UnusableConfigPath(path));
+            keptAs = moveAside(existing);
         moveDatabase(building, path);
+        if (!keptAs.isEmpty())
+            Prompter::instance().message(
+                this, QStringLiteral("The file that was %1 holds no configuration, so the new "
+                                     "station's configuration is in its place now. That file "
+                                     "is kept, as it was, as %2.")
+                          .arg(existing, keptAs));
     } catch (const SetUpCancelled &) {
         // No configuration this time: the loading ends, and the next one asks again.
         removeDatabaseFiles(building);

@@ -75,7 +75,8 @@ void traceFailure(const QString &description)
 Database Configure::openForApply() const
 {
     try {
-        return Database::open(databasePath());
+        // The apply only reads: a file of another program keeps its journal mode.
+        return Database::open(databasePath(), 1000, Database::Journal::AsFound);
     } catch (const PlatformError &e) {
         // No file because its set-up was cancelled: that is why, and what to do.
         const QString why = e.code() == ErrorCode::FileNotFound && !setUpEnded_.isEmpty()

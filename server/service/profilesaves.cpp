@@ -154,7 +154,8 @@ void ProfileSaves::pass()
                        QStringLiteral("Profiles wait for %1: %2").arg(SecurityDatabasePath(), why));
             TellOperator(QStringLiteral("Profiles cannot be saved in %1 now: %2. %3, and they "
                                         "are saved. Meanwhile each user's newest profile is "
-                                        "kept and given to that user's next login; the first "
+                                        "kept until Linehub ends and given to that user's "
+                                        "next login; the first "
                                         "profile that waits is %4's.")
                              .arg(SecurityDatabasePath(), cause, remedy,
                                   nameOf(kept_.constFirst().loginName)));
@@ -205,7 +206,7 @@ bool ProfileSaves::finish()
     retry_.stop();
     TellOperator(QStringLiteral("Linehub ends while %1 refuses profiles (%2): the newest "
                                 "profiles of %3 are lost. Each of them is saved again at the "
-                                "user's next exit or \"&Save Settings\" once Linehub runs again.")
+                                "user's next exit or \"Save Settings\" once Linehub runs again.")
                      .arg(SecurityDatabasePath(), toldCause_, names.join(QStringLiteral(", "))));
     kept_.clear();
     return true;

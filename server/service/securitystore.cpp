@@ -362,7 +362,8 @@ QString TextValue(const Recordset &rs, const QString &field)
 
 QList<StudioDef> ReadStudioDefs()
 {
-    Database db = Database::open(StudioConfigPath());
+    // Only read: a file of another program in the configuration's place keeps its journal mode.
+    Database db = Database::open(StudioConfigPath(), 1000, Database::Journal::AsFound);
     Recordset rs(db, QStringLiteral("StudioDefs"));
     QList<StudioDef> studios;
     ForEachRow(rs, [&] {
@@ -383,8 +384,11 @@ void OpenStep(std::optional<Database> &db, std::unique_ptr<Recordset> &view)
     const auto open = [&] {
         view.reset();
         db.reset();
-        db.emplace(Database::open(SecurityDatabasePath()));
+        // Looked at as found until its accounts table shows it is the store: a file of another
+        // program in its place is never written.
+        db.emplace(Database::open(SecurityDatabasePath(), 1000, Database::Journal::AsFound));
         view = std::make_unique<Recordset>(*db, PasswordsTable);
+        db->useWriteAheadLog();
     };
     try {
         open();

@@ -292,19 +292,19 @@ void ApplyFailsTest::openingOnAFileItCannotReadSaysSoAndShowsNoEditor_data()
         << QStringLiteral("locked") << QStringLiteral("another program holds it locked")
         << QStringLiteral("The configuration in %1 cannot be read now: another program holds "
                           "it locked. Close the program that holds it, then choose "
-                          "\"&Configure\" again. Linehub still runs the configuration it has, "
+                          "\"Configure\" again. Linehub still runs the configuration it has, "
                           "unchanged.");
     QTest::newRow("a text file renamed over it")
         << QStringLiteral("not a database") << QStringLiteral("it holds text, not a database")
         << QStringLiteral("The configuration in %1 cannot be edited: it holds text, not a "
                           "database. Put the right file back in its place, then choose "
-                          "\"&Configure\" again. Linehub still runs the configuration it has, "
+                          "\"Configure\" again. Linehub still runs the configuration it has, "
                           "unchanged.");
     QTest::newRow("emptied")
         << QStringLiteral("empty") << QStringLiteral("it is empty (0 bytes), not a database")
         << QStringLiteral("The configuration in %1 cannot be edited: it is empty (0 bytes), not "
                           "a database. Put the right file back in its place, then choose "
-                          "\"&Configure\" again. Linehub still runs the configuration it has, "
+                          "\"Configure\" again. Linehub still runs the configuration it has, "
                           "unchanged.");
 }
 
@@ -382,7 +382,7 @@ void ApplyFailsTest::noConfigurationWhileOneRunsGetsABoxAndNoSetUp_data()
         << QStringLiteral("There is no configuration to edit in %1: it is a database that holds "
                           "no studio. Linehub still runs the configuration it has, unchanged, "
                           "and nothing was written. Put the configuration file back in its "
-                          "place and choose \"&Configure\" again. To set up a new station "
+                          "place and choose \"Configure\" again. To set up a new station "
                           "instead, end Linehub and start it again: the start asks for the new "
                           "station and keeps this file aside.");
     QTest::newRow("no file")
@@ -390,7 +390,7 @@ void ApplyFailsTest::noConfigurationWhileOneRunsGetsABoxAndNoSetUp_data()
         << QStringLiteral("There is no configuration to edit in %1: it is missing. Linehub "
                           "still runs the configuration it has, unchanged, and nothing was "
                           "written. Put the configuration file back in its place and choose "
-                          "\"&Configure\" again. To set up a new station instead, end Linehub "
+                          "\"Configure\" again. To set up a new station instead, end Linehub "
                           "and start it again: the start asks for the new station.");
 }
 

@@ -614,15 +614,22 @@ void StartupTest::configurationWithoutStudioLeadsToTheSetUp()
         db.exec(QStringLiteral("INSERT INTO \"Lines\" (\"Line Number\") VALUES (1)"));
     }
     harness.prompter().addAnswers({QStringLiteral("text:2"), QStringLiteral("text:1"),
-                                   QStringLiteral("text:Main Pod"), QStringLiteral("ok")});
+                                   QStringLiteral("text:Main Pod"), QStringLiteral("ok"),
+                                   QStringLiteral("ok")});
     harness.start();
 
     const QStringList asked = askedTexts(harness.prompter());
     QCOMPARE(asked.value(0),
              QStringLiteral("How many total phone lines will this server control?"));
+    // The file it replaced is named where it is kept.
     QCOMPARE(asked.value(3),
+             QStringLiteral("The file that was %1 holds no configuration, so the new station's "
+                            "configuration is in its place now. That file is kept, as it was, "
+                            "as %2.")
+                 .arg(config, UnusableConfigPath(config)));
+    QCOMPARE(asked.value(4),
              QStringLiteral("Each Studio Group must have at least one line assigned to it."));
-    QCOMPARE(asked.size(), 4); // nothing about a configuration that could not be applied
+    QCOMPARE(asked.size(), 5); // nothing about a configuration that could not be applied
     QCOMPARE(Model().StudioCollection.size(), 0); // refused: nothing put in force
     {
         Database db = Database::open(config);
