@@ -158,14 +158,18 @@ void holdFile(const QString &key)
         ++heldFiles()[key];
 }
 
-void releaseFile(const QString &key)
+// False while another connection of this process still holds the file.
+bool releaseFile(const QString &key)
 {
     if (key.isEmpty())
-        return;
+        return true;
     auto it = heldFiles().find(key);
     if (it != heldFiles().end() && --it.value() <= 0)
         heldFiles().erase(it);
+    return !heldFiles().contains(key);
 }
+
+void checkpointAll(const QSqlDatabase &db);
 
 // The first 100 bytes of a database file (its header) and its size, read once; why the file
 // could not be read, when it could not.
@@ -386,6 +390,8 @@ Database Database::open(const QString &path, int busyTimeoutMs, Journal journal)
                             found);
     }
     check.finish();
+    // A file in write-ahead-log mode has its log now.
+    db.m_logKey = fileKey(found + QStringLiteral("-wal"));
     if (journal == Journal::Wal)
         db.useWriteAheadLog();
     return db;
@@ -399,6 +405,8 @@ void Database::useWriteAheadLog()
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     } catch (const PlatformError &) {
     }
+    if (m_logKey.isEmpty())
+        m_logKey = fileKey(m_path + QStringLiteral("-wal"));
 }
 
 Database::Replaced::Replaced(const QString &path)
@@ -430,13 +438,14 @@ Database Database::create(const QString &path)
     // database at once and not an empty file.
     db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     db.m_key = fileKey(path);
+    db.m_logKey = fileKey(path + QStringLiteral("-wal"));
     holdFile(db.m_key);
     return db;
 }
 
 Database::Database(Database &&other) noexcept
     : m_path(std::move(other.m_path)), m_connection(std::exchange(other.m_connection, {})),
-      m_key(std::exchange(other.m_key, {}))
+      m_key(std::exchange(other.m_key, {})), m_logKey(std::exchange(other.m_logKey, {}))
 {
 }
 
@@ -447,6 +456,7 @@ Database &Database::operator=(Database &&other) noexcept
         m_path = std::move(other.m_path);
         m_connection = std::exchange(other.m_connection, {});
         m_key = std::exchange(other.m_key, {});
+        m_logKey = std::exchange(other.m_logKey, {});
     }
     return *this;
 }
@@ -472,13 +482,25 @@ void Database::close()
 {
     if (m_connection.isEmpty())
         return;
+    // SQLite names the log beside a file by its path, and on closing leaves it as it is when its
+    // file has been moved: the file now at the path would read this file's newest pages from
+    // it as its own.
+    const bool replaced = !m_key.isEmpty() && fileKey(m_path) != m_key;
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (replaced)
+            checkpointAll(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(m_connection);
     m_connection.clear();
-    releaseFile(std::exchange(m_key, {}));
+    const bool last = releaseFile(std::exchange(m_key, {}));
+    const QString log = m_path + QStringLiteral("-wal");
+    if (replaced && last && !m_logKey.isEmpty() && fileKey(log) == m_logKey) {
+        QFile::remove(log);
+        QFile::remove(m_path + QStringLiteral("-shm"));
+    }
+    m_logKey.clear();
 }
 
 namespace {

@@ -62,6 +62,10 @@ public:
     // Closes the connection and removes it. Queries and models made on
     // connection() must be gone by then.
     ~Database();
+    // (close(), closeWhole() and the destructor: a connection whose file another file has
+    // replaced at its path first writes what its write-ahead log holds into its own file,
+    // wherever that is now, and the last one of the process removes that log and its index from
+    // beside the path, so the file there never takes them for its own.)
 
     // What a write through a connection whose file is no longer at its path throws (see
     // requireFileAtPath()): nothing was written. Its description is ReplacedReason.
@@ -149,4 +153,7 @@ private:
     QString m_connection;
     // The file's device and inode while this connection holds it; empty when closed.
     QString m_key;
+    // The device and inode of the write-ahead log beside it while this connection uses one;
+    // empty when it uses none.
+    QString m_logKey;
 };

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void anotherProgramsLookKeepsOurLocks();
     void aCheckpointAnotherProgramBlocksIsTraced();
     void fileKeepsItsJournalModeWhenAskedTo();
+    void aFileReplacedAtItsPathIsToldAndLeftAlone();
 
     void transactionRollsBackUnlessCommitted();
     void quoteIdentifierDefusesHostileNames();
@@ -694,6 +695,50 @@ void TestDatabase::fieldNamedLikeTheRowIdKeepsTheOrder()
     rs.setValue(QStringLiteral("RowID"), 5);
     rs.update();
     QCOMPARE(walkForward(rs, QStringLiteral("RowID")), (QStringList{"5", "10", "20"}));
+}
+
+// Another program renames a file over a database a connection holds: the connection tells it,
+// and closing it leaves the file now at the path as it was put there (nothing of the old file's
+// log beside it) while the old file, wherever it is now, keeps everything written to it.
+void TestDatabase::aFileReplacedAtItsPathIsToldAndLeftAlone()
+{
+    const QString file = path(QStringLiteral("Held.mdb"));
+    const QString moved = path(QStringLiteral("Moved.mdb"));
+    const QString other = path(QStringLiteral("Other.mdb"));
+    {
+        Database db = Database::create(other);
+        db.createTable(QStringLiteral("Names"), NameFields);
+        db.exec(QStringLiteral("INSERT INTO Names (Name) VALUES ('other')"));
+        db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    }
+    const QByteArray putThere = [&] {
+        QFile f(other);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    {
+        Database created = Database::create(file);
+        created.createTable(QStringLiteral("Names"), NameFields);
+    }
+    auto db = std::make_unique<Database>(Database::open(file));
+    QVERIFY(db->holdsFileAtPath());
+    db->requireFileAtPath();
+    // Its newest pages wait in the log beside the path.
+    db->exec(QStringLiteral("INSERT INTO Names (Name) VALUES ('held')"));
+    QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 0);
+
+    QVERIFY(QFile::rename(file, moved));
+    QVERIFY(QFile::rename(other, file));
+    QVERIFY(!db->holdsFileAtPath());
+    QCOMPARE(descriptionOf([&] { db->requireFileAtPath(); }), Database::ReplacedReason);
+    db.reset();
+
+    QFile now(file);
+    QVERIFY(now.open(QIODevice::ReadOnly));
+    QCOMPARE(now.readAll(), putThere);
+    QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
+    QVERIFY(!QFile::exists(file + QStringLiteral("-shm")));
+    QCOMPARE(sqliteTool(file, QStringLiteral("SELECT Name FROM Names")), QStringLiteral("other"));
+    QCOMPARE(sqliteTool(moved, QStringLiteral("SELECT Name FROM Names")), QStringLiteral("held"));
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

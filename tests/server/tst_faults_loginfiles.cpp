@@ -265,6 +265,11 @@ void FaultsLoginFilesTest::aProfileTheFileRefusesIsKeptUntilItIsSaved()
     const QString saved = QStringLiteral("The profiles kept for %1 are saved.").arg(store);
     QTRY_VERIFY2_WITH_TIMEOUT(errors.text().count(waits) == 1, qPrintable(errors.text()), 30000);
     QCOMPARE(fixture_.window().Text1->toPlainText().count(waits), 1);
+    // The operator knows how long a profile that waits is kept.
+    QVERIFY2(errors.text().contains(QStringLiteral("Meanwhile each user's newest profile is kept "
+                                                   "until Linehub ends and given to that user's "
+                                                   "next login")),
+             qPrintable(errors.text()));
     QCOMPARE(ProfileSaves::instance().kept(), 1);
 
     if (lock)

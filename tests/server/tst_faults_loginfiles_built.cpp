@@ -276,7 +276,8 @@ void FaultsLoginFilesBuiltTest::aProfileLostAtTheEndMakesTheExitStatusOne()
     QVERIFY2(linehub.errors().contains(
                  QStringLiteral("linehub: Linehub ends while %1 refuses profiles (another "
                                 "program holds it locked): the newest profiles of Carol are "
-                                "lost.")
+                                "lost. Each of them is saved again at the user's next exit or "
+                                "\"Save Settings\" once Linehub runs again.")
                      .arg(store)),
              qPrintable(linehub.errors()));
     QCOMPARE(linehub.exitCode(), 1);

@@ -204,6 +204,9 @@ private Q_SLOTS:
     void interruptedFirstStartAsksAgain();
     void configurationWithoutStudioLeadsToTheSetUp();
     void cancelledPodNameEndsTheSetUp();
+    void everyFileTheSetUpMovesAsideIsKept();
+    void aForeignFileIsLeftAsFoundWhenTheSetUpIsCancelled_data();
+    void aForeignFileIsLeftAsFoundWhenTheSetUpIsCancelled();
     void takenPortEndsWhenTheScriptRunsOut();
     void headlessSecondCopyEnds_data();
     void headlessSecondCopyEnds();
@@ -663,6 +666,95 @@ void StartupTest::cancelledPodNameEndsTheSetUp()
     QVERIFY(!QFile::exists(harness.path(QStringLiteral("StudioConfig.mdb"))));
     QVERIFY(!QFile::exists(harness.path(QStringLiteral("StudioConfig.mdb.new"))));
     QCOMPARE(Model().StudioCollection.size(), 0);
+}
+
+namespace {
+// Another program's SQLite file: a table of its own, no studio, in the given journal mode.
+QByteArray foreignDatabase(const QString &path, const QString &what, const QString &journal)
+{
+    {
+        Database db = Database::create(path);
+        db.createTable(QStringLiteral("Notes"), {{QStringLiteral("Text"), FieldType::Text, 40}});
+        db.exec(QStringLiteral("INSERT INTO Notes (Text) VALUES (?)"), {what});
+        db.exec(QStringLiteral("PRAGMA journal_mode=%1").arg(journal));
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+// A foreign file in the configuration's place at two starts, each with a new-station set-up:
+// the second is kept beside the first, never over it, and each is named where it is kept.
+void StartupTest::everyFileTheSetUpMovesAsideIsKept()
+{
+    LinehubHarness harness;
+    const QString config = harness.path(QStringLiteral("StudioConfig.mdb"));
+    const QString first = UnusableConfigPath(config);
+    const QString second = first + QStringLiteral("-2");
+    const QStringList setUp{QStringLiteral("text:2"), QStringLiteral("text:1"),
+                            QStringLiteral("text:Main Pod"), QStringLiteral("ok"),
+                            QStringLiteral("ok")};
+    const auto keptAs = [&](const QString &aside) {
+        return QStringLiteral("The file that was %1 holds no configuration, so the new station's "
+                              "configuration is in its place now. That file is kept, as it was, "
+                              "as %2.")
+            .arg(config, aside);
+    };
+
+    const QByteArray one = foreignDatabase(config, QStringLiteral("one"), QStringLiteral("WAL"));
+    harness.prompter().addAnswers(setUp);
+    harness.start();
+    QVERIFY(askedTexts(harness.prompter()).contains(keptAs(first)));
+    harness.stop();
+    QCOMPARE(bytesOf(first), one);
+
+    QVERIFY(QFile::remove(config));
+    const QByteArray two =
+        foreignDatabase(config, QStringLiteral("two"), QStringLiteral("DELETE"));
+    const qsizetype before = harness.prompter().questions().size();
+    harness.prompter().addAnswers(setUp);
+    harness.start();
+    QVERIFY2(askedTexts(harness.prompter()).mid(before).contains(keptAs(second)),
+             qPrintable(askedTexts(harness.prompter()).mid(before).join(u'\n')));
+    harness.stop();
+    QCOMPARE(bytesOf(first), one);
+    QCOMPARE(bytesOf(second), two);
+    Database db = Database::open(config, 1000, Database::Journal::AsFound);
+    QCOMPARE(rowCount(db, QStringLiteral("StudioDefs")), 1);
+}
+
+// Another program's file in the configuration's place or in Security.mdb's is only looked at
+// until it is known: a set-up cancelled leaves them byte for byte, whatever their journal mode.
+void StartupTest::aForeignFileIsLeftAsFoundWhenTheSetUpIsCancelled_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::newRow("rollback mode") << QStringLiteral("DELETE");
+    QTest::newRow("write-ahead-log mode") << QStringLiteral("WAL");
+}
+
+void StartupTest::aForeignFileIsLeftAsFoundWhenTheSetUpIsCancelled()
+{
+    QFETCH(QString, journal);
+    LinehubHarness harness;
+    const QString config = harness.path(QStringLiteral("StudioConfig.mdb"));
+    const QString store = harness.path(QStringLiteral("Security.mdb"));
+    const QByteArray configBytes = foreignDatabase(config, QStringLiteral("config"), journal);
+    const QByteArray storeBytes = foreignDatabase(store, QStringLiteral("store"), journal);
+    harness.prompter().addAnswers(
+        {QStringLiteral("text:2"), QStringLiteral("text:1"), QStringLiteral("cancel")});
+    harness.start();
+    QCOMPARE(askedTexts(harness.prompter()).value(2),
+             QStringLiteral("Enter a unique name for Interface 1"));
+    harness.stop();
+    QCOMPARE(bytesOf(config), configBytes);
+    QCOMPARE(bytesOf(store), storeBytes);
+    QVERIFY(!QFile::exists(UnusableConfigPath(config)));
 }
 
 void StartupTest::takenPortEndsWhenTheScriptRunsOut()
