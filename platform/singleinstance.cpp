@@ -1,5 +1,7 @@
 #include "platform/singleinstance.h"
 
+#include "platform/lockfilejudge.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,12 +10,10 @@
 #include <QSysInfo>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <limits>
 
 namespace {
 
@@ -40,58 +40,25 @@ QString programName()
     return QCoreApplication::applicationName();
 }
 
-// A lock file holds the holder's process number, its program, its host name and its machine's
-// id, a line each. QLockFile judges a lock whose host name or machine id is not this
-// machine's as another computer's; this judges alike.
+// Where the lock file's holder runs, when not on this computer: QLockFile judges a lock whose
+// host name or machine id is not this machine's as another computer's, and so does this.
 QString otherComputer(const QString &path, const QString &host)
 {
-    const QString here = QSysInfo::machineHostName();
-    if (!host.isEmpty() && host != here)
+    const LockFileJudge::Holder holder = LockFileJudge::holderOf(LockFileJudge::lookAt(path).bytes);
+    const QByteArray machine = holder.named ? holder.machine : QByteArray();
+    switch (LockFileJudge::computerOf(host, machine)) {
+    case LockFileJudge::Computer::This:
+        return {};
+    case LockFileJudge::Computer::OtherHost:
         return QStringLiteral("the computer \"%1\"").arg(host);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QByteArray machine;
-    for (int line = 0; line < 4 && !file.atEnd(); ++line)
-        machine = file.readLine();
-    machine = machine.trimmed();
-    const QByteArray thisMachine = QSysInfo::machineUniqueId();
-    if (machine.isEmpty() || thisMachine.isEmpty() || machine == thisMachine)
-        return {};
+    case LockFileJudge::Computer::OtherMachine:
+        break;
+    }
     // The same name, another machine: the ids tell the two apart.
     return QStringLiteral("a computer that has this computer's name \"%1\" but the machine id "
                           "%2 (this computer's is %3)")
-        .arg(here, QString::fromLatin1(machine.left(64)),
-             QString::fromLatin1(thisMachine));
-}
-
-// Whether a process holds the lock file's own lock: QLockFile takes it when it makes the file
-// and keeps it while it holds the lock. A file that nobody holds is a leftover, or a copy of
-// another folder's lock, whatever process it names.
-bool fileLockHeld(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return true; // what cannot be looked at is judged by what it says
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
-}
-
-// Whether `pid` is a running `program` of this machine. A number that went to another
-// program since does not count: QLockFile judges by the program's file name too, and so a
-// process whose program cannot be looked up (another user's) counts as another program.
-bool programRuns(qint64 pid, const QString &program)
-{
-    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
-        return false;
-    if (::kill(pid_t(pid), 0) == -1 && errno == ESRCH)
-        return false;
-    QString running = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
-    if (running.endsWith(QLatin1String(" (deleted)")))
-        running.chop(10);
-    return !running.isEmpty() && QFileInfo(running).fileName() == QFileInfo(program).fileName();
+        .arg(QSysInfo::machineHostName(), QString::fromLatin1(machine.left(64)),
+             QString::fromLatin1(QSysInfo::machineUniqueId()));
 }
 
 } // namespace
@@ -194,13 +161,14 @@ SingleInstance::Step SingleInstance::takeOverOrRefuse()
                true);
         return Step::Refused;
     }
-    if (programRuns(pid, program)) {
+    if (LockFileJudge::programRuns(pid, program)) {
         // The process it names runs, but a lock file nobody holds is not its lock: a copy of
         // its folder's lock, or a leftover whose number went to another copy.
-        if (!fileLockHeld(m_path))
-            return removeLeftover(
-                QStringLiteral("%1 runs as process %2 but does not hold it").arg(programName()).arg(pid),
-                true);
+        if (!LockFileJudge::held(m_path))
+            return removeLeftover(QStringLiteral("%1 runs as process %2 but does not hold it")
+                                      .arg(programName())
+                                      .arg(pid),
+                                  true);
         refuse(QStringLiteral("%1 is already running (process %2).").arg(programName()).arg(pid),
                true);
         return Step::Refused;
@@ -220,8 +188,7 @@ SingleInstance::Step SingleInstance::removeLeftover(const QString &why, bool loc
         lockFile ? ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
-        refuse(QStringLiteral("Another running process holds the lock file %1.").arg(m_path),
-               true);
+        refuse(QStringLiteral("Another running process holds the lock file %1.").arg(m_path), true);
         return Step::TryAgain;
     }
     const bool removed = ::unlink(native.constData()) == 0 || errno == ENOENT;
