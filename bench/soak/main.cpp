@@ -711,8 +711,10 @@ void Soak::podReport(int pod, int port, char letter, const QSet<int> &briefly)
         }
         m_calls.removeIf([](const TypedCall &call) { return !call.sure; });
         m_phones.current.remove({pod, port});
-        m_kept.remove({pod, port});
     }
+    // Linehub empties a line's caller data at every ring (a new caller), on either Pod.
+    if (letter == 'F' || letter == 'R')
+        m_kept.remove({pod, port});
 }
 
 void Soak::restartLinehub()
