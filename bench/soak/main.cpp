@@ -1,7 +1,7 @@
 // soak: a whole station driven through random shows and moments of change, every console
 // checked against the Pods after each event.
 //
-//   soak [--minutes N] [--seed S] [--build DIR] [--keep-going]
+//   soak [--minutes N] [--seed S] [--build DIR] [--keep-going] [--moments KIND,...]
 //
 // It starts a private session bus, two Pod simulators (a 10-line Pod for studio 1, a 30-line
 // Pod shared by studios 2 and 3), Linehub (offscreen) and consoles in processes of their own:
@@ -941,6 +941,10 @@ int Soak::run(int minutes)
             }
         }
         settle(e.text(), settleWindowMs(e), expectNext);
+        if (e.kind == SoakEvent::GroupChange || e.kind == SoakEvent::GroupBusOpen)
+            keepShowsGroup(e.console);
+        if (e.kind == SoakEvent::RingLink && e.how == 1)
+            keepShowsGroup(e.other);
         m_expectFlash.reset();
         m_eventFindings.clear();
         for (int p = 1; p <= SoakStation::Pods; ++p) {

@@ -94,6 +94,10 @@ private:
     void keepRinging(const SoakEvent &e, const QByteArray &phone);
     // Waits until console `id` shows `letter` on row `row` (0-based), looking at it alone.
     bool waitShows(int id, int row, char letter, int ms);
+    // After an event that changed console `id`'s studio group: a console that stays on another
+    // group than the show's (a change that did nothing, which its event reported) is ended and
+    // started again on the show's group, so that the events after it act where the show has it.
+    void keepShowsGroup(int id);
     // The Pods' faults and the bus daemon's (soakpodfaults.cpp).
     void podAnswerLost(const SoakEvent &e);
     void podFlap(const SoakEvent &e);

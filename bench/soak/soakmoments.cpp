@@ -5,6 +5,8 @@
 
 #include "platform/eventwait.h"
 
+#include <QFile>
+
 void Soak::keepRinging(const SoakEvent &e, const QByteArray &phone)
 {
     // A flooding peer's caller data for the row take their place.
@@ -249,4 +251,32 @@ void Soak::groupBusOpen(const SoakEvent &e)
     console.setStudio(e.count);
     if (SoakStation::portsOf(m_plan.layout().podOf(e.count)) == 30)
         m_resumed.insert(e.console);
+}
+
+void Soak::keepShowsGroup(int id)
+{
+    auto found = m_consoles.find(id);
+    if (found == m_consoles.end() || found->second->stopped() || !found->second->running())
+        return;
+    const std::optional<QByteArray> answer = found->second->look(LookTimeoutMs);
+    if (!answer)
+        return;
+    const int shown = answer->split(' ').value(1).toInt();
+    const SoakConsoleSetup setup = found->second->setup();
+    if (shown == setup.studio)
+        return;
+    say(QStringLiteral("console #%1 stays on studio group %2 after event %3: it is ended and "
+                       "started again on group %4, as the show has it")
+            .arg(id)
+            .arg(shown)
+            .arg(m_history.size())
+            .arg(setup.studio));
+    m_calls.removeIf([&](const TypedCall &call) { return call.console == id; });
+    m_continueAt.remove(id);
+    m_links.remove(id);
+    m_resumed.remove(id);
+    m_consoles.erase(id);
+    // Its settings name the group it starts on.
+    QFile::remove(m_dir.filePath(QStringLiteral("console%1/Writ.inf").arg(id)));
+    startConsole(setup);
 }
