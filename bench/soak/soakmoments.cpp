@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <csignal>
+
 void Soak::keepRinging(const SoakEvent &e, const QByteArray &phone)
 {
     // A flooding peer's caller data for the row take their place.
@@ -62,31 +64,33 @@ void Soak::lateAnswerSwap(const SoakEvent &e)
     const int before = m_links.value(e.other);
     PodProcess &pod = *m_pods[e.pod - 1];
     const int askedBefore = pod.asked(e.port);
-    const int earlierBefore = pod.asked(e.port - 1);
     restartLinehub();
     auto found = m_consoles.find(e.other);
-    bool paused = false;
-    if (found != m_consoles.end() && !found->second->stopped() &&
-        waitLinkedAgain(e.other, before, 60000) && pod.asked(e.port) == askedBefore) {
-        // Stopped as the Pod is asked the port before: the console's question about the line
-        // is out, and Linehub's answer to it comes while it is stopped.
-        waitUntil([&] { return pod.asked(e.port - 1) > earlierBefore ||
-                               pod.asked(e.port) > askedBefore; },
-                  60000);
-        found->second->stop();
-        paused = true;
-        if (!waitUntil([&] { return pod.asked(e.port) > askedBefore; }, 10000))
-            say(QStringLiteral("event %1: Pod %2 was not asked port %3 within 10 s of the port "
-                               "before")
-                    .arg(m_history.size())
-                    .arg(e.pod)
-                    .arg(e.port));
-    } else {
+    const bool waiting = found != m_consoles.end() && !found->second->stopped() &&
+                         waitLinkedAgain(e.other, before, 60000) &&
+                         pod.asked(e.port) == askedBefore;
+    if (!waiting)
         say(QStringLiteral("event %1: console #%2 was not linked again before Linehub read the "
                            "line: the swap comes without its stop")
                 .arg(m_history.size())
                 .arg(e.other));
-        waitUntil([&] { return pod.asked(e.port) > askedBefore; }, 60000);
+    if (!waitUntil([&] { return pod.asked(e.port) > askedBefore; }, 60000))
+        say(QStringLiteral("event %1: Pod %2 was not asked port %3 within 60 s of the restart")
+                .arg(m_history.size())
+                .arg(e.pod)
+                .arg(e.port));
+    waitUntil([] { return false; }, 150);
+    bool paused = false;
+    if (waiting) {
+        // Linehub, which has read the line ("="), is stopped while the console asks the times
+        // again (every 2 s while its call waits), so the question waits there; the console is
+        // stopped before Linehub goes on and answers it, so the answer waits in its socket.
+        ::kill(pid_t(m_linehub->pid()), SIGSTOP);
+        waitUntil([] { return false; }, 2200);
+        found->second->stop();
+        paused = true;
+        ::kill(pid_t(m_linehub->pid()), SIGCONT);
+        waitUntil([] { return false; }, 150);
     }
     QElapsedTimer sinceAnswer;
     sinceAnswer.start();

@@ -150,8 +150,9 @@ QString SoakEvent::text() const
             .arg(seconds);
     case LateAnswerSwap:
         return QStringLiteral("late-answer-swap studio %1 pod %2 port %3%4%5, linehub-restart, "
-                              "#%6 stopped with the answer for the port in its socket, -> F -> "
-                              "R -> S, #%6 goes on %7 ms after the answer")
+                              "linehub-stop 2.2 s once it has read the port, #%6 stopped with "
+                              "its answer in its socket, -> F -> R -> S, #%6 goes on %7 ms after "
+                              "the answer")
             .arg(studio)
             .arg(pod)
             .arg(port)

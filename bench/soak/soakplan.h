@@ -80,10 +80,11 @@ struct SoakEvent {
                      // `seconds` after it, longer than Linehub waits before it says "!"
         // The moments of a late answer or a late pass (soakmoments.cpp).
         LateAnswerSwap, // studio, pod, port, steps, console, count, other, ms: as RestartSwap,
-                        // but console `other` of the studio is stopped once it has linked again
-                        // and the Pod is about to be asked the line, so the answer to its
-                        // question waits in its socket; the call ends and a new caller rings
-                        // and is held ready meanwhile; it goes on `ms` after the answer
+                        // but once Linehub has read the line, console `other` of the studio
+                        // (linked again, its kept call waiting) asks the times while Linehub is
+                        // stopped, and is stopped itself as Linehub goes on, so the answer
+                        // ("=") waits in its socket; the call ends and a new caller rings and
+                        // is held ready meanwhile; the console goes on `ms` after the answer
         RingLink,       // studio, pod, port, console, count, other, how, consoleKind: a free
                         // line rings and producer `console` types caller data <count> for the
                         // ringing caller; then console `other` links while it still rings: it
