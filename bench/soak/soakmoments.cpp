@@ -112,7 +112,8 @@ void Soak::lateAnswerSwap(const SoakEvent &e)
 }
 
 // A line rings, a producer types the ringing caller's data, and then a console links while it
-// still rings: its ring draw wipes nothing typed for the ringing caller.
+// still rings: its ring draw wipes nothing typed for the ringing caller. With nobody linking
+// (how 3) the data must stay all the same.
 void Soak::ringLink(const SoakEvent &e)
 {
     QElapsedTimer stoppedFor;

@@ -173,8 +173,9 @@ QString SoakEvent::text() const
             .arg(QString::fromLatin1(callerPhone(count)))
             .arg(how == 0   ? QStringLiteral("console-start #%1 %2").arg(other).arg(kindText(consoleKind))
                  : how == 1 ? QStringLiteral("#%1 changes to studio group %2").arg(other).arg(studio)
-                            : QStringLiteral("bus console #%1 is given up while stopped and goes on")
-                                  .arg(other));
+                 : how == 2 ? QStringLiteral("bus console #%1 is given up while stopped and goes on")
+                                  .arg(other)
+                            : QStringLiteral("nobody links"));
     case LatePass:
         return QStringLiteral("late-pass studio %1 pod %2 port %3%4, #%5 types phone %6 -> S, #%7 "
                               "stopped %8 ms while -> F -> R and #%9 types phone %10 for the new "

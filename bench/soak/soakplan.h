@@ -90,7 +90,7 @@ struct SoakEvent {
                         // ringing caller; then console `other` links while it still rings: it
                         // starts (how 0, of kind consoleKind), changes its studio group to the
                         // studio (how 1), or is given up by Linehub while stopped and goes on
-                        // (how 2, a bus console)
+                        // (how 2, a bus console); nobody links (how 3, the control)
         LatePass,       // studio, pod, port, steps, console, count, other, third, count2, ms: a
                         // held call gets caller data <count> from producer `console` and is made
                         // ready; console `other` is stopped `ms` (about a second) while the call

@@ -50,7 +50,8 @@ SoakEvent SoakPlan::ringLink()
     e.console = producers.at(draw(int(producers.size())));
     e.count = ++m_serial;
     e.letter = 'R';
-    e.how = draw(3);
+    // 3: nobody links, the ringing caller's data are only kept (the moment's control).
+    e.how = draw(4);
     // Who links: another studio's console that may choose its group, or a bus console of the
     // studio that Linehub gives up; a new console when there is none.
     QList<int> others;
@@ -63,9 +64,11 @@ SoakEvent SoakPlan::ringLink()
         if (e.how == 2 && c.studio == studio && c.kind == ConsoleKind::Bus)
             others << c.id;
     }
-    if (e.how != 0 && others.isEmpty())
+    if ((e.how == 1 || e.how == 2) && others.isEmpty())
         e.how = 0;
-    if (e.how == 0) {
+    if (e.how == 3) {
+        e.other = 0;
+    } else if (e.how == 0) {
         e.other = m_nextId++;
         const int k = draw(3);
         e.consoleKind = k == 0 ? ConsoleKind::TcpProducer
