@@ -1,7 +1,7 @@
 // soak: a whole station driven through random shows and moments of change, every console
 // checked against the Pods after each event.
 //
-//   soak [--minutes N] [--seed S] [--build DIR] [--keep-going]
+//   soak [--minutes N] [--seed S] [--build DIR] [--keep-going] [--moments KIND,...]
 //
 // It starts a private session bus, two Pod simulators (a 10-line Pod for studio 1, a 30-line
 // Pod shared by studios 2 and 3), Linehub (offscreen) and consoles in processes of their own:
@@ -126,8 +126,19 @@ int minimumDwellMs(const QString &what)
         what.startsWith(QLatin1String("relink-typed")) ||
         what.startsWith(QLatin1String("group-change")) ||
         what.startsWith(QLatin1String("bus-stall")) ||
-        what.startsWith(QLatin1String("pod-silent")))
+        what.startsWith(QLatin1String("pod-silent")) ||
+        what.startsWith(QLatin1String("late-answer-swap")) ||
+        what.startsWith(QLatin1String("group-bus-open")) ||
+        what.startsWith(QLatin1String("pod-answer-lost")) ||
+        what.startsWith(QLatin1String("pod-flap")))
         return 30000;
+    // A console that linked, or went on, while a line rang draws the ring within its first
+    // passes; a console late by a second draws the new ring at its next.
+    if (what.startsWith(QLatin1String("ring-link")) ||
+        what.startsWith(QLatin1String("bus-restart")))
+        return 12000;
+    if (what.startsWith(QLatin1String("late-pass")))
+        return 5000;
     if (what.startsWith(QLatin1String("pod-lost")))
         return 25000;
     if (what.startsWith(QLatin1String("caller-log-free")))
@@ -159,6 +170,13 @@ int settleWindowMs(const SoakEvent &e)
     case SoakEvent::RelinkTyped:
     case SoakEvent::GroupChange:
     case SoakEvent::BusStall:
+    case SoakEvent::LateAnswerSwap:
+    case SoakEvent::RingLink:
+    case SoakEvent::LatePass:
+    case SoakEvent::GroupBusOpen:
+    case SoakEvent::PodAnswerLost:
+    case SoakEvent::PodFlap:
+    case SoakEvent::BusRestart:
         return 45000;
     case SoakEvent::PodSilent:
         // Linehub asks a silent Pod again at an interval, and reads it once it answers.
@@ -192,7 +210,8 @@ bool Soak::startStation(QString *error)
         *error = QStringLiteral("no epoll set");
         return false;
     }
-    if (!m_bus.start(error))
+    // A socket of its own in the folder: a restarted daemon is found at the same address.
+    if (!m_bus.start(error, m_dir.filePath(QStringLiteral("bus"))))
         return false;
     const QString podsim = QDir(m_buildDir).filePath(QStringLiteral("tools/podsim/podsim"));
     QStringList ports;
@@ -432,7 +451,9 @@ bool Soak::settle(const QString &what, int windowMs, const QMap<int, int> &expec
         const QList<Finding> programs = programChecks();
         views = lookAll();
         QStringList texts = checkStation(truth(), views, expectNext) + callerLogChecks(views) +
-                            checkCallers(truth(), m_phones, views) + m_eventFindings;
+                            checkCallers(truth(), m_phones, views) +
+                            checkKeptCallers(truth(), m_kept, views) + linehubCallerChecks() +
+                            m_eventFindings;
         if (m_expectFlash)
             texts += checkFlash(m_expectFlash->first, m_expectFlash->second, views);
         found = programs + findings(texts);
@@ -513,6 +534,9 @@ void Soak::progress()
 
 void Soak::callsUnsure(int console, const std::function<bool(const TypedCall &)> &keep)
 {
+    // Whatever may drop every typed record may drop the ringing callers' too.
+    if (console == 0)
+        m_kept.clear();
     for (TypedCall &call : m_calls) {
         if ((console > 0 ? call.console == console : !call.ended) && !(keep && keep(call)))
             call.sure = false;
@@ -520,8 +544,9 @@ void Soak::callsUnsure(int console, const std::function<bool(const TypedCall &)>
     m_calls.removeIf([](const TypedCall &call) { return !call.sure; });
 }
 
-void Soak::typeCallerData(const SoakEvent &e)
+bool Soak::typeCallerData(const SoakEvent &e)
 {
+    bool stored = false;
     auto found = m_consoles.find(e.console);
     if (found != m_consoles.end() && markerLinked(e.console)) {
         const QByteArray phone = callerPhone(e.count);
@@ -532,9 +557,12 @@ void Soak::typeCallerData(const SoakEvent &e)
         // Typed for this call, whatever the window made of it.
         m_phones.current[{e.pod, e.port}] = phone;
         m_phones.typedOn[phone] = {e.pod, e.port};
-        if (answer && *answer == "stored")
+        if (answer && *answer == "stored") {
             typed(e, phone);
+            stored = true;
+        }
     }
+    return stored;
 }
 
 // Caller data stored by the console's window for the call on the event's line: its log is
@@ -647,7 +675,7 @@ void Soak::endDue(bool all)
 }
 
 // The Pod reports a line's new state, and what the soak keeps of the line follows.
-void Soak::podReport(int pod, int port, char letter)
+void Soak::podReport(int pod, int port, char letter, const QSet<int> &briefly)
 {
     const char was = m_podNow[pod - 1].at(port - 1);
     m_pods[pod - 1]->command("state " + QByteArray::number(port) + ' ' + QByteArray(1, letter));
@@ -678,11 +706,15 @@ void Soak::podReport(int pod, int port, char letter)
                 continue;
             call.ended = true;
             auto found = m_consoles.find(call.console);
-            call.sure = found != m_consoles.end() && !found->second->stopped();
+            call.sure = found != m_consoles.end() &&
+                        (!found->second->stopped() || briefly.contains(call.console));
         }
         m_calls.removeIf([](const TypedCall &call) { return !call.sure; });
         m_phones.current.remove({pod, port});
     }
+    // Linehub empties a line's caller data at every ring (a new caller), on either Pod.
+    if (letter == 'F' || letter == 'R')
+        m_kept.remove({pod, port});
 }
 
 void Soak::restartLinehub()
@@ -798,6 +830,27 @@ void Soak::perform(const SoakEvent &e)
     case SoakEvent::PodSilent:
         podSilent(e);
         break;
+    case SoakEvent::LateAnswerSwap:
+        lateAnswerSwap(e);
+        break;
+    case SoakEvent::RingLink:
+        ringLink(e);
+        break;
+    case SoakEvent::LatePass:
+        latePass(e);
+        break;
+    case SoakEvent::GroupBusOpen:
+        groupBusOpen(e);
+        break;
+    case SoakEvent::PodAnswerLost:
+        podAnswerLost(e);
+        break;
+    case SoakEvent::PodFlap:
+        podFlap(e);
+        break;
+    case SoakEvent::BusRestart:
+        busRestart(e);
+        break;
     case SoakEvent::Apply:
     case SoakEvent::ApplyLine:
     case SoakEvent::ApplyRenumber:
@@ -888,6 +941,10 @@ int Soak::run(int minutes)
             }
         }
         settle(e.text(), settleWindowMs(e), expectNext);
+        if (e.kind == SoakEvent::GroupChange || e.kind == SoakEvent::GroupBusOpen)
+            keepShowsGroup(e.console);
+        if (e.kind == SoakEvent::RingLink && e.how == 1)
+            keepShowsGroup(e.other);
         m_expectFlash.reset();
         m_eventFindings.clear();
         for (int p = 1; p <= SoakStation::Pods; ++p) {
@@ -961,7 +1018,11 @@ int runSoak(const QStringList &arguments)
                                          QStringLiteral("dir"));
     const QCommandLineOption keepOption(QStringLiteral("keep-going"),
                                         QStringLiteral("Go on after a break."));
-    options.addOptions({minutesOption, seedOption, buildOption, keepOption});
+    const QCommandLineOption momentsOption(
+        QStringLiteral("moments"),
+        QStringLiteral("Every moment of change is one of these kinds (comma-separated)."),
+        QStringLiteral("kinds"));
+    options.addOptions({minutesOption, seedOption, buildOption, keepOption, momentsOption});
     options.process(arguments);
     bool ok = false;
     const int minutes = options.value(minutesOption).toInt(&ok);
@@ -982,7 +1043,22 @@ int runSoak(const QStringList &arguments)
         options.isSet(buildOption)
             ? QFileInfo(options.value(buildOption)).absoluteFilePath()
             : QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral(".."));
-    Soak soak(seed, QDir::cleanPath(buildDir), options.isSet(keepOption));
+    QList<SoakEvent::Kind> moments;
+    for (const QString &name :
+         options.value(momentsOption).split(u',', Qt::SkipEmptyParts)) {
+        bool known = false;
+        for (int kind = 0; kind < SoakEvent::KindCount; ++kind) {
+            if (SoakEvent::kindName(SoakEvent::Kind(kind)) == name.trimmed()) {
+                moments << SoakEvent::Kind(kind);
+                known = true;
+            }
+        }
+        if (!known) {
+            say(QStringLiteral("--moments: no kind of event is called %1").arg(name));
+            return 2;
+        }
+    }
+    Soak soak(seed, QDir::cleanPath(buildDir), options.isSet(keepOption), moments);
     return soak.run(minutes);
 }
 

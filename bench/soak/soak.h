@@ -41,9 +41,10 @@ struct PlainConsole {
 
 class Soak {
 public:
-    Soak(quint64 seed, QString buildDir, bool keepGoing)
+    Soak(quint64 seed, QString buildDir, bool keepGoing, const QList<SoakEvent::Kind> &moments)
         : m_seed(seed), m_buildDir(std::move(buildDir)), m_keepGoing(keepGoing), m_plan(seed)
     {
+        m_plan.onlyMoments(moments);
         for (int p = 1; p <= SoakStation::Pods; ++p)
             m_podNow[p - 1] = QByteArray(SoakStation::portsOf(p), 'F');
     }
@@ -65,14 +66,17 @@ private:
     void plainsUp();
     PodTruth truth() const;
     QStringList callerLogChecks(const QList<ConsoleView> &views);
-    void typeCallerData(const SoakEvent &e);
+    // True when the console's window stored them.
+    bool typeCallerData(const SoakEvent &e);
     void typed(const SoakEvent &e, const QByteArray &phone);
     void sendFlash(const SoakEvent &e);
     // Calls whose typed record their console may drop on purpose from now on are not checked:
     // all calls not ended yet, or (console > 0) the calls of that console; those `keep` names
     // stay checked.
     void callsUnsure(int console = 0, const std::function<bool(const TypedCall &)> &keep = {});
-    void podReport(int pod, int port, char letter);
+    // `briefly`: consoles stopped for a moment only (a second or three, too short to lose
+    // their link), whose calls stay checked when the line's call ends.
+    void podReport(int pod, int port, char letter, const QSet<int> &briefly = {});
     void restartLinehub();
     // The relink's moments, each played step by step.
     void restartSwap(const SoakEvent &e);
@@ -80,6 +84,29 @@ private:
     void groupChange(const SoakEvent &e);
     void busStall(const SoakEvent &e);
     void podSilent(const SoakEvent &e);
+    // The moments of a late answer or a late pass (soakmoments.cpp).
+    void lateAnswerSwap(const SoakEvent &e);
+    void ringLink(const SoakEvent &e);
+    void latePass(const SoakEvent &e);
+    void groupBusOpen(const SoakEvent &e);
+    // The data of caller `phone`, typed for a ringing caller, stay on every console and at
+    // Linehub while the call lasts.
+    void keepRinging(const SoakEvent &e, const QByteArray &phone);
+    // Waits until console `id` shows `letter` on row `row` (0-based), looking at it alone.
+    bool waitShows(int id, int row, char letter, int ms);
+    // After an event that changed console `id`'s studio group: a console that stays on another
+    // group than the show's (a change that did nothing, which its event reported) is ended and
+    // started again on the show's group, so that the events after it act where the show has it.
+    void keepShowsGroup(int id);
+    // The Pods' faults and the bus daemon's (soakpodfaults.cpp).
+    void podAnswerLost(const SoakEvent &e);
+    void podFlap(const SoakEvent &e);
+    void busRestart(const SoakEvent &e);
+    // Waits, looking as waitLooking does, until Pod `pod` has been asked port `port` more than
+    // `before` times; false after `ms`.
+    bool waitAsked(int pod, int port, int before, int ms);
+    // What Linehub holds of the soak's callers (checkLinehubCallers), when its window answers.
+    QStringList linehubCallerChecks();
     // Waits `ms`, looking at the consoles every PollMs as a user does (who answers the link's
     // question), and telling nothing.
     void waitLooking(int ms);
@@ -115,6 +142,7 @@ private:
     QSet<int> m_resumed;      // consoles continued with no report of their Pod since (ConsoleView)
     QList<TypedCall> m_calls; // caller data typed, by call (soakcheck.h)
     CallPhones m_phones;      // whose each typed phone number is (soakcheck.h)
+    KeptCallers m_kept;       // ringing callers' typed data, kept everywhere (soakcheck.h)
     // The Pods' states as the soak has reported them so far, one letter per port: the truth
     // between the steps of an event too (the plan's letters are those after the event).
     QByteArray m_podNow[SoakStation::Pods];

@@ -320,3 +320,105 @@ QStringList checkCallers(const PodTruth &truth, const CallPhones &phones,
     }
     return breaks;
 }
+
+namespace {
+// The studio whose lines have Pod `pod`'s port `port` (0 for none) and its line there.
+std::pair<int, int> studioLine(const SoakLayout &layout, int pod, int port)
+{
+    for (int g = 1; g <= SoakStation::Studios; ++g) {
+        if (layout.podOf(g) == pod && layout.lineOf(g, port) > 0)
+            return {g, layout.lineOf(g, port)};
+    }
+    return {0, 0};
+}
+
+QList<QByteArray> phonesIn(const QByteArray &data)
+{
+    static const QRegularExpression phonePattern(QStringLiteral("\\b555-\\d+\\b"));
+    QList<QByteArray> phones;
+    QRegularExpressionMatchIterator found = phonePattern.globalMatch(QString::fromLatin1(data));
+    while (found.hasNext()) {
+        const QByteArray phone = found.next().captured().toLatin1();
+        if (!phones.contains(phone))
+            phones << phone;
+    }
+    return phones;
+}
+} // namespace
+
+QStringList checkKeptCallers(const PodTruth &truth, const KeptCallers &kept,
+                             const QList<ConsoleView> &views)
+{
+    QStringList breaks;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        const auto [pod, port] = it.key();
+        const auto [studio, line] = studioLine(truth.layout, pod, port);
+        if (studio == 0 || truth.letters[pod - 1].at(port - 1) == 'F')
+            continue;
+        for (const ConsoleView &v : views) {
+            if (v.stopped || !v.answered || v.kind == ConsoleKind::Plain || !claimsLink(v) ||
+                v.studio != studio || v.group != studio)
+                continue;
+            if (!v.phones.value(line - 1).contains(it.value()))
+                breaks << QStringLiteral("console #%1 does not show caller %2, typed for the "
+                                         "call on line %3 (studio %4, Pod %5 port %6), on its "
+                                         "row")
+                              .arg(v.id)
+                              .arg(QString::fromLatin1(it.value()))
+                              .arg(line)
+                              .arg(studio)
+                              .arg(pod)
+                              .arg(port);
+        }
+    }
+    return breaks;
+}
+
+int linehubLine(int pod, int port)
+{
+    return pod == 1 ? port : 10 + port;
+}
+
+QStringList checkLinehubCallers(const PodTruth &truth, const CallPhones &phones,
+                                const KeptCallers &kept, const QMap<int, QByteArray> &data)
+{
+    QStringList breaks;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        const auto [pod, port] = it.key();
+        if (truth.letters[pod - 1].at(port - 1) == 'F')
+            continue;
+        if (!phonesIn(data.value(linehubLine(pod, port))).contains(it.value()))
+            breaks << QStringLiteral("Linehub does not hold caller %1, typed for the call on Pod "
+                                     "%2 port %3, on its line %4")
+                          .arg(QString::fromLatin1(it.value()))
+                          .arg(pod)
+                          .arg(port)
+                          .arg(linehubLine(pod, port));
+    }
+    for (int pod = 1; pod <= SoakStation::Pods; ++pod) {
+        for (int port = 1; port <= SoakStation::portsOf(pod); ++port) {
+            const QByteArray own = phones.current.value({pod, port});
+            for (const QByteArray &phone : phonesIn(data.value(linehubLine(pod, port)))) {
+                const auto typed = phones.typedOn.find(phone);
+                if (typed == phones.typedOn.cend() || phone == own)
+                    continue;
+                const auto [typedPod, typedPort] = *typed;
+                breaks << QStringLiteral("Linehub holds caller %1 on line %2 (Pod %3 port %4, "
+                                         "which has %5), the caller of %6")
+                              .arg(QString::fromLatin1(phone))
+                              .arg(linehubLine(pod, port))
+                              .arg(pod)
+                              .arg(port)
+                              .arg(own.isEmpty() ? QStringLiteral("no caller data typed")
+                                                 : QStringLiteral("caller %1")
+                                                       .arg(QString::fromLatin1(own)))
+                              .arg(typedPod == pod && typedPort == port
+                                       ? QStringLiteral("a call that has ended on that line")
+                                       : QStringLiteral("a call on Pod %1 port %2")
+                                             .arg(typedPod)
+                                             .arg(typedPort));
+            }
+        }
+    }
+    return breaks;
+}

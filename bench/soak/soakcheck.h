@@ -86,6 +86,24 @@ struct CallPhones {
 QStringList checkCallers(const PodTruth &truth, const CallPhones &phones,
                          const QList<ConsoleView> &views);
 
+// Caller data typed for a ringing caller (or one that took its line while a console was late),
+// by the call's (pod, port): every console of its studio and Linehub keep them while the call
+// lasts.
+using KeptCallers = QMap<std::pair<int, int>, QByteArray>;
+
+// Every linked Cuebird console of the studio whose line carries a kept caller shows that
+// caller's phone number on the line's row.
+QStringList checkKeptCallers(const PodTruth &truth, const KeptCallers &kept,
+                             const QList<ConsoleView> &views);
+
+// Linehub's number for a Pod port: Pod 1's ports are lines 1 to 10, Pod 2's lines 11 to 40.
+int linehubLine(int pod, int port);
+
+// Linehub holds each kept caller on its line, and on no line a phone number typed for another
+// call. `data` is the caller data Linehub holds, by its line number.
+QStringList checkLinehubCallers(const PodTruth &truth, const CallPhones &phones,
+                                const KeptCallers &kept, const QMap<int, QByteArray> &data);
+
 // Caller data typed on a console for one call, and what became of it.
 struct TypedCall {
     int console = 0;

@@ -81,6 +81,15 @@ int runSoakLinehub(const QStringList &args)
             pending.remove(0, end + 1);
             if (line.startsWith("look ")) {
                 say("LOOK " + line.mid(5));
+            } else if (line == "data") {
+                // The caller data each line holds now.
+                QByteArray out = "DATA";
+                for (const auto &item : Model().LineCollection) {
+                    if (item && !item->Line_Data.isEmpty())
+                        out += ' ' + QByteArray::number(item->Line_Number) + '=' +
+                               item->Line_Data.toPercentEncoding();
+                }
+                say(out);
             } else if (line == "apply") {
                 // The warning about linked consoles comes only while some are linked.
                 qsizetype consoles = 0;

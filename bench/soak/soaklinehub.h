@@ -6,6 +6,8 @@
 // the folder LINEHUB_DIR names, as the built program runs it, and a user at that window who
 // acts on lines read from its input:
 //   look N  "LOOK N" once the window's events have run (it answers, so it has not hung)
+//   data    "DATA" and "<line>=<data>" for each line that holds caller data, the data
+//           percent-encoded
 //   apply   chooses "&Configure", answers its warning and the administrator's password and
 //           presses "E&xit" of the editor, which applies StudioConfig.mdb as it is on disk;
 //           "APPLIED" once the editor has closed

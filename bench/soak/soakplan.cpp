@@ -1,5 +1,6 @@
 #include "bench/soak/soakplan.h"
 
+#include <iterator>
 #include <tuple>
 
 namespace SoakStation {
@@ -33,6 +34,14 @@ QString kindText(ConsoleKind kind)
     }
     return {};
 }
+// " -> R -> H" for the letters a line goes through.
+QString stepsText(const QByteArray &steps)
+{
+    QString text;
+    for (char step : steps)
+        text += QStringLiteral(" -> %1").arg(QChar(step));
+    return text;
+}
 } // namespace
 
 QString SoakEvent::kindName(Kind kind)
@@ -43,7 +52,11 @@ QString SoakEvent::kindName(Kind kind)
                                         "apply",           "caller-data",   "flash",
                                         "caller-log-lock", "apply-line",    "apply-renumber",
                                         "console-continue", "restart-swap", "relink-typed",
-                                        "group-change",    "bus-stall",     "pod-silent"};
+                                        "group-change",    "bus-stall",     "pod-silent",
+                                        "late-answer-swap", "ring-link",    "late-pass",
+                                        "group-bus-open",  "pod-answer-lost", "pod-flap",
+                                        "bus-restart"};
+    static_assert(std::size(names) == KindCount);
     return QString::fromLatin1(names[kind]);
 }
 
@@ -135,6 +148,76 @@ QString SoakEvent::text() const
         return QStringLiteral("pod-silent pod %1 from before a linehub-restart to %2 s after it")
             .arg(pod)
             .arg(seconds);
+    case LateAnswerSwap:
+        return QStringLiteral("late-answer-swap studio %1 pod %2 port %3%4%5, linehub-restart, "
+                              "linehub-stop 2.2 s once it has read the port, #%6 stopped with "
+                              "its answer in its socket, -> F -> R -> S, #%6 goes on %7 ms after "
+                              "the answer")
+            .arg(studio)
+            .arg(pod)
+            .arg(port)
+            .arg(stepsText(steps))
+            .arg(console > 0 ? QStringLiteral(", #%1 types phone %2 -> S")
+                                   .arg(console)
+                                   .arg(QString::fromLatin1(callerPhone(count)))
+                             : QString())
+            .arg(other)
+            .arg(ms);
+    case RingLink:
+        return QStringLiteral("ring-link studio %1 pod %2 port %3 -> R, #%4 types phone %5 for "
+                              "the ringing caller, then %6 while it rings")
+            .arg(studio)
+            .arg(pod)
+            .arg(port)
+            .arg(console)
+            .arg(QString::fromLatin1(callerPhone(count)))
+            .arg(how == 0   ? QStringLiteral("console-start #%1 %2").arg(other).arg(kindText(consoleKind))
+                 : how == 1 ? QStringLiteral("#%1 changes to studio group %2").arg(other).arg(studio)
+                 : how == 2 ? QStringLiteral("bus console #%1 is given up while stopped and goes on")
+                                  .arg(other)
+                            : QStringLiteral("nobody links"));
+    case LatePass:
+        return QStringLiteral("late-pass studio %1 pod %2 port %3%4, #%5 types phone %6 -> S, #%7 "
+                              "stopped %8 ms while -> F -> R and #%9 types phone %10 for the new "
+                              "caller")
+            .arg(studio)
+            .arg(pod)
+            .arg(port)
+            .arg(steps.isEmpty() ? QString() : QStringLiteral(" -> R -> H"))
+            .arg(console)
+            .arg(QString::fromLatin1(callerPhone(count)))
+            .arg(other)
+            .arg(ms)
+            .arg(third)
+            .arg(QString::fromLatin1(callerPhone(count2)));
+    case GroupBusOpen:
+        return QStringLiteral("group-bus-open #%1 studio group %2 -> %3 while its relink opens "
+                              "after a linehub-restart, the bus daemon stalled %4 s")
+            .arg(console)
+            .arg(studio)
+            .arg(count)
+            .arg(seconds);
+    case PodAnswerLost:
+        return QStringLiteral("pod-answer-lost pod %1 port %2%3, linehub-restart, %4")
+            .arg(pod)
+            .arg(port)
+            .arg(stepsText(steps))
+            .arg(how == 0 ? QStringLiteral("its answer lost in mid-pass")
+                          : QStringLiteral("its answer, the pass's last, lost and port %1 -> %2 "
+                                           "within 5 s")
+                                .arg(other)
+                                .arg(QChar(letter)));
+    case PodFlap:
+        return QStringLiteral("pod-flap pod %1 port %2%3%4, silent %5 s every 20 s for %6 s")
+            .arg(pod)
+            .arg(port)
+            .arg(stepsText(steps))
+            .arg(count == 1 ? QStringLiteral(", linehub-restart") : QString())
+            .arg(how)
+            .arg(seconds);
+    case BusRestart:
+        return QStringLiteral("bus-restart: the session bus daemon ends and starts again under "
+                              "Linehub");
     case KindCount:
         break;
     }
@@ -469,63 +552,110 @@ SoakEvent SoakPlan::next()
         return lineChange();
     }
     m_sinceChange = 0;
+    if (!m_only.isEmpty())
+        return moment(m_only.at(draw(int(m_only.size()))));
+    // The moments by their share of a hundred and thirty-five.
+    const int roll = draw(135);
+    static const std::pair<int, SoakEvent::Kind> shares[] = {
+        {16, SoakEvent::ConsoleStart},   {28, SoakEvent::ConsoleEnd},
+        {40, SoakEvent::ConsoleStop},    {45, SoakEvent::LinehubRestart},
+        {51, SoakEvent::Apply},          {55, SoakEvent::PodLost},
+        {60, SoakEvent::BusFlood},       {64, SoakEvent::SilentPeer},
+        {70, SoakEvent::CallerLogLock},  {77, SoakEvent::RestartSwap},
+        {84, SoakEvent::RelinkTyped},    {90, SoakEvent::GroupChange},
+        {95, SoakEvent::BusStall},       {100, SoakEvent::PodSilent},
+        {105, SoakEvent::LateAnswerSwap}, {110, SoakEvent::RingLink},
+        {115, SoakEvent::LatePass},      {120, SoakEvent::GroupBusOpen},
+        {125, SoakEvent::PodAnswerLost}, {130, SoakEvent::PodFlap},
+        {135, SoakEvent::BusRestart}};
+    for (const auto &[below, kind] : shares) {
+        if (roll < below)
+            return moment(kind);
+    }
+    return lineChange();
+}
+
+SoakEvent SoakPlan::moment(SoakEvent::Kind kind)
+{
     SoakEvent e;
-    const int roll = draw(100);
-    if (roll < 16) {
-        e.kind = SoakEvent::ConsoleStart;
+    e.kind = kind;
+    switch (kind) {
+    case SoakEvent::ConsoleStart: {
         e.console = m_nextId++;
         e.studio = 1 + draw(SoakStation::Studios);
         const int k = draw(3);
         e.consoleKind = k == 0 ? ConsoleKind::TcpProducer
                                : (k == 1 ? ConsoleKind::TcpTalent : ConsoleKind::Bus);
         m_consoles.append({e.console, e.studio, e.consoleKind});
-    } else if (roll < 28 && m_consoles.size() > 4 && !running().isEmpty()) {
-        e.kind = SoakEvent::ConsoleEnd;
+        return e;
+    }
+    case SoakEvent::ConsoleEnd: {
         const QList<int> ids = running();
+        if (m_consoles.size() <= 4 || ids.isEmpty())
+            return lineChange();
         e.console = ids.at(draw(int(ids.size())));
         m_consoles.removeIf([&](const SoakConsoleSetup &c) { return c.id == e.console; });
-    } else if (roll < 40 && !running().isEmpty()) {
-        e.kind = SoakEvent::ConsoleStop;
+        return e;
+    }
+    case SoakEvent::ConsoleStop: {
         const QList<int> ids = running();
+        if (ids.isEmpty())
+            return lineChange();
         e.console = ids.at(draw(int(ids.size())));
         e.seconds = 5 + draw(26);
         // Continued after about one event for every two seconds stopped, and not sooner than
         // the seconds themselves (the soak waits out the rest).
         m_stopped.append({e.console, 1 + e.seconds / 2});
-    } else if (roll < 45) {
-        e.kind = SoakEvent::LinehubRestart;
-    } else if (roll < 51) {
+        return e;
+    }
+    case SoakEvent::LinehubRestart:
+    case SoakEvent::BusRestart:
+        return e;
+    case SoakEvent::Apply:
         return apply();
-    } else if (roll < 55) {
-        e.kind = SoakEvent::PodLost;
+    case SoakEvent::PodLost:
         e.pod = 1 + draw(SoakStation::Pods);
         e.seconds = 5 + draw(16);
-    } else if (roll < 60) {
-        e.kind = SoakEvent::BusFlood;
+        return e;
+    case SoakEvent::BusFlood:
         e.seconds = 5 + draw(26);
-    } else if (roll < 64) {
-        e.kind = SoakEvent::SilentPeer;
+        return e;
+    case SoakEvent::SilentPeer:
         e.count = 100 * (1 + draw(20));
         e.seconds = 10 + draw(41);
-    } else if (roll < 70) {
+        return e;
+    case SoakEvent::CallerLogLock:
         if (m_consoles.isEmpty())
             return lineChange();
-        e.kind = SoakEvent::CallerLogLock;
         e.console = m_consoles.at(draw(int(m_consoles.size()))).id;
         e.seconds = 5 + draw(26);
-    } else if (roll < 77) {
+        return e;
+    case SoakEvent::RestartSwap:
         return restartSwap();
-    } else if (roll < 84) {
+    case SoakEvent::RelinkTyped:
         return relinkTyped();
-    } else if (roll < 90) {
+    case SoakEvent::GroupChange:
         return groupChange();
-    } else if (roll < 95) {
-        e.kind = SoakEvent::BusStall;
+    case SoakEvent::BusStall:
         e.seconds = 20 + draw(21);
-    } else {
-        e.kind = SoakEvent::PodSilent;
+        return e;
+    case SoakEvent::PodSilent:
         e.pod = 1 + draw(SoakStation::Pods);
         e.seconds = 50 + draw(26);
+        return e;
+    case SoakEvent::LateAnswerSwap:
+        return lateAnswerSwap();
+    case SoakEvent::RingLink:
+        return ringLink();
+    case SoakEvent::LatePass:
+        return latePass();
+    case SoakEvent::GroupBusOpen:
+        return groupBusOpen();
+    case SoakEvent::PodAnswerLost:
+        return podAnswerLost();
+    case SoakEvent::PodFlap:
+        return podFlap();
+    default:
+        return lineChange();
     }
-    return e;
 }

@@ -78,6 +78,37 @@ struct SoakEvent {
                      // have linked again or `seconds` have passed
         PodSilent,   // pod, seconds: the Pod answers nothing from before a Linehub restart until
                      // `seconds` after it, longer than Linehub waits before it says "!"
+        // The moments of a late answer or a late pass (soakmoments.cpp).
+        LateAnswerSwap, // studio, pod, port, steps, console, count, other, ms: as RestartSwap,
+                        // but once Linehub has read the line, console `other` of the studio
+                        // (linked again, its kept call waiting) asks the times while Linehub is
+                        // stopped, and is stopped itself as Linehub goes on, so the answer
+                        // ("=") waits in its socket; the call ends and a new caller rings and
+                        // is held ready meanwhile; the console goes on `ms` after the answer
+        RingLink,       // studio, pod, port, console, count, other, how, consoleKind: a free
+                        // line rings and producer `console` types caller data <count> for the
+                        // ringing caller; then console `other` links while it still rings: it
+                        // starts (how 0, of kind consoleKind), changes its studio group to the
+                        // studio (how 1), or is given up by Linehub while stopped and goes on
+                        // (how 2, a bus console); nobody links (how 3, the control)
+        LatePass,       // studio, pod, port, steps, console, count, other, third, count2, ms: a
+                        // held call gets caller data <count> from producer `console` and is made
+                        // ready; console `other` is stopped `ms` (about a second) while the call
+                        // ends, the line rings again and producer `third` types caller data
+                        // <count2> for the new caller
+        GroupBusOpen,   // console, studio, count, seconds: Linehub restarts; once it owns its bus
+                        // name the bus daemon stalls `seconds`, and the bus console changes from
+                        // studio group `studio` to `count` while its relink opens
+        // The Pods' faults and the bus daemon's (soakpodfaults.cpp).
+        PodAnswerLost,  // pod, port, steps, how, other, letter: the line is given a call (the
+                        // letters of `steps`); Linehub restarts and the Pod leaves its first
+                        // question for the port unanswered: in mid-pass (how 0), or the pass's
+                        // last question while the Pod reports port `other` -> `letter` within
+                        // 5 s of it (how 1)
+        PodFlap,        // pod, port, steps, seconds, how, count: the line is given a call; the
+                        // Pod goes silent `how` seconds every 20 s for `seconds`, from a Linehub
+                        // restart when count is 1
+        BusRestart,     // the session bus daemon ends and starts again under Linehub
         KindCount
     };
     Kind kind = PodState;
@@ -91,6 +122,10 @@ struct SoakEvent {
     int count = 0;
     int how = 0;      // RelinkTyped: 0 a Linehub restart, 1 the TCP link cut
     QByteArray steps; // RestartSwap: the letters the line goes through before the restart
+    int other = 0;    // a second console, or a second port (PodAnswerLost)
+    int third = 0;    // LatePass: the producer who types for the new caller
+    int count2 = 0;   // LatePass: the new caller's data
+    int ms = 0;       // a pause
 
     QString text() const;
     static QString kindName(Kind kind);
@@ -119,6 +154,9 @@ class SoakPlan {
 public:
     explicit SoakPlan(quint64 seed);
     SoakEvent next();
+    // Every moment of change is one of `kinds` (all kinds when empty): a show aimed at some
+    // moments. The show's own steps between them stay as they are.
+    void onlyMoments(const QList<SoakEvent::Kind> &kinds) { m_only = kinds; }
 
     // The Pods' states as the events so far have set them: one letter per port.
     const QByteArray &podLetters(int pod) const { return m_letters[pod - 1]; }
@@ -134,6 +172,16 @@ private:
     SoakEvent restartSwap();
     SoakEvent relinkTyped();
     SoakEvent groupChange();
+    SoakEvent moment(SoakEvent::Kind kind);
+    // The moments of soakplanfaults.cpp.
+    SoakEvent lateAnswerSwap();
+    SoakEvent ringLink();
+    SoakEvent latePass();
+    SoakEvent groupBusOpen();
+    SoakEvent podAnswerLost();
+    SoakEvent podFlap();
+    // The letters that give a line a call from `now` ("" when it has one).
+    QByteArray callSteps(char now) const;
     QList<int> consolesOf(int studio, bool producersOnly) const;
     QList<int> heldUntyped(int studio) const;
     QList<int> running() const;
@@ -154,4 +202,5 @@ private:
         int eventsLeft;
     };
     QList<Stopped> m_stopped;
+    QList<SoakEvent::Kind> m_only;
 };

@@ -216,12 +216,17 @@ BusDaemon::~BusDaemon()
     endProcess(m_process);
 }
 
-bool BusDaemon::start(QString *error)
+bool BusDaemon::start(QString *error, const QString &socketPath)
 {
+    m_socketPath = socketPath;
     endWithParent(m_process);
-    m_process.start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                     QStringLiteral("--print-address")});
+    QStringList args{QStringLiteral("--session"), QStringLiteral("--nofork"),
+                     QStringLiteral("--print-address")};
+    if (!socketPath.isEmpty()) {
+        QFile::remove(socketPath);
+        args << QStringLiteral("--address=unix:path=") + socketPath;
+    }
+    m_process.start(QStringLiteral("dbus-daemon"), args);
     if (!waitUntil(
             [&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
             StartWaitMs) ||
@@ -230,7 +235,16 @@ bool BusDaemon::start(QString *error)
         return false;
     }
     m_address = QString::fromLocal8Bit(m_process.readLine().trimmed());
+    if (!socketPath.isEmpty())
+        m_address = QStringLiteral("unix:path=") + socketPath; // without the daemon's guid
     return true;
+}
+
+bool BusDaemon::restart(QString *error)
+{
+    endProcess(m_process);
+    m_stalled = false;
+    return start(error, m_socketPath);
 }
 
 void BusDaemon::stall()
@@ -248,7 +262,14 @@ bool BusDaemon::owned(const QString &name)
 {
     if (m_stalled)
         return false;
-    QDBusConnection bus = QDBusConnection::connectToBus(m_address, QStringLiteral("soak-watch"));
+    // A connection of a daemon that has ended stays disconnected: a new one for each daemon.
+    QString watch = QStringLiteral("soak-watch-%1").arg(m_watchers);
+    QDBusConnection bus = QDBusConnection::connectToBus(m_address, watch);
+    if (!bus.isConnected()) {
+        QDBusConnection::disconnectFromBus(watch);
+        watch = QStringLiteral("soak-watch-%1").arg(++m_watchers);
+        bus = QDBusConnection::connectToBus(m_address, watch);
+    }
     return bus.isConnected() && bus.interface()->isServiceRegistered(name).value();
 }
 
@@ -303,12 +324,11 @@ PodProcess::PodProcess(QString program, int type, QString link)
 {
     connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] {
         m_pending += m_process.readAllStandardOutput();
-        if (m_pending.contains("PTY "))
-            m_ready = true;
-        // Only the device line matters; what crosses the line is let go.
-        const qsizetype last = m_pending.lastIndexOf('\n');
-        if (last >= 0)
-            m_pending.remove(0, last + 1);
+        qsizetype end;
+        while ((end = m_pending.indexOf('\n')) >= 0) {
+            takeLine(m_pending.left(end));
+            m_pending.remove(0, end + 1);
+        }
     });
 }
 
@@ -331,6 +351,15 @@ bool PodProcess::start(QString *error)
         return false;
     }
     return true;
+}
+
+void PodProcess::takeLine(const QByteArray &line)
+{
+    if (line.startsWith("PTY "))
+        m_ready = true;
+    // "RX Q05": the host asks port 6. Everything else that crosses the line is let go.
+    if (line.size() == 6 && line.startsWith("RX Q"))
+        ++m_asked[line.mid(4).toInt() + 1];
 }
 
 void PodProcess::command(const QByteArray &line)
@@ -402,13 +431,37 @@ bool LinehubProcess::apply(int timeoutMs)
     return ask("apply", "APPLIED", timeoutMs);
 }
 
+std::optional<QMap<int, QByteArray>> LinehubProcess::callerData(int timeoutMs)
+{
+    m_lastData.clear();
+    m_process.write("data\n");
+    if (!waitUntil([&] { return !m_lastData.isEmpty() || !running(); }, timeoutMs) ||
+        m_lastData.isEmpty())
+        return std::nullopt;
+    // "DATA <line>=<percent-encoded data> ..." ("DATA" alone when no line holds any).
+    QMap<int, QByteArray> data;
+    const QList<QByteArray> words = m_lastData.split(' ');
+    for (qsizetype k = 1; k < words.size(); ++k) {
+        const qsizetype eq = words.at(k).indexOf('=');
+        if (eq > 0)
+            data.insert(words.at(k).left(eq).toInt(),
+                        QByteArray::fromPercentEncoding(words.at(k).mid(eq + 1)));
+    }
+    return data;
+}
+
 void LinehubProcess::read()
 {
     m_pending += m_process.readAllStandardOutput();
     qsizetype end;
     while ((end = m_pending.indexOf('\n')) >= 0) {
-        m_answer = m_pending.left(end);
+        const QByteArray line = m_pending.left(end);
         m_pending.remove(0, end + 1);
+        if (line == "DATA" || line.startsWith("DATA ")) {
+            m_lastData = line;
+            continue;
+        }
+        m_answer = line;
         m_end.output(m_answer);
     }
 }

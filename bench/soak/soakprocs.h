@@ -3,6 +3,8 @@
 #include "bench/soak/soakplan.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -17,7 +19,12 @@
 class BusDaemon {
 public:
     ~BusDaemon();
-    bool start(QString *error);
+    // Listens on the socket `socketPath` (the address stays the same across restarts), or on
+    // an address of its own choosing when it is empty.
+    bool start(QString *error, const QString &socketPath = QString());
+    // Ended and started again on the same address, as a restarted session bus is: every
+    // connection to it is lost.
+    bool restart(QString *error);
     QString address() const { return m_address; }
     // The daemon stalled (SIGSTOP) and going on again (SIGCONT).
     void stall();
@@ -29,7 +36,9 @@ public:
 private:
     QProcess m_process;
     QString m_address;
+    QString m_socketPath;
     bool m_stalled = false;
+    int m_watchers = 0; // the soak's own connections made so far, one per daemon
 };
 
 // Cuts the TCP link of the process `pid` to the loopback port `serverPort` as a network fault
@@ -48,8 +57,14 @@ public:
     void command(const QByteArray &line);
     bool running() const { return m_process.state() == QProcess::Running; }
     QString link() const { return m_link; }
+    // How many times the host has asked port `port` (1-based) for its state since the start:
+    // a moment can wait for the host's pass to reach a port.
+    int asked(int port) const { return m_asked.value(port); }
 
 private:
+    void takeLine(const QByteArray &line);
+
+    QHash<int, int> m_asked;
     QProcess m_process;
     QString m_program;
     int m_type;
@@ -113,6 +128,9 @@ public:
     bool answers(int timeoutMs);
     // Applies StudioConfig.mdb at the window; true once the editor has closed.
     bool apply(int timeoutMs);
+    // The caller data Linehub holds, by its line number (a Pod 1 port is its line, a Pod 2
+    // port is line 10 + port): nothing when its window did not answer within `timeoutMs`.
+    std::optional<QMap<int, QByteArray>> callerData(int timeoutMs);
     // How it ended when it ended by itself ("" while it runs).
     QString how() { return m_end.how(); }
 
@@ -120,6 +138,7 @@ private:
     void read();
     bool ask(const QByteArray &line, const QByteArray &answer, int timeoutMs);
 
+    QByteArray m_lastData; // the last "DATA ..." line
     EndRecord m_end; // before the process, which may still end as it goes
     QProcess m_process;
     QString m_dir;

@@ -12,6 +12,7 @@ private Q_SLOTS:
     void statusString_data();
     void statusString();
     void silentAnswersNothing();
+    void lostAnswerIsOneQuestion();
     void remoteNextFollowsXAndR();
     void logKeepsWhatArrived();
     void podSideActions();
@@ -107,6 +108,16 @@ void TestPodSimulator::silentAnswersNothing()
 
     pod.setSilent(false);
     QCOMPARE(pod.receive("Q05"), QByteArray("N05"));
+}
+
+void TestPodSimulator::lostAnswerIsOneQuestion()
+{
+    PodSimulator pod(1);
+    QVERIFY(pod.loseAnswer(5));
+    QVERIFY(!pod.loseAnswer(10)); // a 10-port Pod has ports 0 to 9
+    // Only the next question for that port is lost; the others and the next one are answered.
+    QCOMPARE(pod.receive("Q04Q05Q06"), QByteArray("F04F06"));
+    QCOMPARE(pod.receive("Q05"), QByteArray("F05"));
 }
 
 void TestPodSimulator::remoteNextFollowsXAndR()
@@ -241,6 +252,7 @@ void TestPodSimulator::helpNamesEveryCommand()
         {"garbage N", "garbage 3"},
         {"silent on|off", "silent on"},
         {"silent on|off", "silent off"},
+        {"lose NN", "lose 2"},
         {"dump", "dump"},
         {"quit", "quit"},
     };

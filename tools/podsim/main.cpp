@@ -18,7 +18,7 @@
 // to the host (control bytes written as \r, \n, \t, \\, \xHH).
 //
 // Control commands, one a line, on standard input and on the control socket:
-// ring NN, state NN L, key CC, send TEXT, garbage N, silent on|off, dump, quit;
+// ring NN, state NN L, key CC, send TEXT, garbage N, silent on|off, lose NN, dump, quit;
 // --help lists them with what they do (PodConsole::usages).
 // End of standard input ends the program too, unless --control is given.
 // SIGTERM and SIGINT end it cleanly.

@@ -38,6 +38,7 @@ const QList<PodConsole::Usage> &PodConsole::usages()
         {"send TEXT", "sends TEXT as it is (\\r \\n \\t \\\\ \\xHH for those bytes)"},
         {"garbage N", "sends N (1 to 4096) random bytes"},
         {"silent on|off", "stops or starts answering the host"},
+        {"lose NN", "leaves the host's next question for port NN unanswered"},
         {"dump", "prints \"STATUS \" and every port's state letter and digits"},
         {"quit", "ends the program"},
     };
@@ -131,6 +132,13 @@ PodConsole::Result PodConsole::command(const QByteArray &line)
     }
     if (verb == "silent" && count == 2 && (words[1] == "on" || words[1] == "off")) {
         m_pod.setSilent(words[1] == "on");
+        return {"OK", false};
+    }
+    if (verb == "lose" && count == 2) {
+        const int port = portArgument(words[1]);
+        if (port < 0)
+            return error(portRange);
+        m_pod.loseAnswer(port);
         return {"OK", false};
     }
     if (verb == "dump" && count == 1)

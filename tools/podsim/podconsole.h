@@ -41,7 +41,7 @@ public:
         bool quit = false;
     };
     // One command line: ring NN, state NN L, key CC, send TEXT, garbage N,
-    // silent on|off, dump, quit. Ports are 1-based here, as the operator
+    // silent on|off, lose NN, dump, quit. Ports are 1-based here, as the operator
     // counts them.
     Result command(const QByteArray &line);
 

@@ -144,6 +144,8 @@ std::optional<QByteArray> PodSimulator::handle(const QByteArray &message)
     const int number = (message.at(1) - '0') * 10 + (message.at(2) - '0');
     switch (letter) {
     case 'Q':
+        if (validPort(number) && m_lose.removeOne(number))
+            return QByteArray();
         if (validPort(number))
             return report(number);
         return std::nullopt;
@@ -169,6 +171,14 @@ std::optional<QByteArray> PodSimulator::handle(const QByteArray &message)
     if (validPort(number))
         return take(number, letter);
     return std::nullopt;
+}
+
+bool PodSimulator::loseAnswer(int port)
+{
+    if (!validPort(port))
+        return false;
+    m_lose.append(port);
+    return true;
 }
 
 QByteArray PodSimulator::report(int port) const

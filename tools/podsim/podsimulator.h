@@ -57,6 +57,9 @@ public:
     // A silent Pod still acts on commands but answers nothing, not even "M".
     void setSilent(bool silent) { m_silent = silent; }
     bool isSilent() const { return m_silent; }
+    // The next question for `port` goes unanswered, as an answer lost on the line; each call
+    // loses one more. False for a port the Pod does not have.
+    bool loseAnswer(int port);
 
     // Switched by the host's "X" (on) and "R" (off).
     bool remoteNext() const { return m_remoteNext; }
@@ -82,6 +85,7 @@ private:
     QByteArray m_pending;
     int m_phoneLine[2] = {-1, -1};
     bool m_silent = false;
+    QList<int> m_lose; // ports whose next questions go unanswered, once each entry
     bool m_remoteNext = false;
     QList<Exchange> m_log;
 };
