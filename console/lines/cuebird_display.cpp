@@ -65,9 +65,10 @@ void Cuebird::Timer4_Timer()
             m_rowsStudio = ReturnStudioGroupName();
         }
         m_state.FirstRefreshPending = false;
-        // The rows show the calls as the link has them now.
+        // The rows show the calls as the link had them when its newest states were handled
+        // (a pass that runs late saw nothing since).
         if (statesIn)
-            noteLinkSeen(linkMomentNow());
+            noteLinkSeen(m_statesMoment.atMs >= 0 ? m_statesMoment : linkMomentNow());
         // The times read before this pass say nothing of a row it changed.
         m_keptCalls.passShown();
     } catch (const PassEnded &) {
@@ -308,10 +309,19 @@ void Cuebird::closeCall(int i, const QByteArray &previous, const char *airLetter
 
 void Cuebird::freeBlock(int i, const QByteArray &previous)
 {
-    // A row that shows nothing is not touched.
-    if (previous.isEmpty())
-        return;
     ConsoleState &s = m_state;
+    // A row that shows nothing is not touched, but for caller data pushed while its line was
+    // still busy (a row drawn free from the string a link started from, before the link's
+    // states came): Linehub emptied them with the free.
+    if (previous.isEmpty()) {
+        if (m_pushedWhileBusy.remove(i)) {
+            rowOf(s.CallerRecord, i).clearCallerFields();
+            const QList<ControlArray<Label> *> columns = ColumnLabelSets();
+            for (int k = 1; k < columns.size(); ++k)
+                (*columns[k])(i)->setCaption(QString());
+        }
+        return;
+    }
     // A row emptied by a lost link (no letter) shows no call to end: the call it held is the
     // relink's to decide, and ends for the caller-data window only when that ends it. Its line
     // shows free until the link has read it (a TCP link starts from all lines free, and a

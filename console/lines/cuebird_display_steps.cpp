@@ -1,5 +1,5 @@
 // The display pass's steps for a line on the air (N, C), locked (L, K), ready (S), ringing (R)
-// and in use elsewhere (E), with the ring's request that the server clear the caller data.
+// and in use elsewhere (E).
 #include "console/shell/cuebird.h"
 
 #include "common/commandpacket.h"
@@ -106,7 +106,9 @@ bool Cuebird::ringBlock(int i, const QByteArray &previous)
         rowCallEnded(i);
         rowOf(s.CallerRecord, i).clear();
         rowOf(s.HoldStart, i).clear();
-        sendCallerDataClear(i);
+        // Linehub emptied the line's caller data itself when it stored the ring; a clear sent
+        // from here would come after the ringing caller's data typed meanwhile at another
+        // desk, and empty them on every console.
     }
     rowOf(s.LineTimerOn, i) = 1;
     if (!s.FirstRefreshPending)
@@ -124,26 +126,6 @@ bool Cuebird::ringBlock(int i, const QByteArray &previous)
     DrawMark(i);
     KappaPictureSet(i, 3, 3);
     return true;
-}
-
-// The ringing line's caller data are cleared on the server: over the bus and over TCP, each
-// when its link mark is set; the direct link to a Pod has no server to ask.
-void Cuebird::sendCallerDataClear(int i)
-{
-    ConsoleState &s = m_state;
-    LineLink &link = m_lineLink ? *m_lineLink : *m_windowLineLink;
-    if (NetworkConnectionOption->isChecked()) {
-        passStep(
-            [&] { link.SetCallerDataServer(qint16(i + 1), s.CurrentStudioGroup, QByteArray()); });
-    }
-    if (WinsockMenu->isChecked()) {
-        const QByteArray wire =
-            BuildPacket(CallerDataClearPacket(i, s.CurrentStudioGroup, s.ConsoleNumber));
-        passStep([&] { link.CheckWinsPort(); });
-        passStep([&] { link.SendData(wire); });
-        if (DebugMode())
-            WritePacketDump(SentPacketDump(wire, clock().now()));
-    }
 }
 
 // ---- E: in use elsewhere

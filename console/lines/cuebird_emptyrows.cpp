@@ -10,6 +10,7 @@ void Cuebird::EmptyRows()
     ConsoleState &s = m_state;
     // No pass draws the old studio's states again: the next studio's string replaces this.
     s.LineStatusString.clear();
+    m_keptCalls.forgetLineStates();
     s.NextCallLine = -1;
     s.NextCallFixed = false;
     const QList<ControlArray<Label> *> columns = ColumnLabelSets();
@@ -45,7 +46,12 @@ void Cuebird::forgetAnotherStudiosCalls()
         ReturnStudioGroupName() == m_rowsStudio)
         return;
     // The new studio's times, caller data, labels and next call are in already; only what
-    // the rows knew of the old studio's calls goes, untold and unlogged.
+    // the rows knew of the old studio's calls goes, untold and unlogged. The calls themselves
+    // are the kept calls' to decide (`KeptCalls` ends those of another studio, logged once):
+    // every relink that finds calls on the rows keeps them and empties the rows first. This
+    // is for the rows no relink emptied (a TCP login while every row showed its line free):
+    // what a free row still holds of the old studio (the caller-data window's fields stored
+    // on it, a ring put off) is not compared with the new studio's states.
     for (int i = 0; i < s.LineStatusChar.size(); ++i) {
         rowCallEnded(i);
         rowOf(s.LineStatusChar, i) = '\0';

@@ -85,8 +85,12 @@ BusClientClass *Cuebird::busClientCallback() const
 
 void Cuebird::ReleaseBusObjects(bool serialInput, bool serverAndCallback)
 {
-    if (serialInput)
+    if (serialInput) {
         m_serialInputObject.reset();
+        // A times answer still on its way belongs to the objects let go.
+        ++m_busTimesLink;
+        m_busTimesOpen = false;
+    }
     if (!serverAndCallback)
         return;
     m_cbServerObject.reset();
@@ -212,6 +216,8 @@ void Cuebird::LinkOnTheBus(bool again)
             // that ended meanwhile are logged.
             keepCallsForRelink(false);
             BusLinkLost(QString());
+            // A group the user chose while the link was being made is the one it registers.
+            TakeGroupChosenWhileLinking();
         });
         // Linehub's first pushes may come before the line states are read: a next call among
         // them waits for them, and the console chooses none of its own until it has heard the
@@ -311,7 +317,12 @@ bool Cuebird::DropBusRegistration(qint16 group)
 void Cuebird::ReadBusStudio(const std::function<void(const std::function<void()> &)> &step)
 {
     const qint16 group = m_state.CurrentStudioGroup;
-    step([&] { m_state.LineStatusString = serialInput().OutputSerialPort(group); });
+    step([&] {
+        // The rows show the states as they were when the question went.
+        const KeptCalls::Moment asked = linkMomentNow();
+        TakeLineStates(serialInput().OutputSerialPort(group));
+        m_statesMoment = asked;
+    });
     step([&] {
         m_state.StudioPodType = serialInput().GetPodType(group);
         SetBusPodTypeMenus();
@@ -323,6 +334,9 @@ void Cuebird::NetworkDisconnect()
 {
     // The link is being left: no try to link again, nor a "&Network", runs inside its waits.
     BusRelinkTimer->stop();
+    // A group chosen while it was being made waits no more.
+    if (m_groupAfterLink != 0)
+        WithdrawMessage(GroupWaitText(std::exchange(m_groupAfterLink, 0)));
     const BusLinkState::Activity before = m_busLink.leavingBegins();
     const auto leavingEnds = qScopeGuard([&] { m_busLink.leavingEnds(before); });
     RunTraced("Cuebird_NetworkDisconnect", [&] {

@@ -54,8 +54,37 @@ bool Cuebird::IsRow(int row) const
            LineName.exists(row) && LineUser.exists(row);
 }
 
+bool Cuebird::RowStateDue(int row) const
+{
+    const ConsoleState &s = m_state;
+    if (row < 0 || row >= s.LineStatusChar.size())
+        return false;
+    // Freed and taken again since the row's last pass: the pass ends the call it shows.
+    if (m_freedUnshown.contains(row))
+        return true;
+    const qsizetype at = qsizetype(row) * 3;
+    if (at >= s.LineStatusString.size())
+        return false;
+    const auto asFree = [](char letter) {
+        return letter == ' ' || letter == '\0' ? 'F' : letter;
+    };
+    return asFree(s.LineStatusString.at(at)) != asFree(s.LineStatusChar.at(row));
+}
+
+void Cuebird::DrawStateBeforeData(int row)
+{
+    // Linehub pushed the line's new state before these caller data, and the pass that draws it
+    // has not run yet (a console that handles its pushes late): it runs now. The call the row
+    // shows is logged with its own data, not with those of the caller after it, and a ring or
+    // a free drawn after the data would empty the new caller's.
+    if (m_passRunning || m_state.FirstRefreshPending || !RowStateDue(row))
+        return;
+    Timer4_Timer();
+}
+
 void Cuebird::ClearCallerLabels(int row)
 {
+    DrawStateBeforeData(row);
     LineName(row)->setCaption(QString());
     LineCity(row)->setCaption(QString());
     LineComments(row)->setCaption(QString());
@@ -81,16 +110,23 @@ void Cuebird::ShowCallerData(int row, const QByteArray &data)
         return;
     }
     m_givenBack.remove(row);
+    DrawStateBeforeData(row);
     const std::array<Label *, 10> labels = CallerLabels(row);
     for (int k = 0; k < 10; ++k)
         labels[k]->setCaption(FromAnsi(parsed->Fields[k]));
     const qsizetype at = qsizetype(row) * 3;
     const char pushedLetter =
         at < m_state.LineStatusString.size() ? m_state.LineStatusString.at(at) : 'F';
-    if (pushedLetter != 'F' && pushedLetter != ' ' && pushedLetter != '\0')
-        m_pushedWhileBusy.insert(row);
-    else
+    m_pushedBeforeStates.remove(row);
+    if (m_nextCallWait.statesUnread()) {
+        // The string the link started from says nothing of the line: the first states do.
+        m_pushedBeforeStates.insert(row);
         m_pushedWhileBusy.remove(row);
+    } else if (pushedLetter != 'F' && pushedLetter != ' ' && pushedLetter != '\0') {
+        m_pushedWhileBusy.insert(row);
+    } else {
+        m_pushedWhileBusy.remove(row);
+    }
     // A kept call whose row waited for Linehub's caller data: its own data (a first push, no
     // sender) give it back; any caller data settle the wait, and kept calls no row waits for
     // any more ended while the console was away.
@@ -164,6 +200,7 @@ void Cuebird::CallerDataPush(const CommandPacket &packet)
         ClearCallerLabels(row);
         return;
     }
+    DrawStateBeforeData(row);
     // On a 30-line Pod a held line that gets caller data is ready; this console makes it so
     // at once, its own caller data included.
     if (m_state.StudioPodType == 2 && m_state.LineStatusChar.at(row) == 'H') {
@@ -224,17 +261,47 @@ void Cuebird::LineStatusPush(const CommandPacket &packet)
     } else if (slot.at(0) == 'N' && (packet.AltInfo == 1 || packet.Bank == 1)) {
         slot[0] = 'C';
     }
+    noteLineState(k, slot.at(0));
     m_state.LineStatusString.replace(qsizetype(k) * 3, 3, slot);
+    m_statesMoment = linkMomentNow();
     notePushedLetter(k, slot.at(0));
     armTimer(*Timer4);
 }
 
 void Cuebird::TakePushedLineStates(const QByteArray &states)
 {
-    m_state.LineStatusString = states;
+    TakeLineStates(states);
     for (qsizetype i = 0; 3 * i < states.size() && i < 100; ++i)
         notePushedLetter(int(i), states.at(3 * i));
     armTimer(*Timer4);
+}
+
+void Cuebird::TakeLineStates(const QByteArray &states)
+{
+    if (m_nextCallWait.statesUnread()) {
+        // The link's first states: caller data that came before them were pushed while the
+        // line was busy when it shows busy now, or when the times read it busy after them and
+        // it shows free now (it went free after them, and Linehub emptied them).
+        for (const int row : std::as_const(m_pushedBeforeStates)) {
+            const qsizetype at = qsizetype(row) * 3;
+            const char letter = at < states.size() ? states.at(at) : ' ';
+            const bool busy = letter != 'F' && letter != ' ' && letter != '\0';
+            if (busy || (letter == 'F' && m_busyByTimes.contains(row)))
+                m_pushedWhileBusy.insert(row);
+        }
+        m_pushedBeforeStates.clear();
+    }
+    for (qsizetype i = 0; 3 * i < states.size() && i < 100; ++i)
+        noteLineState(int(i), states.at(3 * i));
+    m_state.LineStatusString = states;
+    m_statesMoment = linkMomentNow();
+}
+
+void Cuebird::noteLineState(int row, char letter)
+{
+    // A line whose state changed: an answer asked before now says nothing of its call.
+    if (letter != ' ' && letter != '\0')
+        m_keptCalls.lineState(row, letter);
 }
 
 void Cuebird::notePushedLetter(int row, char letter)

@@ -33,7 +33,7 @@ void Cuebird::LampGreen()
 
 void Cuebird::LineStatusTableReply(const CommandPacket &packet)
 {
-    m_state.LineStatusString = packet.Buffer;
+    TakeLineStates(packet.Buffer);
     armTimer(*Timer4);
     m_state.LastReplyCode = 6;
     LampGreen();
@@ -91,13 +91,17 @@ void Cuebird::TimesReply(const CommandPacket &packet)
 {
     // Replies come in the order asked: one the kept calls asked for goes to them alone, and
     // leaves the rows' times and the display pass as they are.
+    // It says what Linehub had when the request went: handled late, it is no newer.
+    const qint64 asked = m_keptCalls.timesRequestAnswered().value_or(m_keptCalls.now());
     if (m_keptCalls.timesReplyIsOurs()) {
         if (const std::optional<LineTimes> times = ParseLineTimes(packet.Buffer, m_state.NumLines))
-            noteLinkTimes(*times);
+            noteLinkTimes(*times, asked);
         giveLateKeptCallsBack();
         return;
     }
+    m_timesReplyAskedMs = asked;
     displayOptionForm().GetTheTimes(true, packet.Buffer);
+    m_timesReplyAskedMs = -1;
     m_state.LastReplyCode = 5;
 }
 

@@ -211,6 +211,9 @@ void Cuebird::SendCommandPacket(const CommandPacket &packet)
         throw PlatformError(ErrorCode::Generic, QStringLiteral("The packet is too long to send"));
     CheckWinsPort();
     Winsock1->SendData(wire);
+    // Its reply says what Linehub had when it went.
+    if (packet.kind() == PacketKind::TimesRequest)
+        m_keptCalls.timesRequestSent(m_keptCalls.now());
     if (DebugMode())
         WritePacketDump(SentPacketDump(wire, QDateTime::currentDateTime()));
 }

@@ -51,6 +51,13 @@ void DisplayOptionForm::ExitCommand_Click()
                 return;
             }
             const bool tcp = w.WinsockMenu->isChecked();
+            // The bus link is being made (a relink waiting for Linehub or the bus daemon): the
+            // link takes the group when it can, and the user hears that it waits.
+            if (bus && w.BusLinkBeingMade()) {
+                w.GroupChosenWhileLinking(n);
+                hide();
+                return;
+            }
             if (bus) {
                 retry.run([&] { w.DropBusRegistration(s.CurrentStudioGroup); });
             }

@@ -110,6 +110,9 @@ void DisplayOptionForm::GetTheTimes(bool Source, const QByteArray &TimesText)
             if (Label *status = w.LineStatus.get(i))
                 status->setCaption(QString());
         }
+        // The moment the times were asked: a line that changed after it is asked again.
+        const qint64 asked =
+            Source && w.timesReplyAskedMs() >= 0 ? w.timesReplyAskedMs() : w.keptCallsNow();
         const QByteArray text =
             Source ? TimesText : busText(retry, w, [&s](SerialInputProxy &serialInput) {
                 return serialInput.GetTimes(s.CurrentStudioGroup);
@@ -120,7 +123,7 @@ void DisplayOptionForm::GetTheTimes(bool Source, const QByteArray &TimesText)
         if (!times)
             throw PlatformError(ErrorCode::Generic,
                                 QStringLiteral("The line times do not read: nothing changed"));
-        w.noteLinkTimes(*times);
+        w.noteLinkTimes(*times, asked);
         const QList<std::optional<QByteArray>> starts = LineStartTexts(*times, w.linkClock().now());
         for (qsizetype i = 0; i < starts.size() && i < s.LineStart.size(); ++i) {
             if (starts.at(i))

@@ -59,6 +59,34 @@ void KeptCalls::connectionMade()
     // Requests an earlier connection sent are never answered on this one.
     m_syncAsked.clear();
     m_timesAsked = 0;
+    m_timesRequests.clear();
+    // The link starts from a string of its own, not Linehub's.
+    m_lineLetters.clear();
+}
+
+void KeptCalls::lineState(int row, char letter)
+{
+    const auto known = m_lineLetters.constFind(row);
+    if (known != m_lineLetters.cend() && *known != letter)
+        m_changedMs.insert(row, now());
+    m_lineLetters.insert(row, letter);
+}
+
+void KeptCalls::timesRequestSent(qint64 at)
+{
+    // A few open requests are remembered; a later one counts as the newest remembered (a
+    // later moment only makes the times stale sooner).
+    if (m_timesRequests.size() < 16)
+        m_timesRequests.append(at);
+    else
+        m_timesRequests.last() = at;
+}
+
+std::optional<qint64> KeptCalls::timesRequestAnswered()
+{
+    if (m_timesRequests.isEmpty())
+        return std::nullopt;
+    return m_timesRequests.takeFirst();
 }
 
 bool KeptCalls::timesReplyIsOurs()
@@ -192,7 +220,7 @@ void KeptCalls::endAll()
 }
 
 void KeptCalls::noteTimes(const QString &studio, const QList<LineTimes::Word> &words,
-                          const QList<qint64> &agesMs, qint64 answeredAtMs)
+                          const QList<qint64> &agesMs, qint64 askedAtMs)
 {
     // Another studio's times say nothing of these calls' lines.
     if (studio != m_studio)
@@ -201,25 +229,51 @@ void KeptCalls::noteTimes(const QString &studio, const QList<LineTimes::Word> &w
     // the line's state to reach its row.
     if (m_late) {
         for (const Call &call : std::as_const(m_calls)) {
+            // What the last times said, stale or not: the line was still being read then.
             const int row = m_rowOfLabel.value(call.label, -1);
-            if (word(row) == LineTimes::Word::Reading && row < words.size() &&
-                words.at(row) != LineTimes::Word::Reading)
+            if (row >= 0 && row < m_words.size() && m_words.at(row) == LineTimes::Word::Reading &&
+                row < words.size() && words.at(row) != LineTimes::Word::Reading)
                 m_lateUntilMs = now() + LateMs;
         }
     }
     m_words = words;
+    m_timesAskedMs = askedAtMs;
+    m_timesAnswerAgeMs = now() - askedAtMs;
     m_startedMs.clear();
-    // A start may fall before the clock's zero (a state older than the console's run).
+    // Linehub answered after the question went, so a start counted from that moment is never
+    // late by the reply's delay, nor by a console that handled the answer late. It may fall
+    // before the clock's zero (a state older than the console's run).
     for (const qint64 age : agesMs)
-        m_startedMs.append(age >= 0 ? std::optional<qint64>(answeredAtMs - age) : std::nullopt);
+        m_startedMs.append(age >= 0 ? std::optional<qint64>(askedAtMs - age) : std::nullopt);
     m_fresh = true;
 }
 
 std::optional<LineTimes::Word> KeptCalls::word(int row) const
 {
-    if (row < 0 || row >= m_words.size())
+    if (row < 0 || row >= m_words.size() || stale(row))
         return std::nullopt;
     return m_words.at(row);
+}
+
+bool KeptCalls::freshForGiveBack() const
+{
+    return m_timesAskedMs >= 0 && m_timesAnswerAgeMs <= FreshAnswerMs;
+}
+
+bool KeptCalls::heldUnconfirmed(int row) const
+{
+    return row >= 0 && row < m_words.size() &&
+           m_words.at(row) == LineTimes::Word::StartUnknown && (stale(row) || !freshForGiveBack());
+}
+
+bool KeptCalls::stale(int row) const
+{
+    // Times asked before the line's last change say what the line held before it: an answer
+    // of the old call, handled while (or after) the console saw the line go on to another.
+    if (row < 0 || row >= m_words.size())
+        return false;
+    const auto changed = m_changedMs.constFind(row);
+    return changed != m_changedMs.cend() && *changed > m_timesAskedMs;
 }
 
 bool KeptCalls::linehubRead(int row) const
@@ -244,7 +298,8 @@ bool KeptCalls::waitsForLinehub() const
     if (!m_fresh)
         return true;
     return std::any_of(m_calls.cbegin(), m_calls.cend(), [this](const Call &call) {
-        return word(m_rowOfLabel.value(call.label, -1)) == LineTimes::Word::Reading;
+        const int row = m_rowOfLabel.value(call.label, -1);
+        return stale(row) || heldUnconfirmed(row) || word(row) == LineTimes::Word::Reading;
     });
 }
 
@@ -357,7 +412,7 @@ std::optional<KeptCalls::Call> KeptCalls::takeOnItsRow(int row, char letter, con
     // line with a time is one whose state it saw begin: its data are the truth, and a line
     // without them holds a new call (or one whose data a console emptied). A free line, or a
     // word read while it was free, holds no call to give anything to.
-    if (label.isEmpty() || word(row) != LineTimes::Word::StartUnknown)
+    if (label.isEmpty() || word(row) != LineTimes::Word::StartUnknown || !freshForGiveBack())
         return std::nullopt;
     for (qsizetype i = 0; i < m_calls.size(); ++i) {
         const Call &call = m_calls.at(i);
@@ -407,9 +462,12 @@ void KeptCalls::settle()
         // Where Linehub may have lost its data, a call waits for its row while Linehub is
         // still reading the line (or gave no word, as before it said so); a line it has read
         // holds the call's end, and one it cannot read ends the call, told.
-        const std::optional<LineTimes::Word> line = word(m_rowOfLabel.value(call.label, -1));
+        // A line whose times are stale is asked again before anything is decided.
+        const int row = m_rowOfLabel.value(call.label, -1);
+        const std::optional<LineTimes::Word> line = word(row);
         if (call.dataMayBeLost && !m_late &&
-            (m_words.isEmpty() || line == LineTimes::Word::Reading))
+            (m_words.isEmpty() || line == LineTimes::Word::Reading || stale(row) ||
+             heldUnconfirmed(row)))
             late.append(std::move(call));
         else {
             call.unreadable = call.dataMayBeLost && line == LineTimes::Word::Unreadable;
@@ -430,8 +488,9 @@ std::optional<KeptCalls::Call> KeptCalls::takeLate(const QString &studio, int ro
     if (!ofTheStudio(studio))
         return std::nullopt;
     expireLate();
-    // Decided only on times read after the pass that shows the row.
-    if (!m_late || !m_fresh)
+    // Decided only on times read after the pass that shows the row, and asked after the
+    // line's last change.
+    if (!m_late || !m_fresh || stale(row))
         return std::nullopt;
     if (!showsNone || !m_toldNone.contains(row))
         return std::nullopt;
@@ -445,9 +504,9 @@ void KeptCalls::expireLate()
 {
     if (!m_late)
         return;
-    // A call whose line Linehub is still reading waits; one whose line it cannot read, one
-    // whose line it read free, and one whose line holds a state begun since the call was last
-    // seen have ended now; the others once the wait is over.
+    // A call whose line Linehub is still reading, or whose times are stale, waits; one whose
+    // line it cannot read, one whose line it read free, and one whose line holds a state begun
+    // since the call was last seen have ended now; the others once the wait is over.
     QList<Call> waiting;
     for (Call &call : m_calls) {
         const int row = m_rowOfLabel.value(call.label, -1);
@@ -457,7 +516,8 @@ void KeptCalls::expireLate()
             m_ended.append(std::move(call));
         } else if (line == LineTimes::Word::None || since(row, call) == Since::After) {
             m_ended.append(std::move(call));
-        } else if (line == LineTimes::Word::Reading || now() < m_lateUntilMs) {
+        } else if (line == LineTimes::Word::Reading || stale(row) || now() < m_lateUntilMs) {
+            // Stale times (asked before the line's last change) are read again first.
             waiting.append(std::move(call));
         } else {
             m_ended.append(std::move(call));

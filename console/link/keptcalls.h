@@ -25,33 +25,43 @@
 // times (`armLateLook`, `armTimesRead`), tell the user (`Call::unreadable`). The window holds
 // nothing of the rule: each field that decides a kept call is here.
 //
-// Evidence is stamped on a monotonic clock (`Clock`, milliseconds): the rows showed the calls
-// as Linehub had them at the moment a question was asked whose answer came (`seen`); a line's
-// start is the moment its times were answered less Linehub's age of the state. Neither a
-// reply's delay nor a clock set by "&Sync Time" moves them.
+// Evidence is stamped on a monotonic clock (`Clock`, milliseconds) with the moment its question
+// was asked, never the moment its answer was handled: the rows showed the calls as Linehub had
+// them when a question was asked whose answer came (`seen`), or when the newest line states a
+// pass drew were handled (a push counts when it was handled, in the order pushes came); a
+// line's start is the moment its times were asked less Linehub's age of the state. Neither a
+// reply's delay, an answer handled late nor a clock set by "&Sync Time" moves them. The window
+// tells each line state Linehub gives (`lineState`): times asked before the console handled a
+// change of the line's state are stale for that line, and are asked again before anything is
+// decided on them.
 //
-// The rule, per kept call, by what Linehub's latest times say of the call's line, first row
-// that applies:
+// The rule, per kept call, by what Linehub's latest times say of the call's line and whether
+// Linehub may have lost the call's caller data (`Call::dataMayBeLost`: Linehub left the bus,
+// or a TCP link was made anew; an apply or a give-up loses none), first row that applies:
 //
 // clang-format off
-//   | the call's line                              | the row                         | the call      |
-//   |----------------------------------------------|---------------------------------|---------------|
-//   | of another studio than the one read now      | any                             | ended         |
-//   | "!" (Linehub cannot read it)                 | any                             | ended, told   |
-//   | "?" (Linehub is reading it)                  | any                             | waits         |
-//   | any other, or no times yet                   | its own row moved on, its data  | back (2)      |
-//   | a time, begun after the call was last seen   | any                             | ended         |
-//   | a time, begun before                         | its state, its caller data      | back          |
-//   | a time, begun before                         | its own row, other caller data  | unlogged (1)  |
-//   | a time, begun before, the call had no data   | its own row, no data            | back          |
-//   | "=" (read busy by a Linehub started again)   | its own row and state, no data  | given back    |
-//   | "=" or no times yet                          | its state, its caller data      | back          |
-//   | empty (read free) while the call waits late  | any                             | ended         |
-//   | anything else once nothing waits             |                                 | ended         |
+//   | the call's line                               | lost? | the row                         | the call      |
+//   |-----------------------------------------------|-------|---------------------------------|---------------|
+//   | of another studio than the one read now       | any   | any                             | ended         |
+//   | "!" (Linehub cannot read it)                  | yes   | any                             | ended, told   |
+//   | "?" (Linehub is reading it), or stale (3)     | yes   | any                             | waits         |
+//   | "!" or "?"                                    | no    | any                             | ended         |
+//   | any other, no times yet, or stale             | any   | its own row moved on, its data  | back (2)      |
+//   | a time, begun after the call was last seen    | any   | any                             | ended         |
+//   | a time, begun before                          | any   | its state, its caller data      | back          |
+//   | a time, begun before                          | any   | its own row, other caller data  | unlogged (1)  |
+//   | a time, begun before, the call had no data    | any   | its own row, no data            | back          |
+//   | "=" (read busy by a Linehub started again)    | yes   | its own row and state, no data  | given back    |
+//   | "=", no times yet, or stale                   | any   | its state, its caller data      | back          |
+//   | empty (read free) while the call waits late   | yes   | any                             | ended         |
+//   | anything else once nothing waits              | any   |                                 | ended         |
 // clang-format on
 //
 //   back:       the row gets the call's record, hold start and call number.
-//   given back: as back, and the console's caller data go to Linehub, which lost them.
+//   given back: as back, and the console's caller data go to Linehub, which lost them. Should
+//               the line change state between the decision and Linehub's push of those very
+//               data (it stored them on whatever the line held when they came), the window
+//               withdraws them (empty caller data for the line) and logs the call once, ended.
 //   ended:      logged once, as the console last saw it (a call without caller data is not
 //               logged); the row's call number ends with it.
 //   Data the caller-data window stored for a call not decided yet (`store`) come with it:
@@ -61,6 +71,10 @@
 //   (held, then put on the air while the console was away), and Linehub's caller data for the
 //   line are the call's: it is the same call (`Call::movedOn`), logged at its real end. "Its own
 //   row" in the rows below it means in the call's state or moved on so.
+//   (3) Stale: the times were asked before the console handled the line's last change of
+//   state; they say nothing of the line (as no times), and are read again. An "=" handled
+//   more than `FreshAnswerMs` after it was asked gives nothing back either: it is read again,
+//   the call waiting its late wait meanwhile.
 //   waits:      a row whose caller data have not come waits for them; a call whose data
 //               Linehub may have lost waits for its row while Linehub reads the line, and
 //               `LateMs` more from when it first said the line was read.
@@ -69,13 +83,15 @@
 // (a held line of a 30-line Pod) and the row, without them, shows it held. "Begun before":
 // within `ClockToleranceMs` of the call's last sighting (Linehub's times are to the second).
 // A late call is decided only on times read after the pass that shows its row (`noteTimes`
-// makes them fresh, a pass stale): a line that went free and took a new call in between is
-// never taken for the old one. Two calls of the same data in the same state go by the row's
-// label, else neither. A label says nothing alone: with line numbers as labels, a line removed
-// moves every later call onto another label.
+// makes them fresh, a pass stale) and asked after its line's last change: a line that went
+// free and took a new call in between is never taken for the old one. Two calls of the same
+// data in the same state go by the row's label, else neither. A label says nothing alone: with
+// line numbers as labels, a line removed moves every later call onto another label.
 //
 // The one limit: a new caller put on a line in the same state while Linehub was down ("=")
-// cannot be told from the same call, and gets its caller data.
+// cannot be told from the same call, and gets its caller data; so does one that took the line
+// between a fresh "=" and the data's arrival at Linehub, when Linehub pushed that swap as one
+// state.
 class KeptCalls {
 public:
     // Milliseconds on a monotonic clock.
@@ -169,10 +185,25 @@ public:
     std::optional<Call> takeOnCallerData(const QString &studio, int row, bool fromNobody,
                                          char letter, const QString &label, const Fields &data);
     // The line times of `studio`, row by row, with Linehub's age of each line's state in
-    // milliseconds (-1 for none), answered at `answeredAtMs`. Read with the studio, and again
-    // before each late look.
+    // milliseconds (-1 for none), asked at `askedAtMs` (a line's start is that moment less its
+    // age). Read with the studio, and again before each late look. What they say of a row
+    // whose state changed after they were asked (`lineState`) is stale: nothing is decided
+    // on it, and the times are read again.
     void noteTimes(const QString &studio, const QList<LineTimes::Word> &words,
-                   const QList<qint64> &agesMs, qint64 answeredAtMs);
+                   const QList<qint64> &agesMs, qint64 askedAtMs);
+    // The console handled Linehub's state `letter` of row `row`'s line now (a push, a reply or
+    // a read of the line-status string): a letter other than the last one Linehub gave for the
+    // row is a change of the line's state. The rows emptied (a lost link, a change of group),
+    // what Linehub gave before says nothing (`forgetLineStates`).
+    void lineState(int row, char letter);
+    void forgetLineStates() { m_lineLetters.clear(); }
+    // The moment of the row's last change of state handled, -1 for none.
+    qint64 changedAt(int row) const { return m_changedMs.value(row, -1); }
+    // Over TCP: a times request went at `at`; the answer to the oldest open one says when the
+    // reply that came was asked (replies come in the order asked). Nothing when no request
+    // is open (a new connection answers none of an earlier one's).
+    void timesRequestSent(qint64 at);
+    std::optional<qint64> timesRequestAnswered();
     // A pass has shown the rows: the times read before it say nothing of what it shows.
     void passShown() { m_fresh = false; }
     static constexpr int LateMs = 10000;
@@ -206,6 +237,10 @@ public:
     // A start within this of the console's last sight of a call counts as before it: Linehub's
     // times are to the second.
     static constexpr int ClockToleranceMs = 2000;
+    // A call's data go back to a Linehub started again only on an "=" handled at most this long
+    // after it was asked: Linehub may push a swap (free, then a new caller in the same state)
+    // as one state, which the console cannot see, so an answer handled late is asked again.
+    static constexpr int FreshAnswerMs = 400;
     // A late look at `row` (its letter, label, and whether it shows no caller data).
     std::optional<Call> takeLate(const QString &studio, int row, char letter, const QString &label,
                                  bool showsNone);
@@ -223,7 +258,16 @@ private:
     // Whether row `row`'s state began before the console last saw `call`, by the times.
     Since since(int row, const Call &call) const;
     // The word of row `row`'s line; nothing before any times of the studio came.
+    // A row whose state changed after the times were asked has no word.
     std::optional<LineTimes::Word> word(int row) const;
+    // The row's state changed after the latest times were asked.
+    bool stale(int row) const;
+    // The latest times were handled within `FreshAnswerMs` of being asked: recent enough to
+    // give a call's data back on their "=".
+    bool freshForGiveBack() const;
+    // What a Linehub started again reads of the line ("="), stale or not fresh enough to give
+    // a call's data back on: the times are read again first.
+    bool heldUnconfirmed(int row) const;
     bool linehubRead(int row) const;
     // The studio read now is not the kept calls': every kept call has ended.
     bool ofTheStudio(const QString &studio);
@@ -275,6 +319,15 @@ private:
     // pass, and the row each label was seen on at the first pass.
     QList<LineTimes::Word> m_words;
     QList<std::optional<qint64>> m_startedMs;
+    // When the latest times were asked, and when the console handled each row's last change
+    // of state.
+    qint64 m_timesAskedMs = -1;
+    // How long after they were asked the latest times were handled.
+    qint64 m_timesAnswerAgeMs = 0;
+    QHash<int, qint64> m_changedMs;
+    QHash<int, char> m_lineLetters;
+    // Over TCP: the moments of the times requests not answered yet, oldest first.
+    QList<qint64> m_timesRequests;
     bool m_fresh = false;
     QHash<QString, int> m_rowOfLabel;
 };

@@ -177,6 +177,22 @@ QByteArray SerialInputProxy::GetTimes(qint16 StdGrp)
     return text(QStringLiteral("GetTimes"), {n(StdGrp)});
 }
 
+QDBusPendingCall SerialInputProxy::AskTimes(qint16 StdGrp)
+{
+    return bus_->connection().asyncCall(linehubCall(LinehubBus::serialInputPath(),
+                                                    LinehubBus::serialInputInterface(),
+                                                    QStringLiteral("GetTimes"), {n(StdGrp)}),
+                                        timeoutFor(wait_));
+}
+
+QByteArray SerialInputProxy::TimesOf(const QDBusMessage &reply)
+{
+    const QString member = QStringLiteral("GetTimes");
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw PlatformError(ErrorCode::Generic, failure(member, reply));
+    return result<QByteArray>(member, reply);
+}
+
 QByteArray SerialInputProxy::OutputSerialPort(qint16 StudGrp)
 {
     return text(QStringLiteral("OutputSerialPort"), {n(StudGrp)});

@@ -46,6 +46,10 @@ public:
     QByteArray GetStudioNames();
     QByteArray GetStudioStatus(qint16 StdGrp);
     QByteArray GetTimes(qint16 StdGrp);
+    // GetTimes asked without waiting: the answer comes to a watcher of the call, and
+    // `TimesOf` reads it (throwing PlatformError for an error or an answer of another type).
+    QDBusPendingCall AskTimes(qint16 StdGrp);
+    static QByteArray TimesOf(const QDBusMessage &reply);
     QByteArray OutputSerialPort(qint16 StudGrp);
     qint16 GetPodType(qint16 StudGrp);
     QByteArray GetLineNumbers(qint16 StudGrp);

@@ -47,6 +47,7 @@ class CBServerProxy;
 class ClockSetter;
 class ClockSource;
 class SerialInputProxy;
+class QDBusMessage;
 class LoginForm;
 class WinsockOptions;
 class DisplayOptionForm;
@@ -211,8 +212,12 @@ public:
 
     // ---- Server link: the callback object of the bus link
     cuebird::CBClientClass &clientCallback() { return *m_clientCallback; }
-    // The line times of the studio, read with it or again for the calls kept through a relink.
-    void noteLinkTimes(const LineTimes &times);
+    // The line times of the studio, read with it or again for the calls kept through a relink,
+    // asked at `askedAtMs` (the kept calls' clock).
+    void noteLinkTimes(const LineTimes &times, qint64 askedAtMs);
+    // Over TCP, when the times reply being handled was asked; -1 outside one.
+    qint64 timesReplyAskedMs() const { return m_timesReplyAskedMs; }
+    qint64 keptCallsNow() const { return m_keptCalls.now(); }
     // The call on row `row` as the caller-data window knows it: a number that changes whenever
     // the row's call ends or the rows are emptied, and comes back with a call given back.
     // A row's first call has a number of its own, which no call that ends gives a row.
@@ -252,6 +257,10 @@ public:
     // studio's, kept for the relink's rule (which ends them at the new studio's first pass,
     // each logged once as last seen), and the rows start empty for the new studio.
     void LeaveStudioRows();
+    // The bus link is being made: no registration can be dropped or made for a change of group
+    // now. A group chosen meanwhile waits for the link, and the user is told.
+    bool BusLinkBeingMade() const;
+    void GroupChosenWhileLinking(int group);
     // The Studio Group item of the current group checked, the others not.
     void MarkStudioGroupItems();
     // The menus that depend on the studio's Pod type, as the bus link sets them.
@@ -795,8 +804,39 @@ private:
     // The caller fields given back per row, until Linehub's push of them comes back. Given back
     // as the line went free, Linehub stored them after the free emptied the line's data: they
     // belong to no call and are cleared there again (`ClearGivenBackOnAFreeLine`).
-    QHash<int, std::array<QByteArray, 10>> m_givenBack;
+    // Each with the moment the rule decided the call was the row's: a line whose state changed
+    // since holds another call, or the same call moved on, as far as the console can tell.
+    struct GivenBack {
+        std::array<QByteArray, 10> fields;
+        qint64 decidedMs = -1;
+    };
+    QHash<int, GivenBack> m_givenBack;
+    // The moment each row's give-back waiting in `m_callerDataToGiveBack` was decided.
+    QHash<int, qint64> m_giveBackDecidedMs;
     void ClearGivenBackOnAFreeLine(int row, const std::array<QByteArray, 10> &fields);
+    // The row's line changed state after the given-back call was decided: the data are not
+    // the line's call's. They are withdrawn at Linehub (`posted`) and the call ends, logged
+    // once with them.
+    void WithdrawGivenBack(int row, const std::array<QByteArray, 10> &fields, bool posted);
+    bool lineChangedSince(int row, qint64 ms) const;
+    qint64 m_timesReplyAskedMs = -1;
+    // The moment the newest line states the rows show were handled (a push, a reply, or the
+    // moment the bus read was asked): a pass shows the calls as they were then.
+    KeptCalls::Moment m_statesMoment;
+    // Takes `states` as the line-status string, noting each line whose state changed.
+    void TakeLineStates(const QByteArray &states);
+    void noteLineState(int row, char letter);
+    // A kept call's times read over the bus, without waiting: the answer is handled when it
+    // comes, in its turn. The link it was asked on (`m_busTimesLink`) must still be the link.
+    // The studio group chosen while the bus link was being made (0: none): the try takes it
+    // before it registers, or the change is made once the link holds.
+    int m_groupAfterLink = 0;
+    QString GroupWaitText(int group) const;
+    void TakeGroupChosenWhileLinking();
+    void ChangeToGroupChosenWhileLinking();
+    quint64 m_busTimesLink = 0;
+    bool m_busTimesOpen = false;
+    void BusTimesAnswered(const QDBusMessage &reply, quint64 link, qint64 askedAtMs, qint16 group);
     // Posts caller data `text` for `row` to Linehub over the links in use, failures traced
     // under `where`.
     void PostRowCallerData(int row, const QByteArray &text, const char *where);
@@ -844,6 +884,11 @@ private:
     bool IsRow(int row) const;
     void ShowCallerData(int row, const QByteArray &data);
     void ClearCallerLabels(int row);
+    // A line state handled for `row` that no pass has drawn yet (another letter, or a free
+    // and a new state since the row's last pass).
+    bool RowStateDue(int row) const;
+    // Caller data came for `row`: a pass due for its row runs first.
+    void DrawStateBeforeData(int row);
     // Line states pushed by Linehub (the whole string): a line they show free or in a call is
     // noted, so the next pass ends the row's call even when it saw neither the call nor its end.
     void TakePushedLineStates(const QByteArray &states);
@@ -876,6 +921,12 @@ private:
     // Rows whose shown caller data another sender pushed while their line was busy: Linehub
     // empties a line's data when it goes free, and pushes nothing for that.
     QSet<int> m_pushedWhileBusy;
+    // Rows whose caller data came before the link's first line states (the string the link
+    // started from is no state of Linehub's), and the rows whose line the link's times, asked
+    // after those data, read busy: a line that such times read busy and the first states show
+    // free went free after the data came, and Linehub emptied them with the free.
+    QSet<int> m_pushedBeforeStates;
+    QSet<int> m_busyByTimes;
     // Marks the row's letter in pushed line states for the row's next pass.
     void notePushedLetter(int row, char letter);
     void passStep(const std::function<void()> &step);
@@ -891,7 +942,6 @@ private:
     // False when the ring is put off to the next pass.
     bool ringBlock(int i, const QByteArray &previous);
     void elsewhereBlock(int i, const QByteArray &previous);
-    void sendCallerDataClear(int i);
     void nextCallLook(int i);
     void autoDataEntry(int i, char previous);
     void openCallerData(int i);

@@ -1,6 +1,6 @@
 # The line display and the clock tick on a real console window: the display pass and its
-# steps, the clear request over a loopback socket and the session bus, the caller log on a real
-# file, the rows' looks and events, and the tick.
+# steps, a ring that asks for no clear (over a loopback socket and the session bus), the caller
+# log on a real file, the rows' looks and events, and the tick.
 foreach(name linedisplay lineclear linelog linelooks clocktick)
   lh_add_test(console_${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_${name}.cpp
               LIBS consoletestsupport Qt6::Network Qt6::DBus Qt6::Sql LABELS console)

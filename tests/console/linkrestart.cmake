@@ -7,6 +7,7 @@ lh_add_test(tst_linkrestart TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_li
   PART restart killedInAPushRunAndStartedAgain screenedCallsComeThroughARestart
   PART late screenedCallsOnLatePortsComeThroughARestart
   PART swap swapOnALatePortRightAfterARestartGivesTheNewCallNothing
+  PART lateanswer lateReadHeldAnswerAfterASwapGivesTheNewCallNothing
   PART dropped droppedLinkGivesNoCallAnothersCaller
   PART typed dataTypedDuringARelinkGoWithTheCall
   PART group groupChangeWhileACallWaitsGivesTheOtherStudioNothing)
@@ -14,6 +15,7 @@ add_dependencies(tst_linkrestart linehub podsim democonfig)
 # The swap's four rows, each a Linehub restarted and read, may take Qt Test's five minutes for
 # one function on a loaded machine.
 set_property(TEST tst_linkrestart_swap APPEND PROPERTY ENVIRONMENT QTEST_FUNCTION_TIMEOUT=590000)
+set_property(TEST tst_linkrestart_lateanswer APPEND PROPERTY ENVIRONMENT QTEST_FUNCTION_TIMEOUT=590000)
 # A bus console links again until it holds: the built Linehub restarted in quick succession,
 # asking first, after a stranger held its name, its configuration applied at its window; and a
 # stand-in for Linehub in the test. The Linehub window whose "&Configure" a test drives:

@@ -6,6 +6,8 @@
 // process between the console and the daemon, which a held window cannot hold up.
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
+#include "console/layout/displayoptionform.h"
+#include "console/shell/mymsgbox.h"
 #include "console/shell/cuebird.h"
 #include "tests/console/linksupport/linkserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
@@ -140,6 +142,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void windowServesEventsWhileTheDaemonStallsTheOpen_data();
     void windowServesEventsWhileTheDaemonStallsTheOpen();
+    void groupChosenWhileTheDaemonStallsTheOpenIsTaken();
 
 private:
     // A ring on line 4 reaches the console's row, and the line goes free again.
@@ -266,6 +269,58 @@ void BusDaemonStallTest::windowServesEventsWhileTheDaemonStallsTheOpen()
     // A window held by the stall misses its ticks for the whole 10 s.
     QVERIFY2(longestGap < StallMs / 2, qPrintable(QStringLiteral("held %1 ms").arg(longestGap)));
     QVERIFY(w.NetworkConnectionOption->isChecked());
+    ringReachesTheRow();
+}
+
+void BusDaemonStallTest::groupChosenWhileTheDaemonStallsTheOpenIsTaken()
+{
+    // A relink opens its connection while the daemon is stopped, and the user chooses the
+    // second studio group meanwhile (the link's objects are let go by then): the user is told
+    // that it waits, and the link, once made, is the new group's.
+    Cuebird &w = *w_;
+    const auto resume = qScopeGuard([&] { bus_->resume(); });
+    stalled_.invalidate();
+    resumed_.invalidate();
+    QCOMPARE(w.state().CurrentStudioGroup, qint16(1));
+    DisplayOptionForm &options = w.displayOptionForm();
+    QTRY_VERIFY_WITH_TIMEOUT(options.MessageGroupSelector->listCount() >= 2, LinkWait);
+    // Chosen from the window's own events while the open waits.
+    bool chosen = false;
+    QString told;
+    QTimer chooser;
+    chooser.setInterval(50);
+    connect(&chooser, &QTimer::timeout, [&] {
+        if (chosen || !stalled_.isValid() || resumed_.isValid())
+            return;
+        chosen = true;
+        options.MessageGroupSelector->setListIndex(1);
+        options.ExitCommand_Click();
+        if (w.messageBox() && w.messageBox()->isVisible())
+            told = w.messageBox()->Label1->caption();
+    });
+    chooser.start();
+    tap_.write("arm\n");
+    QTimer::singleShot(0, &w, [&w] { w.NetworkConnectionOption->trigger(); });
+    QTRY_VERIFY_WITH_TIMEOUT(stalled_.isValid(), LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(resumed_.isValid(), StallMs + LinkWait);
+    QVERIFY(chosen);
+    chooser.stop();
+    QVERIFY2(told.contains(QStringLiteral("Studio Group 2")), qPrintable(told));
+    // Linked for the new group, and its studio read: the Newsroom's 30-line Pod.
+    QTRY_VERIFY_WITH_TIMEOUT(w.state().CurrentStudioGroup == 2 && w.state().StudioPodType == 2 &&
+                                 w.Shape1->fillColor() == Green,
+                             LinkWait);
+    // The word that it waits is gone once it is done.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.messageBox() || !w.messageBox()->isVisible() ||
+                                 !w.messageBox()->Label1->caption().contains(
+                                     QStringLiteral("Studio Group 2")),
+                             LinkWait);
+    // Back to the first group; its ring reaches the row.
+    options.MessageGroupSelector->setListIndex(0);
+    options.ExitCommand_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(w.state().CurrentStudioGroup == 1 && w.state().StudioPodType == 1 &&
+                                 w.Shape1->fillColor() == Green,
+                             LinkWait);
     ringReachesTheRow();
 }
 

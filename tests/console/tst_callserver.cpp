@@ -391,12 +391,15 @@ void CallServerTest::producerMarksTheNextCallByHand()
     QCOMPARE(w.LineStatus(3)->caption(), QStringLiteral("Ready"));
     QTest::qWait(300);
     QCOMPARE(w.state().NextCallLine, qint16(5));
-    // A free row: nothing asked. A ring after it is the next thing the server hears of.
+    // A free row: nothing asked. The ready row 3 after it is the next thing the server hears
+    // of.
     w.OnKappa2_Click(8);
     pod.command("ring 10");
     QVERIFY(c.letterIs(9, 'R'));
-    QVERIFY(c.relay.waitForConsole(PacketKind::CallerDataPost, 1, LinkWait));
-    QCOMPARE(c.relay.consolePackets(PacketKind::NextCallPost).size(), asked + 1);
+    w.OnKappa2_Click(3);
+    QVERIFY(c.relay.waitForConsole(PacketKind::NextCallPost, asked + 2, LinkWait));
+    QCOMPARE(c.relay.consolePackets(PacketKind::NextCallPost).size(), asked + 2);
+    QCOMPARE(c.nextCallLines().last(), quint8(3));
     for (const char *cmd : {"state 4 F", "state 6 F", "state 10 F"})
         pod.command(cmd);
     QVERIFY(c.letterIs(9, ' '));

@@ -1,14 +1,17 @@
-// The ring's request that the server clear a line's caller data: the packet on a real loopback
-// socket with its dump, the call reaching a stand-in of the server's object on the session bus,
-// and the error rule of the display pass (not connected, a sender that always fails, a pass
-// armed while another one waits).
+// A ring asks the server for nothing: Linehub empties a line's caller data itself when it stores
+// the ring, and a clear from a console that draws the ring late would come after the data typed
+// for the ringing caller at another desk. Over a real loopback socket, to a stand-in of the
+// server's object on the session bus, and through a link whose every send fails: nothing is
+// sent, the ring needs no connection, and the data typed for the ringing caller stay.
 #include "tests/console/support/consoleharness.h"
 #include "tests/console/support/linesdriver.h"
 #include "tests/console/support/loopback.h"
 
 #include "common/dbusnames.h"
 #include "common/trace.h"
+#include "console/data/callerdatatext.h"
 #include "console/forms/menuitem.h"
+#include "console/link/cbclientclass.h"
 #include "console/link/consolebus.h"
 #include "console/link/linehubbus.h"
 #include "console/link/winsock.h"
@@ -132,12 +135,13 @@ class LineClearTest : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
-    void clearRequestsByLinkMark_data();
-    void clearRequestsByLinkMark();
-    void packetDump();
-    void notConnectedKeepsTheLetter();
-    void failingSenderRetriesTwentyOneTimes();
-    void passArmedDuringAWaitRunsAfterIt();
+    void ringAsksNoClear_data();
+    void ringAsksNoClear();
+    void ringWritesNoPacket();
+    void ringNeedsNoConnection();
+    void ringSendsNothingThroughTheLink();
+    void ringDrawnLateKeepsTheRingingCallersData_data();
+    void ringDrawnLateKeepsTheRingingCallersData();
 
 private:
     // A bus of the test's own, where the stand-in owns Linehub's name.
@@ -164,31 +168,29 @@ void LineClearTest::cleanupTestCase()
     QDBusConnection::disconnectFromBus(QStringLiteral("standin"));
 }
 
-void LineClearTest::clearRequestsByLinkMark_data()
+void LineClearTest::ringAsksNoClear_data()
 {
     QTest::addColumn<bool>("network");
     QTest::addColumn<bool>("tcp");
     QTest::addColumn<int>("pod");
     QTest::addColumn<char>("before");
-    QTest::addColumn<bool>("asks");
 
     // clang-format off
-    QTest::newRow("TCP")                     << false << true << 1 << 'S' << true;
-    QTest::newRow("bus")                     << true << false << 1 << 'N' << true;
-    QTest::newRow("both marks")              << true << true << 3 << 'F' << true;
-    QTest::newRow("direct link")             << false << false << 1 << 'S' << false;
-    QTest::newRow("30-line Pod")             << true << true << 2 << 'N' << false;
-    QTest::newRow("Orbit phone system")      << true << true << 4 << 'E' << true;
+    QTest::newRow("TCP")                     << false << true << 1 << 'S';
+    QTest::newRow("bus")                     << true << false << 1 << 'N';
+    QTest::newRow("both marks")              << true << true << 3 << 'F';
+    QTest::newRow("direct link")             << false << false << 1 << 'S';
+    QTest::newRow("30-line Pod")             << true << true << 2 << 'N';
+    QTest::newRow("Orbit phone system")      << true << true << 4 << 'E';
     // clang-format on
 }
 
-void LineClearTest::clearRequestsByLinkMark()
+void LineClearTest::ringAsksNoClear()
 {
     QFETCH(bool, network);
     QFETCH(bool, tcp);
     QFETCH(int, pod);
     QFETCH(char, before);
-    QFETCH(bool, asks);
 
     m_standIn.calls.clear();
     ConsoleHarness h;
@@ -210,29 +212,18 @@ void LineClearTest::clearRequestsByLinkMark()
 
     QVERIFY(d.report(rowFour('R')));
     QCOMPARE(d.letter(4), 'R');
-    const QByteArray expected = QByteArray::fromHex("04040604"
-                                                    "02ff03ff"
-                                                    "00000505");
-    if (asks && tcp) {
-        QTRY_COMPARE_WITH_TIMEOUT(peer->bytesAvailable(), qint64(expected.size()), 10000);
-        QCOMPARE(peer->readAll(), expected);
-        QCOMPARE(link.checks, 1);
-    } else {
-        // A marker sent after the pass comes first: nothing was sent before it.
-        w.Winsock1->SendData("end");
-        QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 3, 10000);
-        QCOMPARE(peer->readAll(), QByteArray("end"));
-        QCOMPARE(link.checks, 0);
-    }
-    if (asks && network)
-        QCOMPARE(m_standIn.calls, QStringList{"SetCallerDataServer(5, 2, \"\")"});
-    else
-        QVERIFY(m_standIn.calls.isEmpty());
+    // A marker sent after the pass comes first: nothing was sent before it.
+    w.Winsock1->SendData("end");
+    QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 3, 10000);
+    QCOMPARE(peer->readAll(), QByteArray("end"));
+    QCOMPARE(link.checks, 0);
+    QVERIFY(m_standIn.calls.isEmpty());
     w.setLineLink(nullptr);
 }
 
-void LineClearTest::packetDump()
+void LineClearTest::ringWritesNoPacket()
 {
+    // In debug mode every packet sent is dumped: a ring dumps none.
     ConsoleHarness h;
     const QString logPath = h.path(QStringLiteral("CUDebug.txt"));
     DebugScope debug(logPath);
@@ -249,29 +240,18 @@ void LineClearTest::packetDump()
     w.state().ConsoleNumber = 3;
     QVERIFY(d.report(rowFour('F')));
     QVERIFY(d.report(rowFour('R')));
-
-    const QByteArray wire = QByteArray::fromHex("04040604"
-                                                "02ff03ff"
-                                                "00000505");
-    QTRY_COMPARE_WITH_TIMEOUT(peer->bytesAvailable(), qint64(wire.size()), 10000);
-    QCOMPARE(peer->readAll(), wire);
-    const QString window = debugWindowText();
-    const QString dump = QString::fromLatin1(wire) +
-                         QStringLiteral("\nCMD 6\nLineNo 4\nGroupNo 2\nAltInfo 255\nConsole 3\n"
-                                        "Bank 255\nSize 0 0\nBuffer \n\n");
-    QVERIFY2(window.contains(dump), qPrintable(window));
-
+    QCOMPARE(d.letter(4), 'R');
+    w.Winsock1->SendData("end");
+    QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 3, 10000);
+    QCOMPARE(peer->readAll(), QByteArray("end"));
+    QVERIFY2(!debugWindowText().contains(QStringLiteral("CMD 6")), qPrintable(debugWindowText()));
     CloseDebugLog();
     QFile log(logPath);
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    const QByteArray logged = log.readAll();
-    const QByteArray expected = "3/9/2026 2:05:06 PM\r\n" + wire +
-                                "\r\nCMD 6\r\nLineNo 4\r\nGroupNo 2\r\nAltInfo 255\r\n"
-                                "Console 3\r\nBank 255\r\nSize 0 0\r\nBuffer \r\n\r\n";
-    QVERIFY2(logged.contains(expected), logged.constData());
+    if (log.open(QIODevice::ReadOnly))
+        QVERIFY(!log.readAll().contains("CMD 6"));
 }
 
-void LineClearTest::notConnectedKeepsTheLetter()
+void LineClearTest::ringNeedsNoConnection()
 {
     ConsoleHarness h;
     Cuebird &w = h.start();
@@ -282,36 +262,31 @@ void LineClearTest::notConnectedKeepsTheLetter()
     // The window's socket never connected.
     w.WinsockMenu->setChecked(true);
 
+    // The ring is drawn, and so is every row after it; nobody is told anything.
     QVERIFY(d.report(LinesDriver::statusOf("FFFFRNFFFF")));
-    QVERIFY(w.messageBox());
-    QVERIFY(w.messageBox()->isVisible());
-    QCOMPARE(w.messageBox()->Label1->caption(), NotConnected);
-    // The pass ended at row 4: its letter stays, row 5 is not visited.
-    QCOMPARE(d.letter(4), 'S');
-    QCOMPARE(d.letter(5), ' ');
+    QVERIFY(!w.messageBox() || !w.messageBox()->isVisible() ||
+            w.messageBox()->Label1->caption() != NotConnected);
+    QCOMPARE(d.letter(4), 'R');
+    QCOMPARE(d.letter(5), 'N');
     QCOMPARE(w.state().CallerRecord[4].Name, QByteArray());
 
-    // A connection the server has closed.
+    // A connection the server has closed changes nothing.
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
     QTcpSocket *peer = connectLoopback(w, server);
     QVERIFY(peer);
     peer->close();
     QTRY_VERIFY_WITH_TIMEOUT(w.Winsock1->state() != Winsock::sckConnected, 10000);
-    w.messageBox()->Label1->setCaption(QString());
-    QVERIFY(d.pass());
-    QCOMPARE(w.messageBox()->Label1->caption(), NotConnected);
-    QCOMPARE(d.letter(4), 'S');
-
-    // Without the TCP mark the ring goes through.
-    w.WinsockMenu->setChecked(false);
-    QVERIFY(d.pass());
+    QVERIFY(d.report(LinesDriver::statusOf("FFFFSFFFFF")));
+    QVERIFY(d.report(LinesDriver::statusOf("FFFFRFFFFF")));
     QCOMPARE(d.letter(4), 'R');
-    QCOMPARE(d.letter(5), 'N');
+    QVERIFY(!w.messageBox() || !w.messageBox()->isVisible() ||
+            w.messageBox()->Label1->caption() != NotConnected);
 }
 
-void LineClearTest::failingSenderRetriesTwentyOneTimes()
+void LineClearTest::ringSendsNothingThroughTheLink()
 {
+    // A link whose every send fails: the ring never reaches it, and the pass goes on.
     ConsoleHarness h;
     DebugScope debug(h.path(QStringLiteral("CUDebug.txt")));
     Cuebird &w = h.start();
@@ -321,45 +296,70 @@ void LineClearTest::failingSenderRetriesTwentyOneTimes()
     w.state().StudioPodType = 1;
     QVERIFY(d.report(LinesDriver::statusOf("FFFFSFFFFF")));
     w.WinsockMenu->setChecked(true);
-    w.state().FirstRefreshPending = true;
+    w.NetworkConnectionOption->setChecked(true);
 
     QVERIFY(d.report(LinesDriver::statusOf("FFFFRNFFFF")));
-    QCOMPARE(link.sends, 22);
-    const QString window = debugWindowText();
-    QCOMPARE(window.count(QStringLiteral("Cuebird_Timer4_Timer Error - Out of buffer space")), 1);
-    QCOMPARE(d.letter(4), 'S');
-    QCOMPARE(d.letter(5), ' ');
-    QVERIFY(w.state().FirstRefreshPending);
+    QCOMPARE(link.sends, 0);
+    QCOMPARE(link.calls, 0);
+    QVERIFY(!debugWindowText().contains(QStringLiteral("Cuebird_Timer4_Timer Error")));
+    QCOMPARE(d.letter(4), 'R');
+    QCOMPARE(d.letter(5), 'N');
     w.setLineLink(nullptr);
 }
 
-void LineClearTest::passArmedDuringAWaitRunsAfterIt()
+void LineClearTest::ringDrawnLateKeepsTheRingingCallersData_data()
 {
+    // The pass that draws the ring comes after the caller data another desk typed for the
+    // ringing caller: the first pass of a console that has just linked (started, changed its
+    // group, relinked), or a pass late behind the ring's push and the data's.
+    QTest::addColumn<bool>("firstPass");
+    QTest::addColumn<bool>("network");
+    QTest::newRow("first pass, bus") << true << true;
+    QTest::newRow("first pass, TCP") << true << false;
+    QTest::newRow("late pass, bus") << false << true;
+    QTest::newRow("late pass, TCP") << false << false;
+}
+
+void LineClearTest::ringDrawnLateKeepsTheRingingCallersData()
+{
+    QFETCH(bool, firstPass);
+    QFETCH(bool, network);
+    m_standIn.calls.clear();
     ConsoleHarness h;
     Cuebird &w = h.start();
     LinesDriver d(w);
-    ScriptedLink link;
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QTcpSocket *peer = connectLoopback(w, server);
+    QVERIFY(peer);
+    BusLink link(w);
+    link.busAddress = m_busAddress;
     w.setLineLink(&link);
     w.state().StudioPodType = 1;
-    QVERIFY(d.report(LinesDriver::statusOf("FFFFSFFFFF")));
-    w.NetworkConnectionOption->setChecked(true);
-
-    // While the bus call waits, a report arrives for row 2, which this pass has passed, and
-    // arms the pass again.
-    char rowTwoDuringCall = 0;
-    link.duringCall = [&] {
-        w.state().LineStatusString[6] = 'N';
-        armTimer(*w.Timer4);
-        waitUntil([&] { return !w.Timer4->isActive(); }, 10000);
-        rowTwoDuringCall = d.letter(2);
-    };
-    QVERIFY(d.report(LinesDriver::statusOf("FFFFRFFFFF")));
-    QCOMPARE(link.calls, 1);
-    QCOMPARE(rowTwoDuringCall, ' ');
-    // The armed pass runs once the first has ended.
-    QTRY_COMPARE_WITH_TIMEOUT(d.letter(2), 'N', 10000);
+    w.state().CurrentStudioGroup = 2;
+    // A console that has just linked shows nothing on the row yet; one that runs late shows
+    // the call before the ring.
+    if (!firstPass)
+        QVERIFY(d.report(rowFour('S')));
+    w.NetworkConnectionOption->setChecked(network);
+    w.WinsockMenu->setChecked(!network);
+    // Linehub's pushes: the ring, then the data typed for the ringing caller.
+    cuebird::CBClientClass &callback = w.clientCallback();
+    callback.ReturnCommand(rowFour('R'));
+    std::array<QByteArray, 10> cy;
+    cy[0] = "Cy Young";
+    cy[2] = "Capital City";
+    callback.ReturnCallerData(BuildCallerDataString("other desk", cy), 5);
+    w.state().FirstRefreshPending = firstPass;
+    QVERIFY(d.pass());
     QCOMPARE(d.letter(4), 'R');
-    QCOMPARE(d.status(2), QStringLiteral("On Air"));
+    QCOMPARE(w.LineName(4)->caption(), QStringLiteral("Cy Young"));
+    QCOMPARE(w.LineCity(4)->caption(), QStringLiteral("Capital City"));
+    // Linehub is asked for nothing that would empty them.
+    w.Winsock1->SendData("end");
+    QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 3, 10000);
+    QCOMPARE(peer->readAll(), QByteArray("end"));
+    QVERIFY(m_standIn.calls.isEmpty());
     w.setLineLink(nullptr);
 }
 

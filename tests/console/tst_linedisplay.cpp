@@ -487,9 +487,10 @@ void LineDisplayTest::firstPassAfterConnecting()
     letters[1] = 'F';
     QVERIFY(d.report(LinesDriver::statusOf(letters)));
 
-    // The ring empties the record and asks for the clear, but keeps the start and the texts.
+    // The ring empties the record, but keeps the start and the texts; it asks Linehub for
+    // nothing (Linehub emptied the line's data with the ring).
     QCOMPARE(w.state().CallerRecord[0].Name, QByteArray());
-    QCOMPARE(link.sent.size(), 1);
+    QCOMPARE(link.sent.size(), 0);
     QCOMPARE(w.state().LineStart[0], QByteArray("08:00:00"));
     QCOMPARE(w.LineName(0)->caption(), QStringLiteral("Ann"));
     // The free row keeps its caller data and captions.

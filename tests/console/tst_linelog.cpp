@@ -4,7 +4,9 @@
 #include "tests/console/support/linesdriver.h"
 
 #include "common/trace.h"
+#include "console/data/callerdatatext.h"
 #include "console/data/callerlog.h"
+#include "console/link/cbclientclass.h"
 #include "console/shell/cuebird.h"
 
 #include <QFile>
@@ -129,6 +131,8 @@ private Q_SLOTS:
     void stationAloneIsLogged();
     void deletedLogKeepsItsCallsAndIsNotMade();
     void callLoggedOnceAcrossAReconnect();
+    void endedCallIsLoggedBeforeTheNextCallersData_data();
+    void endedCallIsLoggedBeforeTheNextCallersData();
 };
 
 void LineLogTest::freeAfterReadyWritesOneRow_data()
@@ -403,6 +407,48 @@ void LineLogTest::callLoggedOnceAcrossAReconnect()
     screenCaller(w);
     QVERIFY(d.report(rowZero('F')));
     QCOMPARE(readLog(c.path).rows.size(), 2);
+}
+
+void LineLogTest::endedCallIsLoggedBeforeTheNextCallersData_data()
+{
+    // The line states Linehub pushed after the screened call, handled before any pass drew
+    // them (a console that handles its pushes late), and the caller data typed at another
+    // desk for the line's next caller, pushed after them.
+    QTest::addColumn<QByteArray>("letters");
+    QTest::newRow("the line rings again") << QByteArray("RFFFFFFFFF");
+    QTest::newRow("freed, and held again by another desk") << QByteArray("FFFFFFFFFF");
+}
+
+void LineLogTest::endedCallIsLoggedBeforeTheNextCallersData()
+{
+    QFETCH(QByteArray, letters);
+    LoggingConsole c;
+    QVERIFY(c.made);
+    Cuebird &w = c.w;
+    LinesDriver &d = c.d;
+    QVERIFY(d.report(rowZero('R')));
+    d.at(10, 15, 30);
+    QVERIFY(d.report(rowZero('S')));
+    screenCaller(w);
+    d.at(10, 20, 0);
+    cuebird::CBClientClass &callback = w.clientCallback();
+    callback.ReturnCommand(LinesDriver::statusOf(letters));
+    if (letters.startsWith('F'))
+        callback.ReturnCommand(rowZero('H'));
+    std::array<QByteArray, 10> bob;
+    bob[0] = "Bob Jones";
+    bob[2] = "Ogdenville";
+    callback.ReturnCallerData(BuildCallerDataString("other desk", bob), 1);
+    QVERIFY(d.pass());
+    // The screened call is logged once, with its own caller; the next caller's data stay on
+    // the row.
+    const LogRows log = readLog(c.path);
+    QCOMPARE(log.rows.size(), 1);
+    QCOMPARE(log.rows.first().value(0), QStringLiteral("Ann S."));
+    QCOMPARE(log.rows.first().value(2), QStringLiteral("Springfield"));
+    QCOMPARE(w.LineName(0)->caption(), QStringLiteral("Bob Jones"));
+    QCOMPARE(w.LineCity(0)->caption(), QStringLiteral("Ogdenville"));
+    QVERIFY(!w.state().CallerRecord[0].holdsData());
 }
 
 QTEST_MAIN(LineLogTest)

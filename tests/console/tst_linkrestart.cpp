@@ -198,6 +198,8 @@ private Q_SLOTS:
     void screenedCallsOnLatePortsComeThroughARestart();
     void swapOnALatePortRightAfterARestartGivesTheNewCallNothing_data();
     void swapOnALatePortRightAfterARestartGivesTheNewCallNothing();
+    void lateReadHeldAnswerAfterASwapGivesTheNewCallNothing_data();
+    void lateReadHeldAnswerAfterASwapGivesTheNewCallNothing();
     void droppedLinkGivesNoCallAnothersCaller_data();
     void droppedLinkGivesNoCallAnothersCaller();
     void dataTypedDuringARelinkGoWithTheCall_data();
@@ -712,6 +714,142 @@ void LinkRestartTest::swapOnALatePortRightAfterARestartGivesTheNewCallNothing()
     for (StudioConsole *c : studio) {
         QTRY_VERIFY_WITH_TIMEOUT(c->w->state().LineStatusChar.at(Row) != 'S', LinkWait);
         QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(4), 'R', LinkWait);
+    }
+    QVERIFY2(logged() == QStringList{QStringLiteral("Eve Moss/Hull")}, qPrintable(shown()));
+}
+
+void LinkRestartTest::lateReadHeldAnswerAfterASwapGivesTheNewCallNothing_data()
+{
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<bool>("swap");
+    QTest::newRow("paused 0.5 s, the line swapped") << 500 << true;
+    QTest::newRow("paused 3 s, the line swapped") << 3000 << true;
+    QTest::newRow("paused 3 s, the same call (control)") << 3000 << false;
+}
+
+void LinkRestartTest::lateReadHeldAnswerAfterASwapGivesTheNewCallNothing()
+{
+    // A ready call on port 26 of the 30-line Pod, which Linehub started again reads late. The
+    // TCP screener's kept call waits; the first times it gets once Linehub has read the line
+    // say "=" (read busy), but the screener handles that answer only after the call ended and
+    // a new caller was made ready (it was stopped with the answer and the swap's pushes in its
+    // socket): the new call gets nothing of the old caller on any console, and the old call is
+    // logged once. Without the swap the caller comes back.
+    QFETCH(int, pauseMs);
+    QFETCH(bool, swap);
+    LinkRelay relay;
+    LinkedStudio linked;
+    linked.group = OpenLines;
+    linked.screenerRelay = &relay;
+    QVERIFY(linked.start());
+    LinkServer &server = linked.server;
+    StudioConsole &screener = *linked.screener;
+    const QList<StudioConsole *> studio{linked.screener.get(), linked.talent.get(),
+                                        linked.onBus.get()};
+    QTemporaryDir logs;
+    QStringList logFiles;
+    for (StudioConsole *c : studio) {
+        logFiles << logs.filePath(QStringLiteral("%1.mdb").arg(logFiles.size()));
+        QVERIFY(logCallsTo(*c->w, logFiles.last()));
+    }
+    const auto logged = [&] {
+        QStringList names;
+        for (const QString &file : std::as_const(logFiles))
+            names << loggedNames(file);
+        return names;
+    };
+    constexpr int Row = 15;
+    const QString eve = QStringLiteral("Eve Moss");
+    server.sharedPod().command("state 26 S");
+    for (StudioConsole *c : studio)
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(Row), 'S', LinkWait);
+    typeCaller(*screener.w, Row, eve, QStringLiteral("Hull"));
+    for (StudioConsole *c : studio)
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->LineName(Row)->caption(), eve, LinkWait);
+
+    server.kill();
+    QTRY_COMPARE_WITH_TIMEOUT(linked.onBus->console.message(), BusLost, LinkWait);
+    for (StudioConsole *c : {linked.screener.get(), linked.talent.get()})
+        QTRY_COMPARE_WITH_TIMEOUT(c->console.message(), Prompt, LinkWait);
+    QVERIFY(server.restart());
+    for (StudioConsole *c : {linked.screener.get(), linked.talent.get()})
+        c->console.harness().click(c->w->messageBox()->ReconnectButton);
+    for (StudioConsole *c : studio)
+        QTRY_COMPARE_WITH_TIMEOUT(c->lamp(), Green, LinkWait);
+
+    // Linehub's word for the line, asked on a connection of the test's own.
+    QDBusConnection probe = linked.bus.connect(QStringLiteral("times-probe"));
+    const auto closeProbe =
+        qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("times-probe")); });
+    const auto lineWord = [&] {
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            LinehubBus::serviceName(), LinehubBus::serialInputPath(),
+            LinehubBus::serialInputInterface(), QStringLiteral("GetTimes"));
+        ask.setArguments({QVariant::fromValue(qint16(OpenLines))});
+        const QDBusMessage answer = probe.call(ask, QDBus::Block, LinkWait);
+        return answer.arguments().value(0).toByteArray().split('\x03').value(Row, "(no answer)");
+    };
+    const auto repliedWords = [&] {
+        QByteArrayList words;
+        for (const CommandPacket &reply : relay.serverPackets(PacketKind::TimesReply))
+            words << reply.Buffer.split('\x03').value(Row);
+        return words;
+    };
+    // The moment Linehub has read the line, the screener hears nothing more until released.
+    QVERIFY(QTest::qWaitFor([&] { return lineWord() != "?"; }, 120000));
+    relay.holdDown(true);
+    const auto release = qScopeGuard([&] { relay.holdDown(false); });
+    QCOMPARE(lineWord(), QByteArray("="));
+    const qsizetype heardBefore = repliedWords().size();
+    if (repliedWords().contains("="))
+        QSKIP("The screener read the line held before it was stopped: nothing to judge");
+    // Its next times read is answered "=" (held back in its socket).
+    QVERIFY(QTest::qWaitFor(
+        [&] { return repliedWords().size() > heardBefore && repliedWords().last() == "="; },
+        LinkWait));
+    if (swap) {
+        server.sharedPod().command("state 26 F");
+        QTRY_COMPARE_WITH_TIMEOUT(lineWord(), QByteArray(), LinkWait);
+        server.sharedPod().command("state 26 R");
+        server.sharedPod().command("state 26 S");
+        QTRY_VERIFY_WITH_TIMEOUT(lineWord() != QByteArray() && lineWord() != "=", LinkWait);
+        for (StudioConsole *c : {linked.talent.get(), linked.onBus.get()})
+            QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(Row), 'S', LinkWait);
+    }
+    QTest::qWait(pauseMs);
+    relay.holdDown(false);
+
+    const auto shown = [&] {
+        QStringList out;
+        for (StudioConsole *c : studio)
+            out << QStringLiteral("%1:%2")
+                       .arg(QChar::fromLatin1(c->w->state().LineStatusChar.at(Row)))
+                       .arg(c->w->LineName(Row)->caption());
+        return out.join(QLatin1String(" | ")) + QStringLiteral(" logged: ") +
+               logged().join(QLatin1Char(','));
+    };
+    if (!swap) {
+        // The same call: its caller comes back on every console, and nothing is logged yet.
+        for (StudioConsole *c : studio)
+            QTRY_VERIFY2_WITH_TIMEOUT(c->w->LineName(Row)->caption() == eve, qPrintable(shown()),
+                                      LinkWait);
+        QVERIFY2(logged().isEmpty(), qPrintable(shown()));
+        return;
+    }
+    // The old call is logged once, by its screener; the new call shows no caller anywhere.
+    QTRY_VERIFY2_WITH_TIMEOUT(logged() == QStringList{QStringLiteral("Eve Moss/Hull")},
+                              qPrintable(shown()), LinkWait);
+    for (StudioConsole *c : studio)
+        QTRY_VERIFY2_WITH_TIMEOUT(c->w->state().LineStatusChar.at(Row) == 'S', qPrintable(shown()),
+                                  LinkWait);
+    // A ring after the screener's decision has reached every console: still nothing.
+    server.sharedPod().command("state 15 R");
+    for (StudioConsole *c : studio)
+        QTRY_COMPARE_WITH_TIMEOUT(c->w->state().LineStatusChar.at(4), 'R', LinkWait);
+    QTest::qWait(3000);
+    for (StudioConsole *c : studio) {
+        QVERIFY2(c->w->state().LineStatusChar.at(Row) == 'S', qPrintable(shown()));
+        QVERIFY2(c->w->LineName(Row)->caption().isEmpty(), qPrintable(shown()));
     }
     QVERIFY2(logged() == QStringList{QStringLiteral("Eve Moss/Hull")}, qPrintable(shown()));
 }

@@ -78,6 +78,9 @@ private Q_SLOTS:
     void keptCallsOfAStudioGoToNoOtherStudio();
     void keptCallSightingOnlyMovesForward();
     void keptCallsAskTheWindowOnceForEachLook();
+    void answerAskedBeforeTheLinesChangeDecidesNothing_data();
+    void answerAskedBeforeTheLinesChangeDecidesNothing();
+    void lineStartCountsFromTheQuestion();
 };
 
 void LinkStateTest::busLinkRegistersAgainAfterAnApply()
@@ -764,6 +767,93 @@ void LinkStateTest::keptCallsAskTheWindowOnceForEachLook()
     calls.connectionMade();
     QVERIFY(!calls.timesReplyIsOurs());
     QVERIFY(!calls.syncAnswered());
+}
+
+void LinkStateTest::answerAskedBeforeTheLinesChangeDecidesNothing_data()
+{
+    // A kept call waits while a Linehub started again reads its line. The console asks the
+    // times, Linehub answers "=" (read held), and before the console decides on that answer
+    // the line changes: the call ends and a new caller is held (the answer handled inside the
+    // swap's pushes, or the console paused with it in its socket). What it saw of the swap,
+    // as the letters Linehub gave for the line after the answer was asked.
+    QTest::addColumn<QByteArray>("seenAfterAsked");
+    QTest::newRow("freed and held again") << QByteArray("FH");
+    QTest::newRow("rang and was held") << QByteArray("RH");
+    QTest::newRow("only the free") << QByteArray("F");
+    // Linehub pushed the swap as one state: nothing tells the console, but the answer is 3 s
+    // old when it is decided on.
+    QTest::newRow("pushed as one state, the answer handled late") << QByteArray();
+}
+
+void LinkStateTest::answerAskedBeforeTheLinesChangeDecidesNothing()
+{
+    using Word = LineTimes::Word;
+    QFETCH(QByteArray, seenAfterAsked);
+    const QString studio = QStringLiteral("Open Lines");
+    const QString label = QStringLiteral("Open 26");
+    MovedClock clock;
+    KeptCalls calls(clock.clock());
+    KeptCalls::Call gus = screened('H', label, "Gus Hart");
+    gus.dataMayBeLost = true;
+    calls.keep(studio, {gus});
+    const qint64 seen = clock.ms;
+    calls.noteTimes(studio, {Word::Reading}, {-1}, clock.ms);
+    // Linehub's states come: the line is held (Linehub has read it meanwhile), no data.
+    calls.lineState(0, 'H');
+    QVERIFY(!calls.takeOnCallerData(studio, 0, true, 'H', label, named({})));
+    QVERIFY(!calls.takeAtFirstPass(studio, 0, 'H', label, named({})));
+    calls.firstPassDone();
+    QVERIFY(calls.late());
+    calls.passShown();
+    // Asked now; the line changes before the answer is decided on.
+    clock.ms += 2000;
+    const qint64 asked = clock.ms;
+    for (const char letter : seenAfterAsked) {
+        clock.ms += 300;
+        calls.lineState(0, letter);
+    }
+    calls.lineState(0, 'H');
+    clock.ms += 3000;
+    calls.noteTimes(studio, {Word::StartUnknown}, {-1}, asked);
+    // The new caller on the row has no data: the old caller's are not given to it.
+    QVERIFY(!calls.takeLate(studio, 0, 'H', label, true));
+    QVERIFY(calls.waitsForLinehub());
+    QVERIFY(calls.takeEnded().isEmpty());
+    // Asked again after the change: the held state began after the call was last seen, and
+    // the call is logged once.
+    clock.ms += 2000;
+    calls.noteTimes(studio, {Word::Time}, {clock.ms - (asked + 900)}, clock.ms);
+    QVERIFY(!calls.waitsForLinehub());
+    QVERIFY(!calls.takeLate(studio, 0, 'H', label, true));
+    QVERIFY(!calls.late());
+    QVERIFY(calls.isEmpty());
+    const QList<KeptCalls::Call> ended = calls.takeEnded();
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().record.Name, QByteArray("Gus Hart"));
+    QVERIFY(asked + 900 > seen + KeptCalls::ClockToleranceMs);
+}
+
+void LinkStateTest::lineStartCountsFromTheQuestion()
+{
+    // An answer handled 5 s after it was asked (the console paused with it in its socket): the
+    // line's state began 1 s before the question, not 4 s after it, so the call seen 1.5 s
+    // before the question is the line's call.
+    using Word = LineTimes::Word;
+    const QString studio = QStringLiteral("Morning Show");
+    MovedClock clock;
+    KeptCalls calls(clock.clock());
+    calls.seen({clock.ms, 3600});
+    calls.keep(studio, {screened('S', QStringLiteral("1"), "Ann Lee")});
+    clock.ms += 1500;
+    const qint64 asked = clock.ms;
+    clock.ms += 5000;
+    calls.noteTimes(studio, {Word::Time}, {1000}, asked);
+    const std::optional<KeptCalls::Call> call =
+        calls.takeAtFirstPass(studio, 0, 'S', QStringLiteral("1"), named("Ann Lee"));
+    QVERIFY(call);
+    QCOMPARE(call->record.Name, QByteArray("Ann Lee"));
+    calls.firstPassDone();
+    QVERIFY(calls.takeEnded().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(LinkStateTest)
