@@ -974,6 +974,24 @@ void LinkConsoleTest::withoutAConnection()
 void LinkConsoleTest::keptCallWaitsForTheLinksLineStates()
 {
     Linked l;
+    // Linehub answers every request for the times, in the order asked: before the
+    // reconnection it has read line 5 held for a minute; then, started again, it read the line
+    // busy after it started, so when its state began is unknown ("="). A console that handled
+    // an answer too late asks again.
+    bool startedAgain = false;
+    connect(&l.server, &CaptureServer::packetReceived, this, [&](PacketKind kind) {
+        if (kind != PacketKind::TimesRequest)
+            return;
+        const QDateTime now = QDateTime::currentDateTime();
+        QByteArray times;
+        for (int line = 1; line <= 10; ++line) {
+            if (line == 5)
+                times += startedAgain ? QByteArray("=") : FormatDateTime(now.addSecs(-60));
+            times += '\x03';
+        }
+        times += FormatDateTime(now) + '\x03';
+        l.server.send(PacketKind::TimesReply, times);
+    });
     QVERIFY(l.start());
     Cuebird &w = *l.w;
     l.server.send(PacketKind::LineStatusTable, "F00F01F02F03S04F05F06F07F08F09");
@@ -992,16 +1010,12 @@ void LinkConsoleTest::keptCallWaitsForTheLinksLineStates()
     // studio whose lines are all free.
     l.server.clear();
     l.state().LineStatusString = NoLines;
+    QSignalSpy passes(w.Timer4, &QTimer::timeout);
+    startedAgain = true;
     w.SockConnecter(0);
     QVERIFY(l.server.waitForPacket(PacketKind::ModeNotice));
+    QVERIFY(l.server.waitForPacket(PacketKind::TimesRequest));
     QCOMPARE(w.LineName(4)->caption(), QString());
-    // Linehub read line 5 busy after it started: when its state began is unknown.
-    QSignalSpy passes(w.Timer4, &QTimer::timeout);
-    QByteArray times;
-    for (int line = 1; line <= 10; ++line)
-        times += QByteArray(line == 5 ? "=" : "") + '\x03';
-    times += FormatDateTime(QDateTime::currentDateTime()) + '\x03';
-    l.server.send(PacketKind::TimesReply, times);
     QTRY_VERIFY(passes.count() > 0);
     // Its first pushes (no caller data for any line), then the states.
     for (quint8 row = 0; row < 10; ++row)
