@@ -25,7 +25,9 @@ void Cuebird::StudioGr_Click(int Index)
     if (StartsAfterTurn([this, Index] { StudioGr_Click(Index); }))
         return;
     RunTraced("Cuebird_StudioGr_Click", [&] {
-        if (Index + 1 == m_state.CurrentStudioGroup)
+        // The current group chosen again is nothing to do, unless another one waits for the
+        // bus link: then it is the user's last choice.
+        if (Index + 1 == m_state.CurrentStudioGroup && m_groupAfterLink == 0)
             return;
         ComboBox *selector = displayOptionForm().MessageGroupSelector;
         if (Index < 0 || Index >= selector->listCount())
@@ -63,6 +65,11 @@ void Cuebird::GroupChosenWhileLinking(int group)
 {
     if (m_groupAfterLink != 0)
         WithdrawMessage(GroupWaitText(m_groupAfterLink));
+    // The group the link is being made for: nothing waits any more.
+    if (group == m_state.CurrentStudioGroup) {
+        m_groupAfterLink = 0;
+        return;
+    }
     m_groupAfterLink = group;
     ShowMessage(GroupWaitText(group));
 }

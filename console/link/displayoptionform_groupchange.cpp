@@ -40,6 +40,13 @@ void DisplayOptionForm::ExitCommand_Click()
             return;
         }
         const bool bus = w.NetworkConnectionOption->isChecked();
+        // The link's own group chosen again while another waits for the bus link: the one
+        // waiting is withdrawn, the link stays the current group's.
+        if (bus && n == s.CurrentStudioGroup && w.GroupWaitsForLink()) {
+            w.GroupChosenWhileLinking(n);
+            hide();
+            return;
+        }
         if (n != s.CurrentStudioGroup) {
             // The bus link fills only this list, not the menu: a group without a menu item is
             // not refused.

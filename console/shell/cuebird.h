@@ -258,9 +258,11 @@ public:
     // each logged once as last seen), and the rows start empty for the new studio.
     void LeaveStudioRows();
     // The bus link is being made: no registration can be dropped or made for a change of group
-    // now. A group chosen meanwhile waits for the link, and the user is told.
+    // now. A group chosen meanwhile waits for the link, and the user is told; the group the
+    // link is made for, chosen again, withdraws the one waiting.
     bool BusLinkBeingMade() const;
     void GroupChosenWhileLinking(int group);
+    bool GroupWaitsForLink() const { return m_groupAfterLink != 0; }
     // The Studio Group item of the current group checked, the others not.
     void MarkStudioGroupItems();
     // The menus that depend on the studio's Pod type, as the bus link sets them.

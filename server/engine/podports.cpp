@@ -53,9 +53,9 @@ PodPorts::PodPorts(Linehub *window) : QObject(window), window_(window)
     FAnalyzeTimer->setTimerType(Qt::PreciseTimer);
     connect(FAnalyzeTimer, &QTimer::timeout, this, &PodPorts::FAnalyzeTimer_Timer);
 
-    silentRetry_ = new QTimer(this);
-    silentRetry_->setInterval(SilentRetryMs);
-    connect(silentRetry_, &QTimer::timeout, this, &PodPorts::silentRetryTick);
+    review_ = new QTimer(this);
+    review_->setSingleShot(true);
+    connect(review_, &QTimer::timeout, this, &PodPorts::reviewTick);
 
     sinceStart_.start();
     for (int i = 0; i < DesignMembers; ++i)
@@ -74,15 +74,7 @@ void PodPorts::addPortMember()
     PODCOM.append(port);
     reading_.append(false);
     handedOn_.append(false);
-    queryAwaited_.append(std::array<bool, 31>{});
-    portRead_.append(std::array<bool, 31>{});
-    askedAtMs_.append(std::array<qint64, 31>{});
-    heard_.append(false);
-    heardAtMs_.append(-1);
-    heardBeforeMs_.append(-1);
-    silent_.append(false);
-    reopening_.append(false);
-    QueryCounter.append(-1);
+    watches_.append(PodWatch{});
 
     auto *push = new QTimer(this);
     push->setSingleShot(true);
@@ -147,13 +139,15 @@ void PodPorts::InitializeSerial()
         }
     });
     initializing_ = -1;
+    scheduleReview();
 }
 
 PodPorts::PortKnown PodPorts::portKnown(int index, int port1) const
 {
     if (index < 0 || index >= PODCOM.size() || port1 < 1 || port1 > 30)
         return PortKnown::Unreadable;
-    if (portRead_.at(index)[port1])
+    const PodWatch &watch = watches_.at(index);
+    if (watch.wasRead(port1))
         return PortKnown::Read;
     // Its opening is still to come, or under way.
     if (initializing_ >= 0 && index >= initializing_)
@@ -163,12 +157,14 @@ PodPorts::PortKnown PodPorts::portKnown(int index, int port1) const
         return PortKnown::Unreadable;
     if (port->receiveThreshold() == 0)
         return PortKnown::Reading;
-    const qint16 next = QueryCounter.at(index);
-    if (next >= 0 && port1 - 1 >= next)
+    switch (watch.known(port1, sinceStart_.elapsed())) {
+    case PodWatch::Known::Read:
+        return PortKnown::Read;
+    case PodWatch::Known::Reading:
         return PortKnown::Reading;
-    if (queryAwaited_.at(index)[port1] &&
-        sinceStart_.elapsed() - askedAtMs_.at(index)[port1] < AnswerWaitMs)
-        return PortKnown::Reading;
+    case PodWatch::Known::Unreadable:
+        break;
+    }
     return PortKnown::Unreadable;
 }
 
@@ -188,24 +184,20 @@ void PodPorts::OpenPort(int ThePort)
         // reader, and a read takes everything.
         port->setReceiveThreshold(0);
         port->setReadLimit(0);
-        heard_[ThePort] = false;
-        silent_[ThePort] = false;
-        reopening_[ThePort] = false;
+        watches_[ThePort].opening();
         writeToPod(ThePort, StartMonitor);
         if (waitUntil([port] { return port->bytesWaiting() >= MonitorReplyLength; }, ReplyWaitMs)) {
-            heard_[ThePort] = true;
-            heardAtMs_[ThePort] = sinceStart_.elapsed();
+            watches_[ThePort].heardFrom(sinceStart_.elapsed());
         } else if (port->bytesWaiting() > 0) {
             // It answered, if not in full: read like any answering Pod.
-            heard_[ThePort] = true;
-            heardAtMs_[ThePort] = sinceStart_.elapsed();
+            watches_[ThePort].heardFrom(sinceStart_.elapsed());
             window_->AppendLog(
                 QStringLiteral("Phone Interface # %1 Not Responding").arg(ThePort + 1) + LineEnd());
         } else {
-            tellSilent(ThePort);
+            // Sent the start-up command again every SilentRetryMs once its pass is over.
+            watches_[ThePort].silentAtOpening(sinceStart_.elapsed());
+            tellNotResponding(ThePort);
         }
-        // Watched until it has sent something.
-        armTimer(*silentRetry_);
         TraceSerial(ThePort, TrimBlanks(port->read()), true);
 
         port->close();
@@ -247,175 +239,205 @@ void PodPorts::onDeviceLost(int index, const QString &reason)
                        TimeOfDay() + LineEnd());
 }
 
+int PodPorts::portsOf(int index) const
+{
+    // A Pod is asked for the ports it has: 10, 30 or 6.
+    const PodItem *pod = Model().pod(index + 1);
+    return pod ? int(pod->Current_Status.size()) / 3 : 0;
+}
+
 void PodPorts::startQueryPass(int index, PassStart how)
 {
-    if (index < 0 || index >= QueryCounter.size())
+    if (index < 0 || index >= watches_.size())
         return;
-    if (how == PassStart::FromFirstPort || QueryCounter.at(index) < 0)
-        QueryCounter[index] = 0;
+    PodWatch &watch = watches_[index];
+    watch.setPortCount(portsOf(index));
+    watch.startPass(how == PassStart::FromFirstPort);
     armTimer(*QueryTimer);
-    // Looked at once the pass is over: a Pod whose answers did not come is silent.
-    armTimer(*silentRetry_);
+    scheduleReview();
+}
+
+void PodPorts::owe(int index, int port1)
+{
+    if (index < 0 || index >= watches_.size())
+        return;
+    watches_[index].setPortCount(portsOf(index));
+    watches_[index].owe(port1);
+    armTimer(*QueryTimer);
+}
+
+void PodPorts::endPasses()
+{
+    QueryTimer->stop();
+    for (PodWatch &watch : watches_)
+        watch.forgetOwed();
+}
+
+int PodPorts::nextToAsk(int index) const
+{
+    return index >= 0 && index < watches_.size() ? watches_.at(index).next() : 0;
 }
 
 void PodPorts::QueryTimer_Timer()
 {
     RunTraced("Linehub_QueryTimer_Timer", [this] {
         bool running = false;
+        const qint64 now = sinceStart_.elapsed();
         for (int i = 0; i < PODCOM.size(); ++i) {
-            const qint16 port0 = QueryCounter.at(i);
-            if (port0 < 0)
-                continue;
-            // A Pod is asked for the ports it has: 10, 30 or 6.
-            const PodItem *pod = Model().pod(i + 1);
-            const int ports = pod ? int(pod->Current_Status.size()) / 3 : 0;
-            if (!isOpen(i) || port0 >= ports) {
-                QueryCounter[i] = -1;
+            PodWatch &watch = watches_[i];
+            if (!isOpen(i)) {
+                watch.forgetOwed();
                 continue;
             }
+            watch.setPortCount(portsOf(i));
+            if (!watch.anythingOwed())
+                continue;
             // A port in its start-up exchange is left to the opening, which starts the pass
             // afresh: the answer would come among the start-up reply's characters, or after
-            // them as the first report of a port whose state an apply carried.
-            if (PODCOM.at(i)->receiveThreshold() == 0) {
+            // them as the first report of a port whose state an apply carried. A Pod that
+            // answers again is asked once the reply to the start-up command has gone.
+            if (PODCOM.at(i)->receiveThreshold() == 0 || watch.reopening) {
                 running = true;
                 continue;
             }
-            if (writeToPod(i, QueryMessage(port0 + 1))) {
-                queryAwaited_[i][port0 + 1] = true;
-                askedAtMs_[i][port0 + 1] = sinceStart_.elapsed();
-            }
-            QueryCounter[i] = port0 + 1 < ports ? qint16(port0 + 1) : qint16(-1);
-            running = running || QueryCounter.at(i) >= 0;
+            const int port1 = watch.next();
+            if (writeToPod(i, QueryMessage(port1)))
+                watch.asked(port1, now);
+            else
+                watch.owe(port1, PodWatch::Owed::No);
+            running = running || watch.anythingOwed();
         }
         if (!running)
             QueryTimer->stop();
+        scheduleReview();
     });
 }
 
-void PodPorts::tellSilent(int index)
+void PodPorts::tellNotResponding(int index)
 {
-    if (silent_.at(index))
-        return;
-    silent_[index] = true;
     window_->AppendLog(QStringLiteral("Phone Interface # %1 Not Responding").arg(index + 1) +
                        LineEnd());
 }
 
-void PodPorts::silentRetryTick()
+namespace {
+// "7", "7 and 9", "1 to 6", "2, 5 and 7 to 10".
+QString PortRanges(const QList<int> &ports)
+{
+    QStringList parts;
+    for (qsizetype k = 0; k < ports.size();) {
+        qsizetype end = k;
+        while (end + 1 < ports.size() && ports.at(end + 1) == ports.at(end) + 1)
+            ++end;
+        parts << (end > k ? QStringLiteral("%1 to %2").arg(ports.at(k)).arg(ports.at(end))
+                          : QString::number(ports.at(k)));
+        k = end + 1;
+    }
+    if (parts.size() < 2)
+        return parts.value(0);
+    const QString last = parts.takeLast();
+    return parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+} // namespace
+
+void PodPorts::tellDeaf(int index, const QList<int> &deaf)
+{
+    QList<int> answering;
+    for (int port1 = 1; port1 <= watches_.at(index).portCount(); ++port1) {
+        if (!deaf.contains(port1))
+            answering << port1;
+    }
+    const QString answers =
+        answering.isEmpty()
+            ? QStringLiteral("answers for none of its %1 ports").arg(watches_.at(index).portCount())
+            : QStringLiteral("answers for its ports %1 only").arg(PortRanges(answering));
+    window_->AppendLog(
+        QStringLiteral("Phone Interface # %1 %2, not for %3: Linehub cannot read the lines on "
+                       "those (their times say \"!\") and asks them again every %4 s. If the "
+                       "Pod has fewer ports than its type in the configuration, set its own type "
+                       "there - ")
+            .arg(QString::number(index + 1), answers, PortRanges(deaf),
+                 QString::number(SilentRetryMs / 1000)) +
+        TimeOfDay() + LineEnd());
+}
+
+void PodPorts::scheduleReview()
+{
+    const qint64 now = sinceStart_.elapsed();
+    qint64 due = -1;
+    for (int i = 0; i < PODCOM.size(); ++i) {
+        // A Pod being opened, or answering again after a silence, is looked at once that is
+        // over.
+        const bool opening =
+            (initializing_ >= 0 && i >= initializing_) || PODCOM.at(i)->receiveThreshold() == 0;
+        if (!isOpen(i) || opening || watches_.at(i).reopening)
+            continue;
+        const qint64 at = watches_.at(i).nextDueMs();
+        if (at >= 0 && (due < 0 || at < due))
+            due = at;
+    }
+    if (due < 0) {
+        review_->stop();
+        return;
+    }
+    // A moment past it, so that the answer's wait is surely up; one already past (its Pod was
+    // being read) soon.
+    review_->start(int(std::clamp<qint64>(due - now, 0, SilentRetryMs) + 20));
+}
+
+void PodPorts::reviewTick()
 {
     RunTraced("Linehub_SilentRetry", [this] {
-        bool watching = false;
         const qint64 now = sinceStart_.elapsed();
         for (int i = 0; i < PODCOM.size(); ++i) {
             if (!isOpen(i))
                 continue;
-            // Its opening, its query pass or its reading again is under way: left to them.
+            PodWatch &watch = watches_[i];
+            // Its opening, or its reading again, is under way; what waits unread is read first
+            // (an answer may wait there).
             const bool opening =
                 (initializing_ >= 0 && i >= initializing_) || PODCOM.at(i)->receiveThreshold() == 0;
-            if (opening || reopening_.at(i) || QueryCounter.at(i) >= 0) {
-                watching = true;
+            if (opening || watch.reopening || reading_.at(i) || handedOn_.at(i) || reportWaiting(i))
                 continue;
-            }
-            qint64 lastAsked = 0;
-            for (const qint64 at : askedAtMs_.at(i))
-                lastAsked = std::max(lastAsked, at);
-            if (now - lastAsked < AnswerWaitMs) {
-                watching = true;
-                continue;
-            }
-            // A Pod that sent something since its opening is silent only when two or more
-            // of the ports asked since it last sent anything had no answer. One port left
-            // unanswered (the last question of a pass that fell into a short silence, with
-            // nothing asked after it to show the Pod back) is asked again alone, at this
-            // interval, until it is answered; a Pod that answers is asked nothing more.
-            if (heard_.at(i) && !silent_.at(i) && lostAnswers(i, heardAtMs_.at(i), now) < 2) {
-                if (askLostAgain(i, heardAtMs_.at(i), now))
-                    watching = true;
-                continue;
-            }
-            watching = true;
-            tellSilent(i);
-            // The start-up command alone: whatever it answers opens the Pod again.
-            writeToPod(i, StartMonitor);
+            watch.setPortCount(portsOf(i));
+            const PodWatch::Review review = watch.review(now);
+            if (review.becameSilent)
+                tellNotResponding(i);
+            // The start-up command alone: whatever it answers reads the Pod again.
+            if (review.sendStart)
+                writeToPod(i, StartMonitor);
+            if (review.tellDeaf)
+                tellDeaf(i, *review.tellDeaf);
+            if (review.asks)
+                armTimer(*QueryTimer);
         }
-        if (!watching)
-            silentRetry_->stop();
     });
+    scheduleReview();
 }
 
-bool PodPorts::askLostAgain(int index, qint64 heardMs, qint64 nowMs)
+void PodPorts::settleRead(int index)
 {
-    bool asked = false;
-    for (int port1 = 1; port1 <= 30; ++port1) {
-        const qint64 at = askedAtMs_.at(index)[port1];
-        if (!queryAwaited_.at(index)[port1] || at <= heardMs || nowMs - at < AnswerWaitMs)
-            continue;
-        if (writeToPod(index, QueryMessage(port1)))
-            askedAtMs_[index][port1] = nowMs;
-        asked = true;
-    }
-    return asked;
-}
-
-int PodPorts::lostAnswers(int index, qint64 heardMs, qint64 nowMs) const
-{
-    int lost = 0;
-    for (int port1 = 1; port1 <= 30; ++port1) {
-        const qint64 asked = askedAtMs_.at(index)[port1];
-        lost += queryAwaited_.at(index)[port1] && asked > heardMs && nowMs - asked >= AnswerWaitMs;
-    }
-    return lost;
-}
-
-void PodPorts::noteHeard(int index, qint64 heardMs)
-{
-    heard_[index] = true;
-    if (reopening_.at(index))
+    if (index < 0 || index >= watches_.size())
         return;
-    // A question asked after the Pod last sent anything, unanswered all the 5 s since, was asked
-    // into a silence (a port that never answers is followed by the answers to the next ones).
-    const qint64 now = heardAtMs_.at(index);
-    if (silent_.at(index) || lostAnswers(index, heardMs, now) >= 1)
-        answeringAgain(index, heardMs);
-}
-
-void PodPorts::answerCame(int index, int port1)
-{
-    if (reopening_.at(index))
+    if (!watches_[index].settle(sinceStart_.elapsed())) {
+        scheduleReview();
         return;
-    const qint64 heardMs = heardBeforeMs_.at(index);
-    const qint64 askedMs = askedAtMs_.at(index)[port1];
-    int lost = 0;
-    for (int other = 1; other <= 30; ++other) {
-        const qint64 asked = askedAtMs_.at(index)[other];
-        lost +=
-            other != port1 && queryAwaited_.at(index)[other] && asked > heardMs && asked < askedMs;
     }
-    if (lost >= 2)
-        answeringAgain(index, heardMs);
+    armTimer(*QueryTimer);
+    // What its losses leave to judge (ports it does not answer) is looked at now.
+    review_->start(0);
 }
 
-void PodPorts::answeringAgain(int index, qint64 heardMs)
+void PodPorts::answeringAgain(int index)
 {
-    // The questions asked while it was silent, whose answers' wait is up, were lost: no report
-    // that comes now is their answer, and its pass asks them again.
-    const qint64 now = sinceStart_.elapsed();
-    for (int port1 = 1; port1 <= 30; ++port1) {
-        const qint64 asked = askedAtMs_.at(index)[port1];
-        if (asked > heardMs && now - asked >= AnswerWaitMs)
-            queryAwaited_[index][port1] = false;
-    }
-    reopening_[index] = true;
-    if (std::exchange(silent_[index], false))
-        window_->AppendLog(
-            QStringLiteral("Phone Interface # %1 Responding again - ").arg(index + 1) +
-            TimeOfDay() + LineEnd());
+    watches_[index].reopening = true;
+    window_->AppendLog(QStringLiteral("Phone Interface # %1 Responding again - ").arg(index + 1) +
+                       TimeOfDay() + LineEnd());
     QTimer::singleShot(SettleMs, this, [this, index] { rereadAnswering(index); });
 }
 
 bool PodPorts::replyWaiting(int index) const
 {
-    return reopening_.at(index) && !nextIsReport(index);
+    return watches_.at(index).reopening && !nextIsReport(index);
 }
 
 bool PodPorts::nextIsReport(int index) const
@@ -448,9 +470,10 @@ void PodPorts::dropReply(int index)
 
 void PodPorts::rereadAnswering(int index)
 {
-    if (!reopening_.at(index))
+    PodWatch &watch = watches_[index];
+    if (!watch.reopening)
         return; // opened meanwhile, which asks its ports
-    reopening_[index] = false;
+    watch.reopening = false;
     if (!isOpen(index) || PODCOM.at(index)->receiveThreshold() == 0)
         return; // closed (the operator's re-initialisation opens it), or being opened
     RunTraced("Linehub_ReadPodAgain", [this, index] {
@@ -458,7 +481,14 @@ void PodPorts::rereadAnswering(int index)
         // of whatever came behind it.
         while (PODCOM.at(index)->bytesWaiting() > 0 && !nextIsReport(index))
             dropReply(index);
-        startQueryPass(index, PassStart::FromFirstPort);
+        // Its lost questions and the ports its pass had not reached first, then every other
+        // port: what it reported while silent was lost.
+        PodWatch &again = watches_[index];
+        again.setPortCount(portsOf(index));
+        again.settle(sinceStart_.elapsed());
+        again.askAllAgain();
+        armTimer(*QueryTimer);
+        scheduleReview();
     });
     if (reportWaiting(index) && !handedOn_.at(index)) {
         handedOn_[index] = true;

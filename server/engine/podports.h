@@ -1,11 +1,11 @@
 #pragma once
 
+#include "server/engine/podwatch.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
-
-#include <array>
 
 class Linehub;
 class PodPort;
@@ -44,35 +44,33 @@ public:
     // The push timer of each Pod (5 ms, one-shot): armed when a report changed a string.
     QList<QTimer *> CommTimer;
 
-    // Asks every open Pod for the state of each of its ports, one port a second. Each Pod has
-    // a pass of its own: an opening starts it from the Pod's first port, a resynchronisation
-    // starts one when none runs, and it ends after the Pod's last port. The timer runs while
-    // any pass does.
+    // Asks every open Pod one question a second: the port its record (PodWatch) owes a question
+    // first. An opening owes every port the Pod has, from the first (a pass); a resynchronisation
+    // owes them when nothing is owed; lost questions are owed again by the record's rules. The
+    // timer runs while any question is owed.
     QTimer *QueryTimer = nullptr;
-    // The 0-based port each Pod is asked next (index as PODCOM); -1 when no pass runs.
-    QList<qint16> QueryCounter;
     void QueryTimer_Timer();
-    // Starts Pod `index`'s pass from its first port, or only when none runs.
+    // Owes every port of Pod `index` a question, from the first, or only when none is owed.
     enum class PassStart { FromFirstPort, UnlessRunning };
     void startQueryPass(int index, PassStart how);
+    // Owes port `port1` of Pod `index` a question, before any owed later.
+    void owe(int index, int port1);
+    // No Pod is owed a question any more, and the query timer stops.
+    void endPasses();
+    // The port Pod `index` is asked next; 0 when none is owed.
+    int nextToAsk(int index) const;
 
     // What Linehub knows of port `port1` (1 to 30) of Pod `index` (index as PODCOM) since it
-    // started: `Read` once any report of the port has come; `Reading` while it is still to be
-    // read (its Pod waits for its opening or is in its start-up exchange, its query pass has
-    // not asked it yet, or it was asked less than `AnswerWaitMs` ago); `Unreadable` when
-    // nothing will read it now (the port is closed, or it was asked and the Pod did not answer).
+    // started: `Read` once any report of the port has come; `Reading` while a question for it is
+    // still to be asked or answered (its Pod waits for its opening or is in its start-up
+    // exchange, or its record owes or awaits one); `Unreadable` when Linehub has no way left to
+    // read it (the port is closed, the Pod is silent, or the Pod does not answer that port).
     enum class PortKnown { Read, Reading, Unreadable };
     PortKnown portKnown(int index, int port1) const;
-    // How long an asked port's answer counts as on its way.
-    static constexpr int AnswerWaitMs = 5000;
-    // A Pod is silent when it has sent nothing since its opening began, or nothing since two or
-    // more of its ports were asked, once its query pass is over and their answers' wait is up.
-    // It is then told as not answering (unless its start-up exchange told it) and is sent the
-    // start-up command again at this interval for as long as it sends nothing. What it sends
-    // when it answers again is read as ever (the reply to the start-up command is dropped), and
-    // its ports are asked again by a query pass from its first port. A Pod that answers is asked
-    // nothing more.
-    static constexpr int SilentRetryMs = 15000;
+    static constexpr int AnswerWaitMs = PodWatch::AnswerWaitMs;
+    // How often a lost question, a port the Pod does not answer and a silent Pod's start-up
+    // command are asked again.
+    static constexpr int SilentRetryMs = PodWatch::RetryMs;
 
     // The receive event of PODCOM(Index): reads and handles every waiting report. It runs from
     // the event loop, never inside the port's own signal, so that a recovery may close and
@@ -116,27 +114,19 @@ private:
     void handleReport(int Index, const QByteArray &report, int port1);
     void resynchronise(int Index);
     void reinitialise(int Index);
-    // The silent Pods' timer: tells a Pod that has sent nothing as silent and asks it again.
-    void silentRetryTick();
-    // Asks again each port of Pod `index` asked after `heardMs` and unanswered for
-    // `AnswerWaitMs`; true when there was one.
-    bool askLostAgain(int index, qint64 heardMs, qint64 nowMs);
-    void tellSilent(int index);
-    // How many ports of Pod `index` were asked after `heardMs` (on `sinceStart_`), are still
-    // unanswered and have had their answers' wait by `nowMs`.
-    int lostAnswers(int index, qint64 heardMs, qint64 nowMs) const;
-    // Something came from Pod `index`, which last sent something at `heardMs`: when it was
-    // silent, or a port asked since then has had no answer for its answers' wait (the last port
-    // of a pass asked into a silence among them), it is told and read again.
-    void noteHeard(int index, qint64 heardMs);
-    // Pod `index` answers again: what it sends is read, and once its sending has settled its
-    // ports are asked again from the first.
-    void answeringAgain(int index, qint64 heardMs);
-    // The answer to the query for port `port1` of Pod `index` came: when two or more ports
-    // asked before it and after the Pod last sent something had none, the Pod was silent for a
-    // while, and it is read again.
-    void answerCame(int index, int port1);
+    // The records' timer: lost questions, silent Pods and ports a Pod does not answer.
+    void reviewTick();
+    // Arms the records' timer for the first moment one of them has something to do.
+    void scheduleReview();
+    // After reading Pod `index`: the questions its reports show lost are owed again.
+    void settleRead(int index);
+    void tellNotResponding(int index);
+    void tellDeaf(int index, const QList<int> &deaf);
+    // A silent Pod `index` sends something: told, and once its sending has settled the reply
+    // to the start-up command is dropped and its ports are asked again.
+    void answeringAgain(int index);
     void rereadAnswering(int index);
+    int portsOf(int index) const;
     // While Pod `index` answers again, the next read is no report: the reply to the start-up
     // command, left waiting until its sending has settled.
     bool replyWaiting(int index) const;
@@ -151,26 +141,11 @@ private:
     QList<bool> reading_;
     // One flag per port: what waits has been handed on to PODCOM_OnComm, which has not run yet.
     QList<bool> handedOn_;
-    // Per Pod, one flag per Pod port (1 to 30): asked for its state by the query pass and not
-    // reported since. Kept across closings and applies, which an answer may cross.
-    QList<std::array<bool, 31>> queryAwaited_;
-    // Per Pod, one flag per port: a report of the port has come since Linehub started.
-    QList<std::array<bool, 31>> portRead_;
-    // Per Pod, when each port was last asked (on `sinceStart_`).
-    QList<std::array<qint64, 31>> askedAtMs_;
+    // Per Pod: what Linehub knows of its ports and whether it answers. Kept across closings
+    // and applies, which an answer may cross.
+    QList<PodWatch> watches_;
     QElapsedTimer sinceStart_;
-    // Per Pod: something came from it since its opening began.
-    QList<bool> heard_;
-    // Per Pod: when something last came from it (on `sinceStart_`; -1 never).
-    QList<qint64> heardAtMs_;
-    // Per Pod: when something came from it before what is being read now.
-    QList<qint64> heardBeforeMs_;
-    // Per Pod: told as not answering; asked again at SilentRetryMs until it sends something.
-    QList<bool> silent_;
-    // Per Pod: it answered again and its new query pass waits for its sending to settle; its
-    // reports are read meanwhile, the reply to the start-up command is left until then.
-    QList<bool> reopening_;
-    QTimer *silentRetry_ = nullptr;
+    QTimer *review_ = nullptr;
     // The Pod (index) whose port the running InitializeSerial opens; -1 when none runs. The
     // Pods after it are opened after it.
     int initializing_ = -1;

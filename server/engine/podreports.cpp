@@ -76,14 +76,15 @@ void PodPorts::onReceived(int Index)
     // read here, so the reports keep their order.
     if (Index < 0 || Index >= PODCOM.size() || reading_.at(Index) || handedOn_.at(Index))
         return;
-    // A Pod that was silent, or whose answers were lost meanwhile, is read again; what it sends
-    // now is read like anything it sends.
-    heardBeforeMs_[Index] = std::exchange(heardAtMs_[Index], sinceStart_.elapsed());
-    noteHeard(Index, heardBeforeMs_.at(Index));
+    // A Pod that was silent is read again; what it sends now is read like anything it sends.
+    if (watches_[Index].heardFrom(sinceStart_.elapsed()))
+        answeringAgain(Index);
     reading_[Index] = true;
     while (reportWaiting(Index) && plainReadNext(Index) && !replyWaiting(Index))
         RunTraced(Where, [this, Index] { handleRead(Index); });
     reading_[Index] = false;
+    // The questions its reports show lost are asked again.
+    settleRead(Index);
     if (!reportWaiting(Index) || replyWaiting(Index))
         return;
     handedOn_[Index] = true;
@@ -105,6 +106,7 @@ void PodPorts::PODCOM_OnComm(int Index)
     while (reportWaiting(Index) && !replyWaiting(Index))
         RunTraced(Where, [this, Index] { handleRead(Index); });
     reading_[Index] = false;
+    settleRead(Index);
 }
 
 void PodPorts::handleRead(int Index)
@@ -148,12 +150,9 @@ void PodPorts::handleReport(int Index, const QByteArray &report, int port1)
 {
     RunTimeModel &model = Model();
     // The first report of a port that was asked for its state is the answer.
-    const bool answersQuery = port1 >= 1 && port1 <= 30 && Index < queryAwaited_.size() &&
-                              std::exchange(queryAwaited_[Index][port1], false);
-    const bool firstRead = port1 >= 1 && port1 <= 30 && Index < portRead_.size() &&
-                           !std::exchange(portRead_[Index][port1], true);
-    if (answersQuery)
-        answerCame(Index, port1);
+    PodWatch &watch = watches_[Index];
+    const bool firstRead = !watch.wasRead(port1);
+    const bool answersQuery = watch.answer(port1);
     const int lineNumber =
         FindReportedLine(model.StudioCollection, PODCOM.at(Index)->portNumber(), port1);
     if (lineNumber == 0)

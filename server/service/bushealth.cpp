@@ -148,6 +148,12 @@ void BusHealth::tick()
 {
     if (!connection_)
         return;
+    // A connection that has ended is not looked at again.
+    if (!connection_->isConnected()) {
+        stop();
+        Q_EMIT ended();
+        return;
+    }
     const std::optional<int> bytes = unread();
     const bool inputWaits = bytes && *bytes > 0;
     if (!asking_) {

@@ -58,6 +58,8 @@ public:
 Q_SIGNALS:
     // Input waits and nothing is read: the connection is to be replaced.
     void stalled();
+    // The connection has ended: the watch has stopped.
+    void ended();
 
 private:
     // Something happens on the connection: looked at four times a second again.

@@ -8,6 +8,9 @@
 #include "server/service/dbusserialinput.h"
 #include "server/service/userlookups.h"
 
+#include "server/engine/model.h"
+#include "server/service/clientcallback.h"
+
 #include "common/trace.h"
 #include "platform/busopener.h"
 
@@ -42,6 +45,7 @@ BusService::BusService(QObject *parent)
 {
     connect(health_, &BusHealth::stalled, this, &BusService::replaceConnection,
             Qt::QueuedConnection);
+    connect(health_, &BusHealth::ended, this, &BusService::connectionEnded, Qt::QueuedConnection);
     // The object path parameters must be known by name before the bus asks what the
     // objects offer.
     qRegisterMetaType<QDBusObjectPath>();
@@ -113,6 +117,10 @@ bool BusService::serve(const QDBusConnection &connection, const QString &address
     bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
                 SLOT(nameOwnerChanged(QString, QString, QString)));
+    // The bus library says so when the connection ends: nothing has to look at a dead one.
+    bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
+                SLOT(connectionEnded()));
     // Another process may hold the name for a while (a Linehub that is still ending, or a
     // stranger): Linehub waits in the name's queue instead of giving up on the bus for good.
     connect(bus.interface(), &QDBusConnectionInterface::serviceRegistered, this,
@@ -298,6 +306,8 @@ void BusService::ownedAgain()
     if (takenBy_) {
         takenBy_.reset();
         ++losses_;
+        if (!tellingLoss_)
+            toldHolder_.reset();
         // Said once the loss has been said.
         if (!tellingLoss_)
             tellBack(again);
@@ -315,7 +325,8 @@ void BusService::nameOwnerChanged(const QString &name, const QString &oldOwner,
     if (name == LinehubBus::serviceName()) {
         if (ours(newOwner))
             ownedAgain();
-        else if (!newOwner.isEmpty() && ours(oldOwner))
+        // Taken from Linehub, or passed from one program to another while Linehub waits.
+        else if (!newOwner.isEmpty() && (ours(oldOwner) || queued_))
             lost(newOwner);
         return;
     }
@@ -349,15 +360,19 @@ void BusService::lost(const QString &owner)
 {
     ownsName_ = false;
     queued_ = true;
-    if (takenBy_ == owner)
-        return;
-    const bool told = takenBy_.has_value();
     takenBy_ = owner;
-    // Told once for the stretch without the name; whose process took it is asked of the bus
-    // daemon, without waiting.
-    if (told || tellingLoss_ || !connection_)
+    tellHolder();
+}
+
+void BusService::tellHolder()
+{
+    // Told once per holder while Linehub is without the name; whose process holds it is asked of
+    // the bus daemon, without waiting.
+    if (tellingLoss_ || !connection_ || !takenBy_ || takenBy_ == toldHolder_)
         return;
     tellingLoss_ = true;
+    const QString owner = *takenBy_;
+    const bool passed = toldHolder_.has_value();
     const bool wasOurs = everOwned_;
     QDBusMessage question = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -365,7 +380,7 @@ void BusService::lost(const QString &owner)
     question.setArguments({owner});
     auto *asking = new QDBusPendingCallWatcher(connection_->asyncCall(question, NameTimeoutMs), this);
     connect(asking, &QDBusPendingCallWatcher::finished, this,
-            [this, asking, owner, wasOurs, losses = losses_] {
+            [this, asking, owner, passed, wasOurs, losses = losses_] {
                 asking->deleteLater();
                 const QDBusPendingReply<uint> pid = *asking;
                 const QString who =
@@ -373,21 +388,26 @@ void BusService::lost(const QString &owner)
                         ? QStringLiteral("the connection %1, whose process cannot be told (%2)")
                               .arg(owner, pid.error().message())
                         : QStringLiteral("process %1 (connection %2)").arg(pid.value()).arg(owner);
+                const QString how = passed    ? QStringLiteral("has passed to")
+                                    : wasOurs ? QStringLiteral("has been taken by")
+                                              : QStringLiteral("is held by");
                 const QString text =
-                    QStringLiteral("%1 %2 by another program, %3: consoles on the bus reach that "
-                                   "program, not Linehub, until it lets the name go")
-                        .arg(LinehubBus::serviceName(),
-                             wasOurs ? QStringLiteral("has been taken") : QStringLiteral("is held"),
-                             who);
+                    QStringLiteral("%1 %2 another program, %3: consoles on the bus reach that "
+                                   "program, not Linehub, until it lets the name go. To give it "
+                                   "back to Linehub, end that program: Linehub takes the name at "
+                                   "once")
+                        .arg(LinehubBus::serviceName(), how, who);
                 WriteTrace(QStringLiteral("Linehub_BusService Error - ") + text);
                 TellOperator(text + QLatin1Char('.'));
                 tellingLoss_ = false;
+                toldHolder_ = owner;
                 // The name came back while the question was out (and may have gone again).
                 if (losses != losses_) {
                     tellBack(wasOurs);
-                    if (const std::optional<QString> again = std::exchange(takenBy_, {}))
-                        lost(*again);
+                    toldHolder_.reset();
                 }
+                // It passed on, or went again, meanwhile.
+                tellHolder();
             });
 }
 
@@ -398,6 +418,45 @@ void BusService::tellBack(bool again)
                                   again ? QStringLiteral("again") : QStringLiteral("now"));
     WriteTrace(QStringLiteral("Linehub_BusService - ") + text);
     TellOperator(text + QLatin1Char('.'));
+}
+
+void BusService::connectionEnded()
+{
+    if (!connection_ || connection_->isConnected())
+        return;
+    const QString name = connection_->name();
+    // Every connection to that bus ended with it: the one being replaced, and every console's,
+    // whose registrations go (the next daemon may give their unique names to other programs).
+    ++attempt_;
+    retire();
+    withdraw(false);
+    BusConsole::EndHold();
+    gate_->forgetAll();
+    QStringList peers;
+    for (const auto &studio : std::as_const(Model().StudioCollection)) {
+        for (const auto &client : std::as_const(studio->Client_Collection)) {
+            if (const BusConsole *console = client ? client->busConsole() : nullptr;
+                console && !peers.contains(console->name()))
+                peers << console->name();
+        }
+    }
+    for (const QString &peer : std::as_const(peers))
+        BusConsole::Left(peer);
+    QDBusConnection::disconnectFromBus(name);
+    takenBy_.reset();
+    toldHolder_.reset();
+    tellingLoss_ = false;
+    retired_.clear();
+    // On the next bus the name is asked for as at the start.
+    everOwned_ = false;
+    joining_ = true;
+    const QString text =
+        QStringLiteral("The session bus went away (its daemon ended or was restarted): consoles "
+                       "on the bus cannot reach Linehub now; Linehub joins it again when it can, "
+                       "trying every %1 s, and consoles over TCP are served meanwhile")
+            .arg(RetryMs / 1000);
+    TellOperator(text + QLatin1Char('.'));
+    openFreshLater(text);
 }
 
 void BusService::TellConfigurationApplied()
@@ -426,10 +485,14 @@ void BusService::withdraw(bool releaseName)
     bus.disconnect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                    QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"),
                    this, SLOT(nameOwnerChanged(QString, QString, QString)));
-    if (releaseName && (ownsName_ || queued_))
+    bus.disconnect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                   QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"),
+                   this, SLOT(connectionEnded()));
+    if (releaseName && (ownsName_ || queued_) && bus.isConnected())
         bus.unregisterService(LinehubBus::serviceName());
     if (releaseName) {
         takenBy_.reset();
+        toldHolder_.reset();
         retired_.clear();
     }
     ownsName_ = false;

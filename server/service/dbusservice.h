@@ -39,8 +39,10 @@ public:
     //
     // A connection the bus refused, or a bus that did not answer, at the start: Linehub tries a
     // fresh connection every JoinRetryMs until one serves, and tells the operator when it has
-    // joined. Another program holding the name at the start is told as a taking is (with its
-    // process), and so is the name's becoming Linehub's.
+    // joined. So it does when the connection ends while it runs (the bus daemon ended or was
+    // restarted): every console on that bus left with it, and the name is asked for again on the
+    // fresh connection, its holder told as at the start. Another program holding the name at the
+    // start is told as a taking is (with its process), and so is the name's becoming Linehub's.
     bool start(const QDBusConnection &connection, const QString &address = {});
     static constexpr int JoinRetryMs = 5000;
     // Gives the name back and withdraws the objects.
@@ -54,13 +56,19 @@ public:
 
 private Q_SLOTS:
     void nameOwnerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);
+    // The bus connection has ended (the bus daemon ended or restarted): told, and a fresh
+    // connection is tried every JoinRetryMs until one serves, which asks for the name again.
+    void connectionEnded();
 
 private:
     void nameAcquired(const QString &name);
     // The name is Linehub's (again).
     void ownedAgain();
-    // Another connection, `owner`, has taken the name from Linehub's.
+    // Another connection, `owner`, holds the name: it took it from Linehub's, held it at the
+    // start, or has it from the program that held it before.
     void lost(const QString &owner);
+    // Tells the operator who holds the name now, once per holder, one telling at a time.
+    void tellHolder();
     // `again`: the name was Linehub's before it was taken.
     void tellBack(bool again);
     // Asks the bus daemon who owns the name now, without waiting.
@@ -108,6 +116,8 @@ private:
     std::optional<QString> takenBy_;
     // The loss is being told (its owner's process is asked first).
     bool tellingLoss_ = false;
+    // The holder last told, while Linehub is without the name.
+    std::optional<QString> toldHolder_;
     // Counts the stretches without the name that have ended.
     quint64 losses_ = 0;
     QString retired_;

@@ -143,6 +143,7 @@ private Q_SLOTS:
     void windowServesEventsWhileTheDaemonStallsTheOpen_data();
     void windowServesEventsWhileTheDaemonStallsTheOpen();
     void groupChosenWhileTheDaemonStallsTheOpenIsTaken();
+    void groupChosenBackWhileTheDaemonStallsTheOpenStays();
 
 private:
     // A ring on line 4 reaches the console's row, and the line goes free again.
@@ -321,6 +322,45 @@ void BusDaemonStallTest::groupChosenWhileTheDaemonStallsTheOpenIsTaken()
     QTRY_VERIFY_WITH_TIMEOUT(w.state().CurrentStudioGroup == 1 && w.state().StudioPodType == 1 &&
                                  w.Shape1->fillColor() == Green,
                              LinkWait);
+    ringReachesTheRow();
+}
+
+void BusDaemonStallTest::groupChosenBackWhileTheDaemonStallsTheOpenStays()
+{
+    // While the relink's open waits for the stopped daemon the user chooses the second group and
+    // then the first again, the one the link is made for: the last choice holds, nothing waits.
+    Cuebird &w = *w_;
+    const auto resume = qScopeGuard([&] { bus_->resume(); });
+    stalled_.invalidate();
+    resumed_.invalidate();
+    QTRY_VERIFY_WITH_TIMEOUT(w.state().CurrentStudioGroup == 1 && w.Shape1->fillColor() == Green,
+                             LinkWait);
+    DisplayOptionForm &options = w.displayOptionForm();
+    QTRY_VERIFY_WITH_TIMEOUT(options.MessageGroupSelector->listCount() >= 2, LinkWait);
+    int chosen = 0;
+    QTimer chooser;
+    chooser.setInterval(50);
+    connect(&chooser, &QTimer::timeout, [&] {
+        if (chosen == 2 || !stalled_.isValid() || resumed_.isValid())
+            return;
+        // From the menu, as the user picks them: the second group, then the first.
+        w.StudioGr_Click(chosen == 0 ? 1 : 0);
+        ++chosen;
+    });
+    chooser.start();
+    tap_.write("arm\n");
+    QTimer::singleShot(0, &w, [&w] { w.NetworkConnectionOption->trigger(); });
+    QTRY_VERIFY_WITH_TIMEOUT(stalled_.isValid(), LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(resumed_.isValid(), StallMs + LinkWait);
+    QCOMPARE(chosen, 2);
+    chooser.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(w.Shape1->fillColor() == Green, LinkWait);
+    // Linked, and given time to act on a group left waiting: it stays on the first group.
+    QTest::qWait(3000);
+    QCOMPARE(w.state().CurrentStudioGroup, qint16(1));
+    QCOMPARE(w.state().StudioPodType, qint16(1));
+    QVERIFY(!w.messageBox() || !w.messageBox()->isVisible() ||
+            !w.messageBox()->Label1->caption().contains(QStringLiteral("Studio Group 2")));
     ringReachesTheRow();
 }
 

@@ -71,3 +71,8 @@ add_dependencies(tst_busfitful dbusconsole podsim)
 lh_add_test(tst_busname SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busname.cpp
   LIBS dbustestsupport server)
 add_dependencies(tst_busname dbusconsole)
+
+# The session bus daemon restarted under Linehub: told, joined again, the name asked for again.
+lh_add_test(tst_busrestart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busrestart.cpp
+  LIBS dbustestsupport server)
+add_dependencies(tst_busrestart dbusconsole)

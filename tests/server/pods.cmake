@@ -15,3 +15,11 @@ lh_add_test(tst_podreturn TIMEOUT 900 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_podr
   ${CMAKE_CURRENT_LIST_DIR}/tcpconsole.cpp ${CMAKE_CURRENT_LIST_DIR}/tcpconsole.h
   LIBS dbustestsupport server)
 add_dependencies(tst_podreturn dbusconsole podsim linehub)
+
+# Every question answered or asked again, a Pod that comes back after silences, a Pod with fewer
+# ports than configured: each waits out passes and silences, so the parts run side by side.
+lh_add_test(tst_podasks TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_podasks.cpp LIBS testsupport server
+  PART ten lostAnswerOfATenPortPodIsAskedAgain PART thirty lostAnswerOfAThirtyPortPodIsAskedAgain
+  PART silence podSilentAcrossTheEndOfItsPassSaysNoBang podSilentEveryTwentySecondsIsReadToItsLastPort
+  PART fewer podAnsweringFewerPortsIsToldOnce)
+add_dependencies(tst_podasks podsim)

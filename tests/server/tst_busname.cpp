@@ -41,6 +41,7 @@ private Q_SLOTS:
     void aFreshConnectionThatCannotHaveTheNameLeavesItWithTheOld();
     void aTakenNameIsToldOnceAndAgainWhenItIsBack();
     void aNameHeldAtTheStartIsToldAndSoIsItsBecomingLinehubs();
+    void aNamePassedToAnotherProgramIsToldWithItsNewHolder();
 
 private:
     // The unique name of the connection that owns Linehub's name, empty when none does.
@@ -220,6 +221,42 @@ void BusNameTest::aNameHeldAtTheStartIsToldAndSoIsItsBecomingLinehubs()
     QCOMPARE(told(now), 1);
     QCOMPARE(told(QStringLiteral("has been taken")), 0);
     QCOMPARE(told(QStringLiteral("is Linehub's again")), 0);
+}
+
+void BusNameTest::aNamePassedToAnotherProgramIsToldWithItsNewHolder()
+{
+    // A program that holds the name when Linehub starts, allowing it to be taken over, and
+    // another that then takes it over while Linehub waits: the words name the new holder.
+    ConsoleProcess first(bus_->childEnvironment());
+    QVERIFY(first.start());
+    first.send("own 1");
+    QVERIFY(first.waitForLine(InQueue));
+    service_.reset();
+    QVERIFY(waitUntil([&] { return owner() == QString::fromLatin1(first.busName()); }, 30000));
+    service_ = std::make_unique<BusService>();
+    const QDBusConnection next = bus_->connect(QStringLiteral("linehub-next-%1").arg(buses_));
+    QVERIFY(!service_->start(next));
+    const QString held = QStringLiteral("Linehub.Server is held by another program, process %1 "
+                                        "(connection %2)")
+                             .arg(first.processId())
+                             .arg(QString::fromLatin1(first.busName()));
+    QVERIFY2(waitUntil([&] { return told(held) == 1; }, 30000),
+             qPrintable(harness_->window()->Text1->toPlainText() + traced()));
+
+    ConsoleProcess second(bus_->childEnvironment());
+    QVERIFY(second.start());
+    second.send(QByteArray("own ") + ReplaceExisting);
+    QVERIFY(second.waitForLine("OWN 1"));
+    const QString passed = QStringLiteral("Linehub.Server has passed to another program, process "
+                                          "%1 (connection %2): consoles on the bus reach that "
+                                          "program, not Linehub, until it lets the name go. To "
+                                          "give it back to Linehub, end that program: Linehub "
+                                          "takes the name at once.")
+                               .arg(second.processId())
+                               .arg(QString::fromLatin1(second.busName()));
+    QVERIFY2(waitUntil([&] { return told(passed) == 1; }, 30000),
+             qPrintable(harness_->window()->Text1->toPlainText() + traced()));
+    QCOMPARE(told(held), 1);
 }
 
 QTEST_MAIN(BusNameTest)

@@ -44,7 +44,7 @@ public:
     QByteArray tableStatus() const { return w->Grid1->item(1, 5)->text().toLatin1(); }
 
     // No query answers arrive from now on, so only what a test sends reaches the server.
-    void stopQueries() const { w->pods()->QueryTimer->stop(); }
+    void stopQueries() const { w->pods()->endPasses(); }
 
     PodsimProcess sim;
     LinehubHarness harness;
@@ -202,10 +202,10 @@ void PodReportsTest::queryAnswerIsNoNewCall()
 
     // Ports 2 and 3 asked as the query pass asks them.
     PodPorts &pods = *pod.w->pods();
-    pods.QueryCounter[0] = 1;
+    pods.owe(0, 2);
     pods.QueryTimer_Timer();
+    pods.owe(0, 3);
     pods.QueryTimer_Timer();
-    pods.QueryCounter[0] = -1;
     QVERIFY(pod.sim.waitForReceived("Q02"));
     // A report sent after the answers shows when they have been read.
     pod.sim.command("state 4 N");
@@ -232,15 +232,15 @@ void PodReportsTest::noQueryInTheStartUpExchange()
     pod.sim.command("silent on");
     pod.sim.command("dump");
     QTRY_VERIFY_WITH_TIMEOUT(pod.sim.output().contains("STATUS "), 10000);
-    pods.QueryCounter[0] = 5;
-    pods.QueryTimer->start();
+    for (int port1 = 6; port1 <= 10; ++port1)
+        pods.owe(0, port1);
     pod.sim.clearReceived();
     pods.PortInitDone = false;
     pods.OpenPort(0);
     QVERIFY(pods.PortInitDone);
     QVERIFY(pod.sim.waitForReceived("M"));
     // The opening starts the pass afresh, from the first port.
-    QCOMPARE(pods.QueryCounter.at(0), qint16(0));
+    QCOMPARE(pods.nextToAsk(0), 1);
     for (const QByteArray &message : pod.sim.received())
         QVERIFY2(!message.startsWith('Q'), message.constData());
 }

@@ -236,9 +236,16 @@ void PodReturnTest::silentThenAReport(Silence silence)
     QVERIFY2(!station.askedSince(back).contains("Q29"),
              "the report was shown only once the pass asked its port");
 
-    // The Pod is read again from its first port; a report for a port the pass has not reached
-    // yet is not undone when the pass reaches it.
-    QVERIFY(waitUntil([&] { return station.askedSince(back).contains("Q00"); }, LongWait));
+    // The Pod is asked again what it has not answered; a report for a port the pass has not
+    // reached yet is not undone when the pass reaches it.
+    const auto askedAnything = [&] {
+        for (const QByteArray &message : station.askedSince(back)) {
+            if (message.startsWith('Q'))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(waitUntil(askedAnything, LongWait));
     QVERIFY(!station.askedSince(back).contains("Q28"));
     pod.command("state 29 H");
     QVERIFY2(waitUntil([&] { return station.everyConsoleShows(StudioLineOf(29), 'H'); }, Wait),
@@ -249,12 +256,18 @@ void PodReturnTest::silentThenAReport(Silence silence)
             waitUntil([&] { return station.everyConsoleShows(StudioLineOf(12), 'H'); }, LongWait),
             qPrintable(station.shown()));
     QVERIFY(waitUntil([&] { return station.askedSince(back).contains("Q29"); }, LongWait));
-    // Every port was asked again, from the first.
+    // Every port it had not answered was asked, those it had answered before its silence were
+    // not asked again (a silence across none of its answers lost no report of theirs).
     const QList<QByteArray> asked = station.askedSince(back);
-    const qsizetype passStart = asked.indexOf("Q00");
-    for (int port1 = 1; port1 <= 30; ++port1)
-        QVERIFY2(asked.indexOf(QueryMessage(port1), passStart) >= 0,
+    // Ports 1 to 5 answered before it fell silent at the sixth question, which it may have
+    // answered too.
+    const int answeredBefore = silence == Silence::DuringThePass ? 5 : 0;
+    for (int port1 = answeredBefore == 0 ? 1 : answeredBefore + 2; port1 <= 30; ++port1)
+        QVERIFY2(asked.contains(QueryMessage(port1)),
                  qPrintable(QStringLiteral("port %1 was not asked again").arg(port1)));
+    for (int port1 = 1; port1 <= answeredBefore; ++port1)
+        QVERIFY2(!asked.contains(QueryMessage(port1)),
+                 qPrintable(QStringLiteral("port %1 was asked again").arg(port1)));
     // A report after the pass's last answer shows that answer has been read.
     pod.command("state 15 R");
     QVERIFY2(waitUntil([&] { return station.everyConsoleShows(StudioLineOf(15), 'R'); }, Wait),
