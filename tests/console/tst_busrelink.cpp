@@ -52,6 +52,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMap>
@@ -360,6 +361,24 @@ private:
     QProcess process_;
 };
 
+// Calls `shown` as a window is shown: a word put up and taken down again between two looks of
+// the child's report is still printed.
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(std::function<void()> shown) : shown_(std::move(shown)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            shown_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> shown_;
+};
+
 int runConsoleChild(const QString &address)
 {
     ShellConsole console;
@@ -370,7 +389,7 @@ int runConsoleChild(const QString &address)
     QString shown;
     QTimer report;
     report.setInterval(10);
-    QObject::connect(&report, &QTimer::timeout, [&] {
+    const auto print = [&] {
         QString letters;
         const ConsoleState &s = w.state();
         for (int i = 0; i < s.NumLines && i < s.LineStatusChar.size(); ++i) {
@@ -386,8 +405,11 @@ int runConsoleChild(const QString &address)
         shown = line;
         std::printf("%s\n", qPrintable(line));
         std::fflush(stdout);
-    });
+    };
+    QObject::connect(&report, &QTimer::timeout, print);
     report.start();
+    ShowWatch showWatch(print);
+    qApp->installEventFilter(&showWatch);
     QByteArray pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
