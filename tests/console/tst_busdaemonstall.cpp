@@ -47,7 +47,7 @@ constexpr int StallMs = 10000;
 // passes the bytes between the console and the bus daemon both ways. Armed ("arm" on its
 // input), it stops the daemon the moment the next connection through it ends its login
 // ("BEGIN"), before the daemon reads that line and the Hello after it, and lets it go on
-// `StallMs` later; it says "stalled" and "resumed" on its output. It ends with its input.
+// `StallMs` later; it says "armed", "stalled" and "resumed" on its output. It ends with its input.
 class DaemonTap : public QObject {
 public:
     DaemonTap(const QString &daemonPath, qint64 daemonPid)
@@ -73,8 +73,10 @@ private:
             QCoreApplication::quit();
             return;
         }
-        if (QByteArray(bytes, int(got)).contains("arm"))
+        if (QByteArray(bytes, int(got)).contains("arm")) {
             armed_ = true;
+            say("armed");
+        }
     }
     void stall()
     {
@@ -148,6 +150,8 @@ private Q_SLOTS:
 private:
     // A ring on line 4 reaches the console's row, and the line goes free again.
     void ringReachesTheRow();
+    // Arms the tap, and waits until it has said so: a connection made before would pass.
+    bool armTap();
 
     std::unique_ptr<PrivateBus> bus_;
     QByteArray sessionBus_;
@@ -160,6 +164,7 @@ private:
     // (invalid until then).
     QElapsedTimer stalled_;
     QElapsedTimer resumed_;
+    bool tapArmed_ = false;
 };
 
 void BusDaemonStallTest::initTestCase()
@@ -174,7 +179,9 @@ void BusDaemonStallTest::initTestCase()
     connect(&tap_, &QProcess::readyReadStandardOutput, this, [this] {
         while (tap_.canReadLine()) {
             const QByteArray line = tap_.readLine().trimmed();
-            if (line == "stalled")
+            if (line == "armed")
+                tapArmed_ = true;
+            else if (line == "stalled")
                 stalled_.start();
             else if (line == "resumed")
                 resumed_.start();
@@ -195,6 +202,13 @@ void BusDaemonStallTest::initTestCase()
     w_ = &console_->load({}, [&](Cuebird &window) { window.setBusAddress(QStringLiteral("unix:path=") + tapPath); });
     QTRY_COMPARE_WITH_TIMEOUT(w_->Shape1->fillColor(), Green, LinkWait);
     ringReachesTheRow();
+}
+
+bool BusDaemonStallTest::armTap()
+{
+    tapArmed_ = false;
+    tap_.write("arm\n");
+    return QTest::qWaitFor([this] { return tapArmed_; }, LinkWait);
 }
 
 void BusDaemonStallTest::cleanupTestCase()
@@ -254,7 +268,7 @@ void BusDaemonStallTest::windowServesEventsWhileTheDaemonStallsTheOpen()
             redSinceStall = true;
     });
     lamp.start();
-    tap_.write("arm\n");
+    QVERIFY(armTap());
     if (when == QLatin1String("relink"))
         QTimer::singleShot(0, &w, [&w] { w.NetworkConnectionOption->trigger(); });
     else
@@ -300,7 +314,7 @@ void BusDaemonStallTest::groupChosenWhileTheDaemonStallsTheOpenIsTaken()
             told = w.messageBox()->Label1->caption();
     });
     chooser.start();
-    tap_.write("arm\n");
+    QVERIFY(armTap());
     QTimer::singleShot(0, &w, [&w] { w.NetworkConnectionOption->trigger(); });
     QTRY_VERIFY_WITH_TIMEOUT(stalled_.isValid(), LinkWait);
     QTRY_VERIFY_WITH_TIMEOUT(resumed_.isValid(), StallMs + LinkWait);
@@ -348,7 +362,7 @@ void BusDaemonStallTest::groupChosenBackWhileTheDaemonStallsTheOpenStays()
         ++chosen;
     });
     chooser.start();
-    tap_.write("arm\n");
+    QVERIFY(armTap());
     QTimer::singleShot(0, &w, [&w] { w.NetworkConnectionOption->trigger(); });
     QTRY_VERIFY_WITH_TIMEOUT(stalled_.isValid(), LinkWait);
     QTRY_VERIFY_WITH_TIMEOUT(resumed_.isValid(), StallMs + LinkWait);
