@@ -31,7 +31,9 @@ namespace {
 
 constexpr int Wait = 60000;
 
-// A display of the test's own: Xvfb on the first free display number, ended with the test.
+// A display of the test's own: Xvfb on the first free display number, ended with the test. It
+// is never reset: a server resets as its last client goes, and a console that connects
+// meanwhile (one started right after another ended) is turned away.
 class VirtualDisplay {
 public:
     ~VirtualDisplay()
@@ -49,7 +51,8 @@ public:
         m_xvfb.start(QStringLiteral("Xvfb"),
                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                       QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                      QStringLiteral("-noreset")});
         if (!m_xvfb.waitForStarted(10000))
             return false;
         const QDeadlineTimer deadline(Wait);
