@@ -11,6 +11,7 @@
 #include "platform/eventwait.h"
 #include "platform/timerarm.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -24,6 +25,17 @@ void Cuebird::SockConnecter(int ConnectMode)
         SyncTimeTimer->stop();
         SetLamp(QColor(255, 0, 0));
         m_state.LinkConfirmed = false;
+        // The watchdog watches a registration as it watches a link: a Linehub that goes (or
+        // stops answering) before the line states come back is noticed at the next tick and
+        // asked about, instead of leaving the lamp red with no question. The states' answer
+        // arms the tick again. So it does for a registration that could not be sent (no link
+        // now, as when the studio group is changed while Linehub is away): the tick finds the
+        // link down and asks the user to reconnect.
+        const auto watch = qScopeGuard([this] {
+            m_state.SyncMissCount = 0;
+            m_state.RegistrationUnanswered = true;
+            armTimer(*SyncTimeTimer);
+        });
 
         // A registration for the same studio again (a reconnection, a new login): the calls on
         // the rows are kept, as the bus link keeps them, and the rows show none until the
@@ -56,13 +68,6 @@ void Cuebird::SockConnecter(int ConnectMode)
         }
 
         StudioCaption();
-        // The watchdog watches a registration as it watches a link: a Linehub that goes (or
-        // stops answering) before the line states come back is noticed at the next tick and
-        // asked about, instead of leaving the lamp red with no question. The states' answer
-        // arms the tick again.
-        m_state.SyncMissCount = 0;
-        m_state.RegistrationUnanswered = true;
-        armTimer(*SyncTimeTimer);
         // Timer1, the clock tick, runs from the start; switching it on here changes nothing.
         unsetCursor();
         if (m_winsockOptions)

@@ -110,6 +110,7 @@ private Q_SLOTS:
     void addressWindowChecksThePortFirst();
     void withoutAConnection();
     void keptCallWaitsForTheLinksLineStates();
+    void registrationWithoutALinkIsWatched();
 };
 
 void LinkConsoleTest::arrivals_data()
@@ -1030,6 +1031,20 @@ void LinkConsoleTest::keptCallWaitsForTheLinksLineStates()
         return false;
     };
     QTRY_VERIFY(givenBack());
+}
+
+// A change of studio group while Linehub is away: the registration cannot be sent, and the
+// watchdog still asks the user to reconnect at its next tick (it stopped for good before).
+void LinkConsoleTest::registrationWithoutALinkIsWatched()
+{
+    Linked l;
+    QVERIFY(l.start());
+    Cuebird &w = *l.w;
+    w.Winsock1->Close();
+    QVERIFY(l.server.waitForDisconnect());
+    w.SockConnecter(0);
+    QTRY_COMPARE_WITH_TIMEOUT(l.console.message(),
+                              QStringLiteral("Disconnected from Server - Reconnect?"), 30000);
 }
 
 QTEST_MAIN(LinkConsoleTest)
