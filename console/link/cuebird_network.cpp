@@ -163,6 +163,15 @@ void Cuebird::LinkOnTheBus(bool again)
                 DropBusRegistration(m_state.CurrentStudioGroup);
             ReleaseBusObjects(true, true);
         });
+        // Nothing holds from here until the new registration: the lamp is red and the rows show
+        // no calls meanwhile, however long the bus daemon takes to open the connection. Nothing
+        // of a studio read before stays on the rows (a relink may find another studio at the
+        // group's number); the calls on them are kept: those that go on come back to their
+        // rows, those that ended meanwhile are logged.
+        step([&] {
+            keepCallsForRelink(false);
+            BusLinkLost(QString());
+        });
         // Each link has a bus connection of its own: the callback object of a link let go may
         // still be on the old one for a moment. It is opened once the bus daemon answers, the
         // window's events running meanwhile, for as long as the link stays chosen.
@@ -209,16 +218,8 @@ void Cuebird::LinkOnTheBus(bool again)
             MarkStudioGroupItems();
             StudioCaption();
         });
-        // Nothing of a studio read before stays on the rows (a relink may find another studio
-        // at the group's number); until the reads are in, the rows show no calls.
-        step([&] {
-            // The calls on the rows are kept: those that go on come back to their rows, those
-            // that ended meanwhile are logged.
-            keepCallsForRelink(false);
-            BusLinkLost(QString());
-            // A group the user chose while the link was being made is the one it registers.
-            TakeGroupChosenWhileLinking();
-        });
+        // A group the user chose while the link was being made is the one it registers.
+        step([&] { TakeGroupChosenWhileLinking(); });
         // Linehub's first pushes may come before the line states are read: a next call among
         // them waits for them, and the console chooses none of its own until it has heard the
         // studio's.

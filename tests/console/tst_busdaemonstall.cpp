@@ -251,11 +251,23 @@ void BusDaemonStallTest::windowServesEventsWhileTheDaemonStallsTheOpen()
     qint64 longestGap = 0;
     QElapsedTimer sinceTick;
     sinceTick.start();
+    // While the daemon is stopped no link can be made: the lamp is red and the rows show no
+    // calls, at every look.
+    int looksInStall = 0;
+    QString shownInStall;
     QTimer tick;
     tick.setInterval(50);
     connect(&tick, &QTimer::timeout, [&] {
         longestGap = qMax(longestGap, sinceTick.elapsed());
         sinceTick.restart();
+        if (!stalled_.isValid() || processState(bus_->processId()) != 'T')
+            return;
+        ++looksInStall;
+        if (shownInStall.isEmpty() &&
+            (w.Shape1->fillColor() != Red || !w.state().LineStatusString.isEmpty()))
+            shownInStall = QStringLiteral("lamp %1, line states \"%2\"")
+                               .arg(w.Shape1->fillColor().name(),
+                                    QString::fromLatin1(w.state().LineStatusString));
     });
     tick.start();
     // Linked again: the lamp, red since the stall (the link is not taken up before the
@@ -275,6 +287,8 @@ void BusDaemonStallTest::windowServesEventsWhileTheDaemonStallsTheOpen()
         QVERIFY(server_->restart());
     QTRY_VERIFY_WITH_TIMEOUT(stalled_.isValid(), LinkWait);
     QTRY_VERIFY_WITH_TIMEOUT(resumed_.isValid(), StallMs + LinkWait);
+    QVERIFY(looksInStall > 0);
+    QVERIFY2(shownInStall.isEmpty(), qPrintable(shownInStall));
     QTRY_VERIFY_WITH_TIMEOUT(redSinceStall && w.Shape1->fillColor() == Green, LinkWait);
     const qint64 linkedAfter = resumed_.elapsed();
     tick.stop();
