@@ -360,6 +360,18 @@ void PodPorts::tellDeaf(int index, const QList<int> &deaf)
         TimeOfDay() + LineEnd());
 }
 
+void PodPorts::tellAnsweringAgain(int index)
+{
+    const QList<int> again = watches_[index].takeAnsweringAgain();
+    if (again.isEmpty())
+        return;
+    window_->AppendLog(QStringLiteral("Phone Interface # %1 answers for its %2 %3 again - ")
+                           .arg(QString::number(index + 1),
+                                again.size() == 1 ? QStringLiteral("port") : QStringLiteral("ports"),
+                                PortRanges(again)) +
+                       TimeOfDay() + LineEnd());
+}
+
 void PodPorts::scheduleReview()
 {
     const qint64 now = sinceStart_.elapsed();
@@ -399,6 +411,7 @@ void PodPorts::reviewTick()
             if (opening || watch.reopening || reading_.at(i) || handedOn_.at(i) || reportWaiting(i))
                 continue;
             watch.setPortCount(portsOf(i));
+            tellAnsweringAgain(i);
             const PodWatch::Review review = watch.review(now);
             if (review.becameSilent)
                 tellNotResponding(i);
@@ -418,6 +431,7 @@ void PodPorts::settleRead(int index)
 {
     if (index < 0 || index >= watches_.size())
         return;
+    tellAnsweringAgain(index);
     if (!watches_[index].settle(sinceStart_.elapsed())) {
         scheduleReview();
         return;

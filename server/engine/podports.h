@@ -122,6 +122,8 @@ private:
     void settleRead(int index);
     void tellNotResponding(int index);
     void tellDeaf(int index, const QList<int> &deaf);
+    // Ports of Pod `index` told as ones it does not answer that have answered since: told once.
+    void tellAnsweringAgain(int index);
     // A silent Pod `index` sends something: told, and once its sending has settled the reply
     // to the start-up command is dropped and its ports are asked again.
     void answeringAgain(int index);

@@ -12,6 +12,7 @@ void PodWatch::opening()
 {
     silent_ = false;
     reopening = false;
+    probe_ = 0;
     toldDeaf_.clear();
     // Questions still awaited stay so: an answer may cross the opening.
     for (Port &port : ports_) {
@@ -85,6 +86,8 @@ void PodWatch::asked(int port1, qint64 nowMs)
 bool PodWatch::heardFrom(qint64 nowMs)
 {
     heardAtMs_ = nowMs;
+    // It speaks: a question lost later is looked at afresh.
+    probe_ = 0;
     return std::exchange(silent_, false);
 }
 
@@ -183,25 +186,27 @@ PodWatch::Review PodWatch::review(qint64 nowMs)
         return result;
 
     // Nothing is to be asked or answered, yet questions were lost with nothing come since: the
-    // Pod is silent, or it does not answer those ports. A port it has answered tells which.
+    // Pod is silent, or their answers were lost on the line, or it does not have those ports. A
+    // port it has answered tells which: its answer has them asked again. Only when that question
+    // is lost too is the Pod silent; a lost question of a port it has answered tells nothing
+    // more than any other lost question.
     QList<int> unheard;
-    bool answeringPortLost = false;
     int answering = 0;
     for (int port1 = 1; port1 <= count_; ++port1) {
         const Port &port = ports_[port1];
-        if (!deaf(port) && lostUnheard(port, nowMs)) {
+        if (!deaf(port) && lostUnheard(port, nowMs))
             unheard << port1;
-            answeringPortLost = answeringPortLost || port.answered;
-        }
         if (port.answered && answering == 0)
             answering = port1;
     }
     if (!unheard.isEmpty()) {
-        if (!answeringPortLost && answering != 0) {
+        if (answering != 0 && !(probe_ != 0 && unheard.contains(probe_))) {
             owe(answering);
+            probe_ = answering;
             result.asks = true;
             return result;
         }
+        probe_ = 0;
         silent_ = true;
         startSentAtMs_ = nowMs;
         result.becameSilent = true;
@@ -217,6 +222,18 @@ PodWatch::Review PodWatch::review(qint64 nowMs)
             result.tellDeaf = deafNow;
     }
     return result;
+}
+
+QList<int> PodWatch::takeAnsweringAgain()
+{
+    QList<int> again;
+    for (const int port1 : std::as_const(toldDeaf_)) {
+        if (!valid(port1) || !deaf(ports_[port1]))
+            again << port1;
+    }
+    for (const int port1 : std::as_const(again))
+        toldDeaf_.removeOne(port1);
+    return again;
 }
 
 qint64 PodWatch::nextDueMs() const

@@ -14,13 +14,15 @@
 // - A report of a port answers the question asked for it (`answer`).
 // - A question is lost once the Pod has answered a question asked after it, or has sent
 //   anything after it and its answer's wait is up: the Pod speaks, so it is asked again at once,
-//   alone. A port whose question was lost so twice in a row is one the Pod does not answer: it
-//   is asked again only every `RetryMs` (`settle`).
+//   alone. A port that has not answered since the Pod's opening and whose question was lost so
+//   twice in a row is one the Pod does not answer: it is asked again only every `RetryMs`
+//   (`settle`), until it answers; then it is a port of the Pod again (`takeAnsweringAgain`). A
+//   port that has answered is a port of the Pod, however many of its answers are lost.
 // - A question unanswered for its wait with nothing come from the Pod since: once nothing else
 //   is to be asked or answered, the Pod is asked a port it has answered (its answer shows the
-//   Pod speaks, above), and when that is lost too (or it has answered none) it is silent: told,
-//   sent the start-up command every `RetryMs`, its questions held until it sends anything, which
-//   has them asked again (`review`).
+//   Pod speaks, above), and when that question is lost too (or it has answered none) it is
+//   silent: told, sent the start-up command every `RetryMs`, its questions held until it sends
+//   anything, which has them asked again (`review`).
 // - What is asked next, one question a second: lost questions and the ports the pass has not
 //   reached first, in port order, then the ports asked again after a silence (`next`).
 // - A port's word for a line not read since Linehub started: "?" while a question for it is
@@ -45,8 +47,8 @@ public:
         bool read = false;
         // It answered a question since the Pod's opening.
         bool answered = false;
-        // Its questions lost in a row while the Pod spoke after them; two make it a port the
-        // Pod does not answer.
+        // Its questions lost in a row while the Pod spoke after them; two make a port that has
+        // not answered since the Pod's opening one the Pod does not answer.
         int misses = 0;
         // A question for it is to be asked.
         Owed owed = Owed::No;
@@ -92,6 +94,9 @@ public:
     bool settle(qint64 nowMs);
     // The timer's look at the Pod (its opening and its answering again are the caller's).
     Review review(qint64 nowMs);
+    // The ports last told as ones the Pod does not answer that have answered since: ports of the
+    // Pod again (tell them once). Empty when none.
+    QList<int> takeAnsweringAgain();
     // When the next review has something to do (past its last one: a moment already past is
     // due at once); -1 when nothing waits.
     qint64 nextDueMs() const;
@@ -104,7 +109,7 @@ public:
 
 private:
     bool valid(int port1) const { return port1 >= 1 && port1 <= 30; }
-    bool deaf(const Port &port) const { return port.misses >= 2; }
+    bool deaf(const Port &port) const { return port.misses >= 2 && !port.answered; }
     bool lostUnheard(const Port &port, qint64 nowMs) const;
     bool waitingAnswer(const Port &port, qint64 nowMs) const;
     QList<int> deafPorts() const;
@@ -119,5 +124,8 @@ private:
     qint64 latestAnsweredAskMs_ = -1;
     // When it was last reviewed: what was due by then has been done.
     qint64 reviewedAtMs_ = -1;
+    // The port asked to learn whether the Pod still speaks, until the Pod sends anything; 0 when
+    // none was.
+    int probe_ = 0;
     QList<int> toldDeaf_;
 };

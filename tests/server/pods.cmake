@@ -21,5 +21,5 @@ add_dependencies(tst_podreturn dbusconsole podsim linehub)
 lh_add_test(tst_podasks TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_podasks.cpp LIBS testsupport server
   PART ten lostAnswerOfATenPortPodIsAskedAgain PART thirty lostAnswerOfAThirtyPortPodIsAskedAgain
   PART silence podSilentAcrossTheEndOfItsPassSaysNoBang podSilentEveryTwentySecondsIsReadToItsLastPort
-  PART fewer podAnsweringFewerPortsIsToldOnce)
+  PART fewer podAnsweringFewerPortsIsToldOnce PART twice portLostTwiceInARowIsReadAgain)
 add_dependencies(tst_podasks podsim)

@@ -2,7 +2,9 @@
 // or asked again, wherever it fell in the pass and whatever the Pod sent meanwhile; a Pod that
 // comes back after a silence goes on from what it has not answered, and its lines say "?" (never
 // "!") while a question for them is still to be asked or answered; a Pod that answers fewer
-// ports than configured is told once and is asked no more than its missing ports, now and then.
+// ports than configured is told once and is asked no more than its missing ports, now and then;
+// answers lost to noise, once or twice in a row, in the first pass or a later one, make neither
+// a silent Pod nor a port it does not have of a port it answers.
 #include "tests/support/linehubharness.h"
 #include "tests/support/podsimprocess.h"
 #include "tests/support/seedconfig.h"
@@ -62,6 +64,23 @@ public:
     {
         return int(sim.output().count("IGNORED " + QueryMessage(port1) + '\n'));
     }
+    // Once the first pass has read every port, the Pod is told `commands`, then a garbled
+    // report makes Linehub lose step, which has every port asked again.
+    bool laterPass(const QList<QByteArray> &commands)
+    {
+        if (!waitUntil([this] { return known(ports()) == PodPorts::PortKnown::Read; }, LongWait))
+            return false;
+        for (const QByteArray &command : commands)
+            sim.command(command);
+        sim.command("send Fxx");
+        return true;
+    }
+    // How often the Pod sent `report` (asked or not).
+    int answers(const QByteArray &report) const
+    {
+        return int(sim.output().count("TX " + report + '\n'));
+    }
+    int ports() const { return int(Model().pod(1)->Current_Status.size()) / 3; }
     QByteArray slot(int port1) const { return SlotOf(Model().pod(1)->Current_Status, port1); }
     PodPorts::PortKnown known(int port1) const { return w->pods()->portKnown(0, port1); }
     int logCount(const QString &text) const { return int(w->Text1->toPlainText().count(text)); }
@@ -108,6 +127,8 @@ private Q_SLOTS:
     void podSilentAcrossTheEndOfItsPassSaysNoBang();
     void podSilentEveryTwentySecondsIsReadToItsLastPort();
     void podAnsweringFewerPortsIsToldOnce();
+    void portLostTwiceInARowIsReadAgain_data();
+    void portLostTwiceInARowIsReadAgain();
 
 private:
     static void addLostAnswerRows(int type);
@@ -120,33 +141,58 @@ void PodAsksTest::addLostAnswerRows(int type)
     QTest::addColumn<int>("port");
     // A report of another line within 5 s of the lost answer.
     QTest::addColumn<int>("otherReport");
+    // Lost in the pass that follows a lost step (a garbled report), the port read before.
+    QTest::addColumn<bool>("laterPass");
     const int last = type == 2 ? 30 : 10;
-    QTest::newRow("in mid-pass") << type << last / 2 << 0;
-    QTest::newRow("the last, another line reported") << type << last << last - 7;
-    QTest::newRow("the last, nothing more said") << type << last << 0;
+    QTest::newRow("in mid-pass") << type << last / 2 << 0 << false;
+    QTest::newRow("the last, another line reported") << type << last << last - 7 << false;
+    QTest::newRow("the last, nothing more said") << type << last << 0 << false;
+    QTest::newRow("the last of a later pass, nothing more said") << type << last << 0 << true;
 }
 
 void PodAsksTest::lostAnswerIsAskedAgain()
 {
     // The port's call is held before Linehub starts, so that only a question reads it, and the
-    // answer to its first question is lost on the line; the Pod answers every other question.
+    // answer to one of its questions is lost on the line; the Pod answers every other question.
     QFETCH(int, type);
     QFETCH(int, port);
     QFETCH(int, otherReport);
+    QFETCH(bool, laterPass);
+    const QByteArray lose = "lose " + QByteArray::number(port);
+    QList<QByteArray> before{"state " + QByteArray::number(port) + " H"};
+    if (!laterPass)
+        before << lose;
     OnePod pod;
-    QVERIFY(pod.start(
-        type, type,
-        {"state " + QByteArray::number(port) + " H", "lose " + QByteArray::number(port)}));
+    QVERIFY(pod.start(type, type, before));
     pod.watchWords({port});
-    QVERIFY(pod.sim.waitForReceived(QueryMessage(port), 1, LongWait));
+    // The Pod reported the held call once before Linehub started.
+    int answers = 1;
+    int passes = 1;
+    if (laterPass) {
+        QVERIFY(pod.laterPass({lose}));
+        QTRY_COMPARE_WITH_TIMEOUT(pod.answers(held(port)), 2, LongWait);
+        answers = 2;
+        passes = 2;
+    }
+    QVERIFY(pod.sim.waitForReceived(QueryMessage(port), passes, LongWait));
     if (otherReport != 0)
         pod.sim.command("ring " + QByteArray::number(otherReport));
-    QTRY_COMPARE_WITH_TIMEOUT(pod.slot(port), held(port), LongWait);
-    QVERIFY(pod.sim.receivedCount(QueryMessage(port)) >= 2);
+    // Asked again, and answered.
+    QTRY_VERIFY_WITH_TIMEOUT(pod.answers(held(port)) > answers, LongWait);
+    QCOMPARE(pod.slot(port), held(port));
+    QCOMPARE(pod.sim.receivedCount(QueryMessage(port)), passes + 1);
     QCOMPARE(pod.known(port), PodPorts::PortKnown::Read);
     // While it was to be asked again its line said "?", never "!".
     QCOMPARE(pod.saidUnreadable, QList<int>());
+    // Asked again alone: once the pass is over, no other port but the one that shows the Pod
+    // speaks was asked once more, and the Pod was not taken for silent.
+    QVERIFY(pod.sim.waitForReceived(QueryMessage(pod.ports()), passes, LongWait));
+    for (int port1 = 2; port1 <= pod.ports(); ++port1) {
+        if (port1 != port)
+            QCOMPARE(pod.sim.receivedCount(QueryMessage(port1)), passes);
+    }
     QCOMPARE(pod.logCount(QStringLiteral("Not Responding")), 0);
+    QCOMPARE(pod.sim.receivedCount("M"), 1);
 }
 
 void PodAsksTest::podSilentAcrossTheEndOfItsPassSaysNoBang()
@@ -229,6 +275,67 @@ void PodAsksTest::podAnsweringFewerPortsIsToldOnce()
     QCOMPARE(pod.logCount(told), 1);
     for (int port1 = 7; port1 <= 10; ++port1)
         QCOMPARE(pod.known(port1), PodPorts::PortKnown::Unreadable);
+}
+
+void PodAsksTest::portLostTwiceInARowIsReadAgain_data()
+{
+    QTest::addColumn<int>("port");
+    // Lost in the pass that follows a lost step (a garbled report), the port read before.
+    QTest::addColumn<bool>("laterPass");
+    QTest::newRow("never answered, the last") << 10 << false;
+    QTest::newRow("answered before, in mid-pass of a later pass") << 5 << true;
+    QTest::newRow("answered before, the last of a later pass") << 10 << true;
+}
+
+void PodAsksTest::portLostTwiceInARowIsReadAgain()
+{
+    // Noise on the line of a 10-port Pod loses two answers in a row for the port with the held
+    // call; the Pod answers every other question.
+    QFETCH(int, port);
+    QFETCH(bool, laterPass);
+    const QByteArray lose = "lose " + QByteArray::number(port);
+    QList<QByteArray> before{"state " + QByteArray::number(port) + " H"};
+    if (!laterPass)
+        before << lose << lose;
+    OnePod pod;
+    QVERIFY(pod.start(1, 1, before));
+    const QString fewer = QStringLiteral("Phone Interface # 1 answers for its ports ");
+    const QString again =
+        QStringLiteral("Phone Interface # 1 answers for its port %1 again - ").arg(port);
+    // The Pod reported the held call once before Linehub started.
+    int answers = 1;
+    int passes = 1;
+    if (laterPass) {
+        QVERIFY(pod.laterPass({lose, lose}));
+        QTRY_COMPARE_WITH_TIMEOUT(pod.answers(held(port)), 2, LongWait);
+        answers = 2;
+        passes = 2;
+    }
+    // Asked again until answered (Linehub stores a report in the event that reads it).
+    QTRY_VERIFY_WITH_TIMEOUT(pod.answers(held(port)) > answers, LongWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pod.slot(port), held(port), LongWait);
+    QCOMPARE(pod.sim.receivedCount(QueryMessage(port)), passes + 2);
+    QCOMPARE(pod.known(port), PodPorts::PortKnown::Read);
+    if (laterPass) {
+        // A port that has answered is a port of the Pod: asked again at once, before the pass
+        // goes on to the ports after it, and nothing to tell.
+        QVERIFY(pod.sim.waitForReceived(QueryMessage(pod.ports()), passes, LongWait));
+        const QList<QByteArray> asked = pod.sim.received();
+        if (port != pod.ports())
+            QVERIFY(asked.lastIndexOf(QueryMessage(port)) <
+                    asked.lastIndexOf(QueryMessage(pod.ports())));
+        QCOMPARE(pod.logCount(fewer), 0);
+        QCOMPARE(pod.logCount(again), 0);
+    } else {
+        // Taken for a port the Pod does not have until it answers; then told, in the event that
+        // read the answer, that it answers again.
+        QCOMPARE(pod.logCount(fewer + QStringLiteral("1 to 9 only, not for 10: ")), 1);
+        QCOMPARE(pod.logCount(again), 1);
+        QCOMPARE(pod.logCount(fewer), 1);
+    }
+    QVERIFY(pod.sim.waitForReceived(QueryMessage(pod.ports()), passes, LongWait));
+    QCOMPARE(pod.logCount(QStringLiteral("Not Responding")), 0);
+    QCOMPARE(pod.sim.receivedCount("M"), 1);
 }
 
 QTEST_MAIN(PodAsksTest)
