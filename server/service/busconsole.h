@@ -21,8 +21,12 @@ class ClientCallback;
 // group the newest line-status string, the newest caller data of each line, the newest message
 // and the newest next call, and the last few Pod key events. A newer value takes the place of
 // an older one that has not gone yet and goes after what was owed before it, so the peer never
-// gets older data after newer and what waits is bounded by the studio's size. One call is out at
-// a time; the next goes when the peer has answered (or the call has failed).
+// gets older data after newer and what waits is bounded by the studio's size. A line-status
+// string takes the place of a waiting one only where no caller data of the group were owed
+// after it: the peer sees the state that ended a call (a free, a ring) before the caller data
+// that Linehub emptied with it, or that were typed for the next caller, and so ends that call
+// with the caller's own data. One call is out at a time; the next goes when the peer has
+// answered (or the call has failed).
 //
 // The one failure rule for consoles on the bus: a failed call is made again after a pause of 0
 // to 200 ms with the newest value. After ten failed tries in a row (a stretch that ends when the
@@ -98,7 +102,14 @@ private:
         // Sends still to make: one per registration of the object for the group.
         int copies = 0;
         bool sameSlot(const Owed &other) const;
+        // A line-status string and caller data for the same object and group: they keep the
+        // order in which they were owed.
+        bool keepsOrderWith(const Owed &other) const;
     };
+
+    // Of the line-status strings waiting for `path` and `group`, one with no caller data owed
+    // after it before a newer one goes: the newer takes its place.
+    void mergeStates(const QString &path, qint16 group);
 
     // Makes the next call unless one is out or a pause runs.
     void next();
