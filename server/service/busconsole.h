@@ -25,14 +25,16 @@ class ClientCallback;
 // string takes the place of a waiting one only where no caller data of the group were owed
 // after it: the peer sees the state that ended a call (a free, a ring) before the caller data
 // that Linehub emptied with it, or that were typed for the next caller, and so ends that call
-// with the caller's own data. One call is out at a time; the next goes when the peer has
+// with the caller's own data; what waits stays bounded (for an object and group, one state more
+// than the caller data waiting). One call is out at a time; the next goes when the peer has
 // answered (or the call has failed).
 //
 // The one failure rule for consoles on the bus: a failed call is made again after a pause of 0
-// to 200 ms with the newest value. After ten failed tries in a row (a stretch that ends when the
-// peer has taken all it is owed) the peer is given up: every registration it holds goes, the
-// operator log says "Disconnected Lost User" once, and the peer gets the RegistrationDropped
-// signal. A call that got no answer while Linehub itself was behind its bus input is made again
+// to 200 ms with the newest value (the value it failed with where the newest waits behind what
+// must go before it: a state behind caller data of its group, or caller data behind a state).
+// After ten failed tries in a row (a stretch that ends when the peer has taken all it is owed)
+// the peer is given up: every registration it holds goes, the operator log says "Disconnected
+// Lost User" once, and the peer gets the RegistrationDropped signal. A call that got no answer while Linehub itself was behind its bus input is made again
 // without counting, at most ten times in a stretch. A peer that leaves the bus loses its
 // registrations at once and is not called again.
 //
