@@ -5,6 +5,7 @@
 #include "server/engine/podport.h"
 #include "server/engine/podports.h"
 #include "server/engine/podrules.h"
+#include "server/service/pushtimers.h"
 
 #include "common/datetimetext.h"
 #include "common/podprotocol.h"
@@ -176,8 +177,16 @@ void PodPorts::handleReport(int Index, const QByteArray &report, int port1)
     const bool sameCall = previous == stored && (carried || answersQuery);
     const auto rule = PodLetterFor(report.at(0));
     if (!sameCall) {
-        if (rule->clearsCallerData)
+        if (rule->clearsCallerData && !line->Line_Data.isEmpty()) {
+            // The caller has gone: every console is told that the line holds no caller data
+            // now, as when a console empties them. A console that sees only the newest state
+            // (a bus console that took its time) may never see the free or ring that ended
+            // the call, and would keep showing the caller.
             line->Line_Data.clear();
+            line->LineDataChanged = true;
+            if (Pushes())
+                Pushes()->armLineData();
+        }
         // The first answer since Linehub started that finds a busy port tells a state that
         // began before Linehub asked, when is not known.
         if (rule->time == LineTime::Now) {

@@ -101,6 +101,13 @@ bool BusConsole::Owed::sameSlot(const Owed &other) const
            path == other.path;
 }
 
+bool BusConsole::Owed::keepsOrderWith(const Owed &other) const
+{
+    const bool stateAndData = (kind == Kind::Status && other.kind == Kind::CallerData) ||
+                              (kind == Kind::CallerData && other.kind == Kind::Status);
+    return stateAndData && group == other.group && path == other.path;
+}
+
 BusConsole::BusConsole(const QDBusConnection &connection, const QString &name)
     : connection_(connection), name_(name)
 {
@@ -345,6 +352,14 @@ void BusConsole::owe(const std::shared_ptr<ClientCallback> &object, const QStrin
     if (gone_)
         return;
     Owed call{object, path, group, kind, line, member, arguments, 0};
+    if (kind == Kind::Status) {
+        // It goes after what came before it, and takes the place of the state that waits
+        // unless caller data were owed in between.
+        owed_.append(std::move(call));
+        mergeStates(path, group);
+        next();
+        return;
+    }
     // A newer value takes the place of the one that waits, and goes after what came before it.
     owed_.removeIf([&](const Owed &waiting) { return waiting.sameSlot(call); });
     if (kind == Kind::Key) {
@@ -359,7 +374,28 @@ void BusConsole::owe(const std::shared_ptr<ClientCallback> &object, const QStrin
         }
     }
     owed_.append(std::move(call));
+    // The caller data that kept two states apart may have gone to the end.
+    if (kind == Kind::CallerData)
+        mergeStates(path, group);
     next();
+}
+
+void BusConsole::mergeStates(const QString &path, qint16 group)
+{
+    // From the newest back: a state with a newer one behind it and no caller data between goes.
+    bool newerState = false;
+    for (qsizetype k = owed_.size() - 1; k >= 0; --k) {
+        const Owed &waiting = owed_.at(k);
+        if (waiting.path != path || waiting.group != group)
+            continue;
+        if (waiting.kind == Kind::CallerData) {
+            newerState = false;
+        } else if (waiting.kind == Kind::Status) {
+            if (newerState)
+                owed_.removeAt(k);
+            newerState = true;
+        }
+    }
 }
 
 void BusConsole::next()
@@ -446,11 +482,13 @@ void BusConsole::failed()
         return;
     }
     ++failures_;
-    // Made again with the newest value of what failed.
+    // Made again with the newest value of what failed, unless that waits behind what must go
+    // before it (a state behind caller data, caller data behind a state).
     const auto newer = std::find_if(owed_.begin(), owed_.end(), [&](const Owed &waiting) {
         return waiting.sameSlot(*current_);
     });
-    if (newer != owed_.end()) {
+    const auto keepsOrder = [&](const Owed &waiting) { return waiting.keepsOrderWith(*current_); };
+    if (newer != owed_.end() && std::none_of(owed_.begin(), newer, keepsOrder)) {
         const int copies = current_->copies;
         current_ = *newer;
         current_->copies = copies;

@@ -21,14 +21,20 @@ class ClientCallback;
 // group the newest line-status string, the newest caller data of each line, the newest message
 // and the newest next call, and the last few Pod key events. A newer value takes the place of
 // an older one that has not gone yet and goes after what was owed before it, so the peer never
-// gets older data after newer and what waits is bounded by the studio's size. One call is out at
-// a time; the next goes when the peer has answered (or the call has failed).
+// gets older data after newer and what waits is bounded by the studio's size. A line-status
+// string takes the place of a waiting one only where no caller data of the group were owed
+// after it: the peer sees the state that ended a call (a free, a ring) before the caller data
+// that Linehub emptied with it, or that were typed for the next caller, and so ends that call
+// with the caller's own data; what waits stays bounded (for an object and group, one state more
+// than the caller data waiting). One call is out at a time; the next goes when the peer has
+// answered (or the call has failed).
 //
 // The one failure rule for consoles on the bus: a failed call is made again after a pause of 0
-// to 200 ms with the newest value. After ten failed tries in a row (a stretch that ends when the
-// peer has taken all it is owed) the peer is given up: every registration it holds goes, the
-// operator log says "Disconnected Lost User" once, and the peer gets the RegistrationDropped
-// signal. A call that got no answer while Linehub itself was behind its bus input is made again
+// to 200 ms with the newest value (the value it failed with where the newest waits behind what
+// must go before it: a state behind caller data of its group, or caller data behind a state).
+// After ten failed tries in a row (a stretch that ends when the peer has taken all it is owed)
+// the peer is given up: every registration it holds goes, the operator log says "Disconnected
+// Lost User" once, and the peer gets the RegistrationDropped signal. A call that got no answer while Linehub itself was behind its bus input is made again
 // without counting, at most ten times in a stretch. A peer that leaves the bus loses its
 // registrations at once and is not called again.
 //
@@ -98,7 +104,14 @@ private:
         // Sends still to make: one per registration of the object for the group.
         int copies = 0;
         bool sameSlot(const Owed &other) const;
+        // A line-status string and caller data for the same object and group: they keep the
+        // order in which they were owed.
+        bool keepsOrderWith(const Owed &other) const;
     };
+
+    // Of the line-status strings waiting for `path` and `group`, one with no caller data owed
+    // after it before a newer one goes: the newer takes its place.
+    void mergeStates(const QString &path, qint16 group);
 
     // Makes the next call unless one is out or a pause runs.
     void next();

@@ -76,3 +76,9 @@ add_dependencies(tst_busname dbusconsole)
 lh_add_test(tst_busrestart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busrestart.cpp
   LIBS dbustestsupport server)
 add_dependencies(tst_busrestart dbusconsole)
+
+# A console on the bus that holds back its answer while a call on its line ends and the next
+# one comes: it sees the end before the caller data after it.
+lh_add_test(tst_busended SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busended.cpp
+  LIBS dbustestsupport server)
+add_dependencies(tst_busended dbusconsole podsim)
