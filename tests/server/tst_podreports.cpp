@@ -174,7 +174,8 @@ void PodReportsTest::repeatedReportOnlyAppliesItsEffect()
     line.Line_Data = "Caller";
     line.Timer = "1/1/2000 1:00:00 AM";
     pod.sim.command("ring 2");
-    // A repeated ring clears the caller data and restarts the time, but is not pushed.
+    // A repeated ring clears the caller data and restarts the time; the state is not pushed
+    // again (the emptied data are, as data).
     QTRY_VERIFY_WITH_TIMEOUT(line.Line_Data.isEmpty(), 10000);
     QVERIFY(!line.Timer.isEmpty());
     QVERIFY(line.Timer != "1/1/2000 1:00:00 AM");
