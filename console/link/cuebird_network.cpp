@@ -156,21 +156,26 @@ void Cuebird::LinkOnTheBus(bool again)
                 m->setChecked(false);
             NetworkConnectionOption->setChecked(true);
         });
+        // Nothing holds from here until the new registration: the lamp is red and the rows show
+        // no calls meanwhile, however long the bus daemon takes to answer the drop of the old
+        // registration and to open the new connection. Nothing of a studio read before stays
+        // on the rows (a relink may find another studio at the group's number); the calls on
+        // them are kept: those that go on come back to their rows, those that ended meanwhile
+        // are logged. The link being left sends the rows nothing more.
+        step([&] {
+            if (m_busCallback) {
+                m_busCallback->disconnect(this);
+                m_busCallback->disconnect(m_clientCallback.get());
+            }
+            keepCallsForRelink(false);
+            BusLinkLost(QString());
+        });
         // A console holds one registration: a link made before gives its registration up
         // before the new objects are made.
         step([&] {
             if (m_busLink.registered() && m_cbServerObject && m_busCallback)
                 DropBusRegistration(m_state.CurrentStudioGroup);
             ReleaseBusObjects(true, true);
-        });
-        // Nothing holds from here until the new registration: the lamp is red and the rows show
-        // no calls meanwhile, however long the bus daemon takes to open the connection. Nothing
-        // of a studio read before stays on the rows (a relink may find another studio at the
-        // group's number); the calls on them are kept: those that go on come back to their
-        // rows, those that ended meanwhile are logged.
-        step([&] {
-            keepCallsForRelink(false);
-            BusLinkLost(QString());
         });
         // Each link has a bus connection of its own: the callback object of a link let go may
         // still be on the old one for a moment. It is opened once the bus daemon answers, the

@@ -146,6 +146,7 @@ private Q_SLOTS:
     void windowServesEventsWhileTheDaemonStallsTheOpen();
     void groupChosenWhileTheDaemonStallsTheOpenIsTaken();
     void groupChosenBackWhileTheDaemonStallsTheOpenStays();
+    void networkChosenWhileTheDaemonIsStoppedEmptiesTheRowsAtOnce();
 
 private:
     // A ring on line 4 reaches the console's row, and the line goes free again.
@@ -390,6 +391,47 @@ void BusDaemonStallTest::groupChosenBackWhileTheDaemonStallsTheOpenStays()
     QVERIFY(!w.messageBox() || !w.messageBox()->isVisible() ||
             !w.messageBox()->Label1->caption().contains(QStringLiteral("Studio Group 2")));
     ringReachesTheRow();
+}
+
+// "&Network" chosen again while the daemon is already stopped: the drop of the old
+// registration waits for it, and meanwhile the lamp is red and the rows show no calls (the
+// drop held them green, with the old states, for as long as it waited). Once the daemon goes
+// on the console links again and follows the Pod.
+void BusDaemonStallTest::networkChosenWhileTheDaemonIsStoppedEmptiesTheRowsAtOnce()
+{
+    Cuebird &w = *w_;
+    QTRY_COMPARE_WITH_TIMEOUT(w.Shape1->fillColor(), Green, LinkWait);
+    server_->pod().command("state 4 R");
+    QTRY_COMPARE_WITH_TIMEOUT(w.state().LineStatusChar.at(3), 'R', LinkWait);
+    const auto freeLine = qScopeGuard([&] { server_->pod().command("state 4 F"); });
+    // The window's own events look at it while the daemon is stopped: the link waits for the
+    // daemon inside them. The daemon goes on once the rows are seen emptied, or after the stall.
+    bus_->stop();
+    const auto resume = qScopeGuard([&] { bus_->resume(); });
+    bool resumed = false;
+    bool emptiedWhileStopped = false;
+    QElapsedTimer stopped;
+    stopped.start();
+    QTimer look;
+    look.setInterval(20);
+    connect(&look, &QTimer::timeout, [&] {
+        if (resumed)
+            return;
+        emptiedWhileStopped =
+            w.Shape1->fillColor() == Red && w.state().LineStatusString.isEmpty();
+        if (emptiedWhileStopped || stopped.elapsed() > StallMs) {
+            resumed = true;
+            bus_->resume();
+        }
+    });
+    look.start();
+    QTimer::singleShot(0, &w, [&w] { w.NetworkConnectionOption->trigger(); });
+    QTRY_VERIFY_WITH_TIMEOUT(resumed && w.Shape1->fillColor() == Green &&
+                                 w.state().LineStatusChar.size() > 3 &&
+                                 w.state().LineStatusChar.at(3) == 'R',
+                             StallMs + LinkWait);
+    look.stop();
+    QVERIFY(emptiedWhileStopped);
 }
 
 int main(int argc, char **argv)
