@@ -79,11 +79,13 @@ void LineServerTest::podReportsReachTheRows()
     QTRY_VERIFY_WITH_TIMEOUT(!w.CIcon1(2)->isVisible(), LinkWait);
     QVERIFY(w.Timer5->isActive());
 
-    // The ring empties the row's labels; the console asks the server for nothing (Linehub
-    // emptied line 3's caller data itself when it stored the ring, and pushes nothing for it).
+    // The ring empties the row's labels; the console asks the server for nothing: Linehub
+    // emptied line 3's caller data itself when it stored the ring, and pushes the emptied data
+    // (nothing else) to every console.
     QTRY_COMPARE_WITH_TIMEOUT(w.LineName(2)->caption(), QString(), LinkWait);
     QVERIFY(!hasEmptyCallerData(relay.consolePackets(PacketKind::CallerDataPost), 2, 1));
-    QVERIFY(other.all(PacketKind::CallerDataPush).isEmpty());
+    for (const CommandPacket &p : other.all(PacketKind::CallerDataPush))
+        QVERIFY(p.LineNo == 2 && p.Buffer.isEmpty());
     // The row on the air kept its look.
     QCOMPARE(w.LineStatus(4)->caption(), QStringLiteral("On Air"));
 }
