@@ -89,9 +89,11 @@
 // line numbers as labels, a line removed moves every later call onto another label.
 //
 // The one limit: a new caller put on a line in the same state while Linehub was down ("=")
-// cannot be told from the same call, and gets its caller data; so does one that took the line
-// between a fresh "=" and the data's arrival at Linehub, when Linehub pushed that swap as one
-// state.
+// cannot be told from the same call, and gets its caller data; so does one put on it during a
+// whole run of Linehub the console never linked to (a TCP console's "Reconnect?" unanswered
+// while Linehub ended, started and ended again: nothing a TCP link gets says which run of
+// Linehub it reaches), and one that took the line between a fresh "=" and the data's arrival
+// at Linehub, when Linehub pushed that swap as one state.
 class KeptCalls {
 public:
     // Milliseconds on a monotonic clock.
