@@ -36,8 +36,14 @@ lh_add_test(console_busrelink TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_
   PART stopped stoppedConsoleLinksAgain stoppedProducerLogsEveryCall
     linehubHandoverIsALeaveAndAReturn
   PART givenup givenUpProducerGivesNoCallAnothersCaller
-  PART stillheld lateStillHeldAnswerMovesNoSighting)
+  PART stillheld lateStillHeldAnswerMovesNoSighting
+  PART lateanswer lateReadHeldAnswerAfterASwapGivesTheNewCallNothing)
 add_dependencies(console_busrelink linehub linehubwindow podsim democonfig)
+# The late "=" part's three rows each start a Linehub of their own and wait for it to read a late
+# port of the 30-line Pod, while it is stopped at each of the producer's questions.
+set_property(TEST console_busrelink_lateanswer PROPERTY TIMEOUT 900)
+set_property(TEST console_busrelink_lateanswer APPEND PROPERTY ENVIRONMENT
+  QTEST_FUNCTION_TIMEOUT=890000)
 # The bus daemon stopped for 10 s while a bus console opens its connection, at a relink and at a
 # restart of the built Linehub: the window serves its events meanwhile.
 lh_add_test(console_busdaemonstall SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_busdaemonstall.cpp

@@ -23,8 +23,12 @@
 // so stopped 20 s while a call with its caller ends and a line rings logs every call with its
 // caller, the one that ended while it was stopped too. A producer stopped with Linehub's
 // "still held" in its socket while its call is swapped and another desk types the new caller
-// logs the old call once and leaves the new caller's data. Linehub's name handed from one
-// connection to another in one step is a leave and a return: told truly, linked at once.
+// logs the old call once and leaves the new caller's data. A producer whose call waits for a
+// Linehub started again to read its line, stopped with Linehub's "=" (read busy) in its socket
+// while the call ends and a new caller is made ready, gives the new call nothing of the old
+// caller on any console nor at Linehub and logs the old call once; without the swap the caller
+// comes back. Linehub's name handed from one connection to another in one step is a leave and
+// a return: told truly, linked at once.
 #include "common/datetimetext.h"
 #include "common/dbusnames.h"
 #include "console/data/callerdatatext.h"
@@ -35,8 +39,10 @@
 #include "console/forms/menuitem.h"
 #include "console/link/nextcallwait.h"
 #include "console/shell/cuebird.h"
+#include "console/shell/mymsgbox.h"
 #include "tests/console/linksupport/linkserver.h"
 #include "tests/console/startupsupport/shellfixture.h"
+#include "tests/console/support/consoleharness.h"
 #include "tests/support/privatebus.h"
 #include "tests/support/processsignal.h"
 
@@ -44,12 +50,14 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVirtualObject>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -74,6 +82,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -313,14 +322,15 @@ private:
 };
 
 // A console in a process of its own (this program run with --console-child), linked by
-// "&Network" to the bus at `address`. It prints its rows' letters ('.' for none), its lamp
-// and its message ("letters|green|message") whenever one of them changes; the test can stop
-// and continue it, and tell it (`tell`) to log its calls ("log <caller log>"), to type a
-// caller's name and city on a row ("type <row from 0> <name>|<city>"), as its producer does,
-// and to print each row's caller ("callers": "callers:<name>/<city>,...").
+// "&Network" to the bus at `address`, to studio group `group`. It prints its rows' letters ('.'
+// for none), its lamp and its message ("letters|green|message") whenever one of them changes;
+// the test can stop and continue it, and tell it (`tell`) to log its calls ("log <caller
+// log>"), to type a caller's name and city on a row ("type <row from 0> <name>|<city>"), as its
+// producer does, to print each row's caller ("callers": "callers:<name>/<city>,...") and to
+// print a row's caller name whenever it changes ("watch <row>": "name <row>:<name>").
 class ChildConsole {
 public:
-    explicit ChildConsole(const QString &address)
+    explicit ChildConsole(const QString &address, qint16 group = 1)
     {
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
             while (process_.canReadLine())
@@ -329,7 +339,7 @@ public:
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         stoppableChild(process_);
         process_.start(QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("--console-child"), address});
+                       {QStringLiteral("--console-child"), address, QString::number(group)});
     }
     // Its input closed, the console ends by itself and takes its folder with it.
     ~ChildConsole()
@@ -341,10 +351,25 @@ public:
             process_.waitForFinished(10000);
         }
     }
-    QString last() const { return lines.isEmpty() ? QString() : lines.last(); }
+    // The latest report of its rows, lamp and message.
+    QString last() const
+    {
+        for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+            if (!lines.at(i).startsWith(QLatin1String("callers:")) &&
+                !lines.at(i).startsWith(QLatin1String("name ")))
+                return lines.at(i);
+        }
+        return {};
+    }
+    // Whether a line since `from` printed `name` as row `row`'s caller.
+    bool namedSince(qsizetype from, int row, const QString &name) const
+    {
+        return lines.mid(from).contains(QStringLiteral("name %1:%2").arg(row).arg(name));
+    }
     void tell(const QString &line) { process_.write(line.toUtf8() + '\n'); }
     void stop() { signalProcess(process_, SIGSTOP); }
     void resume() { signalProcess(process_, SIGCONT); }
+    qint64 pid() const { return process_.processId(); }
     // Whether a line since `from` showed the lamp red and a word to the user.
     bool toldSince(qsizetype from) const
     {
@@ -379,11 +404,12 @@ private:
     std::function<void()> shown_;
 };
 
-int runConsoleChild(const QString &address)
+int runConsoleChild(const QString &address, qint16 group)
 {
     ShellConsole console;
     SettingsRecord r = ShellConsole::tcpRecord(1);
     r.LinkChoice = 99;
+    r.StudioGroup = group;
     console.writeSettings(r);
     Cuebird &w = console.load({}, [&](Cuebird &window) { window.setBusAddress(address); });
     QString shown;
@@ -407,6 +433,18 @@ int runConsoleChild(const QString &address)
         std::fflush(stdout);
     };
     QObject::connect(&report, &QTimer::timeout, print);
+    int watchedRow = -1;
+    std::optional<QString> watchedName;
+    QObject::connect(&report, &QTimer::timeout, [&] {
+        if (watchedRow < 0 || watchedRow >= w.state().NumLines)
+            return;
+        const QString name = w.LineName(watchedRow)->caption();
+        if (name == watchedName)
+            return;
+        watchedName = name;
+        std::printf("name %d:%s\n", watchedRow, qPrintable(name));
+        std::fflush(stdout);
+    });
     report.start();
     ShowWatch showWatch(print);
     qApp->installEventFilter(&showWatch);
@@ -427,6 +465,8 @@ int runConsoleChild(const QString &address)
             pending.remove(0, end + 1);
             if (line.startsWith(QLatin1String("log ")))
                 logCallsTo(w, line.mid(4));
+            if (line.startsWith(QLatin1String("watch ")))
+                watchedRow = line.mid(6).toInt();
             if (line == QLatin1String("callers")) {
                 QStringList callers;
                 for (int i = 0; i < w.state().NumLines; ++i)
@@ -451,6 +491,103 @@ quint16 freePort()
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
+
+// The method calls and returns on a private bus that match `rules`, as the bus daemon's watch
+// (dbus-monitor) shows them: each with its sender, destination, serials and member, and the
+// byte arrays it carries.
+class BusTraffic {
+public:
+    struct Message {
+        bool call = false;
+        QByteArray sender;
+        QByteArray destination;
+        QByteArray member;
+        qint64 serial = -1;
+        qint64 replySerial = -1;
+        QList<QByteArray> bytes;
+    };
+    ~BusTraffic()
+    {
+        monitor_.kill();
+        monitor_.waitForFinished(5000);
+    }
+    // Watching once it has told its own name's signal.
+    bool start(const PrivateBus &bus, const QStringList &rules)
+    {
+        monitor_.setProcessEnvironment(bus.childEnvironment());
+        monitor_.start(QStringLiteral("dbus-monitor"),
+                       QStringList{QStringLiteral("--address"), bus.address(),
+                                   QStringLiteral("--monitor")} +
+                           rules);
+        return monitor_.waitForStarted(LinkWait) && QTest::qWaitFor(
+                                                        [this] {
+                                                            read();
+                                                            return text_.contains("signal ");
+                                                        },
+                                                        LinkWait);
+    }
+    // Every whole call and return watched so far, in the order the bus daemon passed them on.
+    QList<Message> messages()
+    {
+        read();
+        QList<Message> out;
+        std::optional<Message> message;
+        bool inArray = false;
+        const auto field = [](const QByteArray &line, const QByteArray &name) {
+            const qsizetype at = line.indexOf(' ' + name + '=');
+            if (at < 0)
+                return QByteArray();
+            const QByteArray rest = line.mid(at + name.size() + 2);
+            const qsizetype end = rest.indexOf(' ');
+            QByteArray value = end < 0 ? rest : rest.left(end);
+            return value.replace(";", "");
+        };
+        const QList<QByteArray> lines = text_.left(text_.lastIndexOf('\n')).split('\n');
+        for (const QByteArray &line : lines) {
+            if (!line.startsWith(' ')) {
+                if (message && !inArray)
+                    out << *message;
+                message.reset();
+                inArray = false;
+                const bool call = line.startsWith("method call ");
+                if (!call && !line.startsWith("method return "))
+                    continue;
+                Message m;
+                m.call = call;
+                m.sender = field(line, "sender");
+                m.destination = field(line, "destination");
+                m.member = field(line, "member");
+                m.serial = field(line, "serial").toLongLong();
+                const QByteArray reply = field(line, "reply_serial");
+                m.replySerial = reply.isEmpty() ? -1 : reply.toLongLong();
+                message = m;
+                continue;
+            }
+            if (!message)
+                continue;
+            const QByteArray body = line.trimmed();
+            if (inArray) {
+                if (body == "]")
+                    inArray = false;
+                else
+                    message->bytes.last() += QByteArray::fromHex(body);
+            } else if (body == "array of bytes [") {
+                inArray = true;
+                message->bytes << QByteArray();
+            } else if (body.startsWith("array of bytes \"") && body.endsWith('"')) {
+                message->bytes << body.mid(16, body.size() - 17);
+            }
+        }
+        if (message && !inArray && text_.endsWith('\n'))
+            out << *message;
+        return out;
+    }
+
+private:
+    void read() { text_ += monitor_.readAllStandardOutput(); }
+    QProcess monitor_;
+    QByteArray text_;
+};
 
 } // namespace
 
@@ -486,6 +623,8 @@ private Q_SLOTS:
     void givenUpProducerGivesNoCallAnothersCaller();
     void lateStillHeldAnswerMovesNoSighting_data();
     void lateStillHeldAnswerMovesNoSighting();
+    void lateReadHeldAnswerAfterASwapGivesTheNewCallNothing_data();
+    void lateReadHeldAnswerAfterASwapGivesTheNewCallNothing();
     void linehubHandoverIsALeaveAndAReturn();
 
 private:
@@ -1916,6 +2055,304 @@ void BusRelinkTest::lateStillHeldAnswerMovesNoSighting()
     QCOMPARE(loggedNames(childLog), QStringList{QStringLiteral("Cal Reed/Bath")});
 }
 
+void BusRelinkTest::lateReadHeldAnswerAfterASwapGivesTheNewCallNothing_data()
+{
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<bool>("swap");
+    QTest::newRow("paused 0.5 s, the line swapped") << 500 << true;
+    QTest::newRow("paused 3 s, the line swapped") << 3000 << true;
+    QTest::newRow("paused 3 s, the same call (control)") << 3000 << false;
+}
+
+// A producer's console on the bus, in a process of its own, screened the ready call on port 26
+// of the 30-line Pod, which Linehub started again reads late. Its kept call waits; it asks the
+// times, Linehub answers "=" (read busy), and the producer is stopped with that answer in its
+// socket while the call ends and a new caller is made ready: once it runs again, the new call
+// gets nothing of the old caller on any console nor at Linehub, and the old call is logged
+// once. Without the swap the caller comes back.
+void BusRelinkTest::lateReadHeldAnswerAfterASwapGivesTheNewCallNothing()
+{
+    QFETCH(int, pauseMs);
+    QFETCH(bool, swap);
+    // "Open Lines" (democonfig --eighteen-lines), whose lines 1 to 18 are ports 11 to 28 of the
+    // 30-line Pod, on a Linehub and a bus of the case's own.
+    constexpr qint16 OpenLines = 4;
+    constexpr int Row = 15;
+    PrivateBus bus;
+    QVERIFY(bus.startWithoutServices());
+    const auto restoreBus =
+        qScopeGuard([saved = qgetenv("DBUS_SESSION_BUS_ADDRESS")] {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
+        });
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
+    LinkServer server;
+    server.setEighteenLineStudio(true);
+    QVERIFY(server.start(false));
+
+    // The producer on the bus and a console of the studio on the bus, each in a process of its
+    // own (Linehub is stopped at times: a bus console of this process would wait for it), and
+    // a console over TCP.
+    ChildConsole producer(bus.address(), OpenLines);
+    ChildConsole onBus(bus.address(), OpenLines);
+    const QList<ChildConsole *> children{&producer, &onBus};
+    const auto rowOf = [](const ChildConsole *c, int row) {
+        return c->last().section(QLatin1Char('|'), 0, 0).mid(row, 1);
+    };
+    for (ChildConsole *c : children)
+        QTRY_VERIFY_WITH_TIMEOUT(c->last().endsWith(QLatin1String("|green|")), LinkWait);
+    ShellConsole tcpDesk;
+    SettingsRecord t = ShellConsole::tcpRecord(server.port());
+    t.StudioGroup = OpenLines;
+    tcpDesk.writeSettings(t);
+    Cuebird &overTcp = tcpDesk.load();
+    QTRY_COMPARE_WITH_TIMEOUT(overTcp.Shape1->fillColor(), Green, LinkWait);
+    // The account "Reconnect" logs in with again.
+    overTcp.state().ConsoleUserName = "Administrator";
+    overTcp.state().ConsolePassword = "Robin";
+
+    QTemporaryDir logDir;
+    const QStringList logs{logDir.filePath(QStringLiteral("producer.mdb")),
+                           logDir.filePath(QStringLiteral("bus.mdb")),
+                           logDir.filePath(QStringLiteral("tcp.mdb"))};
+    producer.tell(QStringLiteral("log ") + logs.at(0));
+    onBus.tell(QStringLiteral("log ") + logs.at(1));
+    QVERIFY(logCallsTo(overTcp, logs.at(2)));
+    const auto logged = [&] {
+        QStringList names;
+        for (const QString &log : logs)
+            names << loggedNames(log);
+        return names;
+    };
+    const QString eve = QStringLiteral("Eve Moss");
+    for (ChildConsole *c : children)
+        c->tell(QStringLiteral("watch %1").arg(Row));
+    server.sharedPod().command("state 26 S");
+    for (ChildConsole *c : children)
+        QTRY_COMPARE_WITH_TIMEOUT(rowOf(c, Row), QStringLiteral("S"), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(overTcp.state().LineStatusChar.at(Row), 'S', LinkWait);
+    producer.tell(QStringLiteral("type %1 Eve Moss|Hull").arg(Row));
+    QTRY_VERIFY_WITH_TIMEOUT(onBus.namedSince(0, Row, eve), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(overTcp.LineName(Row)->caption(), eve, LinkWait);
+
+    // Linehub goes; the bus daemon's watch of the times asked and answered and of the caller
+    // data sent from then on; Linehub starts again and every console links again.
+    server.kill();
+    for (ChildConsole *c : children)
+        QTRY_VERIFY_WITH_TIMEOUT(c->last().endsWith(QLatin1String("|red|") + LinehubLost),
+                                 LinkWait);
+    QTRY_VERIFY_WITH_TIMEOUT(overTcp.messageBox() && overTcp.messageBox()->isVisible(), LinkWait);
+    BusTraffic traffic;
+    QVERIFY(traffic.start(bus, {QStringLiteral("type='method_call',member='GetTimes'"),
+                                QStringLiteral("type='method_call',member='SetCallerDataServer'"),
+                                QStringLiteral("type='method_return'")}));
+    // Whether a console shows the old caller from now on (the TCP console from its new login,
+    // which empties its rows).
+    bool tcpShowedEve = false;
+    QTimer tcpWatch;
+    connect(&tcpWatch, &QTimer::timeout,
+            [&] { tcpShowedEve = tcpShowedEve || overTcp.LineName(Row)->caption() == eve; });
+    QList<qsizetype> restartedAt;
+    for (ChildConsole *c : children)
+        restartedAt << c->lines.size();
+    const auto showedEve = [&] {
+        bool showed = tcpShowedEve;
+        for (qsizetype i = 0; i < children.size(); ++i)
+            showed = showed || children.at(i)->namedSince(restartedAt.at(i), Row, eve);
+        return showed;
+    };
+    QVERIFY(server.restart());
+    tcpDesk.harness().click(overTcp.messageBox()->ReconnectButton);
+    for (ChildConsole *c : children)
+        QTRY_VERIFY_WITH_TIMEOUT(c->last().endsWith(QLatin1String("|green|")), LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(overTcp.Shape1->fillColor(), Green, LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(overTcp.LineName(Row)->caption(), QString(), LinkWait);
+    tcpWatch.start(5);
+    // The old caller's data sent to Linehub since it started again (without them), by anyone.
+    const auto eveSent = [&] {
+        int sent = 0;
+        for (const BusTraffic::Message &m : traffic.messages()) {
+            if (m.call && m.member == "SetCallerDataServer" && !m.bytes.isEmpty() &&
+                m.bytes.first().contains("Eve Moss"))
+                ++sent;
+        }
+        return sent;
+    };
+
+    // Linehub's word for the line, asked on a connection of the test's own.
+    QDBusConnection probe = bus.connect(QStringLiteral("times-probe"));
+    const auto closeProbe =
+        qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("times-probe")); });
+    int probeCalls = 0;
+    const auto timesCall = [&] {
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            LinehubBus::serviceName(), LinehubBus::serialInputPath(),
+            LinehubBus::serialInputInterface(), QStringLiteral("GetTimes"));
+        ask.setArguments({QVariant::fromValue(OpenLines)});
+        ++probeCalls;
+        return ask;
+    };
+    const auto wordOf = [&](int row) {
+        const QDBusMessage answer = probe.call(timesCall(), QDBus::Block, LinkWait);
+        return answer.arguments().value(0).toByteArray().split('\x03').value(row, "(no answer)");
+    };
+    // The producer's connection among the senders the watch shows.
+    QHash<QByteArray, bool> producers;
+    const auto fromProducer = [&](const QByteArray &sender) {
+        if (!producers.contains(sender))
+            producers.insert(sender, probe.interface()->servicePid(QString::fromLatin1(sender))
+                                             .value() == producer.pid());
+        return producers.value(sender);
+    };
+    // The producer's first times question after the test's latest, and the line's word in
+    // Linehub's answer to it (none yet: nothing).
+    const auto producerQuestion = [&]() -> std::optional<BusTraffic::Message> {
+        const QList<BusTraffic::Message> seen = traffic.messages();
+        int probes = 0;
+        std::optional<BusTraffic::Message> question;
+        for (const BusTraffic::Message &m : seen) {
+            if (!m.call || m.member != "GetTimes")
+                continue;
+            if (m.sender == probe.baseService().toLatin1()) {
+                ++probes;
+                question.reset();
+            } else if (!question && fromProducer(m.sender)) {
+                question = m;
+            }
+        }
+        // The test's latest question is not in the watch yet: nothing is known to come after it.
+        return probes == probeCalls ? question : std::nullopt;
+    };
+    const auto answerTo = [&](const BusTraffic::Message &question) -> std::optional<QByteArray> {
+        for (const BusTraffic::Message &m : traffic.messages()) {
+            if (!m.call && m.replySerial == question.serial &&
+                m.destination == question.sender && !m.bytes.isEmpty())
+                return m.bytes.first().split('\x03').value(Row);
+        }
+        return std::nullopt;
+    };
+
+    // Linehub reads the studio's ports in turn: it has not read the call's yet. Once it has
+    // read a port four before it, each of the producer's questions waits in Linehub (stopped)
+    // until the producer has asked it and is stopped too; then Linehub answers it. The first
+    // question answered "=" stays in the producer's socket.
+    QCOMPARE(wordOf(Row), QByteArray("?"));
+    QVERIFY(QTest::qWaitFor([&] { return wordOf(Row - 4) != "?"; }, 120000));
+    if (wordOf(Row) != "?")
+        QSKIP("Linehub read the line before the producer could be caught asking: nothing to judge");
+    const QDeadlineTimer readDeadline(120000);
+    std::optional<QByteArray> word;
+    int unread = 0;
+    int missed = 0;
+    QElapsedTimer linehubRan;
+    linehubRan.start();
+    while (word != "=" && !readDeadline.hasExpired()) {
+        // The producer asks again 2 s after it handled an answer: Linehub runs meanwhile, for
+        // at least a second.
+        QVERIFY(QTest::qWaitFor([&] { return linehubRan.elapsed() >= 1000; }, LinkWait));
+        server.pause();
+        (void)probe.asyncCall(timesCall());
+        std::optional<BusTraffic::Message> question;
+        if (!QTest::qWaitFor([&] { return (question = producerQuestion()).has_value(); }, 4000)) {
+            // Its question went before Linehub stopped, and Linehub answers it now; one
+            // answered "=" in time gave the caller back.
+            server.resume();
+            linehubRan.start();
+            if (eveSent() > 0)
+                QSKIP("The producer read the line held before it could be stopped: nothing to "
+                      "judge");
+            ++missed;
+            QVERIFY2(missed < 5, "the producer asks no times");
+            continue;
+        }
+        producer.stop();
+        server.resume();
+        linehubRan.start();
+        QVERIFY(QTest::qWaitFor([&] { return (word = answerTo(*question)).has_value(); },
+                                LinkWait));
+        QVERIFY2(word == "?" || word == "=", "Linehub's answer to the producer: " + *word);
+        if (word == "?") {
+            ++unread;
+            producer.resume();
+        }
+    }
+    QVERIFY2(word == "=", "the producer was never caught with the line read held");
+    qInfo("the producer was stopped with \"=\" in its socket after %d answers \"?\" (%d "
+          "questions not caught)",
+          unread, missed);
+    const auto release = qScopeGuard([&] { producer.resume(); });
+    // A question not caught may have been answered "=" and handled in time.
+    if (eveSent() > 0)
+        QSKIP("The producer read the line held before it was stopped: nothing to judge");
+    if (swap) {
+        server.sharedPod().command("state 26 F");
+        QTRY_COMPARE_WITH_TIMEOUT(wordOf(Row), QByteArray(), LinkWait);
+        server.sharedPod().command("state 26 R");
+        server.sharedPod().command("state 26 S");
+        QTRY_VERIFY_WITH_TIMEOUT(wordOf(Row) != QByteArray() && wordOf(Row) != "=", LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rowOf(&onBus, Row), QStringLiteral("S"), LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(overTcp.state().LineStatusChar.at(Row), 'S', LinkWait);
+    }
+    QTest::qWait(pauseMs);
+    producer.resume();
+
+    // The caller each console shows on the row now, as it last printed it.
+    const auto nameOn = [&](const ChildConsole *c) {
+        const QString prefix = QStringLiteral("name %1:").arg(Row);
+        for (qsizetype i = c->lines.size() - 1; i >= 0; --i) {
+            if (c->lines.at(i).startsWith(prefix))
+                return c->lines.at(i).mid(prefix.size());
+        }
+        return QStringLiteral("(nothing printed)");
+    };
+    const auto shown = [&] {
+        QStringList out;
+        for (const ChildConsole *c : children)
+            out << rowOf(c, Row) + QLatin1Char(':') + nameOn(c);
+        out << QStringLiteral("%1:%2")
+                   .arg(QChar::fromLatin1(overTcp.state().LineStatusChar.at(Row)))
+                   .arg(overTcp.LineName(Row)->caption());
+        return out.join(QLatin1String(" | ")) + QStringLiteral(" logged: ") +
+               logged().join(QLatin1Char(',')) + QStringLiteral(" sent: %1").arg(eveSent());
+    };
+    if (!swap) {
+        // The same call: its caller comes back on every console and at Linehub, and nothing
+        // is logged yet.
+        for (const ChildConsole *c : children)
+            QTRY_VERIFY2_WITH_TIMEOUT(nameOn(c) == eve, qPrintable(shown()), LinkWait);
+        QTRY_VERIFY2_WITH_TIMEOUT(overTcp.LineName(Row)->caption() == eve, qPrintable(shown()),
+                                  LinkWait);
+        QVERIFY2(eveSent() > 0, qPrintable(shown()));
+        QVERIFY2(logged().isEmpty(), qPrintable(shown()));
+    } else {
+        // The old call is logged once, by the producer; a ring after its decision has reached
+        // every console: the new call has nothing of the old caller anywhere, and never had.
+        QTRY_VERIFY2_WITH_TIMEOUT(logged() == QStringList{QStringLiteral("Eve Moss/Hull")},
+                                  qPrintable(shown()), LinkWait);
+        server.sharedPod().command("state 15 R");
+        for (const ChildConsole *c : children) {
+            QTRY_COMPARE_WITH_TIMEOUT(rowOf(c, 4), QStringLiteral("R"), LinkWait);
+            QVERIFY2(rowOf(c, Row) == QLatin1String("S"), qPrintable(shown()));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(overTcp.state().LineStatusChar.at(4), 'R', LinkWait);
+        QVERIFY2(overTcp.state().LineStatusChar.at(Row) == 'S', qPrintable(shown()));
+        QVERIFY2(!showedEve(), qPrintable(shown()));
+        QVERIFY2(eveSent() == 0, qPrintable(shown()));
+    }
+    // The call on the line ends; a ring after it has reached every console: the old call was
+    // logged once in all.
+    server.sharedPod().command("state 26 F");
+    server.sharedPod().command("state 15 F");
+    server.sharedPod().command("state 15 R");
+    for (const ChildConsole *c : children) {
+        QTRY_COMPARE_WITH_TIMEOUT(rowOf(c, Row), QStringLiteral("."), LinkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rowOf(c, 4), QStringLiteral("R"), LinkWait);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(overTcp.state().LineStatusChar.at(Row) != 'S', LinkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(overTcp.state().LineStatusChar.at(4), 'R', LinkWait);
+    QTRY_VERIFY2_WITH_TIMEOUT(logged() == QStringList{QStringLiteral("Eve Moss/Hull")},
+                              qPrintable(shown()), LinkWait);
+}
+
 // Linehub's name handed from one of its connections to another in one step (one
 // NameOwnerChanged with both owners set), as Linehub does when it replaces its connection: the
 // console takes it as Linehub leaving and returning: it says so (not that it was given up) and
@@ -1972,8 +2409,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
-    if (argc == 3 && qstrcmp(argv[1], "--console-child") == 0)
-        return runConsoleChild(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && qstrcmp(argv[1], "--console-child") == 0)
+        return runConsoleChild(QString::fromLocal8Bit(argv[2]), qint16(std::atoi(argv[3])));
     BusRelinkTest test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
