@@ -11,3 +11,8 @@ target_link_libraries(console_lineclear PRIVATE bussupport)
 lh_add_test(console_lineserver SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lineserver.cpp
             LIBS linktestsupport LABELS console)
 add_dependencies(console_lineserver linehub podsim democonfig)
+# A TCP console that links again ("&Reconnect") while a line rings with the caller data another
+# desk typed: the built Linehub, a Pod simulator and a private bus.
+lh_add_test(console_ringrelink TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ringrelink.cpp
+            LIBS linktestsupport bussupport LABELS console)
+add_dependencies(console_ringrelink linehub podsim democonfig)
