@@ -138,6 +138,8 @@ void PushTimers::CommTimer_Timer(int Index)
     }
     if (nextCallEndedOnPod_.remove(podNumber))
         armNextCall();
+    // The caller data that waited for this push.
+    pushLineData();
 }
 
 void PushTimers::UCommand(const QByteArray &TheCommand, int TheCommandPort)
@@ -159,10 +161,30 @@ void PushTimers::UCommand(const QByteArray &TheCommand, int TheCommandPort)
 void PushTimers::LineDataTimer_Timer()
 {
     disarmTimer(LineDataTimer);
+    pushLineData();
+}
+
+bool PushTimers::statusWaits(const LineItem &line) const
+{
+    if (!pods_)
+        return false;
+    return std::any_of(line.Pods.cbegin(), line.Pods.cend(), [this](qint16 podNumber) {
+        return podNumber >= 1 && podNumber <= pods_->CommTimer.size() &&
+               pods_->CommTimer.at(podNumber - 1)->isActive();
+    });
+}
+
+void PushTimers::pushLineData()
+{
     const int lines = int(Model().LineCollection.size());
     for (int i = 1; i <= lines; ++i) {
         LineItem *line = Model().line(i);
         if (!line || !line->LineDataChanged)
+            continue;
+        // A line whose Pod's line-status push waits gets its caller data after that push: the
+        // consoles see the state that emptied them (a free, a ring) or that they were typed
+        // for before the data, and end the call before with its own caller.
+        if (statusWaits(*line))
             continue;
         line->LineDataChanged = false;
         const QByteArray data = line->Line_Data;

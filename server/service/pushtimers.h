@@ -5,6 +5,7 @@
 #include <QTimer>
 
 class PodPorts;
+struct LineItem;
 
 // The one-shot push timers that carry every stored change to the registered consoles.
 // Arming a timer that is already armed changes nothing.
@@ -37,6 +38,11 @@ public:
     QTimer SendInfoTimer;
 
 private:
+    // Pushes the caller data of every line whose data changed, but for those whose Pod's
+    // line-status push waits: they go right after it.
+    void pushLineData();
+    bool statusWaits(const LineItem &line) const;
+
     PodPorts *pods_;
     // Pods whose reports let a next call go since their last line-status push: the "none" goes
     // out after that push, so no console hears it before the state that explains it.

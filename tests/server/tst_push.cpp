@@ -16,6 +16,7 @@
 
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void eachKindReachesEveryConsoleOfItsStudioOnly_data();
     void eachKindReachesEveryConsoleOfItsStudioOnly();
     void changesBeforeATimerFiresArePushedOnce();
+    void callerDataEmptiedByAReportFollowItsState_data();
+    void callerDataEmptiedByAReportFollowItsState();
     void nextCallEndsWhenItsLineStopsWaiting_data();
     void nextCallEndsWhenItsLineStopsWaiting();
     void nextCallMarkedOnAPutOffRingGoesWithIt();
@@ -253,6 +256,53 @@ void PushTest::changesBeforeATimerFiresArePushedOnce()
     std::sort(calls.begin(), calls.end());
     QCOMPARE(calls, (QList<QByteArray>{"ReturnCallerData second 1 1", "ReturnNextCall 6 1",
                                        "ReturnNextCall 7 1"}));
+}
+
+// A held call with caller data ends (free) or its line rings anew: Linehub empties the line's
+// data and pushes them, after the line state that emptied them, even when the caller-data push
+// was already due before the state's (Linehub held up between storing the report and arming the
+// state's push). A console that saw the empty data first would take them for an edit of the
+// held call and log it without its caller.
+void PushTest::callerDataEmptiedByAReportFollowItsState_data()
+{
+    QTest::addColumn<QByteArray>("letter");
+    QTest::newRow("free") << QByteArray("F");
+    QTest::newRow("ring") << QByteArray("R");
+}
+
+void PushTest::callerDataEmptiedByAReportFollowItsState()
+{
+    QFETCH(QByteArray, letter);
+    auto console = registered(1, 5);
+    QVERIFY(console);
+    podA_->command("state 1 H");
+    QTRY_COMPARE_WITH_TIMEOUT(Model().pod(1)->Current_Status.left(1), QByteArray("H"), 15000);
+    SerialInput input;
+    input.setCallerDataServer(1, 1, "caller");
+    QTRY_VERIFY_WITH_TIMEOUT(console->calls().contains("ReturnCallerData caller 1 1"), 15000);
+    console->clear();
+
+    // Between storing the report and arming its push Linehub is held up past the caller-data
+    // push's own delay, which the emptied data armed first.
+    const QMetaObject::Connection held = connect(
+        w_->pods(), &PodPorts::ReportStored, this, [] { QThread::msleep(40); },
+        Qt::DirectConnection);
+    podA_->command("state 1 " + letter);
+    const QByteArray emptied("ReturnCallerData \"\" 1 1");
+    QTRY_VERIFY_WITH_TIMEOUT(console->calls().contains(emptied), 15000);
+    disconnect(held);
+    const auto stateAt = [](const QList<QByteArray> &calls) {
+        for (qsizetype k = 0; k < calls.size(); ++k) {
+            if (calls.at(k).startsWith("ReturnCommand "))
+                return k;
+        }
+        return qsizetype(-1);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(stateAt(console->calls()) >= 0, 15000);
+    const QList<QByteArray> calls = console->calls();
+    const qsizetype state = stateAt(calls);
+    QVERIFY2(state < calls.indexOf(emptied), calls.join(" | ").constData());
+    QCOMPARE(calls.at(state), "ReturnCommand " + Model().pod(1)->Current_Status + " 1");
 }
 
 // A studio's line 2 waits (ready on a 10-line Pod, held on a 30-line one) and is its next
