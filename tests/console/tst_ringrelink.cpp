@@ -1,10 +1,10 @@
-// A TCP console that links again with "&Reconnect" while a line rings with the caller data
-// another desk typed for the ringing caller: the built Linehub and a Pod simulator, a screener's
-// console (TCP, through a relay that can be cut), a talent's console (TCP) and a console on a
-// private bus. The screener typed the caller of a held call; the call ends, the line rings, and
-// the talent types the new caller's data. Once the console has drawn the ring, the new caller's
-// data are still on every console and at Linehub, and each call is logged once, with its own
-// caller.
+// A console that links again, or handles its pushes late, while a line rings with the caller
+// data another desk typed for the ringing caller: the built Linehub and a Pod simulator, a
+// screener's console (TCP, through a relay that can be cut or hold what the server sends), a
+// talent's console (TCP) and a console on a private bus. The screener typed the caller of a held
+// call; the call ends, the line rings, and the talent types the new caller's data. Once the
+// console has drawn the ring, the new caller's data are still on every console and at Linehub,
+// and each call is logged once, with its own caller.
 #include "console/forms/controls.h"
 #include "console/forms/menuitem.h"
 #include "console/link/loginform.h"
@@ -134,12 +134,19 @@ void RingRelinkTest::ringingCallersDataStayThroughARelink_data()
     QTest::newRow("TCP link cut, \"&Reconnect\"") << "cut" << false;
     QTest::newRow("TCP link cut, \"&Reconnect\", passwords required") << "cut" << true;
     QTest::newRow("Linehub restarted, \"&Reconnect\"") << "restart" << false;
+    // The bus console screened the call; it chooses "&Network" again while the line rings with
+    // the talent's data.
+    QTest::newRow("bus console, \"&Network\" chosen again") << "bus" << false;
+    // The screener hears nothing from Linehub for over a second (a console stopped), then
+    // gets the end, the ring and the talent's data at once.
+    QTest::newRow("TCP screener's pushes a second late") << "late" << false;
 }
 
 void RingRelinkTest::ringingCallersDataStayThroughARelink()
 {
     QFETCH(QString, how);
     QFETCH(bool, passwordRequired);
+    const bool onBus = how == QLatin1String("bus");
     PrivateBus bus;
     QVERIFY(bus.startWithoutServices());
     SessionBusRestore restore;
@@ -150,13 +157,14 @@ void RingRelinkTest::ringingCallersDataStayThroughARelink()
     QVERIFY(relay.listen(server.port()));
     // Each console is made once the one before it is linked: a console's folder is the
     // current one while it lives.
-    Desk screener;
-    QVERIFY(screener.start(relay.port(), 2, "Administrator", "Robin", passwordRequired));
+    Desk tcpScreener;
+    QVERIFY(tcpScreener.start(relay.port(), 2, "Administrator", "Robin", passwordRequired));
     Desk talent;
     QVERIFY(talent.start(server.port(), 1, "Talent2", "Lark", passwordRequired));
     Desk busDesk;
     QVERIFY(busDesk.startOnTheBus(server.port(), bus.address()));
-    const QList<Desk *> studio{&screener, &talent, &busDesk};
+    Desk &screener = onBus ? busDesk : tcpScreener;
+    const QList<Desk *> studio{&tcpScreener, &talent, &busDesk};
     QTemporaryDir logs;
     for (Desk *d : studio) {
         d->log = logs.filePath(QStringLiteral("%1.mdb").arg(studio.indexOf(d)));
@@ -169,7 +177,7 @@ void RingRelinkTest::ringingCallersDataStayThroughARelink()
         std::sort(names.begin(), names.end());
         return names;
     };
-    // Each console's row and what it logged: the screener, the talent, the bus console.
+    // Each console's row and what it logged: the TCP screener, the talent, the bus console.
     const auto shown = [&] {
         QStringList out;
         for (Desk *d : studio)
@@ -187,15 +195,18 @@ void RingRelinkTest::ringingCallersDataStayThroughARelink()
     for (Desk *d : studio)
         QTRY_COMPARE_WITH_TIMEOUT(d->name(Row), OldCaller, LinkWait);
 
-    // The screener goes away: its link cut, or Linehub killed (every console loses it).
+    // The TCP screener goes away: its link cut, Linehub killed (every console loses it), or
+    // what Linehub sends it held back. The bus screener stays linked until it relinks below.
     if (how == QLatin1String("cut")) {
         relay.cut();
         QTRY_COMPARE_WITH_TIMEOUT(screener.console.message(), Prompt, LinkWait);
     } else if (how == QLatin1String("restart")) {
         server.kill();
-        for (Desk *d : {&screener, &talent})
+        for (Desk *d : {&tcpScreener, &talent})
             QTRY_COMPARE_WITH_TIMEOUT(d->console.message(), Prompt, LinkWait);
         QTRY_COMPARE_WITH_TIMEOUT(busDesk.console.message(), BusLost, LinkWait);
+    } else if (how == QLatin1String("late")) {
+        relay.holdDown(true);
     }
     // Linehub's times are to the second: the call ends seconds after the screener last saw it.
     const QDateTime away = QDateTime::currentDateTime();
@@ -213,10 +224,19 @@ void RingRelinkTest::ringingCallersDataStayThroughARelink()
     // The talent types the ringing caller's data; the bus console shows them.
     typeCaller(*talent.w, Row, NewCaller, QStringLiteral("Ripon"));
     QTRY_COMPARE_WITH_TIMEOUT(busDesk.name(Row), NewCaller, LinkWait);
-    QTRY_COMPARE_WITH_TIMEOUT(screener.name(Row), OldCaller, LinkWait);
+    if (how != QLatin1String("late"))
+        QTRY_COMPARE_WITH_TIMEOUT(tcpScreener.name(Row), onBus ? NewCaller : OldCaller, LinkWait);
 
-    // The screener links again and draws the ring.
-    screener.reconnect();
+    // The screener draws the ring now: linked again, or handling what was held.
+    if (how == QLatin1String("late")) {
+        const QDateTime held = QDateTime::currentDateTime();
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime() > held.addMSecs(1200), LinkWait);
+        relay.holdDown(false);
+    } else if (onBus) {
+        screener.w->NetworkConnectionOption->trigger();
+    } else {
+        screener.reconnect();
+    }
     QTRY_COMPARE_WITH_TIMEOUT(screener.lamp(), Green, LinkWait);
     QTRY_VERIFY_WITH_TIMEOUT(!screener.w->state().FirstRefreshPending &&
                                  screener.w->state().LineStatusChar.size() > Row &&
@@ -224,9 +244,11 @@ void RingRelinkTest::ringingCallersDataStayThroughARelink()
                              LinkWait);
     // Whatever the screener sent Linehub as it drew the ring has been handled once a time
     // request sent after it has its answer.
-    const int answers = int(relay.serverPackets(PacketKind::TimeSyncReply).size());
-    screener.w->SyncTimeTimer_Timer();
-    QVERIFY(relay.waitForServer(PacketKind::TimeSyncReply, answers + 1, LinkWait));
+    if (!onBus) {
+        const int answers = int(relay.serverPackets(PacketKind::TimeSyncReply).size());
+        screener.w->SyncTimeTimer_Timer();
+        QVERIFY(relay.waitForServer(PacketKind::TimeSyncReply, answers + 1, LinkWait));
+    }
     // A ring on line 4 after that has reached every console: the new caller's data are on
     // each of them, and at Linehub.
     server.pod().command("state 4 R");
